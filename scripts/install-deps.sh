@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages TARVEL needs to build, run and test.
+# This is the only place that names system packages. Installs only what is
+# missing, so a second run does nothing.
+set -euo pipefail
+
+packages=(
+  # build tools
+  build-essential cmake ninja-build ccache pkg-config git
+  # Qt 5
+  qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite
+  # libraries
+  libsodium-dev libmodbus-dev libmosquitto-dev
+  # peers started by the tests
+  influxdb mosquitto
+  # test isolation (unshare, ip)
+  util-linux iproute2
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The influxdb package may start a system service; tests start their own.
+if command -v systemctl >/dev/null 2>&1; then
+  $SUDO systemctl disable --now influxdb >/dev/null 2>&1 || true
+  $SUDO systemctl disable --now mosquitto >/dev/null 2>&1 || true
+fi

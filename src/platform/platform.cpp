@@ -1,0 +1,1 @@
+// Anchor of the platform library; the stand-ins live in subfolders.

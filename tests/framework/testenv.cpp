@@ -1,0 +1,20 @@
+#include "framework/testenv.h"
+
+#include <QTcpServer>
+
+namespace TestEnv {
+
+QString sourceDir()
+{
+    return QStringLiteral(TARVEL_SOURCE_DIR);
+}
+
+quint16 freeTcpPort(const QHostAddress &address)
+{
+    QTcpServer server;
+    if (!server.listen(address, 0))
+        return 0;
+    return server.serverPort();
+}
+
+} // namespace TestEnv

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+
+// Small helpers every test may use.
+namespace TestEnv {
+
+// The checkout the tests were built from (for fixture files).
+QString sourceDir();
+
+// A TCP port that is free on the given loopback address right now.
+quint16 freeTcpPort(const QHostAddress &address = QHostAddress(QStringLiteral("127.0.0.1")));
+
+} // namespace TestEnv
