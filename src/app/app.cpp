@@ -1,0 +1,1 @@
+// Anchor of the application-core library.
