@@ -1,13 +1,6 @@
 # Helpers shared by the source, test and bench folders.
 
-# The Qt headers nearly every translation unit includes; precompiled once
-# per library.
-set(TARVEL_PCH_HEADERS
-  <QObject> <QString> <QStringList> <QByteArray> <QList> <QVector> <QHash>
-  <QMap> <QVariant> <QJsonObject> <QJsonArray> <QJsonDocument> <QJsonValue>
-  <QUuid> <QTimer> <QMutex> <QThread> <QDateTime> <QDebug> <QPointer>)
-
-# tarvel_glob_sources(<out-var> <dir>...) collects the .h/.cpp of folders,
+# tarvel_glob_sources(<out-var> <dir>...) collects the sources of folders,
 # re-globbed at build time so a new file needs no CMake edit.
 function(tarvel_glob_sources out)
   set(files)

@@ -11,7 +11,7 @@ cd "$root"
 bash scripts/install-deps.sh
 
 export CCACHE_BASEDIR="$root"
-export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
 export CCACHE_NOHASHDIR=1
 build="${TARVEL_BUILD_DIR:-$root/build}"
 

@@ -6,7 +6,7 @@ namespace TestEnv {
 
 QString sourceDir()
 {
-    return QStringLiteral(TARVEL_SOURCE_DIR);
+    return QString::fromLocal8Bit(qgetenv("TARVEL_SOURCE_DIR"));
 }
 
 quint16 freeTcpPort(const QHostAddress &address)

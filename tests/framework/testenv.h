@@ -6,7 +6,7 @@
 // Small helpers every test may use.
 namespace TestEnv {
 
-// The checkout the tests were built from (for fixture files).
+// The checkout the tests were built from (for fixture files); set by CTest.
 QString sourceDir();
 
 // A TCP port that is free on the given loopback address right now.
