@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+#include <QUuid>
+
+class Area;
+class DbvProject;
+class Engine;
+class Items;
+class Keypad;
+class MeasurementLog;
+class PanelDisplay;
+class PBHolder;
+class Rules;
+class ShowSettings;
+class SimpleCue;
+class TimeCue;
+class Timecodes;
+class TimeLine;
+class TimerEngine;
+
+// The root of one show. Builds and owns every model part of the show, relays
+// their remote commands and log signals upward, and routes every incoming
+// command by its first word to the part that owns it.
+//
+// Role, fixed at construction: mode 0 is the back-end copy (runs the engine,
+// applies commands and announces the results), mode 1 the front-end mirror.
+//
+// Thread: the show document and all its parts live in one thread (the core
+// worker thread for the back end, the GUI thread for a mirror); the router,
+// the relays and the reactions run there. The motion engine's mutex is taken
+// here around Items::clear() and around the items router for "items"
+// commands; nothing reached from those calls may take it again.
+class ShowData : public QObject
+{
+    Q_OBJECT
+public:
+    enum Mode { BackEnd = 0, FrontEnd = 1 };
+
+    // clientMode 0 for the back-end copy, 1 for the front-end mirror (any
+    // other value is taken as a mirror). appId is this installation's
+    // application id, handed to the areas as the station uuid.
+    ShowData(int clientMode, QUuid appId, QObject *parent = nullptr);
+    ~ShowData() override;
+
+    int clientMode() const { return m_clientMode; }
+    // "1.5.25" in the back-end copy; empty in a mirror.
+    QString versionText() const { return m_versionText; }
+    // The show file last opened or saved through this document.
+    QString filePath() const { return m_filePath; }
+
+    Items *items() const { return m_items; }
+    SimpleCue *simpleCue() const { return m_simpleCue; }
+    TimeCue *timeCue() const { return m_timeCue; }
+    TimeLine *timeLine() const { return m_timeLine; }
+    Rules *rules() const { return m_rules; }
+    PanelDisplay *panelDisplay() const { return m_panelDisplay; }
+    Keypad *keypad() const { return m_keypad; }
+    Area *area() const { return m_area; }
+    PBHolder *pbHolder() const { return m_pbHolder; }
+    TimerEngine *timerEngine() const { return m_timerEngine; }
+    Timecodes *timecodes() const { return m_timecodes; }
+    ShowSettings *showSettings() const { return m_showSettings; }
+    Engine *engine() const { return m_engine; }
+    // A new reference to the dashboard project, which lives until its last
+    // holder lets go.
+    QSharedPointer<DbvProject> dashboardProject() const { return m_dashboardProject; }
+
+    // The command router. user is the name the sending client logged in
+    // under (back end) or empty (mirror). Commands of the time module and of
+    // the logic module are applied only while that module is on; a command
+    // whose first word matches no part is dropped.
+    void processMessageFromRemote(const QString &command, const QJsonObject &data, const QString &user);
+
+    // Empties every part of the show; the show settings go back to their
+    // defaults.
+    void clear();
+
+signals:
+    void clientRemoteCommand(QString command, QJsonObject dataObject);
+    void serverRemoteCommand(QString command, QJsonObject dataObject);
+    void log(QString from, QString to, QString data);
+    // Connect directly only: the measurement lives for the emit alone.
+    void log(MeasurementLog *measurement);
+
+public slots:
+    void receiveCommandForClient(QString command, QJsonObject jsonObject);
+    void receiveCommandForServer(QString command, QJsonObject jsonObject);
+    void processLog(QString from, QString to, QString data);
+    // Adds the tag "Show" with the show's name, then relays the measurement.
+    void processLog(MeasurementLog *measurement);
+
+    // Back end only: remove what the new show type or a switched-off module
+    // no longer allows.
+    void showSettingsShowTypeChanged();
+    void showSettingsLogicModuleChanged();
+    void showSettingsTimeModuleChanged();
+
+protected:
+    // The part a routed command goes to.
+    enum class Route {
+        NewShow,
+        Items,
+        SimpleCue,
+        Area,
+        Playback,
+        ShowSettings,
+        Timer,
+        TimeCue,
+        TimeLine,
+        Timecode,
+        Rules,
+        PanelDisplay,
+        Keypad,
+        Dashboard,
+    };
+
+    // Hands one command that passed the router's tables and module gates to
+    // its part. Runs in the show document's thread; for commands whose first
+    // word is "items" the engine mutex is held.
+    virtual void deliver(Route route, const QString &command, const QJsonObject &data, const QString &user);
+
+private slots:
+    // Sends the whole dashboard project to the back end; runs in the thread
+    // that emitted pageSaved.
+    void dashboardPageSaved();
+
+private:
+    void applyNewShow(const QJsonObject &show);
+
+    Items *m_items = nullptr;
+    SimpleCue *m_simpleCue = nullptr;
+    TimeCue *m_timeCue = nullptr;
+    TimeLine *m_timeLine = nullptr;
+    Rules *m_rules = nullptr;
+    PanelDisplay *m_panelDisplay = nullptr;
+    Keypad *m_keypad = nullptr;
+    Area *m_area = nullptr;
+    PBHolder *m_pbHolder = nullptr;
+    TimerEngine *m_timerEngine = nullptr;
+    Timecodes *m_timecodes = nullptr;
+    ShowSettings *m_showSettings = nullptr;
+    Engine *m_engine = nullptr;
+    QString m_versionText;
+    quint8 m_clientMode = FrontEnd;
+    QString m_filePath;
+    QSharedPointer<DbvProject> m_dashboardProject;
+};

@@ -1,0 +1,94 @@
+#include "io/io.h"
+
+#include "core/utils.h"
+
+IO::IO(QObject *parent, const QString &name, bool clientMode, const QString &ip, int port,
+       const QString &uuidText)
+    : QObject(parent), m_name(name), m_ip(ip), m_port(port)
+{
+    Q_UNUSED(clientMode)
+    qRegisterMetaType<IO::TrackingData>("IO::TrackingData");
+    m_uuid = uuidText.isEmpty() ? QUuid::createUuid() : Utils::textToUuid(uuidText);
+}
+
+IO *IO::fromJson(const QJsonObject &json, bool clientMode, QObject *parent)
+{
+    return new IO(parent, json.value(QStringLiteral("name")).toString(), clientMode,
+                  json.value(QStringLiteral("ip")).toString(), json.value(QStringLiteral("port")).toInt(),
+                  json.value(QStringLiteral("uuid")).toString());
+}
+
+IO *IO::findByUuid(const QUuid &uuid, QList<IO *> *list)
+{
+    if (!list)
+        return nullptr;
+    for (IO *io : *list) {
+        if (io && io->getUuid() == uuid)
+            return io;
+    }
+    return nullptr;
+}
+
+QVariant IO::getInformation(int column) const
+{
+    switch (column) {
+    case 0:
+        return m_name;
+    case 2:
+        return m_ip;
+    case 4:
+        return m_protocolKey;
+    default:
+        return QVariant();
+    }
+}
+
+void IO::getCellNames(int formatMask, QHash<QString, QUuid> *cells) const
+{
+    Q_UNUSED(formatMask)
+    Q_UNUSED(cells)
+}
+
+void IO::copySettings(IO *source)
+{
+    Q_UNUSED(source)
+}
+
+void IO::processMessageFromRemote(const QString &command, const QJsonObject &data)
+{
+    Q_UNUSED(command)
+    Q_UNUSED(data)
+}
+
+void IO::setDiscover(bool enable, bool remote)
+{
+    Q_UNUSED(enable)
+    Q_UNUSED(remote)
+}
+
+void IO::closeConnections() {}
+
+void IO::shutdown()
+{
+    closeConnections();
+    deleteLater();
+}
+
+QJsonObject IO::toJson() const
+{
+    return QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
+                       {QStringLiteral("name"), m_name},
+                       {QStringLiteral("ip"), m_ip},
+                       {QStringLiteral("port"), m_port}};
+}
+
+QJsonObject IO::statusToJson(bool all)
+{
+    Q_UNUSED(all)
+    return QJsonObject();
+}
+
+void IO::statusFromJson(const QJsonObject &status)
+{
+    Q_UNUSED(status)
+}

@@ -1,0 +1,114 @@
+#include "motion/construct.h"
+
+#include "core/utils.h"
+
+#include <QJsonValue>
+
+Construct::Construct(QObject *parent, const QString &name, bool clientMode, ShowSettings *showSettings,
+                     QList<Device *> *devices, QList<Construct *> *roots, const QString &uuidText)
+    : QObject(parent), m_name(name), m_roots(roots)
+{
+    Q_UNUSED(clientMode)
+    Q_UNUSED(showSettings)
+    Q_UNUSED(devices)
+    m_uuid = uuidText.isEmpty() ? QUuid::createUuid() : Utils::textToUuid(uuidText);
+    if (m_roots)
+        m_roots->append(this);
+}
+
+Construct *Construct::fromJson(const QJsonObject &json, bool clientMode, ShowSettings *showSettings,
+                               QList<Device *> *devices, QList<Construct *> *roots, QObject *parent)
+{
+    return new Construct(parent, json.value(QStringLiteral("name")).toString(), clientMode, showSettings,
+                         devices, roots, json.value(QStringLiteral("uuid")).toString());
+}
+
+Construct *Construct::findByUuid(const QUuid &uuid, QList<Construct *> *list)
+{
+    if (!list)
+        return nullptr;
+    for (Construct *construct : *list) {
+        if (construct && construct->uuid() == uuid)
+            return construct;
+    }
+    return nullptr;
+}
+
+Axis *Construct::getAxis(int type) const
+{
+    return type >= 0 && type < m_axes.size() ? m_axes.at(type) : nullptr;
+}
+
+QVariant Construct::getSetting(int index) const
+{
+    return index == 0 ? QVariant(m_name) : QVariant();
+}
+
+void Construct::copySettingsFrom(Construct *source)
+{
+    Q_UNUSED(source)
+}
+
+void Construct::deleteConstruct()
+{
+    if (m_roots)
+        m_roots->removeAll(this);
+    deleteLater();
+}
+
+void Construct::processMessageFromRemote(const QString &command, const QJsonObject &data,
+                                         QList<Construct *> *constructs)
+{
+    Q_UNUSED(command)
+    Q_UNUSED(data)
+    Q_UNUSED(constructs)
+}
+
+void Construct::setParent(Construct *parent, int index, bool remote)
+{
+    Q_UNUSED(parent)
+    Q_UNUSED(index)
+    Q_UNUSED(remote)
+}
+
+void Construct::setInZone(bool inZone)
+{
+    if (inZone == m_inZone)
+        return;
+    m_inZone = inZone;
+    emit settingsChanged(this);
+}
+
+void Construct::stop(bool recursive)
+{
+    Q_UNUSED(recursive)
+}
+
+void Construct::stopSimulation() {}
+
+QJsonObject Construct::toJson(QList<QUuid> *usedLibraries) const
+{
+    Q_UNUSED(usedLibraries)
+    return QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)}, {QStringLiteral("name"), m_name}};
+}
+
+QJsonObject Construct::statusToJson(bool all)
+{
+    Q_UNUSED(all)
+    return QJsonObject();
+}
+
+void Construct::statusFromJson(const QJsonObject &status)
+{
+    Q_UNUSED(status)
+}
+
+void Construct::updateLinkAnchor(Link *link)
+{
+    Q_UNUSED(link)
+}
+
+void Construct::updateLinkEndPoint(Link *link)
+{
+    Q_UNUSED(link)
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <QVariant>
+
+class Axis;
+class Device;
+class Link;
+class MeasurementLog;
+class ShowSettings;
+
+// A moving object with seven axes, placed in a tree of constructs.
+// Currently holds only what the show document and the items container use.
+class Construct final : public QObject
+{
+    Q_OBJECT
+public:
+    // Fresh uuid when uuidText is empty, else the uuid its Base64 text names.
+    // Appends itself to roots, where it stays while it has no parent.
+    Construct(QObject *parent, const QString &name, bool clientMode, ShowSettings *showSettings,
+              QList<Device *> *devices, QList<Construct *> *roots, const QString &uuidText);
+
+    static Construct *fromJson(const QJsonObject &json, bool clientMode, ShowSettings *showSettings,
+                               QList<Device *> *devices, QList<Construct *> *roots, QObject *parent);
+    static Construct *findByUuid(const QUuid &uuid, QList<Construct *> *list);
+
+    QUuid uuid() const { return m_uuid; }
+    // The seven axes x, y, z, pitch, tilt, rotate, circuit (a copy).
+    QList<Axis *> axes() const { return m_axes; }
+    Axis *getAxis(int type) const;
+    // Links ending on this construct (a copy).
+    QList<Link *> links() const { return m_links; }
+    // Index 0 is the name.
+    QVariant getSetting(int index) const;
+
+    void copySettingsFrom(Construct *source);
+    // Takes the construct out of the tree and deletes it (deferred).
+    void deleteConstruct();
+    void processMessageFromRemote(const QString &command, const QJsonObject &data,
+                                  QList<Construct *> *constructs);
+    // Moves the construct in the tree (deliberately hides QObject::setParent).
+    void setParent(Construct *parent, int index, bool remote);
+
+    bool isInZone() const { return m_inZone; }
+    // Emits settingsChanged when the flag changes; sends no command.
+    void setInZone(bool inZone);
+
+    // Quick-stops every active axis; with recursive set also the children.
+    void stop(bool recursive);
+    void stopSimulation();
+
+    QJsonObject toJson(QList<QUuid> *usedLibraries) const;
+    QJsonObject statusToJson(bool all);
+    void statusFromJson(const QJsonObject &status);
+
+    // Engine ticks.
+    void updateLinkAnchor(Link *link);
+    void updateLinkEndPoint(Link *link);
+
+signals:
+    void settingsChanged(Construct *device);
+    void clientRemoteCommand(QString command, QJsonObject dataObject);
+    void serverRemoteCommand(QString command, QJsonObject dataObject);
+    void log(QString from, QString to, QString data);
+    void log(MeasurementLog *measurement);
+
+private:
+    QString m_name;
+    QUuid m_uuid;
+    QList<Construct *> *m_roots = nullptr;
+    QList<Axis *> m_axes;
+    QList<Link *> m_links;
+    bool m_inZone = true;
+};

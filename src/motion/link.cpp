@@ -1,0 +1,6 @@
+#include "motion/link.h"
+
+void Link::update(int period)
+{
+    Q_UNUSED(period)
+}
