@@ -1,0 +1,217 @@
+#include "core/systemconfig.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStandardPaths>
+
+#include <sodium.h>
+
+#include <optional>
+
+// Outside any namespace, as Q_INIT_RESOURCE requires; the model library is
+// static, so its resources are registered only when something asks for them.
+static void initSystemConfigResource()
+{
+    Q_INIT_RESOURCE(systemconfig);
+}
+
+namespace {
+
+const char *const kPrefix = "SystemConfig:";
+const QString kResourcePath = QStringLiteral(":/tarvel/config/system.json");
+const QString kFileName = QStringLiteral("system.json");
+
+const QString kPublicKey = QStringLiteral("signing-public-key");
+const QString kSecretKey = QStringLiteral("signing-secret-key");
+const QString kAdminPassword = QStringLiteral("admin-password");
+const QString kAccountService = QStringLiteral("account-service-url");
+const QString kLogServerHost = QStringLiteral("log-server-host");
+
+// Lower-case hex of exactly `bytes` bytes, or nothing.
+std::optional<QByteArray> hexKey(const QString &text, int bytes)
+{
+    if (text.size() != 2 * bytes)
+        return std::nullopt;
+    for (const QChar c : text) {
+        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        const bool letter = (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+                            (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+        if (!digit && !letter)
+            return std::nullopt;
+    }
+    return text.toLower().toLatin1();
+}
+
+// True when the secret key's seed derives the public key, so that what one
+// program signs the others open.
+bool keyPairMatches(const QByteArray &publicHex, const QByteArray &secretHex)
+{
+    if (sodium_init() < 0)
+        return false;
+    const QByteArray secret = QByteArray::fromHex(secretHex);
+    const QByteArray expected = QByteArray::fromHex(publicHex);
+    if (secret.size() != int(crypto_sign_SECRETKEYBYTES) ||
+        expected.size() != int(crypto_sign_PUBLICKEYBYTES))
+        return false;
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES];
+    unsigned char sk[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_seed_keypair(pk, sk, reinterpret_cast<const unsigned char *>(secret.constData()));
+    const bool same = sodium_memcmp(pk, expected.constData(), sizeof pk) == 0 &&
+                      sodium_memcmp(sk, secret.constData(), sizeof sk) == 0;
+    sodium_memzero(sk, sizeof sk);
+    return same;
+}
+
+QMutex globalMutex;
+std::optional<SystemConfig> globalConfig;
+
+} // namespace
+
+SystemConfig::SystemConfig()
+{
+    static const bool registered = (initSystemConfigResource(), true);
+    Q_UNUSED(registered)
+    if (!applyFile(kResourcePath))
+        qWarning() << kPrefix << "the delivered configuration is not valid; signing and logins will fail";
+}
+
+QString SystemConfig::organisationName()
+{
+    return QStringLiteral("Ostrik");
+}
+
+QString SystemConfig::applicationName()
+{
+    return QStringLiteral("Tar-Vel");
+}
+
+QString SystemConfig::overridePath()
+{
+    // The program sets these names in main; a library user that did not (a
+    // tool, a test) still finds the same folder on Linux.
+    QString folder;
+    if (QCoreApplication::organizationName() == organisationName() &&
+        QCoreApplication::applicationName() == applicationName()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    } else {
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') +
+                 organisationName() + QLatin1Char('/') + applicationName();
+    }
+    return QDir(folder).filePath(kFileName);
+}
+
+SystemConfig SystemConfig::load()
+{
+    SystemConfig config;
+    const QString path = overridePath();
+    if (QFile::exists(path)) {
+        if (config.applyFile(path))
+            qDebug() << kPrefix << "configuration read from" << path;
+    }
+    return config;
+}
+
+SystemConfig SystemConfig::global()
+{
+    QMutexLocker lock(&globalMutex);
+    if (!globalConfig)
+        globalConfig = load();
+    return *globalConfig;
+}
+
+void SystemConfig::setGlobal(const SystemConfig &config)
+{
+    QMutexLocker lock(&globalMutex);
+    globalConfig = config;
+}
+
+bool SystemConfig::applyFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << kPrefix << "cannot read" << path << ":" << file.errorString();
+        return false;
+    }
+    // A configuration is a few hundred bytes; refuse anything absurd.
+    const QByteArray data = file.read(64 * 1024 + 1);
+    if (data.size() > 64 * 1024) {
+        qWarning() << kPrefix << path << "is too large to be a configuration; ignored";
+        return false;
+    }
+    return applyJson(data, path);
+}
+
+bool SystemConfig::applyJson(const QByteArray &json, const QString &origin)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        qWarning() << kPrefix << origin << "is not a JSON object (" << error.errorString() << "); ignored";
+        return false;
+    }
+    const QJsonObject object = doc.object();
+
+    // Work on a copy so that a bad file leaves every value as it was.
+    SystemConfig next = *this;
+    auto fail = [&](const QString &key, const char *why) {
+        qWarning() << kPrefix << origin << ": key" << key << why << "; the file is ignored";
+        return false;
+    };
+    auto stringOf = [&](const QString &key, QString *out) {
+        if (!object.contains(key))
+            return true;
+        const QJsonValue value = object.value(key);
+        if (!value.isString())
+            return fail(key, "is not a string");
+        *out = value.toString();
+        return true;
+    };
+
+    QString publicText, secretText, accountText;
+    QString password = next.m_adminPassword, host = next.m_logServerHost;
+    if (!stringOf(kPublicKey, &publicText) || !stringOf(kSecretKey, &secretText) ||
+        !stringOf(kAdminPassword, &password) || !stringOf(kAccountService, &accountText) ||
+        !stringOf(kLogServerHost, &host))
+        return false;
+
+    if (object.contains(kPublicKey)) {
+        const auto key = hexKey(publicText, crypto_sign_PUBLICKEYBYTES);
+        if (!key)
+            return fail(kPublicKey, "is not 64 hexadecimal digits");
+        next.m_publicKeyHex = *key;
+    }
+    if (object.contains(kSecretKey)) {
+        const auto key = hexKey(secretText, crypto_sign_SECRETKEYBYTES);
+        if (!key)
+            return fail(kSecretKey, "is not 128 hexadecimal digits");
+        next.m_secretKeyHex = *key;
+    }
+    if (!keyPairMatches(next.m_publicKeyHex, next.m_secretKeyHex))
+        return fail(kPublicKey, "does not belong to the secret key");
+
+    if (password.isEmpty())
+        return fail(kAdminPassword, "is empty");
+    next.m_adminPassword = password;
+
+    if (object.contains(kAccountService)) {
+        const QUrl url(accountText, QUrl::StrictMode);
+        const QString scheme = url.scheme();
+        if (!url.isValid() || url.host().isEmpty() ||
+            (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+            return fail(kAccountService, "is not an http or https address");
+        next.m_accountServiceUrl = url;
+    }
+
+    if (host.trimmed().isEmpty() || host.contains(QLatin1Char('/')))
+        return fail(kLogServerHost, "is not a host name");
+    next.m_logServerHost = host.trimmed();
+
+    *this = next;
+    return true;
+}

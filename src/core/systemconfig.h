@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+// Configuration shared by every program of the system: the Ed25519 signing
+// key pair of user records, login objects and USB user keys, the password of
+// the back end's built-in administrator login, the address of the online
+// account service and the host of the default measurement server.
+//
+// The delivered values are a JSON file compiled into the programs as a
+// resource. A file of the same form named "system.json" in the application
+// data folder (organisation "Ostrik", application "Tar-Vel") overrides any of
+// them; keys it leaves out keep the delivered values. A file that does not
+// parse, holds a key of the wrong type or an invalid value, or whose key pair
+// does not belong together is reported and changes nothing.
+//
+// A value class: copy it freely. The process-wide copy (`global()`) is
+// loaded once, on first use, and may be read from any thread.
+class SystemConfig final
+{
+public:
+    // The delivered values (the compiled-in resource).
+    SystemConfig();
+
+    static QString organisationName();
+    static QString applicationName();
+
+    // Where the overriding file lives ("<app data>/system.json").
+    static QString overridePath();
+
+    // The delivered values with the override file applied when it exists.
+    static SystemConfig load();
+
+    // The process-wide configuration; loaded by `load()` on the first call.
+    static SystemConfig global();
+    // Replaces the process-wide configuration (tests, or a program that
+    // reloads its configuration). Objects already built keep their copy.
+    static void setGlobal(const SystemConfig &config);
+
+    // Applies a file or JSON text of the configuration's form over the current
+    // values. Returns false, with a diagnostic naming `origin`, and leaves
+    // every value as it was when the text is not a valid configuration.
+    bool applyFile(const QString &path);
+    bool applyJson(const QByteArray &json, const QString &origin);
+
+    // Lower-case hex text: 64 digits (32-byte public key) and 128 digits
+    // (64-byte secret key: 32-byte seed followed by the public key).
+    QByteArray publicKeyHex() const { return m_publicKeyHex; }
+    QByteArray secretKeyHex() const { return m_secretKeyHex; }
+    QString adminPassword() const { return m_adminPassword; }
+    // Scheme and host (optionally port) of the online account service.
+    QUrl accountServiceUrl() const { return m_accountServiceUrl; }
+    QString logServerHost() const { return m_logServerHost; }
+
+private:
+    QByteArray m_publicKeyHex;
+    QByteArray m_secretKeyHex;
+    QString m_adminPassword;
+    QUrl m_accountServiceUrl;
+    QString m_logServerHost;
+};
