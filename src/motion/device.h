@@ -1,0 +1,350 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <QVariant>
+
+#include <functional>
+
+class Items;
+class MeasurementLog;
+class MotionControl;
+class MotionModbus;
+class QTimer;
+class ShowSettings;
+
+// One drive of the stage machinery (a hoist or another single-axis drive) as
+// the show sees it: identity, network address, limits and tuning values,
+// live status and commands.
+//
+// Two roles: the back-end copy (client mode off) owns a drive link and a
+// motion simulator and acts on commands; the front-end mirror (client mode
+// on) owns neither and only holds values that reach it through
+// "device-set-settings" and the status transfer.
+//
+// Units: positions in the device's unit (mm or cdeg, setting "units"), speeds
+// in unit/s, accelerations and decelerations in unit/s², loads in kg, delays
+// in ms.
+//
+// Thread: a device lives in the thread of its show document (the back-end
+// worker thread or the GUI thread); every member below is used only from
+// there unless its comment says otherwise. The drive link reaches the device
+// only through queued signals. The settings code takes no lock.
+//
+// The class is split by concern: device.cpp (construction, drive seam),
+// device_settings.cpp (settings, JSON form), device_remote.cpp (status
+// transfer, command handler), device_motion.cpp (motion operations) and
+// device_status.cpp (drive status, simulation switch).
+class Device final : public QObject
+{
+    Q_OBJECT
+public:
+    // Index of a setting; the JSON key of each is in settingKey().
+    enum Setting {
+        Name = 0,      // text
+        Type,          // text: uuid text of the configuration library entry, empty for none
+        Ip,            // text: IPv4 address of the drive controller
+        Port,          // int 0-65535
+        MaxPosition,   // double, unit
+        MaxSpeed,      // double, unit/s
+        MaxAccel,      // double, unit/s²
+        MaxWeight,     // double, kg
+        MinPosition,   // double, unit
+        MinSpeed,      // double, unit/s
+        MinAccel,      // double, unit/s²
+        MinWeight,     // double, kg
+        EstopDecel,    // double, unit/s²: quick (emergency) stop
+        ErrorDecel,    // double, unit/s²: stop on an error
+        DeadmanDecel,  // double, unit/s²: dead-man control released
+        ManualSpeed,   // double, unit/s
+        ManualAccel,   // double, unit/s²
+        ManualDecel,   // double, unit/s²
+        PreMove,       // double, ms: brake release before a move
+        PostMove,      // double, ms: brake apply after a move
+        LoadScale,     // double
+        LoadTare,      // double
+        EncoderScale,  // double
+        Simulation,    // bool: simulated instead of driven
+        MediaOutput,   // bool: part of the position tracking output
+        StaticWindow,  // double, unit: link tolerance at rest
+        DynamicWindow, // double, unit: link tolerance while moving
+        Kp,            // double
+        Kd,            // double
+        Ki,            // double
+        ClampPi,       // double: factor of the controller output limit for P+I
+        ArtDmxSlot,    // double: 1-based Art-Net DMX slot, 0 for none
+        LibraryId,     // int: id of the configuration library entry
+        Units,         // MotionUnit, exchanged as "mm", "cdeg" or "unknown"
+        SettingCount
+    };
+    Q_ENUM(Setting)
+
+    // The drive link and simulator of a back-end device, created by the
+    // driver factory. Both become children of the device; either may be null
+    // (then the steps that need it are skipped).
+    struct Drivers
+    {
+        MotionModbus *link = nullptr;
+        MotionControl *simulator = nullptr;
+    };
+    using DriverFactory = std::function<Drivers(Device *device)>;
+
+    // Replaces the factory every back-end device calls once in its
+    // constructor, and returns the previous one. An empty factory restores
+    // the default (which builds the real drive link and simulator). Install
+    // a factory before any device is built (program start, a test's
+    // initTestCase); it is not guarded against concurrent use. Front-end
+    // mirrors never call it.
+    static DriverFactory setDriverFactory(DriverFactory factory);
+
+    // ip and port: address of the drive controller; uuidText: Base64 uuid
+    // text (Utils::uuidToText), empty for a new random uuid.
+    Device(Items *parent, const QString &name, bool clientMode, ShowSettings *showSettings, const QString &ip,
+           quint16 port, const QString &uuidText);
+    ~Device() override;
+
+    // Builds a device from its settings JSON. Null, and nothing created,
+    // when "name", "uuid" or "ip" is not a string or "port" is not a number
+    // in 0-65535. Other keys are taken when they have their JSON type and
+    // otherwise keep their defaults.
+    static Device *fromJson(const QJsonObject &data, int clientMode, ShowSettings *showSettings,
+                            Items *parent);
+
+    // The settings JSON (35 keys). When usedLibraries is given, the
+    // configuration entry of "type" is appended unless null or present.
+    QJsonObject toJson(QList<QUuid> *usedLibraries = nullptr) const;
+
+    // JSON key of a setting index ("" outside 0-33).
+    static QString settingKey(int index);
+
+    // Value of a setting: texts as QString, port and library-id as int, the
+    // bools as bool, the other numbers as double, Units as its key text.
+    // Invalid QVariant outside 0-33.
+    QVariant getSetting(int index) const;
+    // Set-if-changed (doubles equal to the hundredth count as unchanged),
+    // then the coalesced broadcast 250 ms after the last change: a server
+    // command when remote is false, a client command when it is true. The
+    // value is assigned locally in both roles. Indexes outside 0-33, and
+    // values that do not convert (non-finite or non-numeric numbers, ports
+    // outside 0-65535, library ids outside int), are refused with a message.
+    void setSetting(int index, const QVariant &value, bool remote);
+    // Copies every setting but name, ip and port through setSetting.
+    void copySettingsFrom(const Device *other);
+    // Repairs inconsistent limits in place (no timer, no signal); run before
+    // every broadcast.
+    void normaliseLimits();
+    // "device-send-settings-command": write the settings to the drive.
+    void sendSettings(bool remote);
+
+    // Status transfer. all = true writes every group and leaves the change
+    // flags alone; all = false writes only the changed groups and clears
+    // their flags. Empty when nothing is written.
+    QJsonObject statusToJson(bool all);
+    // Front end: applies one device's status object and re-emits the
+    // signals of what changed.
+    void statusFromJson(const QJsonObject &status);
+
+    // A motion or drive-data command ("device-move", "device-stop", ...) as
+    // the handler reads it, after its fields were checked. Refused: a known
+    // command whose required fields are missing, of another JSON type, not
+    // finite or out of range; it must change nothing.
+    struct MotionCommand
+    {
+        enum Kind {
+            NotMotion,
+            Refused,
+            Move,
+            UniversalTime,
+            Stop,
+            ControlledStop,
+            Reset,
+            BypassSoftLimits,
+            EnableSoftLimits,
+            Reference,
+            ReceiveApc,
+            ReceiveSettings,
+            SendSettings,
+            ReceiveParameter,
+            SendParameter
+        };
+        Kind kind = NotMotion;
+        QUuid driverUuid;     // Move
+        double position = 0;  // Move, Reference
+        double speed = 0;     // Move
+        double accel = 0;     // Move
+        double decel = 0;     // Move, ControlledStop
+        double phase = 0;     // UniversalTime, cycles
+        double amplitude = 0; // UniversalTime, unit
+        double period = 0;    // UniversalTime, ms (> 0)
+        int parameter = 0;    // ReceiveParameter, SendParameter
+        int value = 0;        // SendParameter
+    };
+    static MotionCommand parseMotionCommand(const QString &command, const QJsonObject &data);
+
+    QUuid uuid() const { return m_uuid; }
+    bool isClientMode() const { return m_clientMode; }
+    ShowSettings *showSettings() const { return m_showSettings; }
+
+    // --- Motion half --------------------------------------------------------
+    // The operations the command handler calls. Each takes remote last;
+    // "device-" commands call them with remote false.
+    void move(const QUuid &driverUuid, double position, double speed, double accel, double decel,
+              double delaySeconds, bool remote, bool preload = false);
+    void stop(const QUuid &requester, bool remote, bool quiet = false);
+    void controlledStop(double decel, bool remote);
+    void reference(double position, bool remote);
+    void reset(bool remote);
+    void setUniversalTimer(double phase, double amplitude, double period, bool remote);
+    void receiveSettings(bool remote);
+    void receiveApc(bool remote);
+    void receiveParameter(int parameter, bool remote);
+    void sendParameter(int parameter, int value, bool remote);
+    void enableSoftLimits(bool remote);
+    void bypassSoftLimits(bool remote);
+
+    QUuid driverUuid() const { return m_driverUuid; }
+    // Stores the driver and emits driverUuidChanged when it differs.
+    void setDriverUuid(const QUuid &uuid);
+    // Whether the device belongs to this station's zones; true until the
+    // zone computation says otherwise.
+    bool isInZone() const { return m_inZone; }
+    // Emits settingsChanged when the flag changes; sends no command.
+    void setInZone(bool inZone);
+    // Stops the drive link's thread.
+    void stopDrivers();
+    // Stops and deletes the drive link and simulator, then deletes the device
+    // through its thread's event loop.
+    void deleteDevice();
+
+    // --- Drive status half --------------------------------------------------
+    // Back end: pushes the settings to the simulator and switches between
+    // drive link and simulator by the "simulation" setting.
+    void applySimulationMode();
+
+public slots:
+    // The two broadcasts of the settings, normally reached only through the
+    // settings timer: normaliseLimits, settingsChanged, then
+    // "device-set-settings" with toJson() as a server (local) or client
+    // (remote) command.
+    void sendLocalSettings();
+    void sendRemoteSettings();
+    // Applies one "device-" command (see device_remote.cpp for the table).
+    void processMessageFromRemote(const QString &command, const QJsonObject &dataObject);
+    // Re-emits a drive link log line as the device's own.
+    void processLog(const QString &from, const QString &to, const QString &data);
+    // The drive link connected with this unit id and port: the port becomes
+    // the device's port setting (broadcast as a server command).
+    void linkConnectionChanged(uint address, uint port);
+    // Back end: pushes the limits and move delays to the simulator.
+    void sendSimulatorSettings();
+    // The 50 ms move timer: delayed moves and the hold of streamed moves.
+    void checkMoveTimers();
+
+signals:
+    void settingsChanged(Device *me);
+    void statusUpdate(Device *me);
+    void driverUuidChanged(Device *me);
+    void parameterUpdate(Device *me);
+    void apcUpdate(Device *me);
+    void deviceDiagnosticUpdate(Device *me);
+    void clientRemoteCommand(QString command, QJsonObject dataObject);
+    void serverRemoteCommand(QString command, QJsonObject dataObject);
+    void log(QString from, QString to, QString data);
+    // The measurement lives only for the emit: connect directly and copy.
+    void log(MeasurementLog *measurement);
+
+private:
+    // Settings stored as typed members; the 26 numeric settings live in
+    // m_numbers at their own index (the other slots are unused).
+    double &number(Setting index) { return m_numbers[index]; }
+    double number(Setting index) const { return m_numbers[index]; }
+    static bool isNumberSetting(int index);
+    void restartSettingsTimer(bool remote);
+    void sendSettingsCommand(bool remote);
+    // Hands ip and port to the drive link after either changed.
+    void updateLinkHost();
+    // Hands the settings to the drive link, which writes them to the drive.
+    void writeSettingsToLink(const QJsonObject &settings);
+
+    // Drive seam (device.cpp / device_motion.cpp).
+    static DriverFactory &driverFactory();
+    static Drivers createDefaultDrivers(Device *device);
+    void attachDrivers(const Drivers &drivers);
+
+    // Command handler pieces (device_remote.cpp).
+    bool applySettingsCommand(const QJsonObject &data);
+    bool applyParameterRead(const QJsonObject &data);
+    bool applyApcRead(const QJsonObject &data);
+    bool applyInternalDiagnostics(const QJsonObject &data);
+    void runMotionCommand(const MotionCommand &command);
+    void connectChangeFlags();
+
+    // --- identity (fixed) ---
+    QUuid m_uuid;
+    const bool m_clientMode;
+    ShowSettings *const m_showSettings; // not owned
+
+    // --- settings ---
+    QString m_name;
+    QString m_type;
+    QString m_ip;
+    int m_port = 0;
+    double m_numbers[SettingCount] = {};
+    bool m_simulation = false;
+    bool m_mediaOutput = false;
+    int m_libraryId = 0;
+    int m_unit = 1;                               // Utils::MotionUnit
+    QTimer *m_settingsTimer = nullptr;            // single shot, child
+    QMetaObject::Connection m_settingsConnection; // timeout -> the broadcast chosen last
+
+    // --- live status (written by the drive status half on the back end,
+    // by statusFromJson on the front end) ---
+    double m_position = 0;
+    double m_speed = 0;
+    double m_accel = 0;
+    double m_weight = 0;                   // kg
+    double m_version = 0;                  // reported by the drive
+    QString m_info = QStringLiteral("--"); // status text
+    int m_status = 4;                      // Utils::StatusLevel, Offline
+
+    // --- driver, parameter, APC, diagnostics ---
+    QUuid m_driverUuid;
+    int m_parameterNumber = 0;
+    int m_parameterValue = 0;
+    int m_parameterRequests = 0; // answers received
+    int m_apcConfig = 0;
+    int m_apcController = 0;
+    int m_apcMachine = 0;
+    int m_apcSafety = 0;
+    int m_serialNumber = 0;
+    int m_runningTime = 0;
+    int m_brake1Cycles = 0;
+    int m_brake2Cycles = 0;
+    int m_lastMaintenanceDay = 0; // s since the epoch
+    int m_watchdog = 0;
+    int m_travelledDistance = 0;
+    int m_ptcResistance = 0;
+    int m_loadMicroAmps = 0;
+    int m_loadKg = 0;
+    int m_lastInspectionDay = 0; // s since the epoch
+
+    // Change flags of the status groups; set on the back end by the group's
+    // signal, cleared by statusToJson(false).
+    bool m_statusChanged = false;
+    bool m_driverChanged = false;
+    bool m_parameterChanged = false;
+    bool m_apcChanged = false;
+    bool m_diagnosticsChanged = false;
+
+    // --- motion (back end) ---
+    bool m_inZone = true;
+    int m_enginePeriod = 20; // ms
+    bool m_appliedSimulation = false;
+    MotionModbus *m_link = nullptr;       // owned child, back end only
+    MotionControl *m_simulator = nullptr; // owned child, back end only
+    QTimer *m_moveTimer = nullptr;        // 50 ms, child, back end only
+};

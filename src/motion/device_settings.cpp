@@ -1,0 +1,363 @@
+// Settings of a device: indexed access, coalesced broadcast, limit repair,
+// copy, and the settings JSON of the show file and the "device-" commands.
+
+#include "motion/device.h"
+
+#include "core/utils.h"
+
+#include <QDebug>
+#include <QJsonValue>
+#include <QTimer>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const char *const Prefix = "Device:";
+
+// Delay of the coalesced settings broadcast after the last change (ms).
+constexpr int SettingsBroadcastDelay = 250;
+
+// JSON keys by setting index.
+const char *const Keys[Device::SettingCount] = {
+    "name",         "type",          "ip",           "port",        "maxposition",
+    "maxspeed",     "maxaccel",      "maxweight",    "minposition", "minspeed",
+    "minaccel",     "minweight",     "estopdecel",   "errordecel",  "deadmandecel",
+    "manualspeed",  "manualaccel",   "manualdecel",  "premove",     "postmove",
+    "loadscale",    "loadtare",      "encoderscale", "simulation",  "mediaoutput",
+    "staticwindow", "dynamicwindow", "kp",           "kd",          "ki",
+    "clamp-pi",     "artdmxslot",    "library-id",   "units"};
+
+// A finite number from a variant of any numeric or numeric-text type.
+bool finiteNumber(const QVariant &value, double *out)
+{
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    *out = v;
+    return true;
+}
+
+// A finite JSON number whose value, truncated toward zero, lies in [low, high].
+bool integralInRange(const QJsonValue &value, double low, double high, int *out)
+{
+    if (!value.isDouble())
+        return false;
+    const double v = std::trunc(value.toDouble());
+    if (!std::isfinite(v) || v < low || v > high)
+        return false;
+    *out = int(v);
+    return true;
+}
+
+} // namespace
+
+QString Device::settingKey(int index)
+{
+    if (index < 0 || index >= SettingCount)
+        return QString();
+    return QString::fromLatin1(Keys[index]);
+}
+
+bool Device::isNumberSetting(int index)
+{
+    return (index >= MaxPosition && index <= EncoderScale) || (index >= StaticWindow && index <= ArtDmxSlot);
+}
+
+QVariant Device::getSetting(int index) const
+{
+    switch (index) {
+    case Name:
+        return m_name;
+    case Type:
+        return m_type;
+    case Ip:
+        return m_ip;
+    case Port:
+        return m_port;
+    case Simulation:
+        return m_simulation;
+    case MediaOutput:
+        return m_mediaOutput;
+    case LibraryId:
+        return m_libraryId;
+    case Units:
+        return Utils::unitName(m_unit);
+    default:
+        if (isNumberSetting(index))
+            return number(Setting(index));
+        qWarning() << Prefix << m_name << "has no setting" << index;
+        return QVariant();
+    }
+}
+
+void Device::setSetting(int index, const QVariant &value, bool remote)
+{
+    if (index < 0 || index >= SettingCount) {
+        qWarning() << Prefix << m_name << "ignores setting index" << index;
+        return;
+    }
+    bool changed = false;
+    switch (index) {
+    case Name:
+        Utils::setIfChanged(value.toString(), m_name, changed);
+        break;
+    case Type:
+        Utils::setIfChanged(value.toString(), m_type, changed);
+        break;
+    case Ip:
+        Utils::setIfChanged(value.toString(), m_ip, changed);
+        break;
+    case Port: {
+        double v = 0;
+        bool ok = finiteNumber(value, &v);
+        const qlonglong port = ok ? value.toLongLong(&ok) : -1;
+        if (!ok || port < 0 || port > 65535) {
+            qWarning() << Prefix << m_name << "ignores port" << value << "(not in 0-65535)";
+            return;
+        }
+        Utils::setIfChanged(int(port), m_port, changed);
+        break;
+    }
+    case LibraryId: {
+        double v = 0;
+        if (!finiteNumber(value, &v) || std::trunc(v) < std::numeric_limits<int>::min() ||
+            std::trunc(v) > std::numeric_limits<int>::max()) {
+            qWarning() << Prefix << m_name << "ignores library-id" << value;
+            return;
+        }
+        Utils::setIfChanged(value.toInt(), m_libraryId, changed);
+        break;
+    }
+    case Simulation:
+        Utils::setIfChanged(value.toBool(), m_simulation, changed);
+        break;
+    case MediaOutput:
+        Utils::setIfChanged(value.toBool(), m_mediaOutput, changed);
+        break;
+    case Units: {
+        // Compared as the unit the text names, so an unknown text on a
+        // device whose unit is already unknown changes nothing.
+        Utils::setIfChanged(int(Utils::unitFromName(value.toString())), m_unit, changed);
+        break;
+    }
+    default: {
+        double v = 0;
+        if (!finiteNumber(value, &v)) {
+            qWarning() << Prefix << m_name << "ignores" << settingKey(index) << value
+                       << "(not a finite number)";
+            return;
+        }
+        Utils::setIfChanged(v, number(Setting(index)), changed);
+        break;
+    }
+    }
+    if (!changed)
+        return;
+
+    if (index == Ip || index == Port)
+        updateLinkHost();
+    if (!m_clientMode)
+        applySimulationMode();
+    restartSettingsTimer(remote);
+}
+
+void Device::restartSettingsTimer(bool remote)
+{
+    m_settingsTimer->stop();
+    m_settingsTimer->setSingleShot(true);
+    disconnect(m_settingsConnection);
+    m_settingsConnection = connect(m_settingsTimer, &QTimer::timeout, this,
+                                   remote ? &Device::sendRemoteSettings : &Device::sendLocalSettings);
+    m_settingsTimer->start(SettingsBroadcastDelay);
+}
+
+void Device::sendLocalSettings()
+{
+    sendSettingsCommand(false);
+}
+
+void Device::sendRemoteSettings()
+{
+    sendSettingsCommand(true);
+}
+
+void Device::sendSettingsCommand(bool remote)
+{
+    normaliseLimits();
+    emit settingsChanged(this);
+    const QJsonObject settings = toJson();
+    if (remote)
+        emit clientRemoteCommand(QStringLiteral("device-set-settings"), settings);
+    else
+        emit serverRemoteCommand(QStringLiteral("device-set-settings"), settings);
+}
+
+void Device::normaliseLimits()
+{
+    double &maxPosition = number(MaxPosition), &minPosition = number(MinPosition);
+    double &maxSpeed = number(MaxSpeed), &minSpeed = number(MinSpeed);
+    double &maxAccel = number(MaxAccel), &minAccel = number(MinAccel);
+    double &maxWeight = number(MaxWeight), &minWeight = number(MinWeight);
+    double &estop = number(EstopDecel), &error = number(ErrorDecel), &deadman = number(DeadmanDecel);
+
+    if (minPosition >= maxPosition) {
+        maxPosition = 30000;
+        minPosition = -30000;
+    }
+    if (minSpeed >= maxSpeed) {
+        maxSpeed = 1000;
+        minSpeed = -1000;
+    }
+    if (minAccel >= maxAccel) {
+        minAccel = 0;
+        estop = 2000;
+        error = 3000;
+        deadman = 2000;
+        maxAccel = 1000;
+    } else {
+        if (minAccel < 0)
+            minAccel = 0;
+        if (error <= 0)
+            error = 2000;
+        if (estop <= 0)
+            estop = 2000;
+    }
+    if (deadman <= 0)
+        deadman = 2000;
+    if (maxAccel <= 0)
+        maxAccel = 1000;
+    if (estop > error)
+        estop = error;
+    if (deadman > estop)
+        deadman = estop;
+    if (maxAccel > deadman)
+        maxAccel = deadman;
+    if (minWeight > maxWeight) {
+        maxWeight = 1000;
+        minWeight = 50;
+    }
+    // The manual deceleration is bounded by the acceleration limits too.
+    const auto bound = [](double &value, double low, double high) {
+        if (value > high)
+            value = high;
+        if (value < low)
+            value = low;
+    };
+    bound(number(ManualSpeed), minSpeed, maxSpeed);
+    bound(number(ManualAccel), minAccel, maxAccel);
+    bound(number(ManualDecel), minAccel, maxAccel);
+}
+
+void Device::copySettingsFrom(const Device *other)
+{
+    if (!other) {
+        qWarning() << Prefix << m_name << "cannot copy settings from no device";
+        return;
+    }
+    for (int index = Type; index < SettingCount; ++index) {
+        if (index == Ip || index == Port)
+            continue;
+        setSetting(index, other->getSetting(index), false);
+    }
+}
+
+void Device::sendSettings(bool remote)
+{
+    if (remote) {
+        emit clientRemoteCommand(QStringLiteral("device-send-settings-command"),
+                                 QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)}});
+        return;
+    }
+    if (!m_link)
+        return;
+    writeSettingsToLink(toJson());
+    emit log(QStringLiteral("Device: ") + m_name, QStringLiteral("KX-NET"),
+             QStringLiteral("Sending Settings"));
+}
+
+QJsonObject Device::toJson(QList<QUuid> *usedLibraries) const
+{
+    QJsonObject json;
+    json.insert(QStringLiteral("name"), m_name);
+    json.insert(QStringLiteral("type"), m_type);
+    json.insert(QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
+    json.insert(QStringLiteral("ip"), m_ip);
+    json.insert(QStringLiteral("port"), double(m_port));
+    for (int index = 0; index < SettingCount; ++index) {
+        if (isNumberSetting(index))
+            json.insert(settingKey(index), number(Setting(index)));
+    }
+    json.insert(QStringLiteral("simulation"), m_simulation);
+    json.insert(QStringLiteral("mediaoutput"), m_mediaOutput);
+    json.insert(QStringLiteral("library-id"), double(m_libraryId));
+    json.insert(QStringLiteral("units"), Utils::unitName(m_unit));
+
+    if (usedLibraries) {
+        const QUuid entry = Utils::textToUuid(m_type);
+        if (!entry.isNull() && !usedLibraries->contains(entry))
+            usedLibraries->append(entry);
+    }
+    return json;
+}
+
+Device *Device::fromJson(const QJsonObject &data, int clientMode, ShowSettings *showSettings, Items *parent)
+{
+    const QJsonValue name = data.value(QStringLiteral("name"));
+    const QJsonValue uuid = data.value(QStringLiteral("uuid"));
+    const QJsonValue ip = data.value(QStringLiteral("ip"));
+    if (!name.isString() || !uuid.isString() || !ip.isString()) {
+        qWarning() << Prefix << "no device made: \"name\", \"uuid\" and \"ip\" must be texts";
+        return nullptr;
+    }
+    int port = 0;
+    if (!integralInRange(data.value(QStringLiteral("port")), 0, 65535, &port)) {
+        qWarning() << Prefix << "no device made for" << name.toString()
+                   << ": \"port\" must be a number in 0-65535";
+        return nullptr;
+    }
+
+    auto *device = new Device(parent, name.toString(), clientMode != 0, showSettings, ip.toString(),
+                              quint16(port), uuid.toString());
+
+    const auto wrongType = [device](const QString &key) {
+        qWarning() << Prefix << device->m_name << "keeps the default of" << key
+                   << ": stored value has the wrong type";
+    };
+    for (int index = Type; index < SettingCount; ++index) {
+        if (index == Ip || index == Port)
+            continue;
+        const QString key = settingKey(index);
+        if (!data.contains(key))
+            continue;
+        const QJsonValue value = data.value(key);
+        if (index == Type || index == Units) {
+            if (!value.isString()) {
+                wrongType(key);
+            } else if (index == Type) {
+                device->m_type = value.toString();
+            } else {
+                device->m_unit = Utils::unitFromName(value.toString());
+            }
+        } else if (index == Simulation || index == MediaOutput) {
+            if (!value.isBool())
+                wrongType(key);
+            else
+                (index == Simulation ? device->m_simulation : device->m_mediaOutput) = value.toBool();
+        } else if (index == LibraryId) {
+            if (!integralInRange(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                                 &device->m_libraryId))
+                wrongType(key);
+        } else if (!value.isDouble() || !std::isfinite(value.toDouble())) {
+            wrongType(key);
+        } else {
+            device->number(Setting(index)) = value.toDouble();
+        }
+    }
+
+    if (!device->m_clientMode)
+        device->applySimulationMode();
+    return device;
+}

@@ -1,0 +1,167 @@
+#include "motion/modbusframe.h"
+
+#include <QDebug>
+
+namespace {
+
+constexpr quint8 FunctionReadHolding = 3;
+constexpr quint8 FunctionWriteSingle = 6;
+constexpr quint8 FunctionWriteMultiple = 16;
+constexpr quint8 FunctionReadWriteMultiple = 23;
+
+void appendValues(QByteArray &pdu, const QVector<qint32> &values, bool is32Bit)
+{
+    for (qint32 value : values)
+        pdu += is32Bit ? ModbusFrame::int32ToBytes(value) : ModbusFrame::int16ToBytes(qint16(value));
+}
+
+} // namespace
+
+quint16 ModbusFrame::correctedAddress(quint16 parameter, bool is32Bit)
+{
+    const quint16 address = quint16(parameter - 1);
+    return is32Bit ? quint16(address | 0x4000) : address;
+}
+
+quint16 ModbusFrame::registerCount(quint16 count, bool is32Bit)
+{
+    return is32Bit ? quint16(count * 2) : count;
+}
+
+QByteArray ModbusFrame::int16ToBytes(qint16 value)
+{
+    return uint16ToBytes(quint16(value));
+}
+
+QByteArray ModbusFrame::uint16ToBytes(quint16 value)
+{
+    QByteArray bytes(2, '\0');
+    bytes[0] = char(value >> 8);
+    bytes[1] = char(value & 0xFF);
+    return bytes;
+}
+
+QByteArray ModbusFrame::int32ToBytes(qint32 value)
+{
+    const quint32 word = quint32(value);
+    return uint16ToBytes(quint16(word >> 16)) + uint16ToBytes(quint16(word & 0xFFFF));
+}
+
+quint16 ModbusFrame::readUint16(const QByteArray &bytes, int index)
+{
+    auto byteAt = [&bytes](int i) -> quint16 {
+        return (i >= 0 && i < bytes.size()) ? quint16(quint8(bytes.at(i))) : 0;
+    };
+    return quint16((byteAt(index) << 8) | byteAt(index + 1));
+}
+
+qint16 ModbusFrame::readInt16(const QByteArray &bytes, int index)
+{
+    return qint16(readUint16(bytes, index));
+}
+
+qint32 ModbusFrame::readInt32(const QByteArray &bytes, int index)
+{
+    return qint32((quint32(readUint16(bytes, index)) << 16) | readUint16(bytes, index + 2));
+}
+
+QByteArray ModbusFrame::buildPdu(const ModbusRequest &request)
+{
+    QByteArray pdu;
+    pdu.reserve(MaxFrameLength);
+    pdu += char(request.unitId & 0xFF);
+
+    const int writeCount = request.writeValues.size();
+    const quint16 writeAddress = correctedAddress(request.writeStart, request.writeIs32Bit);
+    const quint16 writeQuantity = registerCount(quint16(writeCount), request.writeIs32Bit);
+
+    if (request.readCount > 0) {
+        pdu += char(writeCount > 0 ? FunctionReadWriteMultiple : FunctionReadHolding);
+        pdu += uint16ToBytes(correctedAddress(request.readStart, request.readIs32Bit));
+        pdu += uint16ToBytes(registerCount(request.readCount, request.readIs32Bit));
+        if (writeCount > 0) {
+            pdu += uint16ToBytes(writeAddress);
+            pdu += uint16ToBytes(writeQuantity);
+            pdu += char((2 * writeQuantity) & 0xFF);
+            appendValues(pdu, request.writeValues, request.writeIs32Bit);
+        }
+    } else if (writeCount == 1 && !request.writeIs32Bit) {
+        pdu += char(FunctionWriteSingle);
+        pdu += uint16ToBytes(writeAddress);
+        pdu += int16ToBytes(qint16(request.writeValues.first()));
+    } else if (writeCount > 0) {
+        // One 32-bit value is two registers, so it always goes as function 16.
+        pdu += char(FunctionWriteMultiple);
+        pdu += uint16ToBytes(writeAddress);
+        pdu += uint16ToBytes(writeQuantity);
+        pdu += char((2 * writeQuantity) & 0xFF);
+        appendValues(pdu, request.writeValues, request.writeIs32Bit);
+    }
+    return pdu;
+}
+
+QByteArray ModbusFrame::buildFrame(const ModbusRequest &request)
+{
+    const QByteArray pdu = buildPdu(request);
+    QByteArray frame;
+    frame.reserve(HeaderLength + pdu.size());
+    frame += uint16ToBytes(request.transactionId);
+    frame += uint16ToBytes(0);
+    frame += uint16ToBytes(quint16(pdu.size()));
+    frame += pdu;
+    return frame;
+}
+
+bool ModbusFrame::parseReply(const QByteArray &reply, ModbusRequest &request)
+{
+    if (reply.size() <= 5)
+        return false;
+    if (readUint16(reply, 0) != request.transactionId)
+        return false;
+    if (readUint16(reply, 2) != 0)
+        return false;
+    if (reply.size() != int(readUint16(reply, 4)) + HeaderLength)
+        return false;
+    return parseRegisters(reply, request);
+}
+
+bool ModbusFrame::parseRegisters(const QByteArray &reply, ModbusRequest &request)
+{
+    if (reply.size() <= 6 || quint8(reply.at(6)) != quint8(request.unitId & 0xFF))
+        return false;
+    if (reply.size() <= 7)
+        return false;
+
+    const quint8 function = quint8(reply.at(7));
+    if (function == FunctionWriteSingle || function == FunctionWriteMultiple)
+        return true; // acknowledgement; the echoed address and quantity are not compared
+    if (function != FunctionReadHolding && function != FunctionReadWriteMultiple)
+        return false; // any other code, including every exception reply (bit 7 set)
+
+    if (reply.size() <= 8)
+        return true; // no byte count: a read reply without values
+    const int byteCount = quint8(reply.at(8));
+    if (9 + byteCount > reply.size()) {
+        // The count comes from the wire: never read values the reply does not carry.
+        qDebug() << "@ModbusFrame read reply claims" << byteCount << "bytes but carries" << reply.size() - 9;
+        return false;
+    }
+    if (request.readIs32Bit) {
+        for (int i = 0; i < byteCount / 4; ++i)
+            request.readValues.append(readInt32(reply, 9 + 4 * i));
+    } else {
+        for (int i = 0; i < byteCount / 2; ++i)
+            request.readValues.append(qint32(readInt16(reply, 9 + 2 * i)));
+    }
+    return true;
+}
+
+int ModbusFrame::frameSize(const QByteArray &buffer)
+{
+    if (buffer.size() < HeaderLength)
+        return 0;
+    const quint16 length = readUint16(buffer, 4);
+    if (readUint16(buffer, 2) != 0 || length < 2 || length > MaxFrameLength - HeaderLength)
+        return -1;
+    return HeaderLength + length;
+}

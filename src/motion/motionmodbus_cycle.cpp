@@ -1,0 +1,377 @@
+// The link thread: run loop, connection attempts, the per-cycle command and
+// status poll, sending the queue and decoding the replies.
+#include "motion/motionmodbus.h"
+
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QJsonValue>
+#include <QTcpSocket>
+
+namespace {
+
+constexpr qint64 OneDay = 86400000; // ms; a timed-move time base older than this restarts
+constexpr qint32 Watchdog = 500;    // written to C+5 every cycle
+
+constexpr qint32 WordMove = 10;
+constexpr qint32 WordStop = 11;
+constexpr qint32 WordTimedMoveStart = 20;
+constexpr qint32 WordTimedMove = 21;
+constexpr qint32 WordReference = 50;
+constexpr qint32 WordSoftLimits = 51;
+constexpr qint32 WordReset = 52;
+
+} // namespace
+
+const MotionModbus::MapLayout &MotionModbus::layoutOf(RegisterMap map)
+{
+    static const MapLayout none{0, 0, 0, 0, 0, 0, 0, 0, 0};
+    static const MapLayout map1{2025, 12, 7204, 0, 1, 5, 3, 4, 11};
+    static const MapLayout map2{2030, 7, 2021, 0, 1, 5, 3, 4, 6};
+    switch (map) {
+    case Map1:
+        return map1;
+    case Map2:
+        return map2;
+    case NoMap:
+        break;
+    }
+    return none;
+}
+
+void MotionModbus::pause(int ms)
+{
+    QMutexLocker locker(&m_wakeMutex);
+    QDeadlineTimer deadline(qMax(ms, 0));
+    while (m_running && !m_wakeRequested) {
+        if (!m_wakeCondition.wait(&m_wakeMutex, deadline))
+            break;
+    }
+    m_wakeRequested = false;
+}
+
+void MotionModbus::wake()
+{
+    QMutexLocker locker(&m_wakeMutex);
+    m_wakeRequested = true;
+    m_wakeCondition.wakeAll();
+}
+
+void MotionModbus::run()
+{
+    qDebug() << "@MotionModbus Run From working thread: " << QThread::currentThreadId()
+             << " IP: " << ipAddress();
+    QTcpSocket socket;
+    m_socket = &socket;
+
+    while (m_running)
+        runPass();
+
+    if (socket.state() != QAbstractSocket::UnconnectedState) {
+        qDebug() << "@MotionModbus Disconnecting -> IP: " << ipAddress();
+        socket.disconnect();
+        socket.abort();
+    }
+    qDebug() << "@MotionModbus Bye -> IP: " << ipAddress();
+    m_socket = nullptr;
+}
+
+void MotionModbus::runPass()
+{
+    bool reconnect = false;
+    int period = MinimumPeriod;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_simulated) {
+            locker.unlock();
+            pause(SimulatedPause);
+            return;
+        }
+        reconnect = m_reconnectRequested;
+        period = m_period;
+    }
+
+    if (m_socket->state() == QAbstractSocket::ConnectedState && reconnect) {
+        emit deviceIsOffline();
+        logToNet(QStringLiteral("Disconnecting from guest"));
+        m_socket->disconnect();
+        m_socket->disconnectFromHost();
+        if (m_socket->state() != QAbstractSocket::UnconnectedState)
+            m_socket->waitForDisconnected(WriteWait);
+        m_socket->abort();
+        QMutexLocker locker(&m_mutex);
+        m_reconnectRequested = false;
+        m_connected = false;
+    }
+
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        connectPass();
+        return;
+    }
+
+    int unitId = 0;
+    int port = 0;
+    {
+        QMutexLocker locker(&m_mutex);
+        unitId = m_unitId;
+        port = m_port;
+    }
+    if (unitId != m_announcedUnitId || port != m_announcedPort) {
+        m_announcedUnitId = unitId;
+        m_announcedPort = port;
+        emit connectionChanged(uint(unitId), uint(port));
+    }
+
+    queueCycle();
+    const bool ok = processRequests();
+    pause(period);
+    if (ok != m_online) {
+        m_online = ok;
+        if (!ok)
+            emit deviceIsOffline();
+    }
+}
+
+void MotionModbus::connectPass()
+{
+    QString address;
+    int port = 0;
+    {
+        QMutexLocker locker(&m_mutex);
+        const bool wasConnected = m_connected;
+        m_connected = false;
+        locker.unlock();
+        if (wasConnected)
+            logFromNet(QStringLiteral("Disconnected from host"));
+    }
+    if (m_lastConnectError == QAbstractSocket::SocketTimeoutError)
+        logFromNet(QStringLiteral("Cannot find IP address"));
+    else
+        logToNet(QStringLiteral("Attempting to establish a connection"));
+
+    {
+        // Attempts alternate between the two maps, starting with map 1 on 502.
+        QMutexLocker locker(&m_mutex);
+        if (m_registerMap == Map1) {
+            m_registerMap = Map2;
+            m_unitId = 0;
+            m_port = 503;
+        } else {
+            m_registerMap = Map1;
+            m_unitId = 1;
+            m_port = 502;
+        }
+        address = m_ipAddress;
+        port = m_port;
+    }
+
+    m_socket->abort();
+    m_receiveBuffer.clear();
+    m_socket->connectToHost(address, quint16(port), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    m_socket->waitForConnected(ConnectWait);
+
+    // Only an established connection counts; an attempt still under way
+    // after the wait is abandoned, so that nothing is sent on it.
+    if (m_socket->state() == QAbstractSocket::ConnectedState) {
+        m_lastConnectError = QAbstractSocket::UnknownSocketError;
+        QStringList dropped;
+        {
+            // A new connection starts with a stop: a motion command that was
+            // waiting while the drive could not be reached is stale.
+            QMutexLocker locker(&m_mutex);
+            m_connected = true;
+            m_reconnectRequested = false;
+            dropped = dropCommandFlagsLocked();
+            m_command.pending = true;
+        }
+        logFromNet(QStringLiteral("Connected"));
+        for (const QString &name : qAsConst(dropped))
+            logToNet(QStringLiteral("Command dropped: ") + name);
+    } else {
+        m_lastConnectError = m_socket->state() == QAbstractSocket::UnconnectedState
+                                 ? m_socket->error()
+                                 : QAbstractSocket::SocketTimeoutError;
+        m_socket->abort();
+    }
+
+    pause(s_connectPause);
+    if (m_online) {
+        emit deviceIsOffline();
+        m_online = false;
+    }
+}
+
+void MotionModbus::queueCycle()
+{
+    QMutexLocker locker(&m_mutex);
+    const MapLayout &layout = layoutOf(m_registerMap);
+    const quint16 c = layout.commandBlock;
+    Command &command = m_command;
+
+    if (!command.pending) {
+        m_queue.append(statusRequestLocked(c + 5, {Watchdog}));
+        return;
+    }
+    command.pending = false;
+
+    if (command.timedMove) {
+        qint32 word = WordTimedMove;
+        if (command.restartTimeBase || !m_timeBase.isValid()) {
+            m_timeBase.start();
+            command.restartTimeBase = false;
+            word = WordTimedMoveStart;
+        }
+        const qint64 time = qint64(command.timedMoveOffset) + m_timeBase.elapsed();
+        if (time > OneDay)
+            command.restartTimeBase = true;
+        const qint32 sent = qint32(m_registerMap == Map1 ? time / 10 : time);
+        m_queue.append(
+            writeRequestLocked(c, {0, sent, command.speed, command.position, word}, m_registerMap));
+        m_queue.append(statusRequestLocked(c + 5, {Watchdog}));
+        command.timedMove = false;
+        return;
+    }
+
+    QVector<qint32> operands;
+    qint32 word = WordStop;
+    if (command.move) {
+        operands = {command.deceleration, command.acceleration, command.speed, command.position};
+        word = WordMove;
+        command.move = false;
+    } else if (command.reference) {
+        operands = {0, 0, 0, command.referencePosition};
+        word = WordReference;
+        command.reference = false;
+    } else if (command.reset) {
+        // A reset has no operands: only the command word goes out, with the poll.
+        m_queue.append(statusRequestLocked(c + 4, {WordReset, Watchdog}));
+        command.reset = false;
+        return;
+    } else if (command.bypassSoftLimits) {
+        operands = {0, 0, 0, 1};
+        word = WordSoftLimits;
+        command.bypassSoftLimits = false;
+    } else if (command.enableSoftLimits) {
+        operands = {0, 0, 0, 0};
+        word = WordSoftLimits;
+        command.enableSoftLimits = false;
+    } else {
+        operands = {0, 0, 0, command.controlledStop ? command.deceleration : 0};
+        command.controlledStop = false;
+    }
+    m_queue.append(writeRequestLocked(c, operands, m_registerMap));
+    m_queue.append(statusRequestLocked(c + 4, {word, Watchdog}));
+}
+
+bool MotionModbus::processRequests()
+{
+    for (;;) {
+        Request request;
+        RegisterMap map = NoMap;
+        {
+            QMutexLocker locker(&m_mutex);
+            if (m_queue.isEmpty())
+                return true;
+            request = m_queue.takeFirst();
+            map = m_registerMap;
+            request.unitId = quint16(m_unitId);
+        }
+        if (request.registerMap != NoMap && request.registerMap != map) {
+            // Built for the other register map (queued while the link was
+            // trying the other port): its parameters mean something else here.
+            logToNet(QStringLiteral("Request dropped: ") + requestName(request));
+            continue;
+        }
+        request.transactionId = ++m_transactionCounter;
+        if (transaction(request)) {
+            decodeReply(request);
+            continue;
+        }
+        if (request.readStart == 3003)
+            continue; // a failed diagnostics read does not end the cycle
+
+        QList<Request> dropped;
+        QStringList commands;
+        {
+            QMutexLocker locker(&m_mutex);
+            commands = dropCommandFlagsLocked();
+            m_command.pending = true;
+            dropped.swap(m_queue);
+        }
+        for (const Request &lost : qAsConst(dropped))
+            logToNet(QStringLiteral("Request dropped: ") + requestName(lost));
+        for (const QString &name : qAsConst(commands))
+            logToNet(QStringLiteral("Command dropped: ") + name);
+        return false;
+    }
+}
+
+void MotionModbus::report(const QString &command, const QStringList &keys, const QVector<int> &positions,
+                          const Request &request)
+{
+    QJsonObject data;
+    for (int i = 0; i < keys.size(); ++i)
+        data.insert(keys.at(i), double(request.readValues.at(positions.at(i))));
+    emit procesExternalRegister(command, data);
+}
+
+void MotionModbus::decodeReply(const Request &request)
+{
+    // transaction() accepts a read reply only when it carries every value
+    // asked for, so each position below exists.
+    auto reads = [&request](quint16 start, quint16 count) {
+        return request.readStart == start && request.readCount == count;
+    };
+    const QVector<qint32> &values = request.readValues;
+    const QString settings = QStringLiteral("device-set-settings");
+    const QString apc = QStringLiteral("device-apc-read");
+
+    if (reads(2025, 12) || reads(2030, 7)) {
+        const MapLayout &layout = layoutOf(reads(2025, 12) ? Map1 : Map2);
+        StatusData status;
+        status.position = values.at(layout.position);
+        status.speed = values.at(layout.speed);
+        status.load = values.at(layout.load);
+        status.alarmWord = values.at(layout.alarmWord);
+        status.stateWord = values.at(layout.stateWord);
+        status.version = values.at(layout.version);
+        {
+            QMutexLocker locker(&m_mutex);
+            m_status = status;
+        }
+        emit messageReceived(status);
+    } else if (reads(7501, 13)) {
+        report(settings,
+               {"maxposition", "minposition", "maxspeed", "minspeed", "maxaccel", "minaccel", "estopdecel",
+                "premove", "postmove", "encoderscale", "loadscale", "minweight", "maxweight"},
+               {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, request);
+    } else if (reads(1821, 1)) {
+        report(settings, {"loadtare"}, {0}, request);
+    } else if (reads(1817, 37)) {
+        report(settings,
+               {"loadtare", "deadmandecel", "errordecel", "maxspeed", "minspeed", "maxaccel", "minaccel",
+                "estopdecel", "premove", "postmove", "loadscale", "minweight", "maxweight", "maxposition",
+                "minposition", "encoderscale"},
+               {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 34, 35, 36}, request);
+    } else if (request.registerMap == NoMap && request.readCount == 1) {
+        // A single parameter the user asked for (receiveParameter).
+        QJsonObject data;
+        data.insert(QStringLiteral("parameter-number"), double(request.readStart));
+        data.insert(QStringLiteral("parameter-value"), double(values.at(0)));
+        emit procesExternalRegister(QStringLiteral("device-custom-parameter-read"), data);
+    } else if (reads(3003, 15)) {
+        report(QStringLiteral("device-internal-diagnostics"),
+               {"status-word", "running-time", "serial-number", "3006", "brake-1-cycle", "brake-2-cycle",
+                "last-maintenance-day", "watchdog", "travelled-distance-input",
+                "travelled-distance-output-low", "travelled-distance-output-high", "ptc-resistance",
+                "load-ua", "load-kg", "last-inspection-day"},
+               {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, request);
+    } else if (reads(1912, 1)) {
+        report(apc, {"apc-config"}, {0}, request);
+    } else if (reads(1914, 1) || reads(7306, 1)) {
+        report(apc, {"apc-machine"}, {0}, request);
+    } else if (reads(1915, 1)) {
+        report(apc, {"apc-controller"}, {0}, request);
+    } else if (reads(1919, 1)) {
+        report(apc, {"apc-safety"}, {0}, request);
+    }
+}
