@@ -17,6 +17,7 @@
 #include "io/paneldisplay.h"
 #include "io/rules.h"
 #include "motion/construct.h"
+#include "motion/device.h"
 #include "motion/engine.h"
 #include "motion/group.h"
 #include "motion/items.h"
@@ -65,6 +66,9 @@ ShowData::ShowData(int clientMode, QUuid appId, QObject *parent) : QObject(paren
     m_timerEngine = new TimerEngine(m_clientMode, m_timeCue, m_timeLine, this);
     m_timecodes = new Timecodes(m_clientMode, m_timerEngine, this);
     m_engine = new Engine(mirror, m_items, m_timerEngine, this);
+    // The items take the engine mutex around their own list changes; here it
+    // is held only around clear, load and "items" commands (see Items).
+    m_items->setEngineMutex(m_engine->mutex());
 
     Logic::Models models;
     models.items = m_items;
@@ -76,6 +80,10 @@ ShowData::ShowData(int clientMode, QUuid appId, QObject *parent) : QObject(paren
     m_panelDisplay = new PanelDisplay(models, m_clientMode, this);
     m_keypad = new Keypad(models, m_clientMode, this);
     m_area = new Area(models, appId, m_clientMode, this);
+    // A new item starts in zone; the station's zones decide at once whether it stays there.
+    connect(m_items, &Items::deviceAdded, m_area, &Area::recomputeInZone);
+    connect(m_items, &Items::groupAdded, m_area, &Area::recomputeInZone);
+    connect(m_items, &Items::constructAdded, m_area, &Area::recomputeInZone);
 
     m_dashboardProject = QSharedPointer<DbvProject>::create();
     connect(m_dashboardProject.data(), &DbvProject::pageSaved, this, &ShowData::dashboardPageSaved,
@@ -127,6 +135,7 @@ ShowData::ShowData(int clientMode, QUuid appId, QObject *parent) : QObject(paren
 ShowData::~ShowData()
 {
     // The engine goes first so that no tick walks the items while they go.
+    m_items->setEngineMutex(nullptr);
     delete m_engine;
     m_engine = nullptr;
     delete m_pbHolder;
@@ -262,12 +271,6 @@ void ShowData::deliver(Route route, const QString &command, const QJsonObject &d
             emit serverRemoteCommand(kDashboard, m_dashboardProject->toJson());
         break;
     }
-}
-
-void ShowData::applyNewShow(const QJsonObject &show)
-{
-    Q_UNUSED(show)
-    qWarning() << "@ShowData \"newshow\" ignored: whole-show loading is not part of this build yet";
 }
 
 void ShowData::clear()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
@@ -32,8 +34,8 @@ class TimerEngine;
 // Thread: the show document and all its parts live in one thread (the core
 // worker thread for the back end, the GUI thread for a mirror); the router,
 // the relays and the reactions run there. The motion engine's mutex is taken
-// here around Items::clear() and around the items router for "items"
-// commands; nothing reached from those calls may take it again.
+// here around Items::clear(), Items::fromJson() and the items router for
+// "items" commands; nothing reached from those calls may take it again.
 class ShowData : public QObject
 {
     Q_OBJECT
@@ -78,6 +80,68 @@ public:
     // Empties every part of the show; the show settings go back to their
     // defaults.
     void clear();
+
+    // --- Whole show and show file ---------------------------------------
+    // A whole show is one JSON object with one key per part ("area",
+    // "dashboard", "items", "keypad", "panel_display", "playback_holder",
+    // "rules", "show_settings", "simple_cue", "time_cue", "time_line",
+    // "timecode", "timer"). A show file (".kx") holds it as indented UTF-8
+    // JSON text; "newshow" carries it as {"show": object}.
+
+    // The whole show. usedLibraries, when given, collects the library
+    // entries the items use.
+    QJsonObject toJson(QList<QUuid> *usedLibraries = nullptr) const;
+    // {"show": toJson()}
+    QJsonObject newShowData() const;
+    // Loads a whole show into a cleared document, announcing
+    // "ignore-messages" first and "newshow" with the loaded show last; the
+    // back end then emits the "Show Info" measurement. Each key is read only
+    // when present with its type; the legacy keys "showname" (string) and
+    // "logic" (object, the actions) are read after the others. Takes the
+    // engine mutex around the items.
+    void fromJson(const QJsonObject &show);
+    // Handler of "newshow": when data["show"] is an object, replaces the
+    // show by it (clear, then load); the clear's own announcements fall
+    // between "ignore-messages" and "newshow". Anything else changes nothing.
+    void applyNewShow(const QJsonObject &data);
+    // Front end: asks the back end for an empty show.
+    void newShow();
+    // data in the "newshow" form. With remote set only asks the back end;
+    // otherwise applies it here. False, and nothing sent or changed, when
+    // data["show"] is not an object.
+    bool openShowObject(const QJsonObject &data, bool remote);
+    // Opens show text (a JSON object) as openShowObject does. Text that does
+    // not parse, or whose root is not an object, is refused with a warning:
+    // false, and the show stays as it is.
+    bool openShowData(const QByteArray &text, bool remote);
+    // Writes the show file atomically (temporary file, then rename), so a
+    // failed or interrupted write leaves any previous file as it was.
+    // Returns the text written; empty for an empty path or on any failure.
+    QByteArray writeFile(const QString &path);
+    // Writes the show file; on success remembers path as filePath(). False
+    // for an empty path or when the file could not be written.
+    bool saveFileAs(const QString &path);
+    // saveFileAs(filePath()); false while no file path is known.
+    bool saveFile();
+    // Reads a show file and opens it with openShowData. False, with the show
+    // unchanged, for an empty path, a missing, unreadable or empty file, or
+    // text that is not a show.
+    bool readFile(const QString &path, bool remote);
+    // Front end: readFile(path, true); remembers path as filePath() when the
+    // file was accepted.
+    bool openFile(const QString &path);
+
+    // --- Status transfer -------------------------------------------------
+    // Back end: the status of every part under its key ("items", "timecue",
+    // "timeline", "simplecue", "playbackholder", "timer", "timecode",
+    // "rules", "display", "keypad", "area"), each only when not empty; {} for
+    // an unchanged show. full false writes only what changed since the last
+    // changed-only call and lowers the parts' changed flags; full true writes
+    // everything and leaves the flags alone.
+    QJsonObject statusToJson(bool full);
+    // Front end: hands each key that holds an object to its part; a missing
+    // key, or one of another type, leaves that part unchanged.
+    void statusFromJson(const QJsonObject &status);
 
 signals:
     void clientRemoteCommand(QString command, QJsonObject dataObject);
@@ -129,7 +193,10 @@ private slots:
     void dashboardPageSaved();
 
 private:
-    void applyNewShow(const QJsonObject &show);
+    // Hands each present key of a whole show to its part (no announcements).
+    void loadParts(const QJsonObject &show);
+    // Back end: the "Show Info" measurement of the show as now loaded.
+    void emitShowInfo();
 
     Items *m_items = nullptr;
     SimpleCue *m_simpleCue = nullptr;

@@ -13,9 +13,13 @@ IO::IO(QObject *parent, const QString &name, bool clientMode, const QString &ip,
 
 IO *IO::fromJson(const QJsonObject &json, bool clientMode, QObject *parent)
 {
-    return new IO(parent, json.value(QStringLiteral("name")).toString(), clientMode,
-                  json.value(QStringLiteral("ip")).toString(), json.value(QStringLiteral("port")).toInt(),
-                  json.value(QStringLiteral("uuid")).toString());
+    auto *io = new IO(parent, json.value(QStringLiteral("name")).toString(), clientMode,
+                      json.value(QStringLiteral("ip")).toString(), json.value(QStringLiteral("port")).toInt(),
+                      json.value(QStringLiteral("uuid")).toString());
+    const QJsonValue protocol = json.value(QStringLiteral("protocol"));
+    if (protocol.isString())
+        io->m_protocolKey = protocol.toString();
+    return io;
 }
 
 IO *IO::findByUuid(const QUuid &uuid, QList<IO *> *list)
@@ -51,7 +55,11 @@ void IO::getCellNames(int formatMask, QHash<QString, QUuid> *cells) const
 
 void IO::copySettings(IO *source)
 {
-    Q_UNUSED(source)
+    if (!source)
+        return;
+    m_ip = source->m_ip;
+    m_port = source->m_port;
+    m_protocolKey = source->m_protocolKey;
 }
 
 void IO::processMessageFromRemote(const QString &command, const QJsonObject &data)
@@ -62,8 +70,13 @@ void IO::processMessageFromRemote(const QString &command, const QJsonObject &dat
 
 void IO::setDiscover(bool enable, bool remote)
 {
-    Q_UNUSED(enable)
-    Q_UNUSED(remote)
+    if (remote) {
+        emit clientRemoteCommand(QStringLiteral("io-discover"),
+                                 QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
+                                             {QStringLiteral("enable"), enable}});
+        return;
+    }
+    m_discover = enable;
 }
 
 void IO::closeConnections() {}
@@ -79,7 +92,8 @@ QJsonObject IO::toJson() const
     return QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
                        {QStringLiteral("name"), m_name},
                        {QStringLiteral("ip"), m_ip},
-                       {QStringLiteral("port"), m_port}};
+                       {QStringLiteral("port"), m_port},
+                       {QStringLiteral("protocol"), m_protocolKey}};
 }
 
 QJsonObject IO::statusToJson(bool all)

@@ -12,7 +12,9 @@
 #include <array>
 
 // An external IO device with datablocks of cells.
-// Currently holds only what the show document and the items container use.
+// Currently holds only what the show document and the items container use:
+// identity, name, address, port, protocol key, the discover flag and the
+// tracking signal.
 class IO final : public QObject
 {
     Q_OBJECT
@@ -33,10 +35,14 @@ public:
     QVariant getInformation(int column) const;
     void getCellNames(int formatMask, QHash<QString, QUuid> *cells) const;
 
+    // Copies the source's address, port and protocol.
     void copySettings(IO *source);
     // Applies the device's own "io-" commands; others are ignored.
     void processMessageFromRemote(const QString &command, const QJsonObject &data);
+    // With remote set only sends "io-discover" {"uuid", "enable"};
+    // otherwise switches tag discovery on or off.
     void setDiscover(bool enable, bool remote);
+    bool isDiscovering() const { return m_discover; }
     void closeConnections();
     // Closes the links and deletes the device (deferred).
     void shutdown();
@@ -56,6 +62,7 @@ private:
     int m_port = 0;
     QString m_protocolKey;
     QUuid m_uuid;
+    bool m_discover = false;
 };
 
 Q_DECLARE_METATYPE(IO::TrackingData)

@@ -2,10 +2,29 @@
 
 #include <QStringList>
 
+Axis::Axis(bool clientMode, int type, int &constructLevel, ShowSettings *showSettings, const QUuid &uuid,
+           QList<Device *> *devices, QObject *parent)
+    : QObject(parent), m_type(type), m_uuid(uuid), m_constructLevel(constructLevel)
+{
+    Q_UNUSED(clientMode)
+    Q_UNUSED(showSettings)
+    Q_UNUSED(devices)
+}
+
+QVariant Axis::getSetting(int index) const
+{
+    return index == 0 ? QVariant(m_active) : QVariant();
+}
+
 void Axis::processMessageFromRemote(const QString &command, const QJsonObject &data)
 {
-    Q_UNUSED(command)
-    Q_UNUSED(data)
+    if (command != QLatin1String("construct-axis-set-settings"))
+        return;
+    const QJsonValue active = data.value(QStringLiteral("active"));
+    if (!active.isBool() || active.toBool() == m_active)
+        return;
+    m_active = active.toBool();
+    emit settingsChanged(this);
 }
 
 void Axis::stepSimulation(int period)

@@ -1,17 +1,22 @@
 #include "motion/construct.h"
 
 #include "core/utils.h"
+#include "motion/axis.h"
 
+#include <QDebug>
 #include <QJsonValue>
+
+namespace {
+const char *const Prefix = "Construct:";
+}
 
 Construct::Construct(QObject *parent, const QString &name, bool clientMode, ShowSettings *showSettings,
                      QList<Device *> *devices, QList<Construct *> *roots, const QString &uuidText)
     : QObject(parent), m_name(name), m_roots(roots)
 {
-    Q_UNUSED(clientMode)
-    Q_UNUSED(showSettings)
-    Q_UNUSED(devices)
     m_uuid = uuidText.isEmpty() ? QUuid::createUuid() : Utils::textToUuid(uuidText);
+    for (int type = Axis::X; type <= Axis::Circuit; ++type)
+        m_axes.append(new Axis(clientMode, type, m_statusLevel, showSettings, m_uuid, devices, this));
     if (m_roots)
         m_roots->append(this);
 }
@@ -44,6 +49,42 @@ QVariant Construct::getSetting(int index) const
     return index == 0 ? QVariant(m_name) : QVariant();
 }
 
+Construct *Construct::child(int index) const
+{
+    return index >= 0 && index < m_children.size() ? m_children.at(index) : nullptr;
+}
+
+int Construct::indexInParent() const
+{
+    if (m_parent)
+        return m_parent->indexOfChild(const_cast<Construct *>(this));
+    return m_roots ? m_roots->indexOf(const_cast<Construct *>(this)) : -1;
+}
+
+void Construct::insertChild(Construct *child, int index)
+{
+    if (index < 0 || index > m_children.size())
+        m_children.append(child);
+    else
+        m_children.insert(index, child);
+}
+
+bool Construct::removeChild(Construct *child)
+{
+    return m_children.removeOne(child);
+}
+
+bool Construct::isSelfOrDescendant(const Construct *other) const
+{
+    // Bounded walk up from other, so a damaged tree cannot loop for ever.
+    int steps = 0;
+    for (const Construct *c = other; c && steps < 100000; c = c->m_parent, ++steps) {
+        if (c == this)
+            return true;
+    }
+    return false;
+}
+
 void Construct::copySettingsFrom(Construct *source)
 {
     Q_UNUSED(source)
@@ -51,8 +92,10 @@ void Construct::copySettingsFrom(Construct *source)
 
 void Construct::deleteConstruct()
 {
-    if (m_roots)
-        m_roots->removeAll(this);
+    const QList<Construct *> children = m_children;
+    for (Construct *child : children)
+        child->setParent(nullptr, -1, false);
+    setParent(nullptr, -1, false);
     deleteLater();
 }
 
@@ -66,9 +109,35 @@ void Construct::processMessageFromRemote(const QString &command, const QJsonObje
 
 void Construct::setParent(Construct *parent, int index, bool remote)
 {
-    Q_UNUSED(parent)
-    Q_UNUSED(index)
-    Q_UNUSED(remote)
+    if (parent == m_parent)
+        return;
+    if (parent && isSelfOrDescendant(parent)) {
+        qWarning() << Prefix << m_name << "cannot hang below itself or one of its descendants";
+        return;
+    }
+    const QJsonObject data{
+        {QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
+        {QStringLiteral("parent_uuid"), parent ? Utils::uuidToText(parent->uuid()) : QString()},
+        {QStringLiteral("index"), index}};
+    if (remote) {
+        emit clientRemoteCommand(QStringLiteral("construct-moveindex"), data);
+        return;
+    }
+    if (m_parent)
+        m_parent->removeChild(this);
+    else if (m_roots)
+        m_roots->removeAll(this);
+    m_parent = parent;
+    if (m_parent) {
+        m_parent->insertChild(this, index);
+    } else if (m_roots) {
+        if (index < 0 || index > m_roots->size())
+            m_roots->append(this);
+        else
+            m_roots->insert(index, this);
+    }
+    emit settingsChanged(this);
+    emit serverRemoteCommand(QStringLiteral("construct-moveindex"), data);
 }
 
 void Construct::setInZone(bool inZone)
@@ -89,7 +158,11 @@ void Construct::stopSimulation() {}
 QJsonObject Construct::toJson(QList<QUuid> *usedLibraries) const
 {
     Q_UNUSED(usedLibraries)
-    return QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)}, {QStringLiteral("name"), m_name}};
+    return QJsonObject{
+        {QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
+        {QStringLiteral("name"), m_name},
+        {QStringLiteral("parent_uuid"), m_parent ? Utils::uuidToText(m_parent->uuid()) : QString()},
+        {QStringLiteral("index"), indexInParent()}};
 }
 
 QJsonObject Construct::statusToJson(bool all)

@@ -14,7 +14,13 @@ class MeasurementLog;
 class ShowSettings;
 
 // A moving object with seven axes, placed in a tree of constructs.
-// Currently holds only what the show document and the items container use.
+// Currently holds only what the show document and the items container use:
+// identity, the seven axes, the place in the tree and the settings JSON keys
+// the container reads back ("uuid", "name", "parent_uuid", "index").
+//
+// Tree: a construct is either a child of its parent or, with no parent, in
+// the container's roots list, never both; its parent is never itself or one
+// of its descendants.
 class Construct final : public QObject
 {
     Q_OBJECT
@@ -24,6 +30,8 @@ public:
     Construct(QObject *parent, const QString &name, bool clientMode, ShowSettings *showSettings,
               QList<Device *> *devices, QList<Construct *> *roots, const QString &uuidText);
 
+    // A new construct from its settings JSON, appended to roots; its parent
+    // is set afterwards by the container ("parent_uuid", "index").
     static Construct *fromJson(const QJsonObject &json, bool clientMode, ShowSettings *showSettings,
                                QList<Device *> *devices, QList<Construct *> *roots, QObject *parent);
     static Construct *findByUuid(const QUuid &uuid, QList<Construct *> *list);
@@ -31,18 +39,38 @@ public:
     QUuid uuid() const { return m_uuid; }
     // The seven axes x, y, z, pitch, tilt, rotate, circuit (a copy).
     QList<Axis *> axes() const { return m_axes; }
+    // The axis of that type (0-6), or null.
     Axis *getAxis(int type) const;
     // Links ending on this construct (a copy).
     QList<Link *> links() const { return m_links; }
     // Index 0 is the name.
     QVariant getSetting(int index) const;
 
+    // --- tree ---
+    Construct *parentConstruct() const { return m_parent; }
+    int childCount() const { return m_children.size(); }
+    // Null outside 0 .. childCount() - 1.
+    Construct *child(int index) const;
+    int indexOfChild(Construct *child) const { return m_children.indexOf(child); }
+    // Position among the parent's children, or in the roots list at the top.
+    int indexInParent() const;
+    // Appends for a negative index or one beyond the end.
+    void insertChild(Construct *child, int index);
+    bool removeChild(Construct *child);
+
     void copySettingsFrom(Construct *source);
-    // Takes the construct out of the tree and deletes it (deferred).
+    // Moves the children to the top level, then the construct itself, and
+    // deletes it (deferred) with its axes.
     void deleteConstruct();
     void processMessageFromRemote(const QString &command, const QJsonObject &data,
                                   QList<Construct *> *constructs);
-    // Moves the construct in the tree (deliberately hides QObject::setParent).
+    // Moves the construct in the tree (deliberately hides QObject::setParent):
+    // under parent at index, or at index of the roots list for a null parent
+    // (a negative index or one beyond the end appends). Nothing happens when
+    // parent is the current parent. A parent that is the construct itself or
+    // one of its descendants is refused with a message. Emits
+    // "construct-moveindex" {"uuid", "parent_uuid", "index"}: to the back end
+    // only with remote set, to the front ends after the change otherwise.
     void setParent(Construct *parent, int index, bool remote);
 
     bool isInZone() const { return m_inZone; }
@@ -69,10 +97,15 @@ signals:
     void log(MeasurementLog *measurement);
 
 private:
+    bool isSelfOrDescendant(const Construct *other) const;
+
     QString m_name;
     QUuid m_uuid;
-    QList<Construct *> *m_roots = nullptr;
-    QList<Axis *> m_axes;
+    int m_statusLevel = 4;                 // StatusLevel, read live by the axes
+    QList<Construct *> *m_roots = nullptr; // the container's, not owned
+    Construct *m_parent = nullptr;
+    QList<Construct *> m_children;
+    QList<Axis *> m_axes; // children of the construct
     QList<Link *> m_links;
     bool m_inZone = true;
 };

@@ -1,16 +1,65 @@
+// The items container: construction, lists, find, append, the show-file and
+// status forms, clear and destruction. The item commands are in
+// items_commands.cpp and items_tracking.cpp.
+
 #include "motion/items.h"
 
+#include "core/measurementlog.h"
 #include "core/utils.h"
-#include "io/io.h"
+#include "io/iocommon.h"
 #include "motion/construct.h"
+#include "motion/device.h"
 #include "motion/group.h"
 #include "motion/scenicobject.h"
 
+#include <QDebug>
+#include <QJsonArray>
+#include <QTimer>
+
 namespace {
 
-QJsonObject uuidData(const QUuid &uuid)
+const char *const Prefix = "Items:";
+
+template <typename T, typename UuidOf> T *findIn(const QList<T *> &list, const QUuid &uuid, UuidOf uuidOf)
 {
-    return QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(uuid)}};
+    for (T *member : list) {
+        if (member && uuidOf(member) == uuid)
+            return member;
+    }
+    return nullptr;
+}
+
+Construct *treeParent(Construct *c)
+{
+    return c->parentConstruct();
+}
+
+ScenicObject *treeParent(ScenicObject *s)
+{
+    return s->parentObject();
+}
+
+// True when candidate is member or lies below it, so that hanging member
+// below candidate would close a cycle. The walk is bounded by the list size
+// so that a damaged tree cannot loop for ever.
+template <typename T> bool closesCycle(T *member, T *candidate, int bound)
+{
+    int steps = 0;
+    for (T *node = candidate; node && steps <= bound; node = treeParent(node), ++steps) {
+        if (node == member)
+            return true;
+    }
+    return false;
+}
+
+template <typename T> T *findInTree(const QUuid &uuid, QList<T *> *list)
+{
+    return T::findByUuid(uuid, list);
+}
+
+template <typename T> void removeNulls(QList<T *> &list)
+{
+    list.removeAll(nullptr);
 }
 
 } // namespace
@@ -18,84 +67,402 @@ QJsonObject uuidData(const QUuid &uuid)
 Items::Items(bool clientMode, ShowSettings *showSettings, QObject *parent)
     : QObject(parent), m_clientMode(clientMode), m_showSettings(showSettings)
 {
+    // The member signals may cross threads (queued) and be spied on.
+    qRegisterMetaType<Device *>();
+    qRegisterMetaType<IO *>();
+    qRegisterMetaType<Construct *>();
+    qRegisterMetaType<ScenicObject *>();
+    qRegisterMetaType<Group *>();
+    m_discoveryTimer = new QTimer(this);
+    m_discoveryTimer->setSingleShot(true);
+    connect(m_discoveryTimer, &QTimer::timeout, this, &Items::stopDiscovering);
+    if (!m_clientMode)
+        armDefaultScenery();
 }
 
-void Items::processMessageFromRemote(const QString &command, const QJsonObject &data)
+Items::~Items()
 {
-    Q_UNUSED(command)
-    Q_UNUSED(data)
+    // Members report their own removal through their delete operations; none
+    // of it may leave the container while it goes.
+    blockSignals(true);
+    m_discoveryTimer->stop();
+    stopMembers();
+
+    for (Group *group : qAsConst(m_groups)) {
+        if (!group)
+            continue;
+        for (Device *device : group->devices())
+            group->removeDevice(device, false);
+        group->deleteLater();
+    }
+    m_groups.clear();
+    const QList<ScenicObject *> scenicObjects = m_scenicObjects;
+    m_scenicObjects.clear();
+    for (ScenicObject *object : scenicObjects) {
+        if (object)
+            object->deleteObject();
+    }
+    m_scenicRoots.clear();
+    const QList<Construct *> constructs = m_constructs;
+    m_constructs.clear();
+    for (Construct *construct : constructs) {
+        if (construct)
+            construct->deleteConstruct();
+    }
+    m_constructRoots.clear();
+    const QList<Device *> devices = m_devices;
+    m_devices.clear();
+    for (Device *device : devices) {
+        if (device)
+            device->deleteDevice();
+    }
+    const QList<IO *> ios = m_ios;
+    m_ios.clear();
+    for (IO *io : ios) {
+        if (io)
+            io->shutdown();
+    }
 }
 
-void Items::removeIo(IO *io, bool remote)
+void Items::setEngineMutex(QMutex *mutex)
+{
+    m_engineMutex = mutex;
+}
+
+// --- find -----------------------------------------------------------------
+
+Device *Items::findDevice(const QUuid &uuid) const
+{
+    return findIn(m_devices, uuid, [](Device *d) { return d->uuid(); });
+}
+
+IO *Items::findIo(const QUuid &uuid) const
+{
+    return findIn(m_ios, uuid, [](IO *io) { return io->getUuid(); });
+}
+
+Construct *Items::findConstruct(const QUuid &uuid) const
+{
+    return findIn(m_constructs, uuid, [](Construct *c) { return c->uuid(); });
+}
+
+ScenicObject *Items::findScenicObject(const QUuid &uuid) const
+{
+    return findIn(m_scenicObjects, uuid, [](ScenicObject *s) { return s->uuid(); });
+}
+
+Group *Items::findGroup(const QUuid &uuid) const
+{
+    return findIn(m_groups, uuid, [](Group *g) { return g->uuid(); });
+}
+
+// --- append ---------------------------------------------------------------
+
+Device *Items::appendDevice(Device *device)
+{
+    if (!device)
+        return nullptr;
+    {
+        ListLock lock(this);
+        if (m_devices.contains(device)) {
+            qWarning() << Prefix << "device" << device->uuid() << "is listed already";
+            return nullptr;
+        }
+        m_devices.append(device);
+    }
+    emit deviceAdded(device);
+    emit serverRemoteCommand(QStringLiteral("device-new"), device->toJson(nullptr));
+    connect(device, &Device::clientRemoteCommand, this, &Items::receiveCommandForClient);
+    connect(device, &Device::serverRemoteCommand, this, &Items::receiveCommandForServer);
+    connect(device, qOverload<QString, QString, QString>(&Device::log), this,
+            qOverload<QString, QString, QString>(&Items::processLog));
+    connect(device, qOverload<MeasurementLog *>(&Device::log), this,
+            qOverload<MeasurementLog *>(&Items::processLog), Qt::DirectConnection);
+    return device;
+}
+
+IO *Items::appendIo(IO *io)
 {
     if (!io)
-        return;
-    const QUuid uuid = io->getUuid();
-    if (remote) {
-        emit clientRemoteCommand(QStringLiteral("io-remove"), uuidData(uuid));
-        return;
+        return nullptr;
+    {
+        ListLock lock(this);
+        if (m_ios.contains(io)) {
+            qWarning() << Prefix << "IO device" << io->getUuid() << "is listed already";
+            return nullptr;
+        }
+        m_ios.append(io);
     }
-    emit ioRemoved(uuid);
-    io->shutdown();
-    m_ios.removeAll(io);
-    emit serverRemoteCommand(QStringLiteral("io-remove"), uuidData(uuid));
+    emit ioAdded(io);
+    emit serverRemoteCommand(QStringLiteral("io-new"), io->toJson());
+    connect(io, &IO::clientRemoteCommand, this, &Items::receiveCommandForClient);
+    connect(io, &IO::serverRemoteCommand, this, &Items::receiveCommandForServer);
+    if (!m_clientMode)
+        connect(io, &IO::cellTrackingDataUpdate, this, &Items::moveScenicObjectsFromTracking);
+    return io;
 }
 
-void Items::removeConstruct(Construct *construct, bool remote)
+Construct *Items::appendConstruct(Construct *construct)
 {
     if (!construct)
-        return;
-    const QUuid uuid = construct->uuid();
-    if (remote) {
-        emit clientRemoteCommand(QStringLiteral("construct-remove"), uuidData(uuid));
-        return;
+        return nullptr;
+    {
+        ListLock lock(this);
+        if (m_constructs.contains(construct)) {
+            qWarning() << Prefix << "construct" << construct->uuid() << "is listed already";
+            return nullptr;
+        }
+        m_constructs.append(construct);
     }
-    emit constructRemoved(uuid);
-    construct->deleteConstruct();
-    m_constructs.removeAll(construct);
-    m_constructRoots.removeAll(construct);
-    emit serverRemoteCommand(QStringLiteral("construct-remove"), uuidData(uuid));
+    emit constructAdded(construct);
+    emit serverRemoteCommand(QStringLiteral("construct-new"), construct->toJson(nullptr));
+    connect(construct, &Construct::clientRemoteCommand, this, &Items::receiveCommandForClient);
+    connect(construct, &Construct::serverRemoteCommand, this, &Items::receiveCommandForServer);
+    connect(construct, qOverload<QString, QString, QString>(&Construct::log), this,
+            qOverload<QString, QString, QString>(&Items::processLog));
+    connect(construct, qOverload<MeasurementLog *>(&Construct::log), this,
+            qOverload<MeasurementLog *>(&Items::processLog), Qt::DirectConnection);
+    return construct;
 }
 
-void Items::removeScenicObject(ScenicObject *scenicObject, bool remote)
+ScenicObject *Items::appendScenicObject(ScenicObject *scenicObject)
 {
     if (!scenicObject)
-        return;
-    const QUuid uuid = scenicObject->uuid();
-    if (remote) {
-        emit clientRemoteCommand(QStringLiteral("scenicobject-remove"), uuidData(uuid));
-        return;
+        return nullptr;
+    {
+        ListLock lock(this);
+        if (m_scenicObjects.contains(scenicObject)) {
+            qWarning() << Prefix << "scenic object" << scenicObject->uuid() << "is listed already";
+            return nullptr;
+        }
+        m_scenicObjects.append(scenicObject);
     }
-    emit scenicObjectRemoved(uuid);
-    scenicObject->deleteObject();
-    m_scenicObjects.removeAll(scenicObject);
-    m_scenicRoots.removeAll(scenicObject);
-    emit serverRemoteCommand(QStringLiteral("scenicobject-remove"), uuidData(uuid));
+    emit scenicObjectAdded(scenicObject);
+    emit serverRemoteCommand(QStringLiteral("scenicobject-new"), scenicObject->toJson(nullptr));
+    connect(scenicObject, &ScenicObject::clientRemoteCommand, this, &Items::receiveCommandForClient);
+    connect(scenicObject, &ScenicObject::serverRemoteCommand, this, &Items::receiveCommandForServer);
+    return scenicObject;
 }
 
-void Items::removeGroup(Group *group, bool remote)
+Group *Items::appendGroup(Group *group)
 {
     if (!group)
-        return;
-    const QUuid uuid = group->uuid();
-    if (remote) {
-        emit clientRemoteCommand(QStringLiteral("group-remove"), uuidData(uuid));
-        return;
+        return nullptr;
+    {
+        ListLock lock(this);
+        if (m_groups.contains(group)) {
+            qWarning() << Prefix << "group" << group->uuid() << "is listed already";
+            return nullptr;
+        }
+        m_groups.append(group);
     }
-    emit groupRemoved(uuid);
-    m_groups.removeAll(group);
-    group->deleteLater();
-    emit serverRemoteCommand(QStringLiteral("group-remove"), uuidData(uuid));
+    emit groupAdded(group);
+    emit serverRemoteCommand(QStringLiteral("group-new"), group->toJson());
+    connect(group, &Group::clientRemoteCommand, this, &Items::receiveCommandForClient);
+    connect(group, &Group::serverRemoteCommand, this, &Items::receiveCommandForServer);
+    return group;
+}
+
+// --- show-file form -------------------------------------------------------
+
+QJsonObject Items::toJson(QList<QUuid> *usedLibraries) const
+{
+    QJsonArray devices;
+    for (Device *device : m_devices) {
+        if (device)
+            devices.append(device->toJson(usedLibraries));
+    }
+    QJsonArray ios;
+    for (IO *io : m_ios) {
+        if (io)
+            ios.append(io->toJson());
+    }
+    QJsonArray constructs;
+    for (Construct *construct : m_constructs) {
+        if (construct)
+            constructs.append(construct->toJson(usedLibraries));
+    }
+    QJsonArray scenicObjects;
+    for (ScenicObject *object : m_scenicObjects) {
+        if (object)
+            scenicObjects.append(object->toJson(usedLibraries));
+    }
+    QJsonArray groups;
+    for (Group *group : m_groups) {
+        if (group)
+            groups.append(group->toJson());
+    }
+    return QJsonObject{{QStringLiteral("devices"), devices},
+                       {QStringLiteral("ios"), ios},
+                       {QStringLiteral("constructs"), constructs},
+                       {QStringLiteral("scenicobjects"), scenicObjects},
+                       {QStringLiteral("groups"), groups}};
+}
+
+void Items::fromJson(const QJsonObject &json)
+{
+    CallerLock held(this);
+    const auto arrayOf = [&json](const char *key, QJsonArray *array) {
+        const QJsonValue value = json.value(QLatin1String(key));
+        if (value.isUndefined())
+            return false;
+        if (!value.isArray()) {
+            qWarning() << Prefix << "show file:" << key << "is not an array and is skipped";
+            return false;
+        }
+        *array = value.toArray();
+        return true;
+    };
+
+    QJsonArray array;
+    if (arrayOf("ios", &array)) {
+        for (const QJsonValue &element : qAsConst(array))
+            appendIo(IO::fromJson(element.toObject(), m_clientMode, this));
+        reportMediaClients();
+    }
+    if (arrayOf("devices", &array)) {
+        for (const QJsonValue &element : qAsConst(array))
+            appendDevice(Device::fromJson(element.toObject(), m_clientMode, m_showSettings, this));
+    }
+    if (arrayOf("constructs", &array)) {
+        for (const QJsonValue &element : qAsConst(array))
+            appendConstruct(Construct::fromJson(element.toObject(), m_clientMode, m_showSettings, &m_devices,
+                                                &m_constructRoots, this));
+        attachTree(array, m_constructs, "construct");
+    }
+    if (arrayOf("scenicobjects", &array)) {
+        for (const QJsonValue &element : qAsConst(array))
+            appendScenicObject(
+                ScenicObject::fromJson(element.toObject(), m_clientMode, &m_scenicRoots, this));
+        attachTree(array, m_scenicObjects, "scenic object");
+    }
+    if (arrayOf("groups", &array)) {
+        for (const QJsonValue &element : qAsConst(array))
+            appendGroup(Group::fromJson(element.toObject(), m_clientMode, &m_devices, this));
+    }
+}
+
+template <typename T> void Items::attachTree(const QJsonArray &array, QList<T *> &list, const char *kind)
+{
+    for (const QJsonValue &value : array) {
+        const QJsonObject element = value.toObject();
+        const QJsonValue uuid = element.value(QStringLiteral("uuid"));
+        T *member = uuid.isString() ? findInTree(Utils::textToUuid(uuid.toString()), &list) : nullptr;
+        if (!member) {
+            qWarning() << Prefix << "show file:" << kind << "entry" << uuid.toString()
+                       << "names no loaded member; its place in the tree is skipped";
+            continue;
+        }
+        const QJsonValue parentUuid = element.value(QStringLiteral("parent_uuid"));
+        const QJsonValue index = element.value(QStringLiteral("index"));
+        if (!parentUuid.isString() || !index.isDouble())
+            continue;
+        T *parent = nullptr;
+        if (!parentUuid.toString().isEmpty()) {
+            parent = findInTree(Utils::textToUuid(parentUuid.toString()), &list);
+            if (!parent) {
+                qWarning() << Prefix << "show file:" << kind << member->uuid()
+                           << "names an unknown parent; it stays at the top level";
+            } else if (closesCycle(member, parent, list.size())) {
+                qWarning() << Prefix << "show file:" << kind << member->uuid()
+                           << "names itself or a descendant as parent; it stays at the top level";
+                parent = nullptr;
+            }
+        }
+        member->setParent(parent, Utils::truncateToInt(index.toDouble()), false);
+    }
+}
+
+// --- status ---------------------------------------------------------------
+
+namespace {
+
+template <typename T> void writeStatus(QJsonObject &json, const char *key, const QList<T *> &list, bool all)
+{
+    QJsonArray array;
+    for (T *member : list) {
+        if (!member)
+            continue;
+        const QJsonObject status = member->statusToJson(all);
+        if (!status.isEmpty())
+            array.append(status);
+    }
+    if (!array.isEmpty())
+        json.insert(QLatin1String(key), array);
+}
+
+template <typename Find> void readStatus(const QJsonObject &json, const char *key, Find find)
+{
+    const QJsonValue value = json.value(QLatin1String(key));
+    if (!value.isArray())
+        return;
+    const QJsonArray array = value.toArray();
+    for (const QJsonValue &element : array) {
+        if (!element.isObject())
+            continue;
+        const QJsonObject status = element.toObject();
+        const QJsonValue uuid = status.value(QStringLiteral("uuid"));
+        if (!uuid.isString())
+            continue;
+        if (auto *member = find(Utils::textToUuid(uuid.toString())))
+            member->statusFromJson(status);
+    }
+}
+
+} // namespace
+
+QJsonObject Items::statusToJson(bool all)
+{
+    QJsonObject json;
+    writeStatus(json, "devices", m_devices, all);
+    writeStatus(json, "ios", m_ios, all);
+    writeStatus(json, "constructs", m_constructs, all);
+    writeStatus(json, "scenicobjects", m_scenicObjects, all);
+    writeStatus(json, "groups", m_groups, all);
+    return json;
+}
+
+void Items::statusFromJson(const QJsonObject &status)
+{
+    readStatus(status, "devices", [this](const QUuid &uuid) { return findDevice(uuid); });
+    readStatus(status, "ios", [this](const QUuid &uuid) { return findIo(uuid); });
+    readStatus(status, "constructs", [this](const QUuid &uuid) { return findConstruct(uuid); });
+    readStatus(status, "scenicobjects", [this](const QUuid &uuid) { return findScenicObject(uuid); });
+    readStatus(status, "groups", [this](const QUuid &uuid) { return findGroup(uuid); });
+}
+
+// --- clear ----------------------------------------------------------------
+
+void Items::stopMembers()
+{
+    for (Device *device : qAsConst(m_devices)) {
+        if (device)
+            device->stopDrivers();
+    }
+    for (IO *io : qAsConst(m_ios)) {
+        if (io)
+            io->closeConnections();
+    }
+    for (Construct *construct : qAsConst(m_constructs)) {
+        if (construct)
+            construct->stopSimulation();
+    }
 }
 
 void Items::clear()
 {
-    m_groups.removeAll(nullptr);
-    m_ios.removeAll(nullptr);
-    m_constructs.removeAll(nullptr);
-    m_scenicObjects.removeAll(nullptr);
+    CallerLock held(this);
+    stopMembers();
+    removeNulls(m_groups);
+    removeNulls(m_devices);
+    removeNulls(m_ios);
+    removeNulls(m_constructs);
+    removeNulls(m_scenicObjects);
+    // Each removal takes its member out of the list, so every loop ends.
     while (!m_groups.isEmpty())
         removeGroup(m_groups.last(), false);
+    while (!m_devices.isEmpty())
+        removeDevice(m_devices.last(), false);
     while (!m_ios.isEmpty())
         removeIo(m_ios.last(), false);
     while (!m_constructs.isEmpty())
@@ -104,24 +471,63 @@ void Items::clear()
         removeScenicObject(m_scenicObjects.last(), false);
 }
 
-QJsonObject Items::toJson(QList<QUuid> *usedLibraries) const
+// --- IO helpers -----------------------------------------------------------
+
+void Items::collectIoCells(int formatMask, QHash<QString, QUuid> *cells) const
 {
-    Q_UNUSED(usedLibraries)
-    return QJsonObject();
+    if (!cells)
+        return;
+    for (IO *io : m_ios) {
+        if (io)
+            io->getCellNames(formatMask, cells);
+    }
 }
 
-void Items::fromJson(const QJsonObject &json)
+void Items::reportMediaClients()
 {
-    Q_UNUSED(json)
+    if (m_clientMode)
+        return;
+    int psn = 0;
+    int k = 0;
+    int dk = 0;
+    for (IO *io : qAsConst(m_ios)) {
+        if (!io)
+            continue;
+        switch (IOCommon::protocolFromString(io->getInformation(4).toString())) {
+        case IOCommon::MprPsn:
+            ++psn;
+            break;
+        case IOCommon::MprK:
+            ++k;
+            break;
+        case IOCommon::MprDk:
+            ++dk;
+            break;
+        default:
+            break;
+        }
+    }
+    emit mediaClientReport(psn, k, dk);
 }
 
-QJsonObject Items::statusToJson(bool all)
+// --- relays ---------------------------------------------------------------
+
+void Items::receiveCommandForClient(QString command, QJsonObject jsonObject)
 {
-    Q_UNUSED(all)
-    return QJsonObject();
+    emit clientRemoteCommand(command, jsonObject);
 }
 
-void Items::statusFromJson(const QJsonObject &status)
+void Items::receiveCommandForServer(QString command, QJsonObject jsonObject)
 {
-    Q_UNUSED(status)
+    emit serverRemoteCommand(command, jsonObject);
+}
+
+void Items::processLog(QString from, QString to, QString data)
+{
+    emit log(from, to, data);
+}
+
+void Items::processLog(MeasurementLog *measurement)
+{
+    emit log(measurement);
 }

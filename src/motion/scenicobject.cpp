@@ -1,22 +1,47 @@
 #include "motion/scenicobject.h"
 
 #include "core/utils.h"
+#include "motion/meshcluster.h"
+
+#include <QDebug>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+const char *const Prefix = "ScenicObject:";
+const char *const StatusKeys[6] = {"position-x", "position-y", "position-z",
+                                   "position-p", "position-t", "position-r"};
+} // namespace
 
 ScenicObject::ScenicObject(QObject *parent, const QString &name, bool clientMode,
                            QList<ScenicObject *> *roots, const QString &uuidText)
     : QObject(parent), m_name(name), m_roots(roots)
 {
-    Q_UNUSED(clientMode)
     m_uuid = uuidText.isEmpty() ? QUuid::createUuid() : Utils::textToUuid(uuidText);
     if (m_roots)
         m_roots->append(this);
+    m_meshCluster = new MeshCluster(this, clientMode, QStringLiteral("scenicobject"));
+    connect(m_meshCluster, &MeshCluster::clientRemoteCommand, this, &ScenicObject::receiveCommandForClient);
+    connect(m_meshCluster, &MeshCluster::serverRemoteCommand, this, &ScenicObject::receiveCommandForServer);
+    m_settingsTimer = new QTimer(this);
+    m_settingsTimer->setSingleShot(true);
+    if (!clientMode)
+        connect(this, &ScenicObject::statusChanged, this, [this] { m_statusChanged = true; });
 }
 
 ScenicObject *ScenicObject::fromJson(const QJsonObject &json, bool clientMode, QList<ScenicObject *> *roots,
                                      QObject *parent)
 {
-    return new ScenicObject(parent, json.value(QStringLiteral("name")).toString(), clientMode, roots,
-                            json.value(QStringLiteral("uuid")).toString());
+    auto *object = new ScenicObject(parent, json.value(QStringLiteral("name")).toString(), clientMode, roots,
+                                    json.value(QStringLiteral("uuid")).toString());
+    const QJsonValue topic = json.value(QStringLiteral("topic"));
+    if (topic.isString())
+        object->m_topic = topic.toString();
+    const QJsonValue flip = json.value(QStringLiteral("topic-flip-yz"));
+    if (flip.isBool())
+        object->m_topicFlipYz = flip.toBool();
+    return object;
 }
 
 ScenicObject *ScenicObject::findByUuid(const QUuid &uuid, QList<ScenicObject *> *list)
@@ -46,24 +71,84 @@ QVariant ScenicObject::getSetting(int index) const
 
 void ScenicObject::setSetting(int index, const QVariant &value, bool remote)
 {
-    Q_UNUSED(remote)
+    bool changed = false;
     if (index == 0)
-        m_name = value.toString();
+        Utils::setIfChanged(value.toString(), m_name, changed);
     else if (index == 1)
-        m_topic = value.toString();
+        Utils::setIfChanged(value.toString(), m_topic, changed);
     else if (index == 2)
-        m_topicFlipYz = value.toBool();
+        Utils::setIfChanged(value.toBool(), m_topicFlipYz, changed);
+    if (!changed)
+        return;
+    m_settingsTimer->stop();
+    disconnect(m_settingsConnection);
+    m_settingsConnection =
+        connect(m_settingsTimer, &QTimer::timeout, this,
+                remote ? &ScenicObject::sendRemoteSettings : &ScenicObject::sendLocalSettings);
+    m_settingsTimer->start(250);
+}
+
+void ScenicObject::sendLocalSettings()
+{
+    emit settingsChanged(this);
+    emit serverRemoteCommand(QStringLiteral("scenicobject-set-settings"), toJson(nullptr));
+}
+
+void ScenicObject::sendRemoteSettings()
+{
+    emit clientRemoteCommand(QStringLiteral("scenicobject-set-settings"), toJson(nullptr));
+}
+
+void ScenicObject::receiveCommandForClient(QString command, QJsonObject jsonObject)
+{
+    jsonObject.insert(QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
+    emit clientRemoteCommand(command, jsonObject);
+}
+
+void ScenicObject::receiveCommandForServer(QString command, QJsonObject jsonObject)
+{
+    jsonObject.insert(QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
+    emit serverRemoteCommand(command, jsonObject);
+}
+
+ScenicObject *ScenicObject::child(int index) const
+{
+    return index >= 0 && index < m_children.size() ? m_children.at(index) : nullptr;
+}
+
+int ScenicObject::indexInParent() const
+{
+    if (m_parent)
+        return m_parent->m_children.indexOf(const_cast<ScenicObject *>(this));
+    return m_roots ? m_roots->indexOf(const_cast<ScenicObject *>(this)) : -1;
+}
+
+bool ScenicObject::isSelfOrDescendant(const ScenicObject *other) const
+{
+    // Bounded walk up from other, so a damaged tree cannot loop for ever.
+    int steps = 0;
+    for (const ScenicObject *o = other; o && steps < 100000; o = o->m_parent, ++steps) {
+        if (o == this)
+            return true;
+    }
+    return false;
 }
 
 void ScenicObject::copySettingsFrom(ScenicObject *source)
 {
-    Q_UNUSED(source)
+    if (!source)
+        return;
+    setSetting(1, source->topic(), false);
+    setSetting(2, source->topicFlipYz(), false);
 }
 
 void ScenicObject::deleteObject()
 {
-    if (m_roots)
-        m_roots->removeAll(this);
+    // The children would otherwise keep a parent that is about to go.
+    const QList<ScenicObject *> children = m_children;
+    for (ScenicObject *child : children)
+        child->setParent(nullptr, -1, false);
+    setParent(nullptr, -1, false);
     deleteLater();
 }
 
@@ -77,37 +162,85 @@ void ScenicObject::processMessageFromRemote(const QString &command, const QJsonO
 
 void ScenicObject::setParent(ScenicObject *parent, int index, bool remote)
 {
-    Q_UNUSED(parent)
-    Q_UNUSED(index)
-    Q_UNUSED(remote)
+    if (parent == m_parent)
+        return;
+    if (parent && isSelfOrDescendant(parent)) {
+        qWarning() << Prefix << m_name << "cannot hang below itself or one of its descendants";
+        return;
+    }
+    const QJsonObject data{
+        {QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
+        {QStringLiteral("parent_uuid"), parent ? Utils::uuidToText(parent->uuid()) : QString()},
+        {QStringLiteral("index"), index}};
+    if (remote) {
+        emit clientRemoteCommand(QStringLiteral("scenicobject-moveindex"), data);
+        return;
+    }
+    if (m_parent)
+        m_parent->m_children.removeOne(this);
+    else if (m_roots)
+        m_roots->removeAll(this);
+    m_parent = parent;
+    QList<ScenicObject *> *siblings = m_parent ? &m_parent->m_children : m_roots;
+    if (siblings) {
+        if (index < 0 || index > siblings->size())
+            siblings->append(this);
+        else
+            siblings->insert(index, this);
+    }
+    emit settingsChanged(this);
+    emit serverRemoteCommand(QStringLiteral("scenicobject-moveindex"), data);
 }
 
 void ScenicObject::setTrackedPosition(double x, double y, double z, double pitch, double tilt, double rotate)
 {
-    Q_UNUSED(x)
-    Q_UNUSED(y)
-    Q_UNUSED(z)
-    Q_UNUSED(pitch)
-    Q_UNUSED(tilt)
-    Q_UNUSED(rotate)
+    const double values[6] = {x, y, z, pitch, tilt, rotate};
+    bool differs = false;
+    for (int i = 0; i < 6; ++i)
+        differs = differs || !(std::fabs(values[i] - m_tracked[i]) <= 0.1);
+    if (!differs)
+        return;
+    for (int i = 0; i < 6; ++i)
+        m_tracked[i] = values[i];
+    emit statusChanged(this);
 }
 
 QJsonObject ScenicObject::toJson(QList<QUuid> *usedLibraries) const
 {
     Q_UNUSED(usedLibraries)
-    return QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
-                       {QStringLiteral("name"), m_name},
-                       {QStringLiteral("topic"), m_topic},
-                       {QStringLiteral("topic-flip-yz"), m_topicFlipYz}};
+    return QJsonObject{
+        {QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
+        {QStringLiteral("name"), m_name},
+        {QStringLiteral("topic"), m_topic},
+        {QStringLiteral("topic-flip-yz"), m_topicFlipYz},
+        {QStringLiteral("parent_uuid"), m_parent ? Utils::uuidToText(m_parent->uuid()) : QString()},
+        {QStringLiteral("index"), indexInParent()}};
 }
 
 QJsonObject ScenicObject::statusToJson(bool all)
 {
-    Q_UNUSED(all)
-    return QJsonObject();
+    const bool write = all || m_statusChanged;
+    if (!all)
+        m_statusChanged = false;
+    QJsonObject json;
+    if (!write)
+        return json;
+    for (int i = 0; i < 6; ++i)
+        json.insert(QLatin1String(StatusKeys[i]), m_tracked[i]);
+    json.insert(QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
+    return json;
 }
 
 void ScenicObject::statusFromJson(const QJsonObject &status)
 {
-    Q_UNUSED(status)
+    bool changed = false;
+    for (int i = 0; i < 6; ++i) {
+        const QJsonValue value = status.value(QLatin1String(StatusKeys[i]));
+        if (value.isDouble() && std::fabs(value.toDouble() - m_tracked[i]) > 0.1) {
+            m_tracked[i] = value.toDouble();
+            changed = true;
+        }
+    }
+    if (changed)
+        emit statusChanged(this);
 }

@@ -1,0 +1,101 @@
+// IO discovery, the default scenery of a new back end and the handler that
+// moves scenic objects to tracked positions.
+
+#include "motion/items.h"
+
+#include "core/utils.h"
+#include "motion/meshcluster.h"
+#include "motion/meshobject.h"
+#include "motion/scenicobject.h"
+
+#include <QTimer>
+
+namespace {
+
+constexpr int DiscoveryMs = 30000;
+constexpr int DefaultSceneryDelayMs = 500;
+
+// Library entries of the default stage floor: its mesh and its texture image.
+const QUuid StageFloorMesh(QStringLiteral("{b45361f9-c7f5-461b-aa6d-03617db141dc}"));
+const QUuid StageFloorTexture(QStringLiteral("{4cd094ad-b9ca-464d-9ba7-30898a496167}"));
+
+} // namespace
+
+// --- IO discovery ---------------------------------------------------------
+
+void Items::discoverAll(bool remote)
+{
+    if (remote) {
+        emit clientRemoteCommand(QStringLiteral("io-discover-all"), QJsonObject());
+        return;
+    }
+    m_discoveryTimer->stop();
+    m_discovering = true;
+    applyDiscoveringToIos();
+    // Every position receiver listens while the discovery runs.
+    emit mediaClientReport(1, 1, 1);
+    m_discoveryTimer->start(DiscoveryMs);
+}
+
+void Items::applyDiscoveringToIos()
+{
+    const QList<IO *> ios = m_ios;
+    for (IO *io : ios) {
+        if (io)
+            io->setDiscover(m_discovering, false);
+    }
+}
+
+void Items::stopDiscovering()
+{
+    m_discovering = false;
+    applyDiscoveringToIos();
+    reportMediaClients();
+}
+
+// --- default scenery ------------------------------------------------------
+
+void Items::armDefaultScenery()
+{
+    QTimer::singleShot(DefaultSceneryDelayMs, this, &Items::createDefaultScenery);
+}
+
+void Items::createDefaultScenery()
+{
+    if (!m_scenicObjects.isEmpty())
+        return;
+    ScenicObject *scenery = addScenicObject(false);
+    if (!scenery)
+        return;
+    scenery->setSetting(0, QStringLiteral("Default Scenery"), false);
+    MeshCluster *cluster = scenery->meshCluster();
+    if (MeshObject *light = cluster->newMeshObject(false)) {
+        light->setValue(0, QStringLiteral("Default Top Light"), false);
+        light->setValue(6, 100000.0, false);
+        light->setValue(31, QStringLiteral("#ffffff"), false);
+        light->setValue(32, 1.0, false);
+    }
+    if (MeshObject *floor = cluster->newMeshObject(false)) {
+        floor->setValue(0, QStringLiteral("Default Stage Floor"), false);
+        floor->setValue(10, StageFloorMesh, false);
+        floor->setValue(13, MeshObject::materialTypeKey(3), false);
+        floor->setValue(14, StageFloorTexture, false);
+    }
+}
+
+// --- tracking -------------------------------------------------------------
+
+void Items::moveScenicObjectsFromTracking(QUuid cellId, IO::TrackingData values)
+{
+    const QString topic = Utils::uuidToText(cellId);
+    const double a = values[0], b = values[1], c = values[2], d = values[3], e = values[4], f = values[5];
+    const QList<ScenicObject *> objects = m_scenicObjects;
+    for (ScenicObject *object : objects) {
+        if (!object || object->topic() != topic)
+            continue;
+        if (object->topicFlipYz())
+            object->setTrackedPosition(a, c, b, d, f, -e);
+        else
+            object->setTrackedPosition(a, b, c, d, e, f);
+    }
+}
