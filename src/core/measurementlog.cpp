@@ -13,34 +13,26 @@ qint64 nowNanoseconds()
     return QDateTime::currentMSecsSinceEpoch() * 1000000;
 }
 
+// The characters InfluxDB reads as separators in names, tag keys, tag values
+// and field keys. A double quote is literal there (in a tag an escaped one
+// would be read back with its backslash).
 bool isSpecial(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char('=') || c == QLatin1Char('"');
+    return c == QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char('=');
 }
 
 // Text of a string field value: the body between the double quotes, with the
-// two characters the format escapes there, and line breaks spelt out.
+// two characters the format escapes there. Line breaks stay as they are:
+// inside the quotes they belong to the value (the server reads "\n" there as
+// a backslash and an n).
 QString stringFieldBody(const QString &text)
 {
     QString out;
     out.reserve(text.size() + 8);
     for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '\\':
-            out += QLatin1String("\\\\");
-            break;
-        case '"':
-            out += QLatin1String("\\\"");
-            break;
-        case '\n':
-            out += QLatin1String("\\n");
-            break;
-        case '\r':
-            out += QLatin1String("\\r");
-            break;
-        default:
-            out += c;
-        }
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+            out += QLatin1Char('\\');
+        out += c;
     }
     return out;
 }
@@ -141,7 +133,8 @@ QByteArray MeasurementLog::toLineProtocol(bool removeWritten)
         // An invalid line makes the server refuse the whole batch, so a
         // measurement that cannot form one is left out (and leaves with the
         // batch, being marked).
-        if (m.name.isEmpty()) {
+        const QString name = escape(m.name);
+        if (name.isEmpty()) {
             qWarning() << "MeasurementLog: measurement without a name left out";
             continue;
         }
@@ -154,17 +147,25 @@ QByteArray MeasurementLog::toLineProtocol(bool removeWritten)
             const QString valueText = fieldValueText(f.second);
             if (valueText.isEmpty())
                 continue;
+            const QString key = escape(f.first);
+            if (key.isEmpty())
+                continue; // a key of backslashes only has no text
             if (!fieldsText.isEmpty())
                 fieldsText += QLatin1Char(',');
-            fieldsText += escape(f.first) + QLatin1Char('=') + valueText;
+            fieldsText += key + QLatin1Char('=') + valueText;
         }
         if (fieldsText.isEmpty()) {
             qWarning() << "MeasurementLog: measurement" << m.name << "without a writable field left out";
             continue;
         }
-        QString line = escape(m.name);
-        for (const auto &t : m.tags)
-            line += QLatin1Char(',') + escape(t.first) + QLatin1Char('=') + escape(t.second);
+        QString line = name;
+        for (const auto &t : m.tags) {
+            // A key or value of backslashes only has no text: the tag is left out.
+            const QString key = escape(t.first);
+            const QString value = escape(t.second);
+            if (!key.isEmpty() && !value.isEmpty())
+                line += QLatin1Char(',') + key + QLatin1Char('=') + value;
+        }
         line +=
             QLatin1Char(' ') + fieldsText + QLatin1Char(' ') + QString::number(m.time) + QLatin1Char('\n');
         text += line.toUtf8();
@@ -184,26 +185,23 @@ void MeasurementLog::removeSent()
 
 QString MeasurementLog::escape(const QString &text)
 {
+    // InfluxDB 1.x takes a backslash as an escape only before a blank, comma
+    // or equals sign and keeps every other backslash; one backslash before an
+    // escaped separator therefore reads back as itself. A backslash that
+    // ends the text would escape the separator after it, and no spelling
+    // reads back as one, so a trailing run is left out.
+    int n = text.size();
+    while (n > 0 && text.at(n - 1) == QLatin1Char('\\'))
+        --n;
     QString out;
-    out.reserve(text.size() + 8);
-    const int n = text.size();
+    out.reserve(n + 8);
     for (int i = 0; i < n; ++i) {
         const QChar c = text.at(i);
-        if (c == QLatin1Char('\\')) {
-            // A backslash escapes whatever follows it in the server's reading:
-            // a run that ends the text or stands before a character escaped
-            // below would swallow a separator, so such a run is doubled.
-            int end = i;
-            while (end < n && text.at(end) == QLatin1Char('\\'))
-                ++end;
-            const bool doubled = end == n || isSpecial(text.at(end));
-            const int run = end - i;
-            out += QString(doubled ? 2 * run : run, QLatin1Char('\\'));
-            i = end - 1;
-        } else if (isSpecial(c)) {
+        if (isSpecial(c)) {
             out += QLatin1Char('\\');
             out += c;
         } else if (c == QLatin1Char('\n')) {
+            // A line break cannot stand in a name, key or tag value.
             out += QLatin1String("\\n");
         } else if (c == QLatin1Char('\r')) {
             out += QLatin1String("\\r");

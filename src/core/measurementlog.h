@@ -70,11 +70,13 @@ public:
     // Removes every measurement marked sent; the others keep their order.
     void removeSent();
 
-    // Escapes a measurement name, tag key, tag value or field key: blank,
-    // comma, equals sign and double quote get a backslash; line breaks are
-    // written as "\n" / "\r"; a run of backslashes that would otherwise
-    // escape the character after it (or the separator after the text) is
-    // doubled.
+    // Escapes a measurement name, tag key, tag value or field key as
+    // InfluxDB 1.x reads them: blank, comma and equals sign get a backslash;
+    // double quotes and other backslashes stay as they are; line breaks are
+    // written as "\n" / "\r" (they cannot stand there); backslashes that end
+    // the text are left out (no spelling reads back as one). A part that
+    // escapes to nothing leaves its tag or field (or, for a name, its
+    // measurement) out of the line.
     static QString escape(const QString &text);
     // Text of a field value; empty when the field cannot be written (types
     // without a text, invalid values, non-finite doubles).

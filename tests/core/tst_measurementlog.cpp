@@ -95,20 +95,24 @@ void MeasurementLogTest::escape_data()
     QTest::addColumn<QString>("escaped");
     QTest::newRow("blank comma equals") << "a b,c=d"
                                         << "a\\ b\\,c\\=d";
+    // InfluxDB keeps a double quote in names and tags as it stands.
     QTest::newRow("double quote") << "say \"x\""
-                                  << "say\\ \\\"x\\\"";
+                                  << "say\\ \"x\"";
     QTest::newRow("plain") << "Stage_Left-1"
                            << "Stage_Left-1";
     QTest::newRow("inner backslash left") << "C:\\shows\\a"
                                           << "C:\\shows\\a";
-    // Doubled so the backslash cannot swallow the separator after the text,
-    // or the escape of the character after it.
+    // A backslash that ends the text would swallow the separator after it,
+    // and none reads back as one: left out.
     QTest::newRow("trailing backslash") << "dir\\"
-                                        << "dir\\\\";
+                                        << "dir";
+    QTest::newRow("backslashes only") << "\\\\"
+                                      << "";
+    // The server reads a backslash before an escaped separator as itself.
     QTest::newRow("backslash before blank") << "a\\ b"
-                                            << "a\\\\\\ b";
+                                            << "a\\\\ b";
     QTest::newRow("backslash run before comma") << "a\\\\,b"
-                                                << "a\\\\\\\\\\,b";
+                                                << "a\\\\\\,b";
     QTest::newRow("line breaks") << "one\ntwo\r\n"
                                  << "one\\ntwo\\r\\n";
 }
@@ -136,7 +140,8 @@ void MeasurementLogTest::fieldValueText_data()
     QTest::newRow("double small") << QVariant(0.00001) << "1e-05";
     QTest::newRow("double negative") << QVariant(-2.5e-7) << "-2.5e-07";
     QTest::newRow("empty string") << QVariant(QString("")) << "\"\"";
-    QTest::newRow("string escapes") << QVariant(QString("a \"b\" c:\\d\ne")) << "\"a \\\"b\\\" c:\\\\d\\ne\"";
+    // Line breaks stand as they are inside the quotes.
+    QTest::newRow("string escapes") << QVariant(QString("a \"b\" c:\\d\ne")) << "\"a \\\"b\\\" c:\\\\d\ne\"";
     QTest::newRow("invalid") << QVariant() << "";
     QTest::newRow("other type") << QVariant(QDateTime::fromMSecsSinceEpoch(0)) << "";
     QTest::newRow("byte array") << QVariant(QByteArray("x")) << "";

@@ -8,7 +8,6 @@
 
 namespace {
 const char *const kPrefix = "HttpStub:";
-constexpr int kMaxRequestBytes = 4 * 1024 * 1024;
 
 QByteArray reasonPhrase(int status)
 {
@@ -101,7 +100,7 @@ void HttpStub::onReadyRead(QTcpSocket *socket)
         return;
     QByteArray &buffer = m_buffers[socket];
     buffer += socket->readAll();
-    if (buffer.size() > kMaxRequestBytes) {
+    if (buffer.size() > m_maxRequestBytes) {
         qWarning() << kPrefix << "request too large; connection dropped";
         m_buffers.remove(socket);
         socket->abort();

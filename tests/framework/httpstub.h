@@ -63,6 +63,9 @@ public:
     void enqueue(const Response &response);
     void enqueue(int status, const QByteArray &body) { enqueue(Response{status, body}); }
     void setDefaultResponse(const Response &response) { m_default = response; }
+    // Largest request (headers and body) taken; a larger one drops its
+    // connection. 4 MiB unless set.
+    void setMaxRequestBytes(int bytes) { m_maxRequestBytes = bytes; }
 
     QList<Request> requests() const { return m_requests; }
     int requestCount() const { return m_requests.size(); }
@@ -81,4 +84,5 @@ private:
     QQueue<Response> m_script;
     Response m_default{404, QByteArray(), "text/plain"};
     QList<Request> m_requests;
+    int m_maxRequestBytes = 4 * 1024 * 1024;
 };
