@@ -17,6 +17,7 @@
 #include "io/keypad.h"
 #include "io/paneldisplay.h"
 #include "io/rules.h"
+#include "motion/engine.h"
 #include "motion/items.h"
 
 #include <QJsonValue>
@@ -35,6 +36,7 @@ const QString kRules = QStringLiteral("rules");
 const QString kDisplay = QStringLiteral("display");
 const QString kKeypad = QStringLiteral("keypad");
 const QString kArea = QStringLiteral("area");
+const QString kEngine = QStringLiteral("engine");
 
 } // namespace
 
@@ -56,8 +58,7 @@ QJsonObject ShowData::statusToJson(bool full)
     put(kDisplay, m_panelDisplay->statusToJson(full));
     put(kKeypad, m_keypad->statusToJson(full));
     put(kArea, m_area->statusToJson(full));
-    // "engine" ({"busy-avg"}) joins here, and in statusFromJson, once the
-    // engine has its status writer and reader.
+    put(kEngine, m_engine->statusToJson(full));
     return status;
 }
 
@@ -79,4 +80,5 @@ void ShowData::statusFromJson(const QJsonObject &status)
     take(kDisplay, [this](const QJsonObject &part) { m_panelDisplay->statusFromJson(part); });
     take(kKeypad, [this](const QJsonObject &part) { m_keypad->statusFromJson(part); });
     take(kArea, [this](const QJsonObject &part) { m_area->statusFromJson(part); });
+    take(kEngine, [this](const QJsonObject &part) { m_engine->statusFromJson(part); });
 }

@@ -1,19 +1,23 @@
 #pragma once
 
+#include "motion/motioncontrol.h"
+#include "motion/motionmodbus.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QMetaObject>
+#include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 
 class Items;
 class MeasurementLog;
-class MotionControl;
-class MotionModbus;
 class QTimer;
 class ShowSettings;
 
@@ -34,6 +38,19 @@ class ShowSettings;
 // worker thread or the GUI thread); every member below is used only from
 // there unless its comment says otherwise. The drive link reaches the device
 // only through queued signals. The settings code takes no lock.
+//
+// Motion lock: the motion engine thread calls setEnginePeriod,
+// updateUniversalTime and stepSimulation every tick, and the links of
+// constructs call move and stop from there too. Everything those touch (the
+// move request, the delay and hold counters, the universal-time fields, the
+// driver, the applied simulation state and every call into the simulator) is
+// guarded by the device's own motion mutex, a leaf lock: it is taken after
+// the engine mutex when both are held, nothing takes the engine mutex under
+// it, and no signal is emitted while it is held (log lines and signals are
+// collected and emitted after it is released). The simulator's status
+// therefore waits in the device and is handed to simulationStatusUpdated on
+// the device's thread later (a queued delivery), also when the simulator is
+// stepped on the device's own thread.
 //
 // The class is split by concern: device.cpp (construction, drive seam),
 // device_settings.cpp (settings, JSON form), device_remote.cpp (status
@@ -206,7 +223,8 @@ public:
     void enableSoftLimits(bool remote);
     void bypassSoftLimits(bool remote);
 
-    QUuid driverUuid() const { return m_driverUuid; }
+    // Any thread.
+    QUuid driverUuid() const;
     // Stores the driver and emits driverUuidChanged when it differs.
     void setDriverUuid(const QUuid &uuid);
     // Whether the device belongs to this station's zones; true until the
@@ -220,10 +238,64 @@ public:
     // through its thread's event loop.
     void deleteDevice();
 
+    // Engine entry points (engine thread, under the engine mutex; also
+    // callable from the device's thread). setEnginePeriod hands a changed
+    // period to the drive link as its poll period; updateUniversalTime
+    // advances a running universal-time motion to the universal ms count;
+    // stepSimulation steps the simulator by ms whether or not the device is
+    // simulated.
+    void setEnginePeriod(int ms);
+    void updateUniversalTime(qint64 universalMs);
+    void stepSimulation(int ms);
+    // The engine's form of stepSimulation: the simulator's new status waits
+    // in the device until deliverSimulatorStatus, which the engine has the
+    // device's thread run once per tick for all devices (one wake-up of
+    // that thread per tick instead of one per device).
+    void stepSimulationDeferred(int ms);
+
+    // True when the position is within the show's cue-complete window of
+    // the target of the last accepted move.
+    bool checkOnTarget() const;
+    // Motion state, any thread.
+    double targetPosition() const;
+    bool isUniversalActive() const;
+    int moveDelay() const; // ms left before a delayed move, 0 for none
+    int holdTime() const;  // ms left before an unrenewed streamed move stops, 0 for none
+    int enginePeriod() const;
+    // Whether motion goes to the simulator (the "simulation" setting as
+    // last applied by applySimulationMode). Any thread.
+    bool isSimulated() const;
+
+    // The drivers of a back-end device (null on a mirror or when the
+    // factory gave none). Device thread.
+    MotionModbus *driveLink() const { return m_link; }
+    MotionControl *simulator() const { return m_simulator; }
+
     // --- Drive status half --------------------------------------------------
     // Back end: pushes the settings to the simulator and switches between
     // drive link and simulator by the "simulation" setting.
     void applySimulationMode();
+    // Writes the status log line of the present level (none for Info).
+    void logStatusChange();
+
+    // Live status. status() is safe from any thread (the engine reads it
+    // every tick); the others belong to the device's thread.
+    int status() const { return m_status; }
+    double position() const { return m_position; }
+    double speed() const { return m_speed; }
+    double accel() const { return m_accel; }
+    double weight() const { return m_weight; }
+    double version() const { return m_version; }
+    QString info() const { return m_info; }
+    qint32 alarmWord() const { return m_alarmWord; }
+    qint32 stateWord() const { return m_stateWord; }
+
+    // The status text of an alarm and a state word: the words of the set
+    // bits joined by " | ", alarm bits first; bit 31 of the state word
+    // ("SIMULATION") only when simulator is set; "OK" when no bit has a word.
+    static QString statusText(qint32 alarmWord, qint32 stateWord, bool simulator);
+    // The level of a drive's words: Error, Active, Warning, Info or OK.
+    static int driveLevel(qint32 alarmWord, qint32 stateWord);
 
 public slots:
     // The two broadcasts of the settings, normally reached only through the
@@ -243,6 +315,20 @@ public slots:
     void sendSimulatorSettings();
     // The 50 ms move timer: delayed moves and the hold of streamed moves.
     void checkMoveTimers();
+    // Sends the prepared move (movePosition, speed, accel, decel) to the
+    // simulator or the drive link.
+    void triggerMoveCommand();
+    // Back end: applySimulationMode; nothing on a mirror.
+    void updateSimulator();
+    // The drive link lost or cannot reach the drive.
+    void deviceIsOffline();
+    // One status record of the drive link, as a copy.
+    void modbusStatusUpdated(const MotionModbus::StatusData &current);
+    // One published record of the simulator, as a copy.
+    void simulationStatusUpdated(const MotionControl::Current &currentStatus);
+    // Hands the simulator's latest record, if a new one is waiting, to
+    // simulationStatusUpdated. Device thread.
+    void deliverSimulatorStatus();
 
 signals:
     void settingsChanged(Device *me);
@@ -251,6 +337,14 @@ signals:
     void parameterUpdate(Device *me);
     void apcUpdate(Device *me);
     void deviceDiagnosticUpdate(Device *me);
+    void positionChanged(Device *me);
+    void loadChanged(Device *me);
+    // The alarm or the state word changed.
+    void statusAlarmsUpdate(Device *me);
+    // The position came within the cue-complete window of the target.
+    void onTarget(Device *me);
+    // The device went to Error, Warning or Offline.
+    void error(Device *me);
     void clientRemoteCommand(QString command, QJsonObject dataObject);
     void serverRemoteCommand(QString command, QJsonObject dataObject);
     void log(QString from, QString to, QString data);
@@ -269,6 +363,26 @@ private:
     void updateLinkHost();
     // Hands the settings to the drive link, which writes them to the drive.
     void writeSettingsToLink(const QJsonObject &settings);
+
+    // What a motion operation leaves to emit once the motion lock is
+    // released.
+    struct MotionEvents
+    {
+        QStringList logs; // data of lines from the device to "KX-NET"
+        bool driverChanged = false;
+        bool releaseWaiters = false; // disconnect the receivers of onTarget and error
+    };
+    // Motion steps; the caller holds m_motionMutex.
+    void triggerMoveLocked(MotionEvents &events);
+    void quickStopLocked(bool quiet, MotionEvents &events);
+    void endMotionLocked();
+    void emitMotionEvents(const MotionEvents &events);
+    // Direct receiver of the simulator's statusChanged; runs wherever the
+    // simulator was called, always under m_motionMutex.
+    void simulatorPublished(const MotionControl::Current &current);
+    QString deviceName() const { return QStringLiteral("Device: ") + m_name; }
+    void logFromNet(const QString &data);
+    void endUniversalMotion();
 
     // Drive seam (device.cpp / device_motion.cpp).
     static DriverFactory &driverFactory();
@@ -309,7 +423,15 @@ private:
     double m_weight = 0;                   // kg
     double m_version = 0;                  // reported by the drive
     QString m_info = QStringLiteral("--"); // status text
-    int m_status = 4;                      // Utils::StatusLevel, Offline
+    std::atomic_int m_status{4};           // Utils::StatusLevel, Offline; read by the engine
+    // Last words of the drive (or the simulator's word with bit 31), kept to
+    // detect changes; both all ones while offline.
+    qint32 m_rawPosition = 0;
+    qint32 m_rawSpeed = 0;
+    qint32 m_rawLoad = 0;
+    qint32 m_rawVersion = 0;
+    qint32 m_stateWord = 0;
+    qint32 m_alarmWord = 0;
 
     // --- driver, parameter, APC, diagnostics ---
     QUuid m_driverUuid;
@@ -342,9 +464,35 @@ private:
 
     // --- motion (back end) ---
     bool m_inZone = true;
-    int m_enginePeriod = 20; // ms
-    bool m_appliedSimulation = false;
     MotionModbus *m_link = nullptr;       // owned child, back end only
     MotionControl *m_simulator = nullptr; // owned child, back end only
     QTimer *m_moveTimer = nullptr;        // 50 ms, child, back end only
+
+    // Guarded by m_motionMutex (see the class comment); m_driverUuid above
+    // too, and every call into m_simulator.
+    mutable QMutex m_motionMutex;
+    int m_enginePeriod = 20; // ms
+    bool m_appliedSimulation = false;
+    double m_movePosition = 0; // the move triggerMoveCommand sends next
+    double m_moveSpeed = 0;
+    double m_moveAccel = 0;
+    double m_moveDecel = 0;
+    bool m_silentMove = false;   // the next triggered move writes no log line
+    bool m_timedMove = false;    // the next triggered move is a streamed set point
+    double m_targetPosition = 0; // of the last accepted move
+    int m_moveDelay = 0;         // ms left; 0 = none
+    int m_holdTime = 0;          // ms left; 0 = none
+    bool m_universalActive = false;
+    double m_universalPhase = 0;     // cycles
+    double m_universalAmplitude = 0; // unit
+    double m_universalPeriod = 0;    // ms, > 0 while active
+    double m_universalOffset = 0;    // centre, from the last accepted move
+    double m_universalSpeed = 0;
+    double m_universalAccel = 0;
+    double m_universalDecel = 0;
+    // The simulator's latest record, waiting for deliverSimulatorStatus.
+    MotionControl::Current m_simulatorRecord;
+    bool m_simulatorRecordPending = false;
+    bool m_simulatorDeliveryDeferred = false;          // inside stepSimulationDeferred
+    std::atomic_bool m_simulatorDeliveryPosted{false}; // a delivery is queued on the device's thread
 };

@@ -1,24 +1,65 @@
-// Motion operations of a device and its drive seam.
+// Motion operations of a device and its drive seam: moves (delayed,
+// preloaded and streamed), the 50 ms move timer, universal-time motion,
+// stops, reference, reset, the drive-data requests and the engine's entry
+// points.
 //
-// Placeholder state: the default driver factory does not yet build the drive
-// link (MotionModbus) and the simulator (MotionControl). The motion
-// operations below keep their final signatures so the command handler can
-// call them, but their bodies are minimal until the motion half of the
-// device is completed here: they act on nothing and send nothing.
+// Locking: see the class comment in device.h. Every function here that
+// touches the motion state takes m_motionMutex, collects its log lines and
+// signals in a MotionEvents and emits them after releasing the lock.
+//
+// Everything that reaches a drive or a simulator is finite: moves, universal
+// timers and references with a value that is not a finite number (or that
+// does not fit the drive's 32-bit operands) are refused where they arrive.
 
 #include "motion/device.h"
 
+#include "core/showsettings.h"
+#include "core/utils.h"
 #include "motion/motioncontrol.h"
 #include "motion/motionmodbus.h"
 
-// Completed by the motion half: create the drive link for this device
-// (new MotionModbus(device, its ip, its port, unit id 1, period 20)) and the
-// simulator for its uuid (new MotionControl(uuid, device)). Until then a
-// back-end device has neither, like a device whose factory returns nothing.
+#include <QDebug>
+#include <QMutexLocker>
+#include <QTimer>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const char *const Prefix = "Device:";
+const QString KxNet = QStringLiteral("KX-NET");
+constexpr int MoveTimerPeriod = 50; // ms
+constexpr int StreamHold = 200;     // ms a streamed set point holds the drive moving
+constexpr double Pi = 3.141592653589793;
+
+// Numbers in log lines: fixed point, no decimals, rounded.
+QString num(double value)
+{
+    return QString::number(value, 'f', 0);
+}
+
+// A value the drive can take as a 32-bit operand once truncated.
+bool fitsDrive(double value)
+{
+    return std::isfinite(value) && std::fabs(value) < 2147483648.0;
+}
+
+qint32 operand(double value)
+{
+    return qint32(Utils::truncateToInt(value));
+}
+
+} // namespace
+
+// --- drive seam --------------------------------------------------------------
+
 Device::Drivers Device::createDefaultDrivers(Device *device)
 {
-    Q_UNUSED(device)
-    return Drivers();
+    Drivers drivers;
+    drivers.link = new MotionModbus(device, device->m_ip, device->m_port, 1, 20);
+    drivers.simulator = new MotionControl(device->m_uuid, device);
+    return drivers;
 }
 
 void Device::attachDrivers(const Drivers &drivers)
@@ -30,14 +71,19 @@ void Device::attachDrivers(const Drivers &drivers)
         connect(m_link, &MotionModbus::log, this, &Device::processLog);
         connect(m_link, &MotionModbus::procesExternalRegister, this, &Device::processMessageFromRemote);
         connect(m_link, &MotionModbus::connectionChanged, this, &Device::linkConnectionChanged);
-        // Completed by the drive-status half: messageReceived to
-        // modbusStatusUpdated, deviceIsOffline to deviceIsOffline.
+        connect(m_link, &MotionModbus::messageReceived, this, &Device::modbusStatusUpdated);
+        connect(m_link, &MotionModbus::deviceIsOffline, this, &Device::deviceIsOffline);
     }
     if (m_simulator) {
         m_simulator->setParent(this);
         m_simulator->setPeriod(10);
-        // Completed by the drive-status half: statusChanged to
-        // simulationStatusUpdated.
+        // The simulator publishes while the motion lock is held (step,
+        // reference, limits): the record is only stored there and delivered
+        // on the device's thread later.
+        connect(
+            m_simulator, &MotionControl::statusChanged, this,
+            [this](const MotionControl::Current &current) { simulatorPublished(current); },
+            Qt::DirectConnection);
     }
 }
 
@@ -53,103 +99,524 @@ void Device::writeSettingsToLink(const QJsonObject &settings)
         m_link->sendSettings(settings);
 }
 
-void Device::setDriverUuid(const QUuid &uuid)
+void Device::stopDrivers()
 {
-    if (uuid == m_driverUuid)
-        return;
-    m_driverUuid = uuid;
-    emit driverUuidChanged(this);
+    if (m_link)
+        m_link->stopThread();
 }
 
-// Completed by the motion half: MotionModbus::stopThread.
-void Device::stopDrivers() {}
-
-// Completed by the motion half: delete the drive link (its destruction waits
-// for its thread) and the simulator before the device goes.
 void Device::deleteDevice()
 {
     stopDrivers();
+    if (m_moveTimer)
+        m_moveTimer->stop();
+    MotionModbus *link = nullptr;
+    MotionControl *simulator = nullptr;
+    {
+        QMutexLocker locker(&m_motionMutex);
+        link = m_link;
+        simulator = m_simulator;
+        m_link = nullptr;
+        m_simulator = nullptr;
+        m_holdTime = m_moveDelay = 0;
+        m_universalActive = false;
+    }
+    delete link; // waits for the link thread to end
+    delete simulator;
     deleteLater();
 }
 
-// The operations below are completed by the motion half.
+// --- driver, small accessors -------------------------------------------------
+
+QUuid Device::driverUuid() const
+{
+    QMutexLocker locker(&m_motionMutex);
+    return m_driverUuid;
+}
+
+void Device::setDriverUuid(const QUuid &uuid)
+{
+    {
+        QMutexLocker locker(&m_motionMutex);
+        if (uuid == m_driverUuid)
+            return;
+        m_driverUuid = uuid;
+    }
+    emit driverUuidChanged(this);
+}
+
+double Device::targetPosition() const
+{
+    QMutexLocker locker(&m_motionMutex);
+    return m_targetPosition;
+}
+
+bool Device::isUniversalActive() const
+{
+    QMutexLocker locker(&m_motionMutex);
+    return m_universalActive;
+}
+
+int Device::moveDelay() const
+{
+    QMutexLocker locker(&m_motionMutex);
+    return m_moveDelay;
+}
+
+int Device::holdTime() const
+{
+    QMutexLocker locker(&m_motionMutex);
+    return m_holdTime;
+}
+
+int Device::enginePeriod() const
+{
+    QMutexLocker locker(&m_motionMutex);
+    return m_enginePeriod;
+}
+
+bool Device::isSimulated() const
+{
+    QMutexLocker locker(&m_motionMutex);
+    return m_appliedSimulation;
+}
+
+bool Device::checkOnTarget() const
+{
+    const int window = m_showSettings ? m_showSettings->cueCompleteWindow() : 0;
+    return Utils::absolute(m_position - targetPosition()) <= double(window);
+}
+
+void Device::emitMotionEvents(const MotionEvents &events)
+{
+    for (const QString &line : events.logs)
+        emit log(deviceName(), KxNet, line);
+    if (events.driverChanged)
+        emit driverUuidChanged(this);
+    if (events.releaseWaiters) {
+        // A cue that waits for this device stops waiting.
+        disconnect(this, &Device::onTarget, nullptr, nullptr);
+        disconnect(this, &Device::error, nullptr, nullptr);
+    }
+}
+
+void Device::endMotionLocked()
+{
+    m_universalActive = false;
+    m_moveDelay = 0;
+    m_holdTime = 0;
+}
+
+// --- moves -------------------------------------------------------------------
 
 void Device::move(const QUuid &driverUuid, double position, double speed, double accel, double decel,
                   double delaySeconds, bool remote, bool preload)
 {
-    Q_UNUSED(driverUuid)
-    Q_UNUSED(position)
-    Q_UNUSED(speed)
-    Q_UNUSED(accel)
-    Q_UNUSED(decel)
-    Q_UNUSED(delaySeconds)
-    Q_UNUSED(remote)
-    Q_UNUSED(preload)
+    if (!fitsDrive(position) || !fitsDrive(speed) || !fitsDrive(accel) || !fitsDrive(decel) ||
+        !std::isfinite(delaySeconds)) {
+        qWarning() << Prefix << m_name
+                   << "refuses a move with a value that is not a finite drive value:" << position << speed
+                   << accel << decel << delaySeconds;
+        return;
+    }
+    if (remote || m_clientMode) {
+        emit clientRemoteCommand(QStringLiteral("device-move"),
+                                 QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
+                                             {QStringLiteral("driver-uuid"), Utils::uuidToText(driverUuid)},
+                                             {QStringLiteral("position"), position},
+                                             {QStringLiteral("speed"), speed},
+                                             {QStringLiteral("accel"), accel},
+                                             {QStringLiteral("decel"), decel}});
+        return;
+    }
+
+    MotionEvents events;
+    {
+        QMutexLocker locker(&m_motionMutex);
+        // Driver rule: only the driver, or anybody while there is none.
+        if (!m_driverUuid.isNull() && driverUuid != m_driverUuid)
+            return;
+        if (driverUuid != m_driverUuid) {
+            m_driverUuid = driverUuid;
+            events.driverChanged = true;
+        }
+        m_moveDelay = 0;
+        m_targetPosition = m_movePosition = m_universalOffset = position;
+        m_moveSpeed = m_universalSpeed = speed;
+        m_moveAccel = m_universalAccel = accel;
+        m_moveDecel = m_universalDecel = decel;
+        m_holdTime = preload ? StreamHold : 0;
+        m_silentMove = m_timedMove = preload;
+        m_universalActive = false;
+        m_universalPhase = m_universalAmplitude = m_universalPeriod = 0;
+
+        if (delaySeconds > 0) {
+            // At least 1 ms, so that a very short delay still goes out on the
+            // next timer tick instead of never.
+            const double ms = std::trunc(delaySeconds * 1000);
+            m_moveDelay =
+                ms >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : qMax(1, int(ms));
+            if (!preload)
+                events.logs << QStringLiteral("Preload Delayed Move: Position: %1 Speed: %2 Accel: %3 "
+                                              "Decel: %4 Delay: %5")
+                                   .arg(num(position), num(speed), num(accel), num(decel), num(delaySeconds));
+        } else {
+            triggerMoveLocked(events);
+        }
+    }
+    emitMotionEvents(events);
+}
+
+void Device::triggerMoveCommand()
+{
+    MotionEvents events;
+    {
+        QMutexLocker locker(&m_motionMutex);
+        triggerMoveLocked(events);
+    }
+    emitMotionEvents(events);
+}
+
+void Device::triggerMoveLocked(MotionEvents &events)
+{
+    // Built only for a line: silent moves come every tick.
+    const auto values = [this] {
+        return QStringLiteral("Position: %1 Speed: %2 Accel: %3 Decel: %4")
+            .arg(num(m_movePosition), num(m_moveSpeed), num(m_moveAccel), num(m_moveDecel));
+    };
+    if (m_appliedSimulation) {
+        if (!m_simulator)
+            return;
+        m_simulator->move(m_movePosition, m_moveSpeed, m_moveAccel, m_moveDecel);
+        if (!m_silentMove)
+            events.logs << QStringLiteral("Simulate Move: ") + values();
+        return;
+    }
+    if (!m_link)
+        return;
+    if (m_silentMove && m_timedMove) {
+        // A streamed set point keeps its signed speed; a drive at rest starts
+        // a new time base.
+        m_link->requestTimedMove(operand(m_movePosition), operand(m_moveSpeed),
+                                 operand(Utils::absolute(m_moveAccel)), operand(Utils::absolute(m_moveDecel)),
+                                 m_enginePeriod, m_status != Utils::StatusActive);
+        return;
+    }
+    m_link->requestMove(operand(m_movePosition), operand(Utils::absolute(m_moveSpeed)),
+                        operand(Utils::absolute(m_moveAccel)), operand(Utils::absolute(m_moveDecel)));
+    if (!m_silentMove)
+        events.logs << QStringLiteral("Send Move: ") + values();
+}
+
+void Device::checkMoveTimers()
+{
+    MotionEvents events;
+    {
+        QMutexLocker locker(&m_motionMutex);
+        if (m_moveDelay > 0) {
+            m_moveDelay -= MoveTimerPeriod;
+            if (m_moveDelay <= 0) {
+                m_moveDelay = 0;
+                triggerMoveLocked(events);
+            }
+        }
+        if (m_holdTime > 0) {
+            m_holdTime -= MoveTimerPeriod;
+            if (m_holdTime <= 0) {
+                // The stream of set points broke off: stop where it is.
+                m_holdTime = 0;
+                if (m_appliedSimulation) {
+                    if (m_simulator)
+                        m_simulator->quickStop();
+                } else if (m_link) {
+                    m_link->requestQuickStop();
+                }
+                events.logs << QStringLiteral("Trapped Excaped Waypoint");
+            }
+        }
+    }
+    emitMotionEvents(events);
+}
+
+// --- universal time ------------------------------------------------------------
+
+void Device::setUniversalTimer(double phase, double amplitude, double period, bool remote)
+{
+    if (!std::isfinite(phase) || !fitsDrive(amplitude) || !std::isfinite(period) || period <= 0) {
+        qWarning() << Prefix << m_name << "refuses a universal timer with phase" << phase << "amplitude"
+                   << amplitude << "period" << period << "(finite values and a period above 0 ms needed)";
+        return;
+    }
+    if (remote || m_clientMode) {
+        emit clientRemoteCommand(QStringLiteral("device-universaltime"),
+                                 QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
+                                             {QStringLiteral("phase"), phase},
+                                             {QStringLiteral("amplitude"), amplitude},
+                                             {QStringLiteral("period"), period}});
+        return;
+    }
+    MotionEvents events;
+    {
+        QMutexLocker locker(&m_motionMutex);
+        // Every set point of the motion must fit the drive.
+        if (!fitsDrive(Utils::absolute(m_universalOffset) + Utils::absolute(amplitude))) {
+            locker.unlock();
+            qWarning() << Prefix << m_name << "refuses a universal timer with amplitude" << amplitude
+                       << "around" << m_universalOffset << ": beyond the drive's range";
+            return;
+        }
+        m_moveDelay = 0;
+        m_universalActive = true;
+        m_universalPhase = phase;
+        m_universalAmplitude = amplitude;
+        m_universalPeriod = period;
+        events.logs << QStringLiteral("Set Universal Timer: Phase: %1 Amplitude: %2 Period: %3")
+                           .arg(num(phase), num(amplitude), num(period));
+    }
+    emitMotionEvents(events);
+}
+
+void Device::updateUniversalTime(qint64 universalMs)
+{
+    MotionEvents events;
+    QMutexLocker locker(&m_motionMutex);
+    if (!m_universalActive || !(m_universalPeriod > 0))
+        return;
+    const double x = double(universalMs) / m_universalPeriod;
+    const double angle = 2 * Pi * ((x - std::round(x)) + m_universalPhase);
+    m_movePosition = m_universalOffset + m_universalAmplitude * std::sin(angle);
+    m_moveSpeed = m_universalSpeed;
+    m_moveAccel = m_universalAccel;
+    m_moveDecel = m_universalDecel;
+    m_silentMove = true;
+    triggerMoveLocked(events); // silent: nothing to emit
+}
+
+void Device::setEnginePeriod(int ms)
+{
+    QMutexLocker locker(&m_motionMutex);
+    if (ms == m_enginePeriod)
+        return;
+    m_enginePeriod = ms;
+    if (m_link)
+        m_link->setPeriod(ms);
+}
+
+void Device::stepSimulation(int ms)
+{
+    QMutexLocker locker(&m_motionMutex);
+    if (m_simulator)
+        m_simulator->step(ms);
+}
+
+void Device::stepSimulationDeferred(int ms)
+{
+    QMutexLocker locker(&m_motionMutex);
+    if (!m_simulator)
+        return;
+    m_simulatorDeliveryDeferred = true;
+    m_simulator->step(ms);
+    m_simulatorDeliveryDeferred = false;
+}
+
+// --- stops, reference, reset -----------------------------------------------------
+
+void Device::quickStopLocked(bool quiet, MotionEvents &events)
+{
+    endMotionLocked();
+    if (m_appliedSimulation) {
+        if (m_simulator) {
+            m_simulator->quickStop();
+            if (!quiet)
+                events.logs << QStringLiteral("Simulate Quick Stop Command");
+        }
+    } else if (m_link) {
+        m_link->requestQuickStop();
+        events.logs << QStringLiteral("Send Quick Stop Command");
+    }
+    events.releaseWaiters = true;
 }
 
 void Device::stop(const QUuid &requester, bool remote, bool quiet)
 {
-    Q_UNUSED(requester)
-    Q_UNUSED(remote)
-    Q_UNUSED(quiet)
+    if (remote || m_clientMode) {
+        emit clientRemoteCommand(QStringLiteral("device-stop"),
+                                 QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)}});
+        return;
+    }
+    MotionEvents events;
+    {
+        QMutexLocker locker(&m_motionMutex);
+        // A stop without a requester is the operator's ("device-stop",
+        // "items-stop-all"): it always acts and releases the driver. A driver
+        // may stop only its own device (or one that nobody drives).
+        const bool operatorStop = requester.isNull();
+        if (!operatorStop && !m_driverUuid.isNull() && requester != m_driverUuid)
+            return;
+        quickStopLocked(quiet, events);
+        if (operatorStop && !m_driverUuid.isNull()) {
+            m_driverUuid = QUuid();
+            events.driverChanged = true;
+        }
+    }
+    emitMotionEvents(events);
 }
 
 void Device::controlledStop(double decel, bool remote)
 {
-    Q_UNUSED(decel)
-    Q_UNUSED(remote)
+    if (remote || m_clientMode) {
+        emit clientRemoteCommand(QStringLiteral("device-controlledstop"),
+                                 QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
+                                             {QStringLiteral("decel"), decel}});
+        return;
+    }
+    MotionEvents events;
+    {
+        QMutexLocker locker(&m_motionMutex);
+        if (!fitsDrive(decel)) {
+            // A stop must act: without a usable deceleration it is a quick stop.
+            qWarning() << Prefix << m_name << "controlled stop with an unusable deceleration" << decel
+                       << "- quick stop instead";
+            quickStopLocked(false, events);
+        } else {
+            endMotionLocked();
+            if (m_appliedSimulation) {
+                if (m_simulator) {
+                    m_simulator->controlledStop(decel);
+                    events.logs
+                        << QStringLiteral("Simulated Controlled Stop Command. Decel: %1").arg(num(decel));
+                }
+            } else if (m_link) {
+                m_link->requestControlledStop(operand(Utils::absolute(decel)));
+                events.logs << QStringLiteral("Send Controlled Stop Command. Decel: %1").arg(num(decel));
+            }
+            events.releaseWaiters = true;
+        }
+    }
+    emitMotionEvents(events);
 }
 
 void Device::reference(double position, bool remote)
 {
-    Q_UNUSED(position)
-    Q_UNUSED(remote)
+    if (!fitsDrive(position)) {
+        qWarning() << Prefix << m_name << "refuses the reference position" << position;
+        return;
+    }
+    if (remote || m_clientMode) {
+        emit clientRemoteCommand(QStringLiteral("device-reference"),
+                                 QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
+                                             {QStringLiteral("position"), position}});
+        return;
+    }
+    QMutexLocker locker(&m_motionMutex);
+    endMotionLocked();
+    if (m_appliedSimulation) {
+        if (m_simulator)
+            m_simulator->reference(position);
+    } else if (m_link) {
+        m_link->requestReference(operand(position)); // dropped while a move waits
+    }
 }
 
 void Device::reset(bool remote)
 {
-    Q_UNUSED(remote)
+    if (remote || m_clientMode) {
+        emit clientRemoteCommand(QStringLiteral("device-reset"),
+                                 QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)}});
+        return;
+    }
+    MotionEvents events;
+    {
+        QMutexLocker locker(&m_motionMutex);
+        endMotionLocked();
+        if (!m_driverUuid.isNull()) {
+            // The first reset only releases the device.
+            m_driverUuid = QUuid();
+            events.driverChanged = true;
+        } else if (m_link) {
+            // Also while simulated: a simulated link keeps it until it is real.
+            m_link->requestReset(); // dropped while a move waits
+        }
+    }
+    emitMotionEvents(events);
 }
 
-void Device::setUniversalTimer(double phase, double amplitude, double period, bool remote)
-{
-    Q_UNUSED(phase)
-    Q_UNUSED(amplitude)
-    Q_UNUSED(period)
-    Q_UNUSED(remote)
-}
+// --- drive data ------------------------------------------------------------------
 
 void Device::receiveSettings(bool remote)
 {
-    Q_UNUSED(remote)
+    if (remote) {
+        emit clientRemoteCommand(QStringLiteral("device-receive-settings-command"),
+                                 QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)}});
+        return;
+    }
+    if (!m_link)
+        return;
+    m_link->receiveSettings();
+    emit log(deviceName(), KxNet, QStringLiteral("Receive Settings"));
 }
 
 void Device::receiveApc(bool remote)
 {
-    Q_UNUSED(remote)
+    if (remote) {
+        emit clientRemoteCommand(QStringLiteral("device-receive-apc-command"),
+                                 QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)}});
+        return;
+    }
+    if (!m_link)
+        return;
+    m_link->receiveAPC();
+    m_link->receiveInternalDiagnostics();
+    emit log(deviceName(), KxNet, QStringLiteral("Receive APC"));
 }
 
 void Device::receiveParameter(int parameter, bool remote)
 {
-    Q_UNUSED(parameter)
-    Q_UNUSED(remote)
+    if (remote) {
+        emit clientRemoteCommand(QStringLiteral("device-receive-parameter-command"),
+                                 QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
+                                             {QStringLiteral("parameter"), parameter}});
+        return;
+    }
+    if (!m_link)
+        return;
+    m_link->receiveParameter(parameter);
+    emit log(deviceName(), KxNet, QStringLiteral("Receive Parameter: #%1").arg(parameter));
 }
 
 void Device::sendParameter(int parameter, int value, bool remote)
 {
-    Q_UNUSED(parameter)
-    Q_UNUSED(value)
-    Q_UNUSED(remote)
+    if (remote) {
+        emit clientRemoteCommand(QStringLiteral("device-send-parameter-command"),
+                                 QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
+                                             {QStringLiteral("parameter"), parameter},
+                                             {QStringLiteral("value"), value}});
+        return;
+    }
+    if (!m_link)
+        return;
+    m_link->sendParameter(parameter, value);
+    emit log(deviceName(), KxNet, QStringLiteral("Send Parameter: #%1 Value: %2").arg(parameter).arg(value));
 }
 
 void Device::enableSoftLimits(bool remote)
 {
-    Q_UNUSED(remote)
+    if (remote) {
+        emit clientRemoteCommand(QStringLiteral("device-enable-soft-limits-command"),
+                                 QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)}});
+        return;
+    }
+    if (m_link && m_link->requestEnableSoftLimits())
+        emit log(deviceName(), KxNet, QStringLiteral("Enable Soft Limits"));
 }
 
 void Device::bypassSoftLimits(bool remote)
 {
-    Q_UNUSED(remote)
+    if (remote) {
+        emit clientRemoteCommand(QStringLiteral("device-bypass-soft-limits-command"),
+                                 QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)}});
+        return;
+    }
+    if (m_link && m_link->requestBypassSoftLimits())
+        emit log(deviceName(), KxNet, QStringLiteral("Mute Soft Limits"));
 }
-
-void Device::checkMoveTimers() {}

@@ -91,7 +91,7 @@ QJsonObject Device::statusToJson(bool all)
         json.insert(QStringLiteral("info"), Utils::statusName(m_status));
     }
     if (take(m_driverChanged))
-        json.insert(QStringLiteral("driver-uuid"), Utils::uuidToText(m_driverUuid));
+        json.insert(QStringLiteral("driver-uuid"), Utils::uuidToText(driverUuid()));
     if (take(m_parameterChanged)) {
         json.insert(QStringLiteral("parameter-number"), m_parameterNumber);
         json.insert(QStringLiteral("parameter-value"), m_parameterValue);

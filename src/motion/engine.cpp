@@ -1,8 +1,254 @@
 #include "motion/engine.h"
 
-Engine::Engine(bool clientMode, Items *items, TimerEngine *timerEngine, QObject *parent) : QThread(parent)
+#include "core/utils.h"
+#include "cues/timerengine.h"
+#include "motion/axis.h"
+#include "motion/construct.h"
+#include "motion/device.h"
+#include "motion/items.h"
+#include "motion/link.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QJsonValue>
+#include <QMutexLocker>
+#include <QTimer>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+qint64 monotonicNs()
 {
-    Q_UNUSED(clientMode)
-    Q_UNUSED(items)
-    Q_UNUSED(timerEngine)
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Rounded to hundredths, halves away from zero.
+double hundredths(double value)
+{
+    return std::round(value * 100) / 100;
+}
+
+} // namespace
+
+std::atomic_int Engine::s_startDelay{Engine::DefaultStartDelay};
+
+void Engine::setStartDelayForTests(int ms)
+{
+    s_startDelay = qMax(ms, 0);
+}
+
+Engine::Engine(bool clientMode, Items *items, TimerEngine *timerEngine, QObject *parent)
+    : QThread(parent), m_clientMode(clientMode), m_running(!clientMode), m_timerEngine(timerEngine)
+{
+    if (m_clientMode)
+        return;
+
+    if (items) {
+        m_devices = items->devices();
+        m_constructs = items->constructs();
+    }
+    m_loadTimer = new QTimer(this);
+    connect(m_loadTimer, &QTimer::timeout, this, &Engine::averageLoad);
+    m_loadTimer->start(LoadAveragingPeriod);
+
+    qDebug() << "@Engine Create From working thread: " << QThread::currentThreadId();
+    m_startTimer = new QTimer(this);
+    m_startTimer->setSingleShot(true);
+    connect(m_startTimer, &QTimer::timeout, this, [this] {
+        if (m_running)
+            start(QThread::TimeCriticalPriority);
+    });
+    m_startTimer->start(s_startDelay);
+}
+
+Engine::~Engine()
+{
+    m_running = false;
+    if (m_startTimer)
+        m_startTimer->stop();
+    wait(); // the loop ends after its current pass
+    m_loadSampleCount = 0;
+}
+
+void Engine::run()
+{
+    qDebug() << "@Engine Run From working thread: " << QThread::currentThreadId();
+    // A monotonic clock: a wall-clock step (time sync, daylight saving) must
+    // neither stall the ticks nor bunch them up.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = clock.elapsed();
+    while (m_running) {
+        const qint64 now = clock.elapsed();
+        const qint64 delta = now - lastTick;
+        if (delta < m_period) {
+            QThread::usleep(100);
+            continue;
+        }
+        tick(int(qMin<qint64>(delta, std::numeric_limits<int>::max())));
+        lastTick = now;
+        QThread::usleep(100);
+    }
+    qDebug() << "@Engine Bye";
+}
+
+void Engine::tick(int elapsedMs)
+{
+    if (m_clientMode)
+        return;
+    const qint64 startNs = monotonicNs();
+
+    if (elapsedMs >= m_period * 1.2)
+        qDebug("Jumped Time: %d", elapsedMs);
+
+    qint64 universal = m_universalTime + m_period;
+    if (universal > OneDay)
+        universal = 0;
+
+    bool anyActive = false;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_devices) {
+            const QList<Device *> devices = *m_devices;
+            for (Device *device : devices) {
+                if (device && device->status() == Utils::StatusActive) {
+                    anyActive = true;
+                    break;
+                }
+            }
+        }
+        if (!anyActive && m_constructs) {
+            const QList<Construct *> constructs = *m_constructs;
+            for (Construct *construct : constructs) {
+                if (!construct)
+                    continue;
+                const QList<Axis *> axes = construct->axes();
+                for (Axis *axis : axes) {
+                    if (axis && axis->statusLevel() == Utils::StatusActive) {
+                        anyActive = true;
+                        break;
+                    }
+                }
+                if (anyActive)
+                    break;
+            }
+        }
+    }
+    if (!anyActive)
+        universal = 0;
+    m_universalTime = universal;
+
+    // The show timer runs outside the mutex: it may route commands that take it.
+    if (m_timerEngine)
+        m_timerEngine->loop(m_period);
+
+    {
+        QMutexLocker locker(&m_mutex);
+        // Copies taken now (implicitly shared, no allocation while nobody
+        // changes the lists, which only happens under this mutex).
+        const QList<Device *> devices = m_devices ? *m_devices : QList<Device *>();
+        const QList<Construct *> constructs = m_constructs ? *m_constructs : QList<Construct *>();
+        for (Device *device : devices) {
+            if (!device)
+                continue;
+            device->setEnginePeriod(m_period);
+            device->updateUniversalTime(universal);
+        }
+        for (Construct *construct : constructs) {
+            if (!construct)
+                continue;
+            const QList<Axis *> axes = construct->axes();
+            for (Axis *axis : axes) {
+                if (!axis)
+                    continue;
+                axis->stepSimulation(m_period);
+                axis->updateUniversalTime(universal);
+            }
+            const QList<Link *> links = construct->links();
+            for (Link *link : links) {
+                if (!link)
+                    continue;
+                construct->updateLinkAnchor(link);
+                construct->updateLinkEndPoint(link);
+                link->update(m_period);
+            }
+        }
+        for (Device *device : devices) {
+            if (device)
+                device->stepSimulationDeferred(m_period);
+        }
+    }
+    // One wake-up of the devices' thread per tick for all simulator reports.
+    if (!m_deliveryPosted.exchange(true))
+        QMetaObject::invokeMethod(this, &Engine::deliverDeviceStatus, Qt::QueuedConnection);
+
+    const qint64 workNs = monotonicNs() - startNs;
+    const double x = hundredths(double(workNs) / (double(m_period) * 1000000.0));
+    m_busy = (anyActive && x < 0.01) ? 0.01 : qMin(x, 1.0);
+    if (m_tickObserver)
+        m_tickObserver(startNs, workNs);
+}
+
+void Engine::deliverDeviceStatus()
+{
+    m_deliveryPosted = false;
+    if (!m_devices)
+        return;
+    // The list changes only on this thread, so it is read here without the
+    // engine mutex.
+    const QList<Device *> devices = *m_devices;
+    for (Device *device : devices) {
+        if (device)
+            device->deliverSimulatorStatus();
+    }
+}
+
+void Engine::averageLoad()
+{
+    if (m_loadSampleCount == 4) {
+        for (int i = 1; i < 4; ++i)
+            m_loadSamples[i - 1] = m_loadSamples[i];
+        m_loadSampleCount = 3;
+    }
+    m_loadSamples[m_loadSampleCount++] = m_busy;
+    double sum = 0;
+    for (int i = 0; i < m_loadSampleCount; ++i)
+        sum += m_loadSamples[i];
+    const double average = hundredths(sum / m_loadSampleCount);
+    // Compared in whole hundredths: "moved by 0.01 or more" without the
+    // binary fractions of 0.01 getting in the way.
+    if (std::llround(m_busyAverage * 100) != std::llround(average * 100)) {
+        m_busyAverage = average;
+        m_statusChanged = true;
+    }
+}
+
+QJsonObject Engine::statusToJson(bool all)
+{
+    if (!m_statusChanged && !all)
+        return QJsonObject();
+    if (!all)
+        m_statusChanged = false;
+    return QJsonObject{{QStringLiteral("busy-avg"), m_busyAverage}};
+}
+
+void Engine::statusFromJson(const QJsonObject &status)
+{
+    const QJsonValue value = status.value(QStringLiteral("busy-avg"));
+    if (!value.isDouble())
+        return;
+    const double busyAvg = value.toDouble();
+    if (!std::isfinite(busyAvg)) {
+        qWarning() << "@Engine ignores a \"busy-avg\" that is not a finite number";
+        return;
+    }
+    bool changed = false;
+    Utils::setIfChanged(busyAvg, m_busyAverage, changed);
+    if (changed)
+        emit statusUpdate(this);
 }

@@ -1,25 +1,134 @@
 #pragma once
 
+#include <QJsonObject>
+#include <QList>
 #include <QMutex>
 #include <QThread>
 
+#include <atomic>
+#include <functional>
+
+class Construct;
+class Device;
 class Items;
+class QTimer;
 class TimerEngine;
 
-// The 20 ms motion engine of the back end.
-// Currently holds only what the show document and the items container use.
+// The motion clock of the back end: a thread of its own (time-critical
+// priority) that every 20 ms steps the show timer, hands the universal time
+// to the universal-time motions of devices and axes, steps the links of the
+// constructs and every simulator, measures the share of the period its work
+// took and publishes the smoothed load as "busy-avg".
 //
-// The engine mutex (non-recursive) guards the walks over the item lists; the
-// show document takes it while it clears or loads the items and while it
-// routes "items" commands. Nothing called under it may take it again.
+// The back-end engine starts its thread 5 s after construction (see
+// setStartDelayForTests). A mirror's engine (clientMode true) never starts;
+// it only carries the "busy-avg" received through the status transfer.
+//
+// Engine mutex (non-recursive): held by the engine while it reads the status
+// levels and while it copies and walks the device and construct lists, the
+// axes and the links of each construct; taken by the show document around
+// clearing, loading and "items" commands. Nothing called under it may take it
+// again; the devices' own motion locks are taken under it, never the other
+// way round.
+//
+// Member lifetime rule. A tick copies each list under the engine mutex and
+// walks the copy within the same hold, so it never reaches a member that
+// left its list before the tick. Therefore every list the engine walks (the
+// items' devices and constructs, each construct's axes and links) is changed
+// only under the engine mutex, and a member is deleted only after it has
+// left its list (deferred deletion from its owner's thread, or after the
+// mutex was released). The show document deletes the engine before the
+// items.
+//
+// Threads: tick() and run() on the engine thread (tests call tick() on
+// their own); the load averaging timer, statusToJson and statusFromJson on
+// the thread that built the engine. busy and the universal time are atomics
+// shared by the two.
 class Engine final : public QThread
 {
     Q_OBJECT
 public:
+    static constexpr int DefaultPeriod = 20;        // ms
+    static constexpr qint64 OneDay = 86400000;      // ms; the universal time wraps past it
+    static constexpr int DefaultStartDelay = 5000;  // ms after construction
+    static constexpr int LoadAveragingPeriod = 500; // ms
+
+    // Called on the engine thread after each tick: the monotonic time the
+    // tick started and the nanoseconds its work took. Diagnostics and
+    // benchmarks only; set it before the thread starts.
+    using TickObserver = std::function<void(qint64 startNs, qint64 workNs)>;
+
     Engine(bool clientMode, Items *items, TimerEngine *timerEngine, QObject *parent);
+    // Returns only after the thread has stopped.
+    ~Engine() override;
+
+    // The delay before the back-end engine starts its thread (5000 ms);
+    // applies to engines built afterwards. Tests only.
+    static void setStartDelayForTests(int ms);
 
     QMutex *mutex() { return &m_mutex; }
+    int period() const { return m_period; }
+    bool isClientMode() const { return m_clientMode; }
+
+    // One tick, as the run loop makes it once at least a period has passed;
+    // elapsedMs is the time since the start of the previous tick (the period
+    // when on time; from 1.2 periods on the tick is reported as late). The
+    // universal time advances by one period whatever elapsedMs is. Does
+    // nothing on a mirror.
+    void tick(int elapsedMs);
+
+    // Load of the last tick: the share of the period its work took, in
+    // hundredths, 0.01 at least while something is Active, 1 at most.
+    double busy() const { return m_busy; }
+    // The smoothed load, published as "busy-avg". Building thread.
+    double busyAvg() const { return m_busyAverage; }
+    // The universal millisecond count of the last tick.
+    qint64 universalTime() const { return m_universalTime; }
+
+    void setTickObserver(TickObserver observer) { m_tickObserver = std::move(observer); }
+
+    // {"busy-avg": value} when it changed since the last call with all
+    // false (which clears the mark), or always with all true (which leaves
+    // it); otherwise {}.
+    QJsonObject statusToJson(bool all);
+    // Mirror: takes "busy-avg" when it is a finite number that differs in
+    // the hundredths, then emits statusUpdate.
+    void statusFromJson(const QJsonObject &status);
+
+public slots:
+    // Every 500 ms on the building thread: the mean of the last four loads,
+    // published when it moved by a hundredth or more.
+    void averageLoad();
+    // Building thread, queued once per tick: hands every device the status
+    // its simulator published during the tick.
+    void deliverDeviceStatus();
+
+signals:
+    void statusUpdate(Engine *engine);
+
+protected:
+    void run() override;
 
 private:
+    static std::atomic_int s_startDelay;
+
     QMutex m_mutex;
+    const bool m_clientMode;
+    const int m_period = DefaultPeriod;
+    std::atomic_bool m_running;
+    TimerEngine *const m_timerEngine;           // not owned; may be null
+    QList<Device *> *m_devices = nullptr;       // the items', not owned
+    QList<Construct *> *m_constructs = nullptr; // the items', not owned
+    std::atomic<double> m_busy{0};
+    std::atomic<qint64> m_universalTime{0};
+    TickObserver m_tickObserver;              // engine thread
+    std::atomic_bool m_deliveryPosted{false}; // a deliverDeviceStatus is queued
+
+    // Building thread.
+    double m_busyAverage = 0;
+    bool m_statusChanged = false;
+    double m_loadSamples[4] = {};
+    int m_loadSampleCount = 0;
+    QTimer *m_loadTimer = nullptr;  // child
+    QTimer *m_startTimer = nullptr; // child, single shot
 };

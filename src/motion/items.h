@@ -135,8 +135,9 @@ public:
     // The item command router; see items_commands.cpp for the table.
     void processMessageFromRemote(const QString &command, const QJsonObject &data);
 
-    // Quick-stops every device (acting only on devices without a driver)
-    // and every construct. Remote: only "items-stop-all" to the back end.
+    // Quick-stops every device, whatever drives it, releasing its driver (an
+    // operator's stop always acts), and every construct. Remote: only
+    // "items-stop-all" to the back end.
     void stopAll(bool remote);
 
     // A new member named (and for devices and IO devices addressed) after

@@ -3,6 +3,7 @@
 #include "core/showdata.h"
 #include "core/utils.h"
 #include "motion/device.h"
+#include "motion/engine.h"
 #include "motion/items.h"
 
 namespace {
@@ -97,6 +98,18 @@ private slots:
         QCOMPARE(deviceStatus(delta).value(kDeviceA).value("driver-uuid").toString(),
                  Utils::uuidToText(driver));
         QCOMPARE(m_backEnd->statusToJson(false), QJsonObject());
+    }
+
+    // The engine's load travels under "engine" in a full status and is taken
+    // over by a mirror.
+    void engineLoadTravels()
+    {
+        const QJsonObject full = m_backEnd->statusToJson(true);
+        QVERIFY(full.value("engine").toObject().value("busy-avg").isDouble());
+
+        ShowData mirror(1, QUuid::createUuid());
+        mirror.statusFromJson(QJsonObject{{"engine", QJsonObject{{"busy-avg", 0.25}}}});
+        QCOMPARE(mirror.engine()->busyAvg(), 0.25);
     }
 
     void mirrorAppliesStatus()

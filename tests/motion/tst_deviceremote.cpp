@@ -440,15 +440,18 @@ private slots:
         }
 
         // Through the handler, on either role, a motion command never
-        // touches the settings or the status.
+        // touches the settings or the status; only an accepted move on the
+        // back end takes its driver.
         for (bool clientMode : {false, true}) {
             auto device = make(clientMode);
             const QJsonObject settings = device->toJson();
-            const QJsonObject status = device->statusToJson(true);
+            QJsonObject status = device->statusToJson(true);
             if (warns)
                 expectWarning();
             device->processMessageFromRemote(command, data);
             QCOMPARE(device->toJson(), settings);
+            if (kind == K::Move && !clientMode)
+                status.insert(QStringLiteral("driver-uuid"), data.value(QStringLiteral("driver-uuid")));
             QCOMPARE(device->statusToJson(true), status);
         }
     }
