@@ -12,13 +12,11 @@ const char *const Prefix = "Construct:";
 
 Construct::Construct(QObject *parent, const QString &name, bool clientMode, ShowSettings *showSettings,
                      QList<Device *> *devices, QList<Construct *> *roots, const QString &uuidText)
-    : QObject(parent), m_name(name), m_roots(roots)
+    : QObject(parent), TreeNode<Construct>(roots), m_name(name)
 {
     m_uuid = uuidText.isEmpty() ? QUuid::createUuid() : Utils::textToUuid(uuidText);
     for (int type = Axis::X; type <= Axis::Circuit; ++type)
         m_axes.append(new Axis(clientMode, type, m_statusLevel, showSettings, m_uuid, devices, this));
-    if (m_roots)
-        m_roots->append(this);
 }
 
 Construct *Construct::fromJson(const QJsonObject &json, bool clientMode, ShowSettings *showSettings,
@@ -49,42 +47,6 @@ QVariant Construct::getSetting(int index) const
     return index == 0 ? QVariant(m_name) : QVariant();
 }
 
-Construct *Construct::child(int index) const
-{
-    return index >= 0 && index < m_children.size() ? m_children.at(index) : nullptr;
-}
-
-int Construct::indexInParent() const
-{
-    if (m_parent)
-        return m_parent->indexOfChild(const_cast<Construct *>(this));
-    return m_roots ? m_roots->indexOf(const_cast<Construct *>(this)) : -1;
-}
-
-void Construct::insertChild(Construct *child, int index)
-{
-    if (index < 0 || index > m_children.size())
-        m_children.append(child);
-    else
-        m_children.insert(index, child);
-}
-
-bool Construct::removeChild(Construct *child)
-{
-    return m_children.removeOne(child);
-}
-
-bool Construct::isSelfOrDescendant(const Construct *other) const
-{
-    // Bounded walk up from other, so a damaged tree cannot loop for ever.
-    int steps = 0;
-    for (const Construct *c = other; c && steps < 100000; c = c->m_parent, ++steps) {
-        if (c == this)
-            return true;
-    }
-    return false;
-}
-
 void Construct::copySettingsFrom(Construct *source)
 {
     Q_UNUSED(source)
@@ -92,7 +54,7 @@ void Construct::copySettingsFrom(Construct *source)
 
 void Construct::deleteConstruct()
 {
-    const QList<Construct *> children = m_children;
+    const QList<Construct *> children = treeChildren();
     for (Construct *child : children)
         child->setParent(nullptr, -1, false);
     setParent(nullptr, -1, false);
@@ -109,7 +71,7 @@ void Construct::processMessageFromRemote(const QString &command, const QJsonObje
 
 void Construct::setParent(Construct *parent, int index, bool remote)
 {
-    if (parent == m_parent)
+    if (parent == treeParent())
         return;
     if (parent && isSelfOrDescendant(parent)) {
         qWarning() << Prefix << m_name << "cannot hang below itself or one of its descendants";
@@ -123,19 +85,7 @@ void Construct::setParent(Construct *parent, int index, bool remote)
         emit clientRemoteCommand(QStringLiteral("construct-moveindex"), data);
         return;
     }
-    if (m_parent)
-        m_parent->removeChild(this);
-    else if (m_roots)
-        m_roots->removeAll(this);
-    m_parent = parent;
-    if (m_parent) {
-        m_parent->insertChild(this, index);
-    } else if (m_roots) {
-        if (index < 0 || index > m_roots->size())
-            m_roots->append(this);
-        else
-            m_roots->insert(index, this);
-    }
+    moveInTree(parent, index);
     emit settingsChanged(this);
     emit serverRemoteCommand(QStringLiteral("construct-moveindex"), data);
 }
@@ -161,7 +111,7 @@ QJsonObject Construct::toJson(QList<QUuid> *usedLibraries) const
     return QJsonObject{
         {QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
         {QStringLiteral("name"), m_name},
-        {QStringLiteral("parent_uuid"), m_parent ? Utils::uuidToText(m_parent->uuid()) : QString()},
+        {QStringLiteral("parent_uuid"), treeParent() ? Utils::uuidToText(treeParent()->uuid()) : QString()},
         {QStringLiteral("index"), indexInParent()}};
 }
 

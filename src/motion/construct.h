@@ -7,6 +7,8 @@
 #include <QUuid>
 #include <QVariant>
 
+#include "motion/treenode.h"
+
 class Axis;
 class Device;
 class Link;
@@ -17,11 +19,7 @@ class ShowSettings;
 // Currently holds only what the show document and the items container use:
 // identity, the seven axes, the place in the tree and the settings JSON keys
 // the container reads back ("uuid", "name", "parent_uuid", "index").
-//
-// Tree: a construct is either a child of its parent or, with no parent, in
-// the container's roots list, never both; its parent is never itself or one
-// of its descendants.
-class Construct final : public QObject
+class Construct final : public QObject, public TreeNode<Construct>
 {
     Q_OBJECT
 public:
@@ -46,17 +44,7 @@ public:
     // Index 0 is the name.
     QVariant getSetting(int index) const;
 
-    // --- tree ---
-    Construct *parentConstruct() const { return m_parent; }
-    int childCount() const { return m_children.size(); }
-    // Null outside 0 .. childCount() - 1.
-    Construct *child(int index) const;
-    int indexOfChild(Construct *child) const { return m_children.indexOf(child); }
-    // Position among the parent's children, or in the roots list at the top.
-    int indexInParent() const;
-    // Appends for a negative index or one beyond the end.
-    void insertChild(Construct *child, int index);
-    bool removeChild(Construct *child);
+    Construct *parentConstruct() const { return treeParent(); }
 
     void copySettingsFrom(Construct *source);
     // Moves the children to the top level, then the construct itself, and
@@ -97,14 +85,9 @@ signals:
     void log(MeasurementLog *measurement);
 
 private:
-    bool isSelfOrDescendant(const Construct *other) const;
-
     QString m_name;
     QUuid m_uuid;
     int m_statusLevel = 4;                 // StatusLevel, read live by the axes
-    QList<Construct *> *m_roots = nullptr; // the container's, not owned
-    Construct *m_parent = nullptr;
-    QList<Construct *> m_children;
     QList<Axis *> m_axes; // children of the construct
     QList<Link *> m_links;
     bool m_inZone = true;

@@ -16,11 +16,9 @@ const char *const StatusKeys[6] = {"position-x", "position-y", "position-z",
 
 ScenicObject::ScenicObject(QObject *parent, const QString &name, bool clientMode,
                            QList<ScenicObject *> *roots, const QString &uuidText)
-    : QObject(parent), m_name(name), m_roots(roots)
+    : QObject(parent), TreeNode<ScenicObject>(roots), m_name(name)
 {
     m_uuid = uuidText.isEmpty() ? QUuid::createUuid() : Utils::textToUuid(uuidText);
-    if (m_roots)
-        m_roots->append(this);
     m_meshCluster = new MeshCluster(this, clientMode, QStringLiteral("scenicobject"));
     connect(m_meshCluster, &MeshCluster::clientRemoteCommand, this, &ScenicObject::receiveCommandForClient);
     connect(m_meshCluster, &MeshCluster::serverRemoteCommand, this, &ScenicObject::receiveCommandForServer);
@@ -111,29 +109,6 @@ void ScenicObject::receiveCommandForServer(QString command, QJsonObject jsonObje
     emit serverRemoteCommand(command, jsonObject);
 }
 
-ScenicObject *ScenicObject::child(int index) const
-{
-    return index >= 0 && index < m_children.size() ? m_children.at(index) : nullptr;
-}
-
-int ScenicObject::indexInParent() const
-{
-    if (m_parent)
-        return m_parent->m_children.indexOf(const_cast<ScenicObject *>(this));
-    return m_roots ? m_roots->indexOf(const_cast<ScenicObject *>(this)) : -1;
-}
-
-bool ScenicObject::isSelfOrDescendant(const ScenicObject *other) const
-{
-    // Bounded walk up from other, so a damaged tree cannot loop for ever.
-    int steps = 0;
-    for (const ScenicObject *o = other; o && steps < 100000; o = o->m_parent, ++steps) {
-        if (o == this)
-            return true;
-    }
-    return false;
-}
-
 void ScenicObject::copySettingsFrom(ScenicObject *source)
 {
     if (!source)
@@ -145,7 +120,7 @@ void ScenicObject::copySettingsFrom(ScenicObject *source)
 void ScenicObject::deleteObject()
 {
     // The children would otherwise keep a parent that is about to go.
-    const QList<ScenicObject *> children = m_children;
+    const QList<ScenicObject *> children = treeChildren();
     for (ScenicObject *child : children)
         child->setParent(nullptr, -1, false);
     setParent(nullptr, -1, false);
@@ -162,7 +137,7 @@ void ScenicObject::processMessageFromRemote(const QString &command, const QJsonO
 
 void ScenicObject::setParent(ScenicObject *parent, int index, bool remote)
 {
-    if (parent == m_parent)
+    if (parent == treeParent())
         return;
     if (parent && isSelfOrDescendant(parent)) {
         qWarning() << Prefix << m_name << "cannot hang below itself or one of its descendants";
@@ -176,18 +151,7 @@ void ScenicObject::setParent(ScenicObject *parent, int index, bool remote)
         emit clientRemoteCommand(QStringLiteral("scenicobject-moveindex"), data);
         return;
     }
-    if (m_parent)
-        m_parent->m_children.removeOne(this);
-    else if (m_roots)
-        m_roots->removeAll(this);
-    m_parent = parent;
-    QList<ScenicObject *> *siblings = m_parent ? &m_parent->m_children : m_roots;
-    if (siblings) {
-        if (index < 0 || index > siblings->size())
-            siblings->append(this);
-        else
-            siblings->insert(index, this);
-    }
+    moveInTree(parent, index);
     emit settingsChanged(this);
     emit serverRemoteCommand(QStringLiteral("scenicobject-moveindex"), data);
 }
@@ -213,7 +177,7 @@ QJsonObject ScenicObject::toJson(QList<QUuid> *usedLibraries) const
         {QStringLiteral("name"), m_name},
         {QStringLiteral("topic"), m_topic},
         {QStringLiteral("topic-flip-yz"), m_topicFlipYz},
-        {QStringLiteral("parent_uuid"), m_parent ? Utils::uuidToText(m_parent->uuid()) : QString()},
+        {QStringLiteral("parent_uuid"), treeParent() ? Utils::uuidToText(treeParent()->uuid()) : QString()},
         {QStringLiteral("index"), indexInParent()}};
 }
 

@@ -7,6 +7,8 @@
 #include <QUuid>
 #include <QVariant>
 
+#include "motion/treenode.h"
+
 class MeshCluster;
 class QTimer;
 
@@ -19,7 +21,7 @@ class QTimer;
 // Tree: an object is either a child of its parent or, with no parent, in the
 // container's roots list, never both; its parent is never itself or one of
 // its descendants.
-class ScenicObject final : public QObject
+class ScenicObject final : public QObject, public TreeNode<ScenicObject>
 {
     Q_OBJECT
 public:
@@ -54,13 +56,7 @@ public:
     double locationT() const { return m_tracked[4]; }
     double locationR() const { return m_tracked[5]; }
 
-    // --- tree ---
-    ScenicObject *parentObject() const { return m_parent; }
-    int childCount() const { return m_children.size(); }
-    // Null outside 0 .. childCount() - 1.
-    ScenicObject *child(int index) const;
-    // Position among the parent's children, or in the roots list at the top.
-    int indexInParent() const;
+    ScenicObject *parentObject() const { return treeParent(); }
 
     void copySettingsFrom(ScenicObject *source);
     // Moves the children to the top level, then the object itself, and
@@ -95,17 +91,12 @@ public slots:
     void sendRemoteSettings();
 
 private:
-    bool isSelfOrDescendant(const ScenicObject *other) const;
-
     QString m_name;
     QUuid m_uuid;
     QString m_topic;
     bool m_topicFlipYz = false;
     double m_tracked[6] = {};
     bool m_statusChanged = false;
-    QList<ScenicObject *> *m_roots = nullptr; // the container's, not owned
-    ScenicObject *m_parent = nullptr;
-    QList<ScenicObject *> m_children;
     MeshCluster *m_meshCluster = nullptr;         // child
     QTimer *m_settingsTimer = nullptr;            // single shot, child
     QMetaObject::Connection m_settingsConnection; // timeout -> the send chosen last
