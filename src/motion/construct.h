@@ -35,12 +35,15 @@ public:
     static Construct *findByUuid(const QUuid &uuid, QList<Construct *> *list);
 
     QUuid uuid() const { return m_uuid; }
-    // The seven axes x, y, z, pitch, tilt, rotate, circuit (a copy).
-    QList<Axis *> axes() const { return m_axes; }
+    // The seven axes x, y, z, pitch, tilt, rotate, circuit. The engine calls
+    // these two from its thread, so they return unshared copies: a shared
+    // copy would let a later non-const access on the show thread detach the
+    // list while the engine reads it.
+    QList<Axis *> axes() const { return unsharedCopy(m_axes); }
     // The axis of that type (0-6), or null.
     Axis *getAxis(int type) const;
-    // Links ending on this construct (a copy).
-    QList<Link *> links() const { return m_links; }
+    // Links ending on this construct.
+    QList<Link *> links() const { return unsharedCopy(m_links); }
     // Index 0 is the name.
     QVariant getSetting(int index) const;
 
@@ -85,6 +88,15 @@ signals:
     void log(MeasurementLog *measurement);
 
 private:
+    template <typename T> static QList<T *> unsharedCopy(const QList<T *> &list)
+    {
+        QList<T *> copy;
+        copy.reserve(list.size());
+        for (T *item : list)
+            copy.append(item);
+        return copy;
+    }
+
     QString m_name;
     QUuid m_uuid;
     int m_statusLevel = 4;                 // StatusLevel, read live by the axes

@@ -383,6 +383,10 @@ private:
     QString deviceName() const { return QStringLiteral("Device: ") + m_name; }
     void logFromNet(const QString &data);
     void endUniversalMotion();
+    // Back end, on an Error level or the loss of the drive: a move still
+    // waiting out its delay is dropped, so that nothing starts after the
+    // fault without a new command.
+    void dropDelayedMove();
 
     // Drive seam (device.cpp / device_motion.cpp).
     static DriverFactory &driverFactory();

@@ -97,6 +97,20 @@ void Device::endUniversalMotion()
     m_universalActive = false;
 }
 
+void Device::dropDelayedMove()
+{
+    if (m_clientMode)
+        return;
+    bool dropped = false;
+    {
+        QMutexLocker locker(&m_motionMutex);
+        dropped = m_moveDelay > 0;
+        m_moveDelay = 0;
+    }
+    if (dropped)
+        qWarning() << "Device:" << m_name << "drops its delayed move: the drive reports" << m_info;
+}
+
 void Device::logStatusChange()
 {
     const QString values = QStringLiteral("[%1u %2u/s] (%3)").arg(num(m_position), num(m_speed), m_info);
@@ -166,6 +180,8 @@ void Device::modbusStatusUpdated(const MotionModbus::StatusData &current)
         m_status = driveLevel(m_alarmWord, m_stateWord);
         if (m_status == Utils::StatusError || m_status == Utils::StatusWarning) {
             endUniversalMotion();
+            if (m_status == Utils::StatusError)
+                dropDelayedMove();
             emit error(this);
         }
         if (m_status == Utils::StatusOK && previous == Utils::StatusActive) {
@@ -259,6 +275,7 @@ void Device::deviceIsOffline()
     m_status = Utils::StatusOffline;
     emit statusUpdate(this);
     endUniversalMotion();
+    dropDelayedMove();
     emit error(this);
     logStatusChange();
 }

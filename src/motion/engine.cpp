@@ -112,10 +112,10 @@ void Engine::tick(int elapsedMs)
 
     bool anyActive = false;
     {
+        // Read in place under the mutex (qAsConst: no detach, no sharing).
         QMutexLocker locker(&m_mutex);
         if (m_devices) {
-            const QList<Device *> devices = *m_devices;
-            for (Device *device : devices) {
+            for (Device *device : qAsConst(*m_devices)) {
                 if (device && device->status() == Utils::StatusActive) {
                     anyActive = true;
                     break;
@@ -123,8 +123,7 @@ void Engine::tick(int elapsedMs)
             }
         }
         if (!anyActive && m_constructs) {
-            const QList<Construct *> constructs = *m_constructs;
-            for (Construct *construct : constructs) {
+            for (Construct *construct : qAsConst(*m_constructs)) {
                 if (!construct)
                     continue;
                 const QList<Axis *> axes = construct->axes();
@@ -149,10 +148,19 @@ void Engine::tick(int elapsedMs)
 
     {
         QMutexLocker locker(&m_mutex);
-        // Copies taken now (implicitly shared, no allocation while nobody
-        // changes the lists, which only happens under this mutex).
-        const QList<Device *> devices = m_devices ? *m_devices : QList<Device *>();
-        const QList<Construct *> constructs = m_constructs ? *m_constructs : QList<Construct *>();
+        // Copies taken now, element by element (see the member lifetime rule).
+        m_walkDevices.clear();
+        m_walkConstructs.clear();
+        if (m_devices) {
+            for (Device *device : qAsConst(*m_devices))
+                m_walkDevices.append(device);
+        }
+        if (m_constructs) {
+            for (Construct *construct : qAsConst(*m_constructs))
+                m_walkConstructs.append(construct);
+        }
+        const QVector<Device *> &devices = m_walkDevices;
+        const QVector<Construct *> &constructs = m_walkConstructs;
         for (Device *device : devices) {
             if (!device)
                 continue;
@@ -200,10 +208,13 @@ void Engine::deliverDeviceStatus()
     if (!m_devices)
         return;
     // The list changes only on this thread, so it is read here without the
-    // engine mutex.
-    const QList<Device *> devices = *m_devices;
-    for (Device *device : devices) {
-        if (device)
+    // engine mutex; by index and without a copy, since sharing its data
+    // would make the next non-const access detach it outside the mutex. A
+    // receiver may add or remove devices meanwhile: the bounds are read
+    // anew, and a device skipped gets its status at the next tick.
+    const QList<Device *> &devices = *m_devices;
+    for (int i = 0; i < devices.size(); ++i) {
+        if (Device *device = devices.at(i))
             device->deliverSimulatorStatus();
     }
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMutex>
 #include <QThread>
+#include <QVector>
 
 #include <atomic>
 #include <functional>
@@ -33,12 +34,15 @@ class TimerEngine;
 //
 // Member lifetime rule. A tick copies each list under the engine mutex and
 // walks the copy within the same hold, so it never reaches a member that
-// left its list before the tick. Therefore every list the engine walks (the
-// items' devices and constructs, each construct's axes and links) is changed
-// only under the engine mutex, and a member is deleted only after it has
-// left its list (deferred deletion from its owner's thread, or after the
-// mutex was released). The show document deletes the engine before the
-// items.
+// left its list before the tick. The copy is made element by element into
+// the engine's own buffers, never by sharing the list's data: a shared list
+// would be detached (written) by the next non-const access on the show's
+// thread, outside the mutex, while a tick copies it. Therefore every list
+// the engine walks (the items' devices and constructs, each construct's axes
+// and links) is changed only under the engine mutex, and a member is
+// deleted only after it has left its list (deferred deletion from its
+// owner's thread, or after the mutex was released). The show document
+// deletes the engine before the items.
 //
 // Threads: tick() and run() on the engine thread (tests call tick() on
 // their own); the load averaging timer, statusToJson and statusFromJson on
@@ -121,7 +125,11 @@ private:
     QList<Construct *> *m_constructs = nullptr; // the items', not owned
     std::atomic<double> m_busy{0};
     std::atomic<qint64> m_universalTime{0};
-    TickObserver m_tickObserver;              // engine thread
+    TickObserver m_tickObserver; // engine thread
+    // Engine thread (tick): the lists a tick walks, refilled under the
+    // mutex; their capacity is kept, so a tick allocates nothing.
+    QVector<Device *> m_walkDevices;
+    QVector<Construct *> m_walkConstructs;
     std::atomic_bool m_deliveryPosted{false}; // a deliverDeviceStatus is queued
 
     // Building thread.

@@ -11,7 +11,7 @@ Device *findDevice(const QUuid &uuid, QList<Device *> *devices)
 {
     if (!devices)
         return nullptr;
-    for (Device *device : *devices) {
+    for (Device *device : qAsConst(*devices)) {
         if (device && device->uuid() == uuid)
             return device;
     }

@@ -54,6 +54,10 @@ class ShowSettings;
 //  - Members leave the engine's lists before their drive links, simulators
 //    and axes are stopped or deleted, so a tick never reaches a member that
 //    is going away.
+//  - Outside those changes the lists are read through const access only
+//    (qAsConst, at(), constLast()): a non-const access detaches a list
+//    whose data is shared with a copy, and that detach is a write made
+//    without the mutex.
 class Items final : public QObject
 {
     Q_OBJECT

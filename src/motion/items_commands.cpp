@@ -242,7 +242,7 @@ void Items::stopAll(bool remote)
 
 Device *Items::addDevice(bool remote)
 {
-    Device *last = m_devices.isEmpty() ? nullptr : m_devices.last();
+    Device *last = m_devices.isEmpty() ? nullptr : m_devices.constLast();
     const QString lastName = last ? last->getSetting(Device::Name).toString() : QString();
     const QString lastIp = last ? last->getSetting(Device::Ip).toString() : QString();
     const QString name = nextName(last ? &lastName : nullptr, QStringLiteral("Device"));
@@ -256,7 +256,7 @@ Device *Items::addDevice(bool remote)
 
 IO *Items::addIo(bool remote)
 {
-    IO *last = m_ios.isEmpty() ? nullptr : m_ios.last();
+    IO *last = m_ios.isEmpty() ? nullptr : m_ios.constLast();
     const QString lastName = last ? last->getInformation(0).toString() : QString();
     const QString lastIp = last ? last->getInformation(2).toString() : QString();
     const QString name = nextName(last ? &lastName : nullptr, QStringLiteral("IO"));
@@ -270,7 +270,7 @@ IO *Items::addIo(bool remote)
 
 Construct *Items::addConstruct(bool remote)
 {
-    Construct *last = m_constructs.isEmpty() ? nullptr : m_constructs.last();
+    Construct *last = m_constructs.isEmpty() ? nullptr : m_constructs.constLast();
     const QString lastName = last ? last->getSetting(0).toString() : QString();
     const QString name = nextName(last ? &lastName : nullptr, QStringLiteral("Object"));
     if (remote) {
@@ -284,7 +284,7 @@ Construct *Items::addConstruct(bool remote)
 
 ScenicObject *Items::addScenicObject(bool remote)
 {
-    ScenicObject *last = m_scenicObjects.isEmpty() ? nullptr : m_scenicObjects.last();
+    ScenicObject *last = m_scenicObjects.isEmpty() ? nullptr : m_scenicObjects.constLast();
     const QString lastName = last ? last->getSetting(0).toString() : QString();
     const QString name = nextName(last ? &lastName : nullptr, QStringLiteral("ScenicObject"));
     if (remote) {
@@ -297,7 +297,7 @@ ScenicObject *Items::addScenicObject(bool remote)
 
 void Items::addGroup(bool remote)
 {
-    Group *last = m_groups.isEmpty() ? nullptr : m_groups.last();
+    Group *last = m_groups.isEmpty() ? nullptr : m_groups.constLast();
     const QString lastName = last ? last->name() : QString();
     const QString name = nextName(last ? &lastName : nullptr, QStringLiteral("Group"));
     if (remote) {

@@ -167,16 +167,21 @@ bool MotionControl::move(double target, double speed, double accel, double decel
     return refused;
 }
 
+// A stop also drops a move accepted since the last step: otherwise the step
+// would end the running move and start the waiting one, and the stop would
+// not act. A move accepted after the stop starts as usual.
 void MotionControl::controlledStop(double decel)
 {
     Q_UNUSED(decel)
     m_stopRequested = true;
+    m_movePending = false;
 }
 
 void MotionControl::quickStop()
 {
     m_stopRequested = true;
     m_quickStop = true;
+    m_movePending = false;
 }
 
 void MotionControl::reference(double position)

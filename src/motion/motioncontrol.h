@@ -64,7 +64,7 @@ public:
     // replaces the stored target and limits.
     bool move(double target, double speed, double accel, double decel);
     // The stop brakes with the max accel, as after an arrival; the argument
-    // is not used.
+    // is not used. Both stops drop a move accepted since the last step.
     void controlledStop(double decel);
     void quickStop();
     // Sets the position, only while no move is active and the brake is applied.

@@ -119,12 +119,24 @@ void MotionModbus::stopThread()
 
 void MotionModbus::setSimulated(bool simulated)
 {
+    QStringList dropped;
     {
         QMutexLocker locker(&m_mutex);
         if (m_simulated == simulated)
             return;
         m_simulated = simulated;
+        if (simulated) {
+            // From now on the device's stops reach only its simulator, so a
+            // connected drive is stopped before the link goes idle, and a
+            // motion command still waiting must never go out later. The
+            // stop stays pending for the first cycle after the simulation.
+            dropped = dropCommandFlagsLocked();
+            m_command.pending = true;
+            m_handOverStop = true;
+        }
     }
+    for (const QString &name : qAsConst(dropped))
+        logToNet(QStringLiteral("Command dropped: ") + name);
     wake();
 }
 
@@ -165,6 +177,9 @@ void MotionModbus::requestMove(qint32 position, qint32 speed, qint32 acceleratio
     m_command.speed = speed;
     m_command.acceleration = acceleration;
     m_command.deceleration = deceleration;
+    // A controlled stop still waiting is overtaken: its deceleration operand
+    // now holds the move's and must not turn a later stop into a slow one.
+    m_command.controlledStop = false;
     m_command.move = true;
     m_command.pending = true;
 }
@@ -180,6 +195,7 @@ void MotionModbus::requestTimedMove(qint32 position, qint32 speed, qint32 accele
     m_command.timedMoveOffset = offsetMs;
     if (restartTimeBase)
         m_command.restartTimeBase = true;
+    m_command.controlledStop = false; // overtaken, as by requestMove
     m_command.timedMove = true;
     m_command.pending = true;
 }

@@ -105,8 +105,11 @@ public:
     // Leaves the run loop at the end of the current pass.
     void stopThread();
 
-    // A simulated link neither connects nor sends; queued requests and
-    // command flags wait until simulation is switched off.
+    // A simulated link neither connects nor sends, except that switching a
+    // connected link to simulation first sends it one stop; motion commands
+    // waiting then are dropped, and the first cycle after the simulation is
+    // a stop too. Queued requests, and the reset and soft-limit commands
+    // asked for while simulated, wait until simulation is switched off.
     void setSimulated(bool simulated);
     bool isSimulated() const;
     bool isConnected() const;
@@ -115,6 +118,8 @@ public:
 
     // Motion commands: operands first, then the command's flag, then
     // pending, all under the link's mutex. One command goes out per cycle.
+    // A move (timed or not) overtakes a controlled stop that is still
+    // waiting, since it overwrites the deceleration operand.
     void requestMove(qint32 position, qint32 speed, qint32 acceleration, qint32 deceleration);
     // A streamed set point; restartTimeBase (set while the device is not
     // active) starts a new time base with command word 20.
@@ -175,6 +180,7 @@ private:
     void runPass();
     void connectPass();
     void queueCycle();
+    void sendHandOverStop();
     bool processRequests();
     void decodeReply(const Request &request);
     bool transaction(Request &request);
@@ -208,6 +214,7 @@ private:
     int m_period = 20;
     bool m_reconnectRequested = false;
     bool m_simulated = false;
+    bool m_handOverStop = false; // a stop is owed to the drive before the simulated link idles
     bool m_connected = false;
     Command m_command;
     StatusData m_status;

@@ -82,7 +82,11 @@ void MotionModbus::runPass()
     {
         QMutexLocker locker(&m_mutex);
         if (m_simulated) {
+            const bool handOver = m_handOverStop;
+            m_handOverStop = false;
             locker.unlock();
+            if (handOver && m_socket->state() == QAbstractSocket::ConnectedState)
+                sendHandOverStop();
             pause(SimulatedPause);
             return;
         }
@@ -260,6 +264,29 @@ void MotionModbus::queueCycle()
     }
     m_queue.append(writeRequestLocked(c, operands, m_registerMap));
     m_queue.append(statusRequestLocked(c + 4, {word, Watchdog}));
+}
+
+// The stop that hands a connected drive over to the simulator, sent on its
+// own: one-off requests in the queue keep waiting for the end of the
+// simulation, and pending stays set, so the first cycle after it is a stop
+// again. A failed exchange has been logged by transaction().
+void MotionModbus::sendHandOverStop()
+{
+    Request requests[2];
+    {
+        QMutexLocker locker(&m_mutex);
+        const quint16 c = layoutOf(m_registerMap).commandBlock;
+        requests[0] = writeRequestLocked(c, {0, 0, 0, m_command.controlledStop ? m_command.deceleration : 0},
+                                         m_registerMap);
+        requests[1] = statusRequestLocked(c + 4, {WordStop, Watchdog});
+        requests[0].unitId = requests[1].unitId = quint16(m_unitId);
+    }
+    for (Request &request : requests) {
+        request.transactionId = ++m_transactionCounter;
+        if (!transaction(request))
+            return;
+        decodeReply(request);
+    }
 }
 
 bool MotionModbus::processRequests()

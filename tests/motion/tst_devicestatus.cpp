@@ -240,6 +240,36 @@ private slots:
         QVERIFY(!device->isUniversalActive());
     }
 
+    void faultCancelsDelayedMove_data()
+    {
+        QTest::addColumn<qint32>("alarm"); // -1: the link reports the drive offline
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("error (ESTOP)") << qint32(0x10000) << true;
+        QTest::newRow("offline") << qint32(-1) << true;
+        QTest::newRow("warning (REMOTE CONTROL)") << qint32(0x100000) << false;
+    }
+
+    // A move still waiting out its delay when the drive reports an error or
+    // is lost must not start the machine later (after the E-stop is reset,
+    // after the reconnection) without a new command.
+    void faultCancelsDelayedMove()
+    {
+        QFETCH(qint32, alarm);
+        QFETCH(bool, cancelled);
+        auto device = make(WithLink);
+        device->modbusStatusUpdated(words(0, 0, 0, 0)); // online, at rest
+        device->move(QUuid(), 500, 10, 10, 10, 1.0, false);
+        QCOMPARE(device->moveDelay(), 1000);
+        if (alarm < 0)
+            device->deviceIsOffline();
+        else
+            device->modbusStatusUpdated(words(0, 0, alarm, 0));
+        QCOMPARE(device->moveDelay(), cancelled ? 0 : 1000);
+        for (int i = 0; i < 25; ++i)
+            device->checkMoveTimers();
+        QCOMPARE(device->driveLink()->command().move, !cancelled);
+    }
+
     void simulatorTakesTheLimits()
     {
         auto device = make(WithSimulator);

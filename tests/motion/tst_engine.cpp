@@ -227,6 +227,33 @@ private slots:
         QVERIFY(device->position() <= 100.5);
     }
 
+    // While a tick walks the devices, the container's list must not share
+    // its data with the engine's copy: a shared list is detached (written)
+    // by the next non-const access on the show's thread, which takes no
+    // engine mutex, and an engine copying it at that moment walks a
+    // half-built list.
+    void tickLeavesTheListUnshared()
+    {
+        Show show;
+        Device *device = show.addDevice(true);
+        device->setSetting(Device::Simulation, true, false);
+        device->move(QUuid(), 1000, 500, 1000, 1000, 0, false);
+        int checks = 0;
+        bool shared = false;
+        // Runs inside the tick's walk (the simulator publishes its step).
+        connect(
+            device->simulator(), &MotionControl::statusChanged, this,
+            [&] {
+                ++checks;
+                shared |= !show.items.devices()->isDetached();
+            },
+            Qt::DirectConnection);
+        for (int i = 0; i < 20; ++i)
+            show.engine->tick(20);
+        QVERIFY(checks > 0);
+        QVERIFY(!shared);
+    }
+
     // The thread: started by the timer, ticking on its own, and gone when the
     // destructor returns, while the main thread adds and removes devices.
     void threadLife()

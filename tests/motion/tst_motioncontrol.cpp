@@ -256,6 +256,45 @@ private slots:
         QVERIFY(sim.current().status & MotionControl::Decelerating);
     }
 
+    void stopCancelsWaitingMove_data()
+    {
+        QTest::addColumn<bool>("quick");
+        QTest::addColumn<bool>("moving"); // a move runs when the next one is accepted
+        QTest::newRow("quick stop, at rest") << true << false;
+        QTest::newRow("controlled stop, at rest") << false << false;
+        QTest::newRow("quick stop, moving") << true << true;
+        QTest::newRow("controlled stop, moving") << false << true;
+    }
+
+    // A move accepted and a stop requested before the next step: the stop
+    // wins, so the machine does not start (or does not run on).
+    void stopCancelsWaitingMove()
+    {
+        QFETCH(bool, quick);
+        QFETCH(bool, moving);
+
+        MotionControl sim(QUuid::createUuid());
+        defaultLimits(sim);
+        sim.setMoveDelays(0, 0);
+        if (moving) {
+            QVERIFY(!sim.move(20000, 500, 1000, 1000));
+            QVERIFY(stepUntil(sim, [&] { return sim.current().status & MotionControl::Cruising; }) > 0);
+        }
+        QVERIFY(!sim.move(-20000, 500, 1000, 1000));
+        if (quick)
+            sim.quickStop();
+        else
+            sim.controlledStop(1000);
+        QVERIFY(stepUntil(
+                    sim, [&] { return sim.current().status == 0 && !sim.isBrakeReleased(); }, 500) > 0);
+        QVERIFY(!sim.isMoveActive());
+        for (int i = 0; i < 100; ++i)
+            sim.step(20);
+        QVERIFY(!sim.isMoveActive());
+        QCOMPARE(sim.current().speed, 0.0);
+        QVERIFY2(sim.current().position >= 0, "ran toward the cancelled target");
+    }
+
     void statusWordAtSoftLimit()
     {
         const QUuid uuid = QUuid::createUuid();

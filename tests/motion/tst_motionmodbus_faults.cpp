@@ -195,6 +195,84 @@ private slots:
         QCOMPARE(recorder.offline, 1);
     }
 
+    // A controlled stop overtaken by a move in the same cycle never goes out;
+    // its deceleration operand then holds the move's. A later quick stop must
+    // still go out with deceleration 0 (the drive's own), not as a controlled
+    // stop with the move's deceleration.
+    void quickStopAfterOvertakenControlledStop()
+    {
+        ScriptedTcpServer server;
+        QVERIFY(server.listen(QHostAddress("127.0.22.7"), 502));
+        server.setResponder([](const QByteArray &request, int index) -> Script {
+            return {ScriptedTcpServer::send(healthy(request), index == 4 ? 300 : 0)};
+        });
+        MotionModbus link(nullptr, "127.0.22.7", 502, 1, 20);
+        const auto closeFirst = qScopeGuard([&server] { server.close(); });
+        connect(&server, &ScriptedTcpServer::requestReceived, &link, [&link](int index) {
+            if (index == 4) {
+                link.requestControlledStop(900);
+                link.requestMove(600, 100, 200, 50);
+            } else if (index == 9) {
+                link.requestQuickStop();
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(server.requests().size() >= 14, 5000);
+
+        const QVector<QByteArray> requests = server.requests();
+        QCOMPARE(decode(requests.at(5)).values, (QVector<qint32>{50, 200, 100, 600}));
+        QCOMPARE(decode(requests.at(6)).values, (QVector<qint32>{10, 500}));
+        int stop = -1;
+        for (int i = 10; i + 1 < requests.size() && stop < 0; ++i) {
+            if (decode(requests.at(i + 1)).values == QVector<qint32>{11, 500})
+                stop = i;
+        }
+        QVERIFY(stop > 0);
+        QCOMPARE(decode(requests.at(stop)).values, (QVector<qint32>{0, 0, 0, 0}));
+    }
+
+    // Switching a connected drive to simulation hands it over with a stop:
+    // the drive does not run on under a simulated device (whose stops reach
+    // only the simulator), and a move still waiting then is dropped, never
+    // sent when the simulation ends. Leaving the simulation starts with a
+    // stop too.
+    void simulationHandsOverWithStop()
+    {
+        ScriptedTcpServer server;
+        QVERIFY(server.listen(QHostAddress("127.0.22.8"), 502));
+        server.setResponder([](const QByteArray &request, int index) -> Script {
+            return {ScriptedTcpServer::send(healthy(request), index == 4 ? 300 : 0)};
+        });
+        MotionModbus link(nullptr, "127.0.22.8", 502, 1, 20);
+        const auto closeFirst = qScopeGuard([&server] { server.close(); });
+        DriveLinkRecorder recorder(&link);
+        connect(&server, &ScriptedTcpServer::requestReceived, &link, [&link](int index) {
+            if (index == 4) {
+                link.requestMove(600, 100, 200, 50);
+                link.setSimulated(true);
+            }
+        });
+        const auto stopsFrom = [&server](int first) {
+            QVector<int> stops;
+            const QVector<QByteArray> requests = server.requests();
+            for (int i = first; i + 1 < requests.size(); ++i) {
+                if (decode(requests.at(i + 1)).values == QVector<qint32>{11, 500})
+                    stops << i;
+            }
+            return stops;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!stopsFrom(5).isEmpty(), 5000);
+        QCOMPARE(stopsFrom(5).first(), 5); // the hand-over stop comes next
+        QVERIFY(isStop(server.requests(), 5));
+        QCOMPARE(recorder.logCount("Command dropped: move"), 1);
+
+        const int beforeEnd = server.requests().size();
+        link.setSimulated(false);
+        QTRY_VERIFY_WITH_TIMEOUT(server.requests().size() >= beforeEnd + 4, 5000);
+        QVERIFY(isStop(server.requests(), beforeEnd));
+        for (const QByteArray &request : server.requests())
+            QVERIFY(!decode(request).values.contains(600)); // the move never went out
+    }
+
     // A server on 503 only is a map-2 drive. There a failed internal
     // diagnostics read is skipped: the status poll behind it still goes out
     // and the cycle does not fail.
