@@ -6,10 +6,6 @@
 #include <QDebug>
 #include <QJsonValue>
 
-namespace {
-const char *const Prefix = "Construct:";
-}
-
 Construct::Construct(QObject *parent, const QString &name, bool clientMode, ShowSettings *showSettings,
                      QList<Device *> *devices, QList<Construct *> *roots, const QString &uuidText)
     : QObject(parent), TreeNode<Construct>(roots), m_name(name)
@@ -54,10 +50,7 @@ void Construct::copySettingsFrom(Construct *source)
 
 void Construct::deleteConstruct()
 {
-    const QList<Construct *> children = treeChildren();
-    for (Construct *child : children)
-        child->setParent(nullptr, -1, false);
-    setParent(nullptr, -1, false);
+    leaveTree();
     deleteLater();
 }
 
@@ -71,23 +64,7 @@ void Construct::processMessageFromRemote(const QString &command, const QJsonObje
 
 void Construct::setParent(Construct *parent, int index, bool remote)
 {
-    if (parent == treeParent())
-        return;
-    if (parent && isSelfOrDescendant(parent)) {
-        qWarning() << Prefix << m_name << "cannot hang below itself or one of its descendants";
-        return;
-    }
-    const QJsonObject data{
-        {QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
-        {QStringLiteral("parent_uuid"), parent ? Utils::uuidToText(parent->uuid()) : QString()},
-        {QStringLiteral("index"), index}};
-    if (remote) {
-        emit clientRemoteCommand(QStringLiteral("construct-moveindex"), data);
-        return;
-    }
-    moveInTree(parent, index);
-    emit settingsChanged(this);
-    emit serverRemoteCommand(QStringLiteral("construct-moveindex"), data);
+    placeInTree(parent, index, remote, QStringLiteral("construct-moveindex"));
 }
 
 void Construct::setInZone(bool inZone)

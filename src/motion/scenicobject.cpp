@@ -9,7 +9,6 @@
 #include <cmath>
 
 namespace {
-const char *const Prefix = "ScenicObject:";
 const char *const StatusKeys[6] = {"position-x", "position-y", "position-z",
                                    "position-p", "position-t", "position-r"};
 } // namespace
@@ -119,11 +118,7 @@ void ScenicObject::copySettingsFrom(ScenicObject *source)
 
 void ScenicObject::deleteObject()
 {
-    // The children would otherwise keep a parent that is about to go.
-    const QList<ScenicObject *> children = treeChildren();
-    for (ScenicObject *child : children)
-        child->setParent(nullptr, -1, false);
-    setParent(nullptr, -1, false);
+    leaveTree();
     deleteLater();
 }
 
@@ -137,23 +132,7 @@ void ScenicObject::processMessageFromRemote(const QString &command, const QJsonO
 
 void ScenicObject::setParent(ScenicObject *parent, int index, bool remote)
 {
-    if (parent == treeParent())
-        return;
-    if (parent && isSelfOrDescendant(parent)) {
-        qWarning() << Prefix << m_name << "cannot hang below itself or one of its descendants";
-        return;
-    }
-    const QJsonObject data{
-        {QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
-        {QStringLiteral("parent_uuid"), parent ? Utils::uuidToText(parent->uuid()) : QString()},
-        {QStringLiteral("index"), index}};
-    if (remote) {
-        emit clientRemoteCommand(QStringLiteral("scenicobject-moveindex"), data);
-        return;
-    }
-    moveInTree(parent, index);
-    emit settingsChanged(this);
-    emit serverRemoteCommand(QStringLiteral("scenicobject-moveindex"), data);
+    placeInTree(parent, index, remote, QStringLiteral("scenicobject-moveindex"));
 }
 
 void ScenicObject::setTrackedPosition(double x, double y, double z, double pitch, double tilt, double rotate)

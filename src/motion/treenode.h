@@ -1,11 +1,17 @@
 #pragma once
 
+#include <QDebug>
+#include <QJsonObject>
 #include <QList>
+#include <QString>
+
+#include "core/utils.h"
 
 // The place of a construct or scenic object in its tree. A node is either a
 // child of its parent or, with no parent, in the container's roots list,
 // never both; its parent is never itself or one of its descendants.
-// T is the node class itself (T derives from TreeNode<T>).
+// T is the node class itself (T derives from TreeNode<T>); it has uuid(),
+// settingsChanged(T *) and the two remote-command signals.
 template <typename T>
 class TreeNode
 {
@@ -47,6 +53,45 @@ protected:
             m_treeRoots->append(static_cast<T *>(this));
     }
     ~TreeNode() = default;
+
+    // Moves the node in the tree and tells the peers with command
+    // ("construct-moveindex", "scenicobject-moveindex") and {"uuid",
+    // "parent_uuid", "index"}: with remote set only asks the back end;
+    // otherwise moves it, emits settingsChanged, then announces the move.
+    // Nothing happens when parent is the current parent; a parent that is
+    // the node itself or one of its descendants is refused with a message.
+    void placeInTree(T *parent, int index, bool remote, const QString &command)
+    {
+        T *me = static_cast<T *>(this);
+        if (parent == m_treeParent)
+            return;
+        if (parent && isSelfOrDescendant(parent)) {
+            qWarning() << command << Utils::uuidToText(me->uuid())
+                       << "refused: a node cannot hang below itself or one of its descendants";
+            return;
+        }
+        const QJsonObject data{
+            {QStringLiteral("uuid"), Utils::uuidToText(me->uuid())},
+            {QStringLiteral("parent_uuid"), parent ? Utils::uuidToText(parent->uuid()) : QString()},
+            {QStringLiteral("index"), index}};
+        if (remote) {
+            emit me->clientRemoteCommand(command, data);
+            return;
+        }
+        moveInTree(parent, index);
+        emit me->settingsChanged(me);
+        emit me->serverRemoteCommand(command, data);
+    }
+
+    // Before the node goes: its children, then the node itself, move to the
+    // top level, so nothing keeps a parent that is about to be deleted.
+    void leaveTree()
+    {
+        const QList<T *> children = m_treeChildren;
+        for (T *child : children)
+            child->setParent(nullptr, -1, false);
+        static_cast<T *>(this)->setParent(nullptr, -1, false);
+    }
 
     // Takes the node out of its parent's children (or the roots list) and
     // puts it under parent at index, or at index of the roots list for a null
