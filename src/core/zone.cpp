@@ -212,7 +212,8 @@ void Zone::removeClient(const QUuid &client, bool remote)
 }
 
 template <typename T>
-void Zone::addItem(QList<QPointer<T>> &list, T *item, const char *command, const char *key, bool remote)
+void Zone::changeItem(QList<QPointer<T>> &list, T *item, bool add, const char *command, const char *key,
+                      bool remote)
 {
     if (!item) {
         qWarning() << Prefix << m_name << "ignores" << command << "without an item";
@@ -223,56 +224,43 @@ void Zone::addItem(QList<QPointer<T>> &list, T *item, const char *command, const
     if (askBackEnd(commandText, data, remote))
         return;
     list.removeAll(QPointer<T>());
-    if (list.contains(QPointer<T>(item)))
+    if (!add)
+        list.removeAll(QPointer<T>(item));
+    else if (list.contains(QPointer<T>(item)))
         return;
-    list.append(QPointer<T>(item));
-    announce(commandText, data);
-}
-
-template <typename T>
-void Zone::removeItem(QList<QPointer<T>> &list, T *item, const char *command, const char *key, bool remote)
-{
-    if (!item) {
-        qWarning() << Prefix << m_name << "ignores" << command << "without an item";
-        return;
-    }
-    const QString commandText = QString::fromLatin1(command);
-    const QJsonObject data = commandData(QString::fromLatin1(key), Utils::uuidToText(item->uuid()));
-    if (askBackEnd(commandText, data, remote))
-        return;
-    list.removeAll(QPointer<T>());
-    list.removeAll(QPointer<T>(item));
+    else
+        list.append(QPointer<T>(item));
     announce(commandText, data);
 }
 
 void Zone::addDevice(Device *device, bool remote)
 {
-    addItem(m_devices, device, "zone-add-device", "device-uuid", remote);
+    changeItem(m_devices, device, true, "zone-add-device", "device-uuid", remote);
 }
 
 void Zone::removeDevice(Device *device, bool remote)
 {
-    removeItem(m_devices, device, "zone-remove-device", "device-uuid", remote);
+    changeItem(m_devices, device, false, "zone-remove-device", "device-uuid", remote);
 }
 
 void Zone::addGroup(Group *group, bool remote)
 {
-    addItem(m_groups, group, "zone-add-group", "group-uuid", remote);
+    changeItem(m_groups, group, true, "zone-add-group", "group-uuid", remote);
 }
 
 void Zone::removeGroup(Group *group, bool remote)
 {
-    removeItem(m_groups, group, "zone-remove-group", "group-uuid", remote);
+    changeItem(m_groups, group, false, "zone-remove-group", "group-uuid", remote);
 }
 
 void Zone::addConstruct(Construct *construct, bool remote)
 {
-    addItem(m_constructs, construct, "zone-add-construct", "construct-uuid", remote);
+    changeItem(m_constructs, construct, true, "zone-add-construct", "construct-uuid", remote);
 }
 
 void Zone::removeConstruct(Construct *construct, bool remote)
 {
-    removeItem(m_constructs, construct, "zone-remove-construct", "construct-uuid", remote);
+    changeItem(m_constructs, construct, false, "zone-remove-construct", "construct-uuid", remote);
 }
 
 void Zone::copyFrom(const Zone *source)

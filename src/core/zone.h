@@ -105,10 +105,11 @@ private:
     // After a local change: settingsChanged, then serverRemoteCommand.
     void announce(const QString &command, const QJsonObject &data);
 
+    // Adds (add set) or removes item in list as "zone-add-…"/"zone-remove-…";
+    // an item already listed is not added again and sends nothing.
     template <typename T>
-    void addItem(QList<QPointer<T>> &list, T *item, const char *command, const char *key, bool remote);
-    template <typename T>
-    void removeItem(QList<QPointer<T>> &list, T *item, const char *command, const char *key, bool remote);
+    void changeItem(QList<QPointer<T>> &list, T *item, bool add, const char *command, const char *key,
+                    bool remote);
 
     Items *const m_items; // not owned
     QUuid m_uuid;
