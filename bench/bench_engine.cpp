@@ -9,7 +9,7 @@
 // "busy-avg". Targets: p99 work under 2 ms at 500 devices; p99 interval
 // within 20 ± 1 ms on an otherwise idle machine.
 //
-//   /work/shared/tools/isolated build/bench/bench_engine [seconds per run, default 6]
+//   ../shared/tools/isolated build/bench/bench_engine [seconds per run, default 6]
 
 #include "core/showsettings.h"
 #include "motion/device.h"

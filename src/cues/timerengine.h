@@ -4,12 +4,14 @@
 #include <QObject>
 #include <QString>
 
+#include "motion/enginetickclient.h"
+
 class TimeCue;
 class TimeLine;
 
 // The show timer, stepped by the motion engine.
 // Currently holds only what the show document and the items container use.
-class TimerEngine final : public QObject
+class TimerEngine final : public QObject, public EngineTickClient
 {
     Q_OBJECT
 public:
@@ -26,6 +28,8 @@ public:
     void fromJson(const QJsonObject &json);
     QJsonObject statusJson(bool full);
     void statusFromJson(const QJsonObject &status);
+
+    void engineTick(int periodMs) override { loop(periodMs); }
 
 public slots:
     // Engine tick (period in ms), called on the engine thread outside the

@@ -1,7 +1,7 @@
 #include "motion/engine.h"
 
 #include "core/utils.h"
-#include "cues/timerengine.h"
+#include "motion/enginetickclient.h"
 #include "motion/axis.h"
 #include "motion/construct.h"
 #include "motion/device.h"
@@ -42,8 +42,8 @@ void Engine::setStartDelayForTests(int ms)
     s_startDelay = qMax(ms, 0);
 }
 
-Engine::Engine(bool clientMode, Items *items, TimerEngine *timerEngine, QObject *parent)
-    : QThread(parent), m_clientMode(clientMode), m_running(!clientMode), m_timerEngine(timerEngine)
+Engine::Engine(bool clientMode, Items *items, EngineTickClient *tickClient, QObject *parent)
+    : QThread(parent), m_clientMode(clientMode), m_running(!clientMode), m_tickClient(tickClient)
 {
     if (m_clientMode)
         return;
@@ -143,8 +143,8 @@ void Engine::tick(int elapsedMs)
     m_universalTime = universal;
 
     // The show timer runs outside the mutex: it may route commands that take it.
-    if (m_timerEngine)
-        m_timerEngine->loop(m_period);
+    if (m_tickClient)
+        m_tickClient->engineTick(m_period);
 
     {
         QMutexLocker locker(&m_mutex);

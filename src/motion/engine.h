@@ -13,7 +13,7 @@ class Construct;
 class Device;
 class Items;
 class QTimer;
-class TimerEngine;
+class EngineTickClient;
 
 // The motion clock of the back end: a thread of its own (time-critical
 // priority) that every 20 ms steps the show timer, hands the universal time
@@ -62,7 +62,7 @@ public:
     // benchmarks only; set it before the thread starts.
     using TickObserver = std::function<void(qint64 startNs, qint64 workNs)>;
 
-    Engine(bool clientMode, Items *items, TimerEngine *timerEngine, QObject *parent);
+    Engine(bool clientMode, Items *items, EngineTickClient *tickClient, QObject *parent);
     // Returns only after the thread has stopped.
     ~Engine() override;
 
@@ -120,7 +120,7 @@ private:
     const bool m_clientMode;
     const int m_period = DefaultPeriod;
     std::atomic_bool m_running;
-    TimerEngine *const m_timerEngine;           // not owned; may be null
+    EngineTickClient *const m_tickClient;        // not owned; may be null
     QList<Device *> *m_devices = nullptr;       // the items', not owned
     QList<Construct *> *m_constructs = nullptr; // the items', not owned
     std::atomic<double> m_busy{0};

@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "core/measurementlog.h"
-#include "core/showdata.h"
+#include "show/showdata.h"
 #include "core/utils.h"
 #include "io/io.h"
 #include "motion/construct.h"

@@ -1,7 +1,7 @@
 // test-labels: integration
 #include <QtTest>
 
-#include "core/showdata.h"
+#include "show/showdata.h"
 #include "core/utils.h"
 #include "framework/fakedrive.h"
 #include "motion/device.h"

@@ -1,0 +1,40 @@
+#!/bin/sh
+# Fails when a source file includes a header of a folder above its own on
+# the ladder (the rung order of src/CMakeLists.txt), or when a model rung
+# includes a widget header.
+src="$1"
+rungs="platform core io motion cues logic dashboard show comms app"
+model="platform core io motion cues logic dashboard show"
+status=0
+rank() {
+  i=0
+  for r in $rungs; do
+    [ "$r" = "$1" ] && { echo $i; return; }
+    i=$((i + 1))
+  done
+  echo -1
+}
+for dir in $rungs; do
+  [ -d "$src/$dir" ] || continue
+  own=$(rank "$dir")
+  for other in $rungs; do
+    [ "$(rank "$other")" -gt "$own" ] || continue
+    hits=$(grep -rn --include='*.h' --include='*.cpp' "^#include \"$other/" "$src/$dir")
+    if [ -n "$hits" ]; then
+      echo "$dir includes $other, which is above it:"
+      echo "$hits"
+      status=1
+    fi
+  done
+done
+for dir in $model; do
+  [ -d "$src/$dir" ] || continue
+  hits=$(grep -rnE --include='*.h' --include='*.cpp' '^#include <(QtWidgets/|QWidget|QMessageBox|QDialog|QApplication|Qt3D|qcustomplot)' "$src/$dir")
+  if [ -n "$hits" ]; then
+    echo "model rung $dir includes a widget header:"
+    echo "$hits"
+    status=1
+  fi
+done
+[ $status -eq 0 ] && echo "ladder holds"
+exit $status

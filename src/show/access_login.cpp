@@ -1,0 +1,283 @@
+// Login details, the login object and the back end's credential check.
+
+#include "show/access.h"
+
+#include "core/appproperties.h"
+#include "core/utils.h"
+
+#include <QDebug>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <sodium.h>
+
+namespace {
+const char *const kPrefix = "Access:";
+const QString kCheckPath = QStringLiteral("/_functions/checkuser");
+// Bounds on what a login object may carry (a signed text is Base64 of a
+// 64-byte signature and the text).
+constexpr int kMaxNameLength = 1024;
+constexpr int kMaxSignedLength = 16 * 1024;
+// Largest reply of the account service read, and how long it may take.
+constexpr qint64 kMaxReplyBytes = 64 * 1024;
+constexpr int kOnlineTimeoutMs = 15000;
+
+QString upToAt(const QString &name)
+{
+    const int at = name.indexOf(QLatin1Char('@'));
+    return at < 0 ? name : name.left(at);
+}
+
+bool sameSecret(const QString &a, const QString &b)
+{
+    const QByteArray x = a.toUtf8(), y = b.toUtf8();
+    return x.size() == y.size() && sodium_memcmp(x.constData(), y.constData(), size_t(x.size())) == 0;
+}
+} // namespace
+
+QString Access::signText(const QString &text) const
+{
+    const QByteArray signedText = Utils::signMessage(text.toLatin1(), m_secretKey);
+    if (signedText.isEmpty())
+        qWarning() << kPrefix << "cannot sign (signing key not configured)";
+    return QString::fromLatin1(signedText.toBase64());
+}
+
+QString Access::openSignedText(const QString &text) const
+{
+    if (text.size() > kMaxSignedLength)
+        return QString();
+    QByteArray opened = Utils::openSignedMessage(QByteArray::fromBase64(text.toLatin1()), m_publicKey);
+    const int nul = opened.indexOf('\0');
+    if (nul >= 0)
+        opened.truncate(nul);
+    return QString::fromLatin1(opened);
+}
+
+QJsonObject Access::credentialsToJson() const
+{
+    QJsonObject login;
+    if (!m_loginPassword.isEmpty()) {
+        login.insert(QStringLiteral("username"), m_loginName);
+        login.insert(QStringLiteral("password"), signText(m_loginPassword));
+    } else {
+        login.insert(QStringLiteral("usbkey"), signText(m_usbKey));
+    }
+    return login;
+}
+
+void Access::logIn(const QString &username, const QString &password)
+{
+    m_loginName = username;
+    m_loginPassword = password;
+    if (m_isClient) {
+        setLastUserName(upToAt(username));
+        emit loginDetailsChanged();
+        return;
+    }
+    m_currentUserId = userIdFor(username, password);
+    m_level = accessTypeFor(username, password);
+    emit loggedInStatus(m_level);
+    emit loginDetailsChanged();
+}
+
+void Access::logIn(const QString &usbKey)
+{
+    m_usbKey = usbKey;
+    if (m_isClient) {
+        emit loginDetailsChanged();
+        return;
+    }
+    m_currentUserId = userIdForKey(usbKey);
+    m_level = accessTypeForKey(usbKey);
+    emit loggedInStatus(m_level);
+    emit loginDetailsChanged();
+}
+
+Access::UserAccess Access::checkCredentials(const QJsonObject &access)
+{
+    UserAccess result;
+    const QJsonValue name = access.value(QStringLiteral("username"));
+    const QJsonValue password = access.value(QStringLiteral("password"));
+    const QJsonValue usbKey = access.value(QStringLiteral("usbkey"));
+    if (name.isString() && password.isString()) {
+        if (name.toString().size() > kMaxNameLength) {
+            qWarning() << kPrefix << "login name of" << name.toString().size() << "characters refused";
+        } else {
+            result.username = name.toString();
+            result.password = openSignedText(password.toString());
+            resolveUserAccess(result);
+        }
+    }
+    if (usbKey.isString()) {
+        result.key = openSignedText(usbKey.toString());
+        resolveUserAccess(result);
+    }
+    return result;
+}
+
+void Access::resolveUserAccess(UserAccess &userAccess)
+{
+    userAccess.type = NoAccess;
+    const QString lookup = upToAt(userAccess.username);
+    for (const UserAccess *user : qAsConst(m_users)) {
+        if (lookup == user->username && passwordMatches(*user, userAccess.password)) {
+            userAccess.type = user->type;
+            userAccess.key = user->key;
+            userAccess.username = user->username;
+            return;
+        }
+        if (!userAccess.key.isEmpty() && userAccess.key == user->key) {
+            userAccess.type = user->type;
+            userAccess.username = user->username;
+            return;
+        }
+    }
+    userAccess.type = checkOnlineCredentials(userAccess.username, userAccess.password);
+}
+
+Access::AccessType Access::checkOnlineCredentials(const QString &name, const QString &password)
+{
+    if (m_isClient)
+        return NoAccess;
+    if (name == QLatin1String("admin")) {
+        if (!m_adminPassword.isEmpty() && sameSecret(password, m_adminPassword))
+            return Administrator;
+        return NoAccess;
+    }
+    if (!name.contains(QLatin1Char('@')) || m_onlineCheckPending)
+        return NoAccess;
+    if (name == m_lastOnlineEmail && sameSecret(password, m_lastOnlinePassword))
+        return NoAccess;
+
+    const QUrl url = onlineCheckUrl();
+    if (!url.isValid())
+        return NoAccess;
+    m_lastOnlineEmail = name;
+    m_lastOnlinePassword = password;
+
+    QJsonObject body;
+    body.insert(QStringLiteral("email"), name);
+    body.insert(QStringLiteral("installation-id"),
+                m_properties ? m_properties->appIdText() : QUuid().toString(QUuid::WithBraces));
+    body.insert(QStringLiteral("password"), password);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    // The body holds a password: never follow a redirect elsewhere.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(kOnlineTimeoutMs);
+    m_pendingReply = m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    m_onlineCheckPending = true;
+    qDebug() << kPrefix << "online account check started for" << name;
+    return NoAccess;
+}
+
+// The check's address; invalid (with a diagnostic) when the configured
+// service would receive the password in clear over the network: plain http
+// is accepted only for a loopback host.
+QUrl Access::onlineCheckUrl() const
+{
+    QUrl url = m_accountServiceUrl;
+    if (!url.isValid() || url.host().isEmpty()) {
+        qWarning() << kPrefix << "no online account service configured";
+        return QUrl();
+    }
+    const QHostAddress host(url.host());
+    const bool loopback = url.host() == QLatin1String("localhost") || (!host.isNull() && host.isLoopback());
+    if (url.scheme() != QLatin1String("https") && !(url.scheme() == QLatin1String("http") && loopback)) {
+        qWarning() << kPrefix << "online account service" << url.host()
+                   << "is not reached over https; online logins are off";
+        return QUrl();
+    }
+    QString path = url.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    url.setPath(path + kCheckPath);
+    url.setQuery(QString());
+    url.setFragment(QString());
+    return url;
+}
+
+void Access::onlineCheckFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    if (reply != m_pendingReply)
+        return;
+    m_pendingReply = nullptr;
+
+    if (reply->error() != QNetworkReply::NoError) {
+        qWarning() << kPrefix << "online account check failed:" << reply->errorString();
+        m_onlineCheckPending = false;
+        return;
+    }
+    const QByteArray body = reply->read(kMaxReplyBytes);
+    if (!body.isEmpty()) {
+        // The service may echo what it got; the password stays out of logs.
+        QString shown = QString::fromUtf8(body);
+        if (!m_lastOnlinePassword.isEmpty())
+            shown.replace(m_lastOnlinePassword, QStringLiteral("<password>"));
+        qDebug().noquote() << kPrefix << "Solvane Server response:" << shown;
+    }
+    const QJsonValue inserted = QJsonDocument::fromJson(body).object().value(QStringLiteral("inserted"));
+    const QJsonValue approved = inserted.toObject().value(QStringLiteral("approved"));
+    if (inserted.isObject() && approved.isBool() && approved.toBool()) {
+        const QString name = upToAt(m_lastOnlineEmail);
+        if (name.isEmpty()) {
+            qWarning() << kPrefix << "approved online login has no name before the at sign; ignored";
+        } else if (findUser(name)) {
+            // An account elsewhere never takes over a local user.
+            qWarning() << kPrefix << "approved online login" << m_lastOnlineEmail
+                       << "refused: a local user of that name exists";
+        } else {
+            const int id = addUser(name)->uuid;
+            setUserProperty(id, QStringLiteral("password"), m_lastOnlinePassword);
+            setUserProperty(id, QStringLiteral("type"), accessTypeName(Designer));
+            emit goodOnlineCredentials();
+        }
+    }
+    m_onlineCheckPending = false;
+}
+
+Access::AccessType Access::accessTypeFor(const QString &name, const QString &password)
+{
+    const QString lookup = upToAt(name);
+    for (const UserAccess *user : qAsConst(m_users)) {
+        if (user->username == lookup && passwordMatches(*user, password))
+            return user->type;
+    }
+    return checkOnlineCredentials(name, password);
+}
+
+int Access::userIdFor(const QString &name, const QString &password)
+{
+    for (const UserAccess *user : qAsConst(m_users)) {
+        if (user->username == name && passwordMatches(*user, password))
+            return user->uuid;
+    }
+    return 0;
+}
+
+Access::AccessType Access::accessTypeForKey(const QString &key) const
+{
+    if (key.isEmpty())
+        return NoAccess;
+    for (const UserAccess *user : m_users) {
+        if (user->key == key)
+            return user->type;
+    }
+    return NoAccess;
+}
+
+int Access::userIdForKey(const QString &key) const
+{
+    if (key.isEmpty())
+        return 0;
+    for (const UserAccess *user : m_users) {
+        if (user->key == key)
+            return user->uuid;
+    }
+    return 0;
+}

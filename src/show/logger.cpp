@@ -1,0 +1,269 @@
+#include "show/logger.h"
+
+#include "core/appproperties.h"
+#include "show/showdata.h"
+#include "core/systemconfig.h"
+#include "core/version.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QTimer>
+
+namespace {
+
+const char *const kPrefix = "Logger:";
+const QString kCommandPrefix = QStringLiteral("BRX_command_log_");
+const QString kInternalPrefix = QStringLiteral("BRX_internal_log_");
+const QString kCommandHeader = QStringLiteral("UUID,Time,User,Access,Group,Command,Data");
+const QString kInternalHeader = QStringLiteral("UUID,Time,From,To,Data");
+// Suffixes tried after the plain name when a file of that name exists.
+constexpr int kMaxNameAttempts = 1000;
+
+QString timeText(const QTime &time)
+{
+    return time.toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString commandRow(const Logger::CommandLogRecord &r)
+{
+    return Logger::csvRow(
+               {QString::number(r.number), timeText(r.time), r.user, r.access, r.group, r.command, r.data}) +
+           QLatin1Char('\n');
+}
+
+QString internalRow(const Logger::InternalLogRecord &r)
+{
+    return Logger::csvRow({QString::number(r.number), timeText(r.time), r.from, r.to, r.data}) +
+           QLatin1Char('\n');
+}
+
+QString defaultDataFolder()
+{
+    // The folder of the system's override file is the application data
+    // folder for the settings' organisation and application names.
+    return QFileInfo(SystemConfig::overridePath()).absolutePath();
+}
+
+} // namespace
+
+Logger::Logger(ShowData *showData, AppProperties *appProperties, QObject *parent)
+    : Logger(showData, appProperties, parent, Options())
+{
+}
+
+Logger::Logger(ShowData *showData, AppProperties *appProperties, QObject *parent, const Options &options)
+    : QObject(parent), m_options(options), m_showData(showData), m_appProperties(appProperties)
+{
+    qRegisterMetaType<Logger::CommandLogRecord *>();
+    qRegisterMetaType<Logger::InternalLogRecord *>();
+
+    m_dataFolder = options.dataFolder.isEmpty() ? defaultDataFolder() : options.dataFolder;
+    if (!QDir().mkpath(m_dataFolder + QStringLiteral("/logs")))
+        qWarning() << kPrefix << "cannot create the log folder in" << m_dataFolder;
+
+    newCommandLogFile();
+    newInternalLogFile();
+
+    m_saveTimer = new QTimer(this);
+    m_saveTimer->setInterval(SaveIntervalMs);
+    connect(m_saveTimer, &QTimer::timeout, this, &Logger::saveInternalLog);
+    m_sizeTimer = new QTimer(this);
+    m_sizeTimer->setInterval(SizeCheckIntervalMs);
+    connect(m_sizeTimer, &QTimer::timeout, this, &Logger::checkLogSize);
+    if (m_options.startTimers) {
+        m_saveTimer->start();
+        m_sizeTimer->start();
+    }
+
+    if (m_showData) {
+        connect(m_showData, qOverload<QString, QString, QString>(&ShowData::log), this,
+                qOverload<QString, QString, QString>(&Logger::processLog));
+    }
+
+    processLog(QStringLiteral("Log APP"), QString(),
+               QStringLiteral("Log App starting. App Version ") + QStringLiteral(TARVEL_VERSION_TEXT));
+
+    setUpMeasurements();
+}
+
+Logger::~Logger()
+{
+    // No reply may reach a logger that is being taken apart.
+    m_defaultManager->disconnect(this);
+    m_customManager->disconnect(this);
+    delete m_defaultManager;
+    delete m_customManager;
+    m_defaultManager = m_customManager = nullptr;
+
+    // A direct call: the signal reaches uptimeReported() at once, here.
+    if (m_appProperties)
+        m_appProperties->uptimeReport();
+    writeMeasurements();
+    saveInternalLog();
+
+    QMutexLocker lock(&m_recordsMutex);
+    qDeleteAll(m_commandRecords);
+    qDeleteAll(m_internalRecords);
+}
+
+QList<Logger::CommandLogRecord *> Logger::commandRecords() const
+{
+    QMutexLocker lock(&m_recordsMutex);
+    return m_commandRecords;
+}
+
+QList<Logger::InternalLogRecord *> Logger::internalRecords() const
+{
+    QMutexLocker lock(&m_recordsMutex);
+    return m_internalRecords;
+}
+
+void Logger::setLogPath(const QString &path)
+{
+    m_logPath = path;
+}
+
+QString Logger::startLogFile(const QString &folder, const QString &prefix, const QString &header) const
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString base = folder + prefix + now.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('_') +
+                         now.toString(QStringLiteral("hh-mm-ss"));
+    const QString first = base + QStringLiteral(".csv");
+    // A file of the same name (started within the same second) keeps its
+    // rows: the new file takes the next free suffix.
+    for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
+        const QString path =
+            attempt == 1 ? first : base + QLatin1Char('_') + QString::number(attempt) + ".csv";
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            file.write((header + QLatin1Char('\n')).toUtf8());
+            return path;
+        }
+        if (!file.exists())
+            break; // not a name clash: the folder cannot take files
+    }
+    qWarning() << kPrefix << "cannot start the log file" << first;
+    return first;
+}
+
+void Logger::newCommandLogFile()
+{
+    qDebug() << "New Command Log File";
+    m_commandLogPath = startLogFile(m_dataFolder + QStringLiteral("/logs/"), kCommandPrefix, kCommandHeader);
+    if (m_logPath.isEmpty()) {
+        m_commandLogCopyPath.clear();
+        return;
+    }
+    const QString folder = m_logPath.endsWith(QLatin1Char('/')) ? m_logPath : m_logPath + QLatin1Char('/');
+    m_commandLogCopyPath = startLogFile(folder, kCommandPrefix, kCommandHeader);
+}
+
+void Logger::newInternalLogFile()
+{
+    qDebug() << "New Internal Log File";
+    m_internalLogPath =
+        startLogFile(m_dataFolder + QStringLiteral("/logs/"), kInternalPrefix, kInternalHeader);
+    if (m_logPath.isEmpty()) {
+        m_internalLogCopyPath.clear();
+        return;
+    }
+    const QString folder = m_logPath.endsWith(QLatin1Char('/')) ? m_logPath : m_logPath + QLatin1Char('/');
+    m_internalLogCopyPath = startLogFile(folder, kInternalPrefix, kInternalHeader);
+}
+
+void Logger::appendToFile(const QString &path, const QByteArray &bytes)
+{
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size())
+        return;
+    if (!m_unwritablePaths.contains(path)) {
+        qWarning() << kPrefix << "cannot write to" << path << ":" << file.errorString();
+        m_unwritablePaths.append(path);
+    }
+}
+
+void Logger::addCommandLog(const QString &user, const QString &access, const QString &group,
+                           const QString &command, const QString &data)
+{
+    auto *record = new CommandLogRecord;
+    record->time = QTime::currentTime();
+    record->user = user;
+    record->access = access;
+    record->group = group;
+    record->command = command;
+    record->data = redactCommandData(data);
+    record->number = m_commandCounter;
+
+    qDebug() << "Add Command Log";
+    const QByteArray row = commandRow(*record).toUtf8();
+    appendToFile(m_commandLogPath, row);
+    appendToFile(m_commandLogCopyPath, row);
+
+    ++m_commandCounter;
+    {
+        QMutexLocker lock(&m_recordsMutex);
+        m_commandRecords.append(record);
+    }
+    emit newCommandLog(record);
+}
+
+void Logger::processLog(QString from, QString to, QString data)
+{
+    auto *record = new InternalLogRecord;
+    record->time = QTime::currentTime();
+    record->from = from;
+    record->to = to;
+    record->data = data;
+    record->number = m_internalCounter++;
+    {
+        QMutexLocker lock(&m_recordsMutex);
+        m_internalRecords.append(record);
+    }
+    m_pendingInternal.append(record);
+    emit newInternalLog(record);
+}
+
+void Logger::saveInternalLog()
+{
+    if (m_pendingInternal.isEmpty())
+        return;
+    qDebug() << "Saving Internal Logs";
+    QString text;
+    for (const InternalLogRecord *record : qAsConst(m_pendingInternal))
+        text += internalRow(*record);
+    m_pendingInternal.clear();
+    const QByteArray bytes = text.toUtf8();
+    appendToFile(m_internalLogPath, bytes);
+    appendToFile(m_internalLogCopyPath, bytes);
+}
+
+void Logger::checkLogSize()
+{
+    qDebug() << "Check Log Size";
+    if (QFileInfo(m_internalLogPath).size() > m_options.maxLogFileBytes)
+        newInternalLogFile();
+    if (QFileInfo(m_commandLogPath).size() > m_options.maxLogFileBytes)
+        newCommandLogFile();
+}
+
+QString Logger::commandGroup(const QString &command)
+{
+    const int dash = command.indexOf(QLatin1Char('-'));
+    return dash < 0 ? command : command.left(dash);
+}
+
+QString Logger::commandAction(const QString &command)
+{
+    QStringList parts = command.split(QLatin1Char('-'), Qt::KeepEmptyParts);
+    if (parts.size() < 2)
+        return QString();
+    parts.removeFirst();
+    return parts.join(QLatin1Char(' '));
+}
