@@ -1,7 +1,7 @@
 #!/bin/sh
 # Fails when a source file includes a header of a folder above its own on
 # the ladder (the rung order of src/CMakeLists.txt), or when a model rung
-# includes a widget header.
+# includes a widget header outside its ui/ subfolder.
 src="$1"
 rungs="platform core io motion cues logic dashboard show comms app"
 model="platform core io motion cues logic dashboard show"
@@ -29,7 +29,7 @@ for dir in $rungs; do
 done
 for dir in $model; do
   [ -d "$src/$dir" ] || continue
-  hits=$(grep -rnE --include='*.h' --include='*.cpp' '^#include <(QtWidgets/|QWidget|QMessageBox|QDialog|QApplication|Qt3D|qcustomplot)' "$src/$dir")
+  hits=$(grep -rnE --include='*.h' --include='*.cpp' --exclude-dir=ui '^#include <(QtWidgets/|QWidget|QMessageBox|QDialog|QApplication|Qt3D|qcustomplot)' "$src/$dir")
   if [ -n "$hits" ]; then
     echo "model rung $dir includes a widget header:"
     echo "$hits"

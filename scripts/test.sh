@@ -14,14 +14,16 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
 export CCACHE_NOHASHDIR=1
 build="${TARVEL_BUILD_DIR:-$root/build}"
+# TARVEL_JOBS caps the build and test parallelism (default: every core).
+jobs="${TARVEL_JOBS:-$(nproc)}"
 
 cmake --preset ci -B "$build" >/dev/null
 # TARVEL_BUILD_TARGETS limits the build to some targets (while working on them).
 if [ -n "${TARVEL_BUILD_TARGETS:-}" ]; then
   # shellcheck disable=SC2086
-  cmake --build "$build" --parallel "$(nproc)" --target $TARVEL_BUILD_TARGETS
+  cmake --build "$build" --parallel "$jobs" --target $TARVEL_BUILD_TARGETS
 else
-  cmake --build "$build" --parallel "$(nproc)"
+  cmake --build "$build" --parallel "$jobs"
 fi
 
 # The namespace: our own shared tool when it is beside the checkout,
@@ -50,4 +52,4 @@ run_isolated() {
   fi
 }
 
-run_isolated ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+run_isolated ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
