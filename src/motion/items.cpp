@@ -260,6 +260,7 @@ Group *Items::appendGroup(Group *group)
     emit serverRemoteCommand(QStringLiteral("group-new"), group->toJson());
     connect(group, &Group::clientRemoteCommand, this, &Items::receiveCommandForClient);
     connect(group, &Group::serverRemoteCommand, this, &Items::receiveCommandForServer);
+    connect(group, &Group::log, this, qOverload<QString, QString, QString>(&Items::processLog));
     return group;
 }
 
