@@ -51,6 +51,7 @@ Group::Group(QObject *parent, const QString &name, bool clientMode, QList<Device
     : QObject(parent), m_allDevices(devices), m_name(name), m_clientMode(clientMode)
 {
     m_uuid = uuidText.isEmpty() ? QUuid::createUuid() : Utils::textToUuid(uuidText);
+    m_uuidText = Utils::uuidToText(m_uuid);
     if (!m_clientMode) {
         connect(this, &Group::settingsChanged, this, &Group::refreshData);
         connect(this, &Group::statusChanged, this, [this] { m_statusChanged = true; });
@@ -113,7 +114,7 @@ QString Group::deviceNames() const
 
 QJsonObject Group::payload(const QString &key, const QJsonValue &value) const
 {
-    return QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)}, {key, value}};
+    return QJsonObject{{QStringLiteral("uuid"), m_uuidText}, {key, value}};
 }
 
 template <typename T>
@@ -182,6 +183,14 @@ void Group::setInZone(bool inZone)
     emit settingsChanged(this);
 }
 
+void Group::endSupervision()
+{
+    m_ended = true;
+    disconnect(this, &Group::settingsChanged, this, &Group::refreshData);
+    for (Device *device : qAsConst(m_members))
+        unfollow(device);
+}
+
 // --- membership -----------------------------------------------------------
 
 bool Group::addDevice(Device *device, bool remote)
@@ -194,7 +203,7 @@ bool Group::addDevice(Device *device, bool remote)
         return true;
     }
     m_members.append(device);
-    if (!m_clientMode)
+    if (!m_clientMode && !m_ended)
         follow(device);
     emit settingsChanged(this);
     emit serverRemoteCommand(QStringLiteral("group-add-device"), data);
@@ -303,7 +312,7 @@ QJsonObject Group::toJson() const
     for (Device *device : m_members)
         members.append(Utils::uuidToText(device->uuid()));
     return QJsonObject{{QStringLiteral("name"), m_name},
-                       {QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
+                       {QStringLiteral("uuid"), m_uuidText},
                        {QStringLiteral("tolerance"), m_tolerance},
                        {QStringLiteral("overload"), m_overload},
                        {QStringLiteral("underload"), m_underload},
@@ -322,12 +331,10 @@ QJsonObject Group::statusToJson(bool all)
         m_statusChanged = false;
     if (!changed && !all)
         return QJsonObject();
-    return QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
-                       {QStringLiteral("position"), m_position},
-                       {QStringLiteral("delta"), m_delta},
-                       {QStringLiteral("load"), m_load},
-                       {QStringLiteral("status"), m_info},
-                       {QStringLiteral("info"), Utils::statusName(m_statusLevel)}};
+    return QJsonObject{
+        {QStringLiteral("uuid"), m_uuidText}, {QStringLiteral("position"), m_position},
+        {QStringLiteral("delta"), m_delta},   {QStringLiteral("load"), m_load},
+        {QStringLiteral("status"), m_info},   {QStringLiteral("info"), Utils::statusName(m_statusLevel)}};
 }
 
 void Group::statusFromJson(const QJsonObject &status)

@@ -88,6 +88,9 @@ public:
 
     // Emits settingsChanged when the flag changes; sends no command.
     void setInZone(bool inZone);
+    // Before the group goes: it stops following its members and recomputes
+    // nothing more, so that taking its members out stops none of them.
+    void endSupervision();
 
     // The nine setter commands and "group-add-device" / "group-remove-device"
     // {"device-uuid"}, each applied locally when its key has the right JSON
@@ -132,7 +135,7 @@ private:
     void unfollow(Device *device);
     // Quick-stops every member in member order and logs the cause once.
     void stopMembers(const QString &cause);
-    bool supervises() const { return !m_clientMode && m_active; }
+    bool supervises() const { return !m_clientMode && m_active && !m_ended; }
 
     bool m_statusChanged = false;            // back end: set by statusChanged, cleared by the delta
     QList<Device *> m_members;               // not owned; no device twice
@@ -141,6 +144,7 @@ private:
     double m_overload = 9999.0;
     double m_underload = 0.0;
     QUuid m_uuid;
+    QString m_uuidText; // Utils::uuidToText(m_uuid), written into every command and status
     QString m_name;
     int m_delta = 0;
     int m_position = 0;
@@ -154,4 +158,5 @@ private:
     double m_blockOffset = 0.0;
     bool m_blockActive = false;
     const bool m_clientMode;
+    bool m_ended = false; // endSupervision was called
 };

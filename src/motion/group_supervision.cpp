@@ -16,12 +16,25 @@
 #include <QStringList>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
-int roundToInt(double x)
+// Inline and without a library call: the supervision rounds every member's
+// position on every report. Outside the int range the nearest limit, NaN 0.
+inline int roundToInt(double x)
 {
-    return Utils::truncateToInt(std::round(x));
+    if (!(x > -2147483648.5))
+        return x < 0 ? std::numeric_limits<int>::min() : 0;
+    if (!(x < 2147483647.5))
+        return std::numeric_limits<int>::max();
+    const qint64 whole = qint64(x);            // toward zero
+    const double fraction = x - double(whole); // exact in this range
+    if (fraction >= 0.5)
+        return int(whole + 1);
+    if (fraction <= -0.5)
+        return int(whole - 1);
+    return int(whole);
 }
 
 const QString KxNet = QStringLiteral("KX-NET");
@@ -31,26 +44,32 @@ const QString Separator = QStringLiteral(" | ");
 
 void Group::positionChanged(Device *device)
 {
-    // A report of a device that is no longer a member (or none) says
-    // nothing about the group.
-    if (!device || !m_members.contains(device))
+    if (!device)
         return;
+    // One pass: the sum of all rounded positions; the extremes start at the
+    // reporter's unrounded position, the others are compared unrounded and
+    // stored rounded, in member order.
     qint64 sum = 0;
-    for (Device *member : qAsConst(m_members))
-        sum += roundToInt(member->position());
-    // The extremes start at the reporter's unrounded position; the others
-    // are compared unrounded and stored rounded.
     double high = device->position();
     double low = high;
+    bool isMember = false;
     for (Device *member : qAsConst(m_members)) {
-        if (member == device)
-            continue;
         const double position = member->position();
+        const int rounded = roundToInt(position);
+        sum += rounded;
+        if (member == device) {
+            isMember = true;
+            continue;
+        }
         if (high < position)
-            high = roundToInt(position);
+            high = rounded;
         if (position < low)
-            low = roundToInt(position);
+            low = rounded;
     }
+    // A report of a device that is no longer a member says nothing about
+    // the group.
+    if (!isMember)
+        return;
     const int newPosition = roundToInt(double(sum) / double(m_members.size()));
     const int newDelta = roundToInt(high - low);
     if (newPosition == m_position && newDelta == m_delta)

@@ -91,6 +91,7 @@ Items::~Items()
     for (Group *group : qAsConst(m_groups)) {
         if (!group)
             continue;
+        group->endSupervision();
         for (Device *device : group->devices())
             group->removeDevice(device, false);
         group->deleteLater();

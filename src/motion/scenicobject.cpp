@@ -19,8 +19,10 @@ constexpr double TrackedWindow = 0.1; // mm or cdeg
 // Settings 4-9 by key, in index order.
 const char *const NumberKeys[6] = {"positionx", "positiony", "positionz",
                                    "rotationx", "rotationy", "rotationz"};
-const char *const StatusKeys[6] = {"position-x", "position-y", "position-z",
-                                   "position-p", "position-t", "position-r"};
+// Written into every status delta: built once.
+const QString StatusKeys[6] = {QStringLiteral("position-x"), QStringLiteral("position-y"),
+                               QStringLiteral("position-z"), QStringLiteral("position-p"),
+                               QStringLiteral("position-t"), QStringLiteral("position-r")};
 
 bool finiteNumber(const QJsonValue &value)
 {
@@ -34,6 +36,7 @@ ScenicObject::ScenicObject(QObject *parent, const QString &name, bool clientMode
     : QObject(parent), TreeNode<ScenicObject>(roots), m_name(name), m_clientMode(clientMode)
 {
     m_uuid = uuidText.isEmpty() ? QUuid::createUuid() : Utils::textToUuid(uuidText);
+    m_uuidText = Utils::uuidToText(m_uuid);
     m_meshCluster = new MeshCluster(this, clientMode, QStringLiteral("scenicobject"));
     connect(m_meshCluster, &MeshCluster::clientRemoteCommand, this, &ScenicObject::receiveCommandForClient);
     connect(m_meshCluster, &MeshCluster::serverRemoteCommand, this, &ScenicObject::receiveCommandForServer);
@@ -59,8 +62,10 @@ ScenicObject *ScenicObject::fromJson(const QJsonObject &json, bool clientMode, Q
     if (mediaOutput.isBool())
         object->m_mediaOutput = mediaOutput.toBool();
     const QJsonValue topic = json.value(QStringLiteral("topic"));
-    if (topic.isString())
+    if (topic.isString()) {
         object->m_topic = topic.toString();
+        object->m_topicUuid = Utils::textToUuid(object->m_topic);
+    }
     const QJsonValue flip = json.value(QStringLiteral("topic-flip-yz"));
     if (flip.isBool())
         object->m_topicFlipYz = flip.toBool();
@@ -146,8 +151,10 @@ void ScenicObject::setSetting(int index, const QVariant &value, bool remote)
         Utils::setIfChanged(value.toString(), m_name, changed);
         break;
     case Topic:
-        if (Utils::setIfChanged(value.toString(), m_topic, changed))
+        if (Utils::setIfChanged(value.toString(), m_topic, changed)) {
+            m_topicUuid = Utils::textToUuid(m_topic);
             setTrackedPosition(0, 0, 0, 0, 0, 0);
+        }
         break;
     case TopicFlipYz:
         Utils::setIfChanged(value.toBool(), m_topicFlipYz, changed);
@@ -200,13 +207,13 @@ void ScenicObject::sendRemoteSettings()
 
 void ScenicObject::receiveCommandForClient(QString command, QJsonObject jsonObject)
 {
-    jsonObject.insert(QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
+    jsonObject.insert(QStringLiteral("uuid"), m_uuidText);
     emit clientRemoteCommand(command, jsonObject);
 }
 
 void ScenicObject::receiveCommandForServer(QString command, QJsonObject jsonObject)
 {
-    jsonObject.insert(QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
+    jsonObject.insert(QStringLiteral("uuid"), m_uuidText);
     emit serverRemoteCommand(command, jsonObject);
 }
 
@@ -306,7 +313,7 @@ void ScenicObject::setTrackedPosition(double x, double y, double z, double pitch
 QJsonObject ScenicObject::toJson(QList<QUuid> *usedLibraries) const
 {
     QJsonObject json{
-        {QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
+        {QStringLiteral("uuid"), m_uuidText},
         {QStringLiteral("name"), m_name},
         {QStringLiteral("topic"), m_topic},
         {QStringLiteral("topic-flip-yz"), m_topicFlipYz},
@@ -326,13 +333,13 @@ QJsonObject ScenicObject::statusToJson(bool all)
     QJsonObject json;
     if (write) {
         for (int i = 0; i < 6; ++i)
-            json.insert(QLatin1String(StatusKeys[i]), m_tracked[i]);
+            json.insert(StatusKeys[i], m_tracked[i]);
     }
     const QJsonObject mesh = m_meshCluster->statusJson(all);
     if (!mesh.isEmpty())
         json.insert(QStringLiteral("mesh-cluster"), mesh);
     if (!json.isEmpty())
-        json.insert(QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
+        json.insert(QStringLiteral("uuid"), m_uuidText);
     return json;
 }
 
@@ -340,7 +347,7 @@ void ScenicObject::statusFromJson(const QJsonObject &status)
 {
     bool changed = false;
     for (int i = 0; i < 6; ++i) {
-        const QJsonValue value = status.value(QLatin1String(StatusKeys[i]));
+        const QJsonValue value = status.value(StatusKeys[i]);
         if (finiteNumber(value) && Utils::absolute(value.toDouble() - m_tracked[i]) > TrackedWindow) {
             m_tracked[i] = value.toDouble();
             changed = true;

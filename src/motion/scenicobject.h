@@ -67,6 +67,9 @@ public:
     QUuid uuid() const { return m_uuid; }
     MeshCluster *meshCluster() const { return m_meshCluster; }
     QString topic() const { return m_topic; }
+    // The uuid the topic text names (null when it names none); a quick
+    // first test before the topic text is compared.
+    QUuid topicUuid() const { return m_topicUuid; }
     bool topicFlipYz() const { return m_topicFlipYz; }
     bool mediaOutput() const { return m_mediaOutput; }
     // QString for 0 and 1, bool for 2 and 3, double for 4-9, int 0 else.
@@ -146,7 +149,9 @@ private:
 
     QString m_name;
     QUuid m_uuid;
-    QString m_topic; // uuid text of the IO cell that moves the object; empty: not tracked
+    QString m_uuidText; // Utils::uuidToText(m_uuid), written into every command and status
+    QString m_topic;    // uuid text of the IO cell that moves the object; empty: not tracked
+    QUuid m_topicUuid;  // Utils::textToUuid(m_topic)
     bool m_topicFlipYz = false;
     bool m_mediaOutput = false;
     double m_settings[6] = {}; // positionx, y, z (mm), rotationx, y, z (cdeg)

@@ -142,6 +142,27 @@ private slots:
         QCOMPARE(bench.logs.size(), 1);
     }
 
+    // Taking a single member out recomputes and may stop the others, but a
+    // group that is removed lets go of its members without stopping any.
+    void removedGroupStopsNothing()
+    {
+        Bench bench;
+        Device *a = bench.member("A", 0);
+        Device *b = bench.member("B", 50);
+        Device *c = bench.member("C", 500);
+        Group *group = bench.group({a, b, c});
+        Group *other = bench.group({a, b, c});
+        bench.stops.clear();
+        other->removeDevice(a, false); // the spread becomes 450
+        QCOMPARE(bench.stops, (QStringList{"B", "C"}));
+        bench.stops.clear();
+        bench.items.removeGroup(group, false);
+        QVERIFY(group->devices().isEmpty());
+        QVERIFY(bench.stops.isEmpty());
+        Bench::move(a, 3000);
+        QVERIFY(bench.stops.isEmpty());
+    }
+
     void loadWindow_data()
     {
         QTest::addColumn<QVector<double>>("weights");
