@@ -77,6 +77,22 @@ const char *const MaterialKeys[] = {"phong", "transparent-phong", "wireframe", "
                                     "gooch", "diffuse-map"};
 const char *const LightKeys[] = {"no-light", "spotlight", "pointlight", "directional-light"};
 
+// A kind's key by number (fallback for a number outside the table) and its
+// number by key (0 for a key not in the table; case-sensitive).
+template <size_t N> QString keyOf(const char *const (&keys)[N], int number, const QString &fallback)
+{
+    return number >= 0 && number < int(N) ? QString::fromLatin1(keys[number]) : fallback;
+}
+
+template <size_t N> int numberOf(const char *const (&keys)[N], const QString &key)
+{
+    for (size_t i = 0; i < N; ++i) {
+        if (key == QLatin1String(keys[i]))
+            return int(i);
+    }
+    return 0;
+}
+
 bool jsonFits(Kind kind, const QJsonValue &value)
 {
     switch (kind) {
@@ -343,34 +359,22 @@ bool MeshObject::setStatusJson(const QJsonObject &json)
 
 QString MeshObject::materialTypeKey(int type)
 {
-    if (type < 0 || type > 6)
-        return QStringLiteral("gooch");
-    return QString::fromLatin1(MaterialKeys[type]);
+    return keyOf(MaterialKeys, type, QStringLiteral("gooch"));
 }
 
 int MeshObject::materialTypeFromKey(const QString &key)
 {
-    for (int i = 0; i < 7; ++i) {
-        if (key == QLatin1String(MaterialKeys[i]))
-            return i;
-    }
-    return 0;
+    return numberOf(MaterialKeys, key);
 }
 
 QString MeshObject::lightTypeKey(int type)
 {
-    if (type < 0 || type > 3)
-        return QStringLiteral("directional-light");
-    return QString::fromLatin1(LightKeys[type]);
+    return keyOf(LightKeys, type, QStringLiteral("directional-light"));
 }
 
 int MeshObject::lightTypeFromKey(const QString &key)
 {
-    for (int i = 0; i < 4; ++i) {
-        if (key == QLatin1String(LightKeys[i]))
-            return i;
-    }
-    return 0;
+    return numberOf(LightKeys, key);
 }
 
 void MeshObject::sendLocalSettings()

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "core/utils.h"
+#include "framework/testenv.h"
 #include "motion/device.h"
 #include "motion/group.h"
 #include "motion/items.h"
@@ -12,17 +13,11 @@
 // values are set by hand.
 namespace {
 
+using TestEnv::commandsOf;
+
 QString text(const QUuid &uuid)
 {
     return Utils::uuidToText(uuid);
-}
-
-QStringList commandsOf(const QSignalSpy &spy)
-{
-    QStringList commands;
-    for (const QList<QVariant> &call : spy)
-        commands << call.at(0).toString();
-    return commands;
 }
 
 Device *addMember(Items &items, const QString &name)

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "core/utils.h"
+#include "framework/testenv.h"
 #include "motion/meshcluster.h"
 #include "motion/meshobject.h"
 #include "motion/scenicobject.h"
@@ -12,17 +13,11 @@
 // the settings JSON with the conversion of older files.
 namespace {
 
+using TestEnv::commandsOf;
+
 QString text(const QUuid &uuid)
 {
     return Utils::uuidToText(uuid);
-}
-
-QStringList commandsOf(const QSignalSpy &spy)
-{
-    QStringList commands;
-    for (const QList<QVariant> &call : spy)
-        commands << call.at(0).toString();
-    return commands;
 }
 
 // A back-end object (or a mirror) in its own roots list.
