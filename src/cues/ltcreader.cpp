@@ -1,10 +1,9 @@
 #include "cues/ltcreader.h"
 
-#include "core/systemconfig.h"
+#include "core/appproperties.h"
 
 #include <QDebug>
 #include <QMutexLocker>
-#include <QSettings>
 
 #include <ltc.h>
 
@@ -12,12 +11,6 @@ namespace {
 const char *const kPrefix = "LtcReader:";
 const QString kActiveKey = QStringLiteral("ltc/input-active");
 const QString kNameKey = QStringLiteral("ltc/input-name");
-
-QSettings appSettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, SystemConfig::organisationName(),
-                     SystemConfig::applicationName());
-}
 
 // The frame number of a forward wrap to frame 0 is at least this: 23 at 24
 // fps, 24 at 25 fps, 29 at 30 fps.
@@ -31,7 +24,7 @@ LtcReader::LtcReader(int mode, QObject *parent) : LtcAudioInput(parent), m_mode(
     m_decoder = ltc_decoder_create(SamplesPerFrame, DecoderQueue);
     if (!m_decoder)
         qWarning() << kPrefix << "cannot create the timecode decoder";
-    QSettings settings = appSettings();
+    QSettings settings = AppProperties::appSettings();
     m_active = settings.value(kActiveKey, false).toBool();
     setInputName(settings.value(kNameKey, QString()).toString());
 }
@@ -54,7 +47,7 @@ void LtcReader::setActive(bool on)
 {
     m_active = on;
     if (m_mode == 0) {
-        appSettings().setValue(kActiveKey, on);
+        AppProperties::appSettings().setValue(kActiveKey, on);
         if (on)
             setInputName(inputName());
         else
@@ -71,7 +64,7 @@ bool LtcReader::setInputName(const QString &name)
     }
     bool result = !isActive();
     if (m_mode == 0) {
-        appSettings().setValue(kNameKey, name);
+        AppProperties::appSettings().setValue(kNameKey, name);
         if (isActive()) {
             closeStream();
             result = openStream(name);

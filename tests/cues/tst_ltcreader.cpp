@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "core/systemconfig.h"
+#include "core/appproperties.h"
 #include "cues/ltcreader.h"
 #include "framework/ltcsignal.h"
 #include "framework/scriptedaudiobackend.h"
@@ -10,12 +10,6 @@
 #include <memory>
 
 namespace {
-QSettings appSettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, SystemConfig::organisationName(),
-                     SystemConfig::applicationName());
-}
-
 constexpr int kBuffer = 512;
 } // namespace
 
@@ -37,7 +31,7 @@ class LtcReaderTest : public QObject
 private slots:
     void init()
     {
-        appSettings().remove(QStringLiteral("ltc"));
+        AppProperties::appSettings().remove(QStringLiteral("ltc"));
         backend = std::make_unique<ScriptedAudioBackend>();
         backend->deviceList = {{QStringLiteral("Speakers"), 0}, {QStringLiteral("LTC In"), 2}};
         backend->defaultDevice = 1;
@@ -209,7 +203,7 @@ private slots:
     void settingsAreReadAndWritten()
     {
         {
-            QSettings settings = appSettings();
+            QSettings settings = AppProperties::appSettings();
             settings.setValue(QStringLiteral("ltc/input-active"), true);
             settings.setValue(QStringLiteral("ltc/input-name"), QStringLiteral("LTC In"));
         }
@@ -221,9 +215,9 @@ private slots:
         reader->setActive(false);
         QVERIFY(!reader->isReading());
         QCOMPARE(backend->openStreams(), 0);
-        QCOMPARE(appSettings().value(QStringLiteral("ltc/input-active")).toBool(), false);
+        QCOMPARE(AppProperties::appSettings().value(QStringLiteral("ltc/input-active")).toBool(), false);
         QVERIFY(reader->setInputName(QString())); // off: nothing to open
-        QCOMPARE(appSettings().value(QStringLiteral("ltc/input-name")).toString(), QString());
+        QCOMPARE(AppProperties::appSettings().value(QStringLiteral("ltc/input-name")).toString(), QString());
     }
 
     // A device that cannot be opened is reported once with its name; the
@@ -241,7 +235,8 @@ private slots:
         QCOMPARE(log.count(), 1);
         QVERIFY(log.first().at(2).toString().contains(QStringLiteral("Gone")));
         QCOMPARE(inputs.count(), 2);
-        QCOMPARE(appSettings().value(QStringLiteral("ltc/input-name")).toString(), QStringLiteral("Gone"));
+        QCOMPARE(AppProperties::appSettings().value(QStringLiteral("ltc/input-name")).toString(),
+                 QStringLiteral("Gone"));
         QVERIFY(!reader->setInputName(QStringLiteral("Speakers")));
         QVERIFY(reader->setInputName(QStringLiteral("LTC In")));
         QVERIFY(reader->isReading());
@@ -251,7 +246,7 @@ private slots:
     void mirrorIsInert()
     {
         {
-            QSettings settings = appSettings();
+            QSettings settings = AppProperties::appSettings();
             settings.setValue(QStringLiteral("ltc/input-active"), true);
         }
         {
@@ -268,7 +263,7 @@ private slots:
             QCOMPARE(backend->initialiseCalls(), 1);
         }
         QCOMPARE(backend->terminateCalls(), 1);
-        QSettings settings = appSettings();
+        QSettings settings = AppProperties::appSettings();
         QCOMPARE(settings.allKeys(), QStringList{QStringLiteral("ltc/input-active")});
         QCOMPARE(settings.value(QStringLiteral("ltc/input-active")).toBool(), true);
     }

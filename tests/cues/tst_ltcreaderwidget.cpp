@@ -1,7 +1,7 @@
 // test-labels: gui
 #include <QtTest>
 
-#include "core/systemconfig.h"
+#include "core/appproperties.h"
 #include "cues/ltcreader.h"
 #include "cues/ui/ltcreaderwidget.h"
 #include "framework/ltcsignal.h"
@@ -14,14 +14,6 @@
 #include <QSettings>
 
 #include <memory>
-
-namespace {
-QSettings appSettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, SystemConfig::organisationName(),
-                     SystemConfig::applicationName());
-}
-} // namespace
 
 // The LTC settings page bound to a reader on a scripted audio input.
 class LtcReaderWidgetTest : public QObject
@@ -40,7 +32,7 @@ class LtcReaderWidgetTest : public QObject
 
     void storeSettings(bool active, const QString &name)
     {
-        QSettings settings = appSettings();
+        QSettings settings = AppProperties::appSettings();
         settings.setValue(QStringLiteral("ltc/input-active"), active);
         settings.setValue(QStringLiteral("ltc/input-name"), name);
     }
@@ -48,7 +40,7 @@ class LtcReaderWidgetTest : public QObject
 private slots:
     void init()
     {
-        appSettings().remove(QStringLiteral("ltc"));
+        AppProperties::appSettings().remove(QStringLiteral("ltc"));
         backend = std::make_unique<ScriptedAudioBackend>();
         backend->deviceList = {{QStringLiteral("Speakers"), 0},
                                {QStringLiteral("Line In"), 2},
@@ -120,7 +112,7 @@ private slots:
         QCOMPARE(child<QCheckBox>(page, "readCheckBox")->isChecked(), active);
         QCOMPARE(activeSpy.count() + inputSpy.count(), 0);
         QCOMPARE(reader.inputName(), stored);
-        QCOMPARE(appSettings().value(QStringLiteral("ltc/input-name")).toString(), stored);
+        QCOMPARE(AppProperties::appSettings().value(QStringLiteral("ltc/input-name")).toString(), stored);
         QCOMPARE(backend->openCalls(), opensBefore);
 
         // Binding again lists the inputs once.
@@ -138,7 +130,7 @@ private slots:
         QTest::mouseClick(child<QCheckBox>(page, "readCheckBox"), Qt::LeftButton);
         QCOMPARE(reader.isActive(), !active);
         QCOMPARE(activeSpy.count(), 1);
-        QCOMPARE(appSettings().value(QStringLiteral("ltc/input-active")).toBool(), !active);
+        QCOMPARE(AppProperties::appSettings().value(QStringLiteral("ltc/input-active")).toBool(), !active);
     }
 
     void frameRateText_data()

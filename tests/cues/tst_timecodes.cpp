@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "core/systemconfig.h"
+#include "core/appproperties.h"
 #include "cues/ltcreader.h"
 #include "cues/timecodes.h"
 #include "cues/timerengine.h"
@@ -12,12 +12,6 @@
 #include <thread>
 
 namespace {
-QSettings appSettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, SystemConfig::organisationName(),
-                     SystemConfig::applicationName());
-}
-
 QStringList commandsOf(const QSignalSpy &spy)
 {
     QStringList commands;
@@ -48,7 +42,7 @@ class TimecodesTest : public QObject
 private slots:
     void init()
     {
-        appSettings().remove(QStringLiteral("ltc"));
+        AppProperties::appSettings().remove(QStringLiteral("ltc"));
         backend = std::make_unique<ScriptedAudioBackend>();
         backend->deviceList = {{QStringLiteral("LTC In"), 2}};
         backend->defaultDevice = 0;
