@@ -14,6 +14,7 @@
 //
 //   ../shared/tools/isolated build/bench/bench_groups [ticks, default 1000]
 
+#include "benchstats.h"
 #include "core/utils.h"
 #include "io/io.h"
 #include "motion/device.h"
@@ -38,14 +39,6 @@ void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &me
 {
     if (type != QtDebugMsg && type != QtInfoMsg)
         std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
 }
 
 void row(const char *name, const std::vector<double> &us, double periodUs, double targetPercent)
