@@ -38,7 +38,10 @@ class QUdpSocket;
 // atomics (the address under m_settingsMutex). Each send copies what it
 // needs of the show under the engine mutex and builds the packets outside
 // it. stop() ends the loop at once (never in the middle of a send);
-// destroying the object stops it and waits for the thread.
+// destroying the object stops it and waits for the thread. The item
+// container must outlive the thread (stop and wait before the show goes).
+// Object values (positions, names) are read as the engine reads them,
+// without their objects' own locks.
 class MediaServer final : public QThread
 {
     Q_OBJECT

@@ -40,13 +40,13 @@ constexpr float CdegPerRad = 5729.578f; // 18000 / pi
 
 constexpr qint64 WarningIntervalMs = 10000;
 
-psn_chunk *vec3Chunk(quint16 id, double x, double y, double z, const char *name)
+psn_chunk *vec3Chunk(quint16 id, double x, double y, double z, const QString &name)
 {
     char bytes[12];
     qToLittleEndian<float>(float(x), bytes);
     qToLittleEndian<float>(float(y), bytes + 4);
     qToLittleEndian<float>(float(z), bytes + 8);
-    return new psn_chunk(id, QByteArray(bytes, 12), QLatin1String(name));
+    return new psn_chunk(id, QByteArray(bytes, 12), name);
 }
 
 // A name cut to at most maxBytes of UTF-8 without splitting a character.
@@ -220,31 +220,32 @@ void PosiStageNet::addTrackerData(psn_chunk *list, const TrackingSnapshot::Objec
     const double *t = object->target;
     switch (kind) {
     case Kind::Device:
-        tracker->addChild(vec3Chunk(PosId, 0, p[0] * MetresPerMm, 0, "DATA_TRACKER_POS"));
-        tracker->addChild(vec3Chunk(SpeedId, 0, s[0] * MetresPerMm, 0, "DATA_TRACKER_SPEED"));
-        tracker->addChild(vec3Chunk(AccelId, 0, a[0] * MetresPerMm, 0, "DATA_TRACKER_ACCEL"));
-        tracker->addChild(vec3Chunk(TargetId, 0, t[0] * MetresPerMm, 0, "DATA_TRACKER_TRGTPOS"));
+        tracker->addChild(vec3Chunk(PosId, 0, p[0] * MetresPerMm, 0, QStringLiteral("DATA_TRACKER_POS")));
+        tracker->addChild(vec3Chunk(SpeedId, 0, s[0] * MetresPerMm, 0, QStringLiteral("DATA_TRACKER_SPEED")));
+        tracker->addChild(vec3Chunk(AccelId, 0, a[0] * MetresPerMm, 0, QStringLiteral("DATA_TRACKER_ACCEL")));
+        tracker->addChild(
+            vec3Chunk(TargetId, 0, t[0] * MetresPerMm, 0, QStringLiteral("DATA_TRACKER_TRGTPOS")));
         break;
     case Kind::Construct:
-        tracker->addChild(
-            vec3Chunk(PosId, p[0] * MetresPerMm, p[1] * MetresPerMm, p[2] * MetresPerMm, "DATA_TRACKER_POS"));
+        tracker->addChild(vec3Chunk(PosId, p[0] * MetresPerMm, p[1] * MetresPerMm, p[2] * MetresPerMm,
+                                    QStringLiteral("DATA_TRACKER_POS")));
         tracker->addChild(vec3Chunk(SpeedId, s[0] * MetresPerMm, s[1] * MetresPerMm, s[2] * MetresPerMm,
-                                    "DATA_TRACKER_SPEED"));
-        tracker->addChild(
-            vec3Chunk(OriId, p[3] * RadPerCdeg, p[4] * RadPerCdeg, p[5] * RadPerCdeg, "DATA_TRACKER_ORI"));
+                                    QStringLiteral("DATA_TRACKER_SPEED")));
+        tracker->addChild(vec3Chunk(OriId, p[3] * RadPerCdeg, p[4] * RadPerCdeg, p[5] * RadPerCdeg,
+                                    QStringLiteral("DATA_TRACKER_ORI")));
         tracker->addChild(vec3Chunk(AccelId, a[0] * MetresPerMm, a[1] * MetresPerMm, a[2] * MetresPerMm,
-                                    "DATA_TRACKER_ACCEL"));
+                                    QStringLiteral("DATA_TRACKER_ACCEL")));
         tracker->addChild(vec3Chunk(TargetId, t[0] * MetresPerMm, t[1] * MetresPerMm, t[2] * MetresPerMm,
-                                    "DATA_TRACKER_TRGTPOS"));
+                                    QStringLiteral("DATA_TRACKER_TRGTPOS")));
         break;
     case Kind::ScenicObject:
-        tracker->addChild(
-            vec3Chunk(PosId, p[0] * MetresPerMm, p[1] * MetresPerMm, p[2] * MetresPerMm, "DATA_TRACKER_POS"));
-        tracker->addChild(vec3Chunk(SpeedId, 0, 0, 0, "DATA_TRACKER_SPEED"));
-        tracker->addChild(
-            vec3Chunk(OriId, p[3] * RadPerCdeg, p[4] * RadPerCdeg, p[5] * RadPerCdeg, "DATA_TRACKER_ORI"));
-        tracker->addChild(vec3Chunk(AccelId, 0, 0, 0, "DATA_TRACKER_ACCEL"));
-        tracker->addChild(vec3Chunk(TargetId, 0, 0, 0, "DATA_TRACKER_TRGTPOS"));
+        tracker->addChild(vec3Chunk(PosId, p[0] * MetresPerMm, p[1] * MetresPerMm, p[2] * MetresPerMm,
+                                    QStringLiteral("DATA_TRACKER_POS")));
+        tracker->addChild(vec3Chunk(SpeedId, 0, 0, 0, QStringLiteral("DATA_TRACKER_SPEED")));
+        tracker->addChild(vec3Chunk(OriId, p[3] * RadPerCdeg, p[4] * RadPerCdeg, p[5] * RadPerCdeg,
+                                    QStringLiteral("DATA_TRACKER_ORI")));
+        tracker->addChild(vec3Chunk(AccelId, 0, 0, 0, QStringLiteral("DATA_TRACKER_ACCEL")));
+        tracker->addChild(vec3Chunk(TargetId, 0, 0, 0, QStringLiteral("DATA_TRACKER_TRGTPOS")));
         break;
     }
     list->addChild(tracker);

@@ -53,9 +53,8 @@ bool psn_chunk::serializeAt(QByteArray &out, int &budget, int &offset)
         offset += m_data.size();
         budget -= m_data.size();
     }
+    // Each child checks its own size against the remaining budget.
     for (psn_chunk *child : qAsConst(m_children)) {
-        if (child->size() > budget)
-            return false;
         if (!child->serializeAt(out, budget, offset))
             return false;
     }

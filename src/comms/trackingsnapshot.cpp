@@ -22,6 +22,7 @@ TrackingSnapshot TrackingSnapshot::collect(Items *items, bool withNames)
 
     // Const access only: the lists belong to the show's thread.
     const QList<Device *> &devices = *items->devices();
+    snapshot.devices.reserve(devices.size());
     for (int i = 0; i < devices.size(); ++i) {
         const Device *device = devices.at(i);
         if (!device || !device->getSetting(DeviceMediaOutput).toBool())
