@@ -19,51 +19,39 @@ float milliradiansToCdeg(qint32 value)
 
 Dornbeck::Dornbeck(QObject *parent) : QObject(parent) {}
 
-Dornbeck::~Dornbeck()
+template <typename Fill>
+QList<int> Dornbeck::readRecords(const QByteArray &datagram, int recordSize, Fill fill)
 {
-    qDeleteAll(m_trackers);
-}
-
-MediaClient::TrackerData *Dornbeck::record(int id, QList<int> *updated)
-{
-    MediaClient::TrackerData *data = m_trackers.value(id);
-    if (!data) {
-        data = new MediaClient::TrackerData;
-        m_trackers.insert(id, data);
+    QList<int> updated;
+    const auto *bytes = reinterpret_cast<const uchar *>(datagram.constData());
+    for (int offset = 0; offset + recordSize <= datagram.size(); offset += recordSize) {
+        const uchar *r = bytes + offset;
+        if (r[0] != StartMarker || r[recordSize - 1] != EndMarker)
+            continue;
+        if (MediaClient::TrackerData *data = m_trackers.touch(r[1], &updated))
+            fill(r, data);
     }
-    if (!updated->contains(id))
-        updated->append(id);
-    return data;
+    return updated;
 }
 
 QList<int> Dornbeck::readPacket(const QByteArray &datagram)
 {
-    QList<int> updated;
-    const auto *bytes = reinterpret_cast<const uchar *>(datagram.constData());
-    const int size = datagram.size();
-    if (size % HeadingRecordSize == 0) {
-        for (int offset = 0; offset < size; offset += HeadingRecordSize) {
-            const uchar *r = bytes + offset;
-            if (r[0] != StartMarker || r[HeadingRecordSize - 1] != EndMarker)
-                continue;
-            MediaClient::TrackerData *data = record(r[1], &updated);
+    if (datagram.size() % HeadingRecordSize == 0) {
+        return readRecords(datagram, HeadingRecordSize, [](const uchar *r, MediaClient::TrackerData *data) {
             data->x = float(qFromLittleEndian<qint32>(r + 2));
             data->y = float(qFromLittleEndian<qint32>(r + 6));
             data->r = milliradiansToCdeg(qFromLittleEndian<qint32>(r + 10));
             data->speedX = float(qFromLittleEndian<qint16>(r + 14));
             data->speedY = float(qFromLittleEndian<qint16>(r + 16));
             data->speedR = milliradiansToCdeg(qFromLittleEndian<qint16>(r + 18));
-        }
-    } else if (size % HeightRecordSize == 0) {
-        for (int offset = 0; offset < size; offset += HeightRecordSize) {
-            const uchar *r = bytes + offset;
-            if (r[0] != StartMarker || r[HeightRecordSize - 1] != EndMarker)
-                continue;
-            MediaClient::TrackerData *data = record(r[1], &updated);
+        });
+    }
+    if (datagram.size() % HeightRecordSize == 0) {
+        return readRecords(datagram, HeightRecordSize, [](const uchar *r, MediaClient::TrackerData *data) {
             data->x = float(qFromLittleEndian<qint32>(r + 2));
             data->y = float(qFromLittleEndian<qint32>(r + 6));
             data->z = float(qFromLittleEndian<qint32>(r + 10));
-        }
+        });
     }
-    return updated;
+    return QList<int>();
 }

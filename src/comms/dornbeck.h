@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comms/mediaclient.h"
+#include "comms/trackerrecords.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -28,7 +29,6 @@ public:
     static constexpr int DefaultPort = 7783;
 
     explicit Dornbeck(QObject *parent = nullptr);
-    ~Dornbeck() override;
 
     // The wagon ids this datagram updated, each once, in the order of their
     // first valid record.
@@ -38,7 +38,9 @@ public:
     int trackerCount() const { return m_trackers.size(); }
 
 private:
-    MediaClient::TrackerData *record(int id, QList<int> *updated);
+    // Calls fill with each record of recordSize bytes whose markers are
+    // right, and the wagon's tracker record.
+    template <typename Fill> QList<int> readRecords(const QByteArray &datagram, int recordSize, Fill fill);
 
-    QHash<int, MediaClient::TrackerData *> m_trackers; // owned; at most 256
+    TrackerRecords m_trackers{256}; // one per wagon id
 };

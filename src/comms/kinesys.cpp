@@ -33,6 +33,14 @@ qint32 truncate32(double value)
     return qint32(t);
 }
 
+using Field = float MediaClient::TrackerData::*;
+const Field SlotPositions[6] = {&MediaClient::TrackerData::x, &MediaClient::TrackerData::y,
+                                &MediaClient::TrackerData::z, &MediaClient::TrackerData::p,
+                                &MediaClient::TrackerData::t, &MediaClient::TrackerData::r};
+const Field SlotSpeeds[6] = {&MediaClient::TrackerData::speedX, &MediaClient::TrackerData::speedY,
+                             &MediaClient::TrackerData::speedZ, &MediaClient::TrackerData::speedP,
+                             &MediaClient::TrackerData::speedT, &MediaClient::TrackerData::speedR};
+
 bool isFault(int statusLevel)
 {
     return statusLevel == 1 || statusLevel == 4; // Error, Offline
@@ -41,11 +49,6 @@ bool isFault(int statusLevel)
 } // namespace
 
 Kinesys::Kinesys(Items *items, QObject *parent) : QObject(parent), m_items(items) {}
-
-Kinesys::~Kinesys()
-{
-    qDeleteAll(m_trackers);
-}
 
 QList<QByteArray> Kinesys::writePackets()
 {
@@ -123,42 +126,13 @@ QList<int> Kinesys::readPacket(const QByteArray &datagram)
         const quint16 id = qFromBigEndian<quint16>(r);
         const float position = float(qFromBigEndian<qint32>(r + 2));
         const float speed = float(qFromBigEndian<qint16>(r + 6));
-        const int trackerId = id / 100;
         const int slot = id % 100;
-        MediaClient::TrackerData *record = m_trackers.value(trackerId);
-        if (!record) {
-            record = new MediaClient::TrackerData;
-            m_trackers.insert(trackerId, record);
-        }
-        if (!touched.contains(trackerId))
-            touched.append(trackerId);
-        switch (slot) {
-        case 0:
-            record->x = position;
-            record->speedX = speed;
-            break;
-        case 1:
-            record->y = position;
-            record->speedY = speed;
-            break;
-        case 2:
-            record->z = position;
-            record->speedZ = speed;
-            break;
-        case 3:
-            record->p = position;
-            record->speedP = speed;
-            break;
-        case 4:
-            record->t = position;
-            record->speedT = speed;
-            break;
-        case 5:
-            record->r = position;
-            record->speedR = speed;
-            break;
-        default:
-            break; // the circuit axis and unknown slots carry nothing a record holds
+        MediaClient::TrackerData *record = m_trackers.touch(id / 100, &touched);
+        // Slots 0-5 are x, y, z, pitch, tilt, rotate; the circuit axis and
+        // higher slots carry nothing a record holds.
+        if (record && slot < 6) {
+            record->*SlotPositions[slot] = position;
+            record->*SlotSpeeds[slot] = speed;
         }
     }
     return touched;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comms/mediaclient.h"
+#include "comms/trackerrecords.h"
 #include "comms/trackingsnapshot.h"
 
 #include <QByteArray>
@@ -40,7 +41,6 @@ public:
 
     // items: the show to write, null on the reading side.
     Kinesys(Items *items, QObject *parent);
-    ~Kinesys() override;
 
     // The packets of one send: all device and construct axis records with
     // media output, at most 255 per packet, each packet with its own
@@ -61,6 +61,6 @@ public:
 private:
     Items *const m_items; // not owned; null when reading
     quint16 m_sequence = 1;
-    QHash<int, MediaClient::TrackerData *> m_trackers; // owned
+    TrackerRecords m_trackers{65536 / 100 + 1}; // every tracker id a record id can give
     quint16 m_lastSequence = 0;
 };

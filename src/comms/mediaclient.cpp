@@ -90,18 +90,28 @@ void MediaClient::openSocket(QUdpSocket *socket, quint16 port, const QHostAddres
         qWarning() << Prefix << "cannot join" << group.toString() << ":" << socket->errorString();
 }
 
-template <typename Handler> void MediaClient::readAll(QUdpSocket *socket, Handler handle)
+template <typename Decoder, typename ServerName>
+void MediaClient::readSocket(QUdpSocket *socket, QHash<QString, Decoder *> &table, MediaType type,
+                             ServerName serverName)
 {
     while (socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket->receiveDatagram();
         if (!datagram.isValid())
             break;
-        QHostAddress sender = datagram.senderAddress();
+        QHostAddress address = datagram.senderAddress();
         bool isIpv4 = false;
-        const quint32 ipv4 = sender.toIPv4Address(&isIpv4);
+        const quint32 ipv4 = address.toIPv4Address(&isIpv4);
         if (isIpv4)
-            sender = QHostAddress(ipv4);
-        handle(sender.toString(), datagram.data());
+            address = QHostAddress(ipv4);
+        const QString sender = address.toString();
+        if (type == MediaWagon)
+            qDebug().noquote() << "DK Datagram:" << QString::fromLatin1(datagram.data().toHex());
+        Decoder *decoder = decoderFor(table, sender, type);
+        if (!decoder)
+            continue;
+        const QList<int> ids = decoder->readPacket(datagram.data());
+        for (int id : ids)
+            emit newData(sender, id, serverName(decoder), decoder->tracker(id), type);
     }
 }
 
@@ -130,37 +140,17 @@ Decoder *MediaClient::decoderFor(QHash<QString, Decoder *> &table, const QString
 
 void MediaClient::readPsn()
 {
-    readAll(m_psnSocket, [this](const QString &sender, const QByteArray &bytes) {
-        PosiStageNet *decoder = decoderFor(m_psnSenders, sender, MediaPosiStageNet);
-        if (!decoder)
-            return;
-        const QList<int> ids = decoder->readPacket(bytes);
-        for (int id : ids)
-            emit newData(sender, id, decoder->systemName(), decoder->tracker(id), MediaPosiStageNet);
-    });
+    readSocket(m_psnSocket, m_psnSenders, MediaPosiStageNet,
+               [](const PosiStageNet *decoder) { return decoder->systemName(); });
 }
 
 void MediaClient::readKinesys()
 {
-    readAll(m_kinesysSocket, [this](const QString &sender, const QByteArray &bytes) {
-        Kinesys *decoder = decoderFor(m_kinesysSenders, sender, MediaKinesys);
-        if (!decoder)
-            return;
-        const QList<int> ids = decoder->readPacket(bytes);
-        for (int id : ids)
-            emit newData(sender, id, KinesysServerName, decoder->tracker(id), MediaKinesys);
-    });
+    readSocket(m_kinesysSocket, m_kinesysSenders, MediaKinesys,
+               [](const Kinesys *) { return KinesysServerName; });
 }
 
 void MediaClient::readWagons()
 {
-    readAll(m_wagonSocket, [this](const QString &sender, const QByteArray &bytes) {
-        qDebug().noquote() << "DK Datagram:" << QString::fromLatin1(bytes.toHex());
-        Dornbeck *decoder = decoderFor(m_wagonSenders, sender, MediaWagon);
-        if (!decoder)
-            return;
-        const QList<int> ids = decoder->readPacket(bytes);
-        for (int id : ids)
-            emit newData(sender, id, WagonServerName, decoder->tracker(id), MediaWagon);
-    });
+    readSocket(m_wagonSocket, m_wagonSenders, MediaWagon, [](const Dornbeck *) { return WagonServerName; });
 }

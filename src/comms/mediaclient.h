@@ -100,10 +100,14 @@ private:
     void readPsn();
     void readKinesys();
     void readWagons();
-    // Reads the pending datagrams of a socket and hands each to handle.
-    template <typename Handler> void readAll(QUdpSocket *socket, Handler handle);
-    // The decoder of a sender in a table, created on first use; null when
-    // the table is full (the datagram is dropped).
+    // Reads the pending datagrams of a socket in arrival order, hands each
+    // to the decoder of its sender in the table (created on first use) and
+    // reports the trackers it updated.
+    template <typename Decoder, typename ServerName>
+    void readSocket(QUdpSocket *socket, QHash<QString, Decoder *> &table, MediaType type,
+                    ServerName serverName);
+    // The decoder of a sender, created on first use; null when the table is
+    // full (the datagram is dropped).
     template <typename Decoder>
     Decoder *decoderFor(QHash<QString, Decoder *> &table, const QString &sender, MediaType type);
     void openSocket(QUdpSocket *socket, quint16 port, const QHostAddress &group);

@@ -60,24 +60,31 @@ QByteArray cutUtf8(const QByteArray &text, int maxBytes)
     return text.left(end);
 }
 
-// Sets a field to value × factor when the product is finite.
-void setFinite(float &field, float value, float factor)
+// Sets each field to its component × factor when the product is finite.
+using Field = float MediaClient::TrackerData::*;
+void setFinite(MediaClient::TrackerData *record, const Field (&fields)[3], const PsnDecoder::Vec3 &value,
+               float factor)
 {
-    const float scaled = value * factor;
-    if (std::isfinite(scaled))
-        field = scaled;
+    const float components[3] = {value.x, value.y, value.z};
+    for (int i = 0; i < 3; ++i) {
+        const float scaled = components[i] * factor;
+        if (std::isfinite(scaled))
+            record->*fields[i] = scaled;
+    }
 }
+
+using T = MediaClient::TrackerData;
+const Field PositionFields[3] = {&T::x, &T::y, &T::z};
+const Field SpeedFields[3] = {&T::speedX, &T::speedY, &T::speedZ};
+const Field OrientationFields[3] = {&T::p, &T::t, &T::r};
+const Field AccelFields[3] = {&T::accelX, &T::accelY, &T::accelZ};
+const Field TargetFields[3] = {&T::targetX, &T::targetY, &T::targetZ};
 
 } // namespace
 
 PosiStageNet::PosiStageNet(Items *items, QObject *parent)
     : QObject(parent), m_items(items), m_startTime(QDateTime::currentMSecsSinceEpoch())
 {
-}
-
-PosiStageNet::~PosiStageNet()
-{
-    qDeleteAll(m_trackers);
 }
 
 // --- sending --------------------------------------------------------------
@@ -276,46 +283,26 @@ QList<int> PosiStageNet::readPacket(const QByteArray &datagram)
 
     const QMap<quint16, PsnDecoder::Tracker> &trackers = m_decoder.trackers();
     for (const PsnDecoder::Tracker &in : trackers) {
-        MediaClient::TrackerData *record = m_trackers.value(in.id);
+        MediaClient::TrackerData *record = m_trackers.touch(in.id, &updated);
         if (!record) {
-            if (m_trackers.size() >= MaxTrackers) {
-                qWarning() << Prefix << "tracker" << in.id << "ignored: the sender already has" << MaxTrackers
-                           << "trackers";
-                continue;
-            }
-            record = new MediaClient::TrackerData;
-            m_trackers.insert(in.id, record);
+            qWarning() << Prefix << "tracker" << in.id << "ignored: the sender already has" << MaxTrackers
+                       << "trackers";
+            continue;
         }
         if (in.hasName && !in.name.isEmpty())
             record->name = in.name;
-        if (in.hasPos) {
-            setFinite(record->x, in.pos.x, MmPerMetre);
-            setFinite(record->y, in.pos.y, MmPerMetre);
-            setFinite(record->z, in.pos.z, MmPerMetre);
-        }
-        if (in.hasSpeed) {
-            setFinite(record->speedX, in.speed.x, MmPerMetre);
-            setFinite(record->speedY, in.speed.y, MmPerMetre);
-            setFinite(record->speedZ, in.speed.z, MmPerMetre);
-        }
-        if (in.hasOri) {
-            setFinite(record->p, in.ori.x, CdegPerRad);
-            setFinite(record->t, in.ori.y, CdegPerRad);
-            setFinite(record->r, in.ori.z, CdegPerRad);
-        }
-        if (in.hasAccel) {
-            setFinite(record->accelX, in.accel.x, MmPerMetre);
-            setFinite(record->accelY, in.accel.y, MmPerMetre);
-            setFinite(record->accelZ, in.accel.z, MmPerMetre);
-        }
-        if (in.hasTarget) {
-            setFinite(record->targetX, in.target.x, MmPerMetre);
-            setFinite(record->targetY, in.target.y, MmPerMetre);
-            setFinite(record->targetZ, in.target.z, MmPerMetre);
-        }
-        if (in.hasStatus)
-            setFinite(record->status, in.status, 1.0f);
-        updated.append(in.id);
+        if (in.hasPos)
+            setFinite(record, PositionFields, in.pos, MmPerMetre);
+        if (in.hasSpeed)
+            setFinite(record, SpeedFields, in.speed, MmPerMetre);
+        if (in.hasOri)
+            setFinite(record, OrientationFields, in.ori, CdegPerRad);
+        if (in.hasAccel)
+            setFinite(record, AccelFields, in.accel, MmPerMetre);
+        if (in.hasTarget)
+            setFinite(record, TargetFields, in.target, MmPerMetre);
+        if (in.hasStatus && std::isfinite(in.status))
+            record->status = in.status;
     }
     return updated;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comms/mediaclient.h"
+#include "comms/trackerrecords.h"
 #include "comms/trackingsnapshot.h"
 #include "platform/psn/psndecoder.h"
 
@@ -45,7 +46,6 @@ public:
 
     // items: the show to send, null on the receiving side.
     PosiStageNet(Items *items, QObject *parent);
-    ~PosiStageNet() override;
 
     // The packets of one send from the show (values copied under the engine
     // mutex, packets built outside it), or from a given snapshot. Empty when
@@ -96,7 +96,7 @@ private:
 
     // Receiving side.
     PsnDecoder m_decoder;
-    QHash<int, MediaClient::TrackerData *> m_trackers; // owned
+    TrackerRecords m_trackers{MaxTrackers};
     QString m_systemName;
     bool m_haveLastFrame = false;
     quint8 m_lastFrameId = 0;

@@ -178,10 +178,12 @@ private slots:
     }
 
     // INFO leads the 1001st send and then every 1001st; frame ids step by
-    // one across INFO and DATA.
+    // one across INFO and DATA; a sender always starts on PosiStageNet.
     void infoRhythm()
     {
         storeDestination(51891);
+        // A stored Kinesys choice does not outlive a start: PosiStageNet goes out.
+        appSettings().setValue(QStringLiteral("mediaserver/protocol"), QStringLiteral("kinesys"));
         QUdpSocket receiver;
         QVERIFY(receiver.bind(QHostAddress(Destination), 51891));
         TrackingShow show;
