@@ -75,6 +75,7 @@ MediaServer::MediaServer(Items *items, bool clientFlag, AppProperties *appProper
         setDefaults();
     }
 
+    refreshNames();
     start(QThread::NormalPriority);
 }
 
@@ -175,6 +176,13 @@ int MediaServer::emitterFromName(const QString &name)
     return fromName(name, EmitterNames);
 }
 
+void MediaServer::refreshNames()
+{
+    TrackingSnapshot names = TrackingSnapshot::collect(m_items, true);
+    QMutexLocker locker(&m_namesMutex);
+    m_names = std::move(names);
+}
+
 void MediaServer::stop()
 {
     m_quit = true;
@@ -234,11 +242,18 @@ int MediaServer::sendDatagram(QUdpSocket *socket, PosiStageNet *psn, Kinesys *ki
     switch (m_protocol) {
     case ProtocolPosiStageNet: {
         // INFO with the 1001st send, then every 1001st.
-        int counter = s_sendCounter;
+        const int counter = s_sendCounter;
         const bool info = counter > InfoEvery - 1;
         s_sendCounter = info ? 0 : counter + 1;
-        const TrackingSnapshot snapshot = TrackingSnapshot::collect(m_items, info);
+        if (counter == InfoEvery - NameLead) // INFO is near: the show's thread copies the names
+            QMetaObject::invokeMethod(
+                this, [this] { refreshNames(); }, Qt::QueuedConnection);
+        TrackingSnapshot snapshot = TrackingSnapshot::collect(m_items, false);
         if (info) {
+            {
+                QMutexLocker locker(&m_namesMutex);
+                snapshot.applyNames(m_names);
+            }
             const QString name = m_appProperties ? m_appProperties->appName() : QString();
             packets = psn->infoPackets(name.toUtf8(), snapshot);
         }

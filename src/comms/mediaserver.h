@@ -1,5 +1,7 @@
 #pragma once
 
+#include "comms/trackingsnapshot.h"
+
 #include <QMutex>
 #include <QString>
 #include <QThread>
@@ -37,7 +39,9 @@ class QUdpSocket;
 // codecs and the sends belong to the sender thread. The settings cross as
 // atomics (the address under m_settingsMutex). Each send copies what it
 // needs of the show under the engine mutex and builds the packets outside
-// it. stop() ends the loop at once (never in the middle of a send);
+// it. Names are QStrings of the show's thread: they are copied there,
+// NameLead sends before each INFO send (and when the sender is built), never
+// by the sender thread. stop() ends the loop at once (never in the middle of a send);
 // destroying the object stops it and waits for the thread. The item
 // container must outlive the thread (stop and wait before the show goes).
 // Object values (positions, names) are read as the engine reads them,
@@ -53,12 +57,15 @@ public:
     static constexpr int SendingPassMs = 10;
     static constexpr int IdlePassMs = 5000;
     static constexpr int InfoEvery = 1000; // INFO after this many DATA-only sends
+    static constexpr int NameLead = 20;    // sends between fetching the names and the INFO send
 
     // Called in the sender thread after each send with its clock time (ms
     // since the epoch) and the number of datagrams sent. Tests and
     // diagnostics; set it before any send can happen.
     using SendObserver = std::function<void(qint64 timeMs, int datagrams)>;
 
+    // Build it in the thread of the item container (the back end's worker
+    // thread, or the GUI thread for a mirror).
     MediaServer(Items *items, bool clientFlag, AppProperties *appProperties, QObject *parent = nullptr);
     ~MediaServer() override;
 
@@ -104,6 +111,9 @@ private:
     // One send: builds the packets of the protocol and sends them.
     int sendDatagram(QUdpSocket *socket, PosiStageNet *psn, Kinesys *kinesys);
     void store(const QString &key, const QVariant &value);
+    // The item container's thread: copies the names of the objects with
+    // media output for the next INFO send.
+    void refreshNames();
 
     static std::atomic_int s_sendCounter;
 
@@ -115,6 +125,9 @@ private:
     std::atomic_int m_port{0};
     mutable QMutex m_settingsMutex; // guards m_address
     QString m_address;
+
+    QMutex m_namesMutex; // guards m_names
+    TrackingSnapshot m_names;
 
     // Sender thread.
     qint64 m_lastSend = 0; // ms since the epoch

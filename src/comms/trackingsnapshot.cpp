@@ -4,9 +4,20 @@
 #include "motion/items.h"
 #include "motion/scenicobject.h"
 
+#include <QHash>
 #include <QMutexLocker>
 
 namespace {
+
+void copyNames(QVector<TrackingSnapshot::Object> &objects, const QVector<TrackingSnapshot::Object> &named)
+{
+    QHash<int, QString> names;
+    names.reserve(named.size());
+    for (const TrackingSnapshot::Object &object : named)
+        names.insert(object.listPosition, object.name);
+    for (TrackingSnapshot::Object &object : objects)
+        object.name = names.value(object.listPosition);
+}
 
 constexpr int DeviceMediaOutput = 24;
 constexpr int ScenicMediaOutput = 3;
@@ -57,4 +68,11 @@ TrackingSnapshot TrackingSnapshot::collect(Items *items, bool withNames)
         snapshot.scenicObjects.append(object);
     }
     return snapshot;
+}
+
+void TrackingSnapshot::applyNames(const TrackingSnapshot &named)
+{
+    copyNames(devices, named.devices);
+    copyNames(constructs, named.constructs);
+    copyNames(scenicObjects, named.scenicObjects);
 }

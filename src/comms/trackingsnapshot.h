@@ -41,4 +41,7 @@ struct TrackingSnapshot
     // and target values; until then the construct list is counted but
     // nothing of it is copied.
     static TrackingSnapshot collect(Items *items, bool withNames);
+
+    // Takes the names of named's objects of the same kind and list position.
+    void applyNames(const TrackingSnapshot &named);
 };

@@ -177,41 +177,47 @@ private slots:
                      qPrintable(QString::number(times.at(i) - times.at(i - 1))));
     }
 
-    // INFO leads the 1001st send and then every 1001st; frame ids step by
-    // one across INFO and DATA; a sender always starts on PosiStageNet.
+    // INFO leads the 1001st send and then every 1001st, with the names as
+    // they were shortly before; frame ids step by one across INFO and DATA;
+    // a sender always starts on PosiStageNet.
     void infoRhythm()
     {
         storeDestination(51891);
-        // A stored Kinesys choice does not outlive a start: PosiStageNet goes out.
+        // A stored Kinesys choice does not outlive a start.
         appSettings().setValue(QStringLiteral("mediaserver/protocol"), QStringLiteral("kinesys"));
         QUdpSocket receiver;
         QVERIFY(receiver.bind(QHostAddress(Destination), 51891));
         TrackingShow show;
-        show.addDevice(true);
+        Device *device = show.addDevice(true);
         AppProperties props;
         props.setAppName(QStringLiteral("Desk 18"));
-        MediaServer::setSendCounter(999);
+        const int before = MediaServer::NameLead;
+        MediaServer::setSendCounter(MediaServer::InfoEvery - before);
         MediaServer server(show.items(), false, &props);
+        device->setSetting(Device::Name, QStringLiteral("Renamed"), false);
         server.setEmitter(MediaServer::ServerApp);
 
+        const int expected = before + 3;
         QList<QByteArray> datagrams;
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
                 while (receiver.hasPendingDatagrams())
                     datagrams.append(receiver.receiveDatagram().data());
-                return datagrams.size() >= 4;
+                return datagrams.size() >= expected;
             }(),
-            10000);
+            20000);
         server.setEmitter(MediaServer::NoEmitter);
         QString kinds;
-        for (int i = 0; i < 4; ++i) {
-            kinds += datagrams.at(i).at(0) == 0x56 ? QLatin1Char('I') : QLatin1Char('D');
+        for (int i = 0; i < expected; ++i) {
+            const char id = datagrams.at(i).at(0);
+            kinds += id == 0x56 ? QLatin1Char('I') : id == 0x55 ? QLatin1Char('D') : QLatin1Char('?');
             QCOMPARE(uchar(datagrams.at(i).at(18)), uchar(i + 1));
         }
-        QCOMPARE(kinds, QStringLiteral("DIDD"));
-        QVERIFY(datagrams.at(1).contains("Desk 18"));
-        QVERIFY(datagrams.at(1).contains("Device 1"));
-        QVERIFY(MediaServer::sendCounter() < 1000);
+        QCOMPARE(kinds, QString(before, QLatin1Char('D')) + QStringLiteral("IDD"));
+        const QByteArray &info = datagrams.at(before);
+        QVERIFY(info.contains("Desk 18"));
+        QVERIFY(info.contains("Renamed"));
+        QVERIFY(MediaServer::sendCounter() < MediaServer::InfoEvery);
     }
 
     void pythonReaderAcceptsEveryDatagram()
