@@ -95,6 +95,14 @@ QList<QByteArray> Kinesys::writePackets(const TrackingSnapshot &snapshot)
     return packets;
 }
 
+void Kinesys::reject(const QString &reason)
+{
+    int suppressed = 0;
+    if (m_warnings.open(&suppressed))
+        qWarning().noquote() << Prefix << "datagram ignored:" << reason << "(" << suppressed
+                             << "more held back)";
+}
+
 QList<int> Kinesys::readPacket(const QByteArray &datagram)
 {
     QList<int> touched;
@@ -102,13 +110,13 @@ QList<int> Kinesys::readPacket(const QByteArray &datagram)
     if (datagram.left(zero < 0 ? datagram.size() : zero) != Magic)
         return touched;
     if (datagram.size() < HeaderSize) {
-        qWarning() << Prefix << "datagram of" << datagram.size() << "bytes is shorter than a header";
+        reject(QStringLiteral("%1 bytes, shorter than a header").arg(datagram.size()));
         return touched;
     }
     const char *p = datagram.constData();
     if (qFromLittleEndian<quint16>(p + 12) != 3 || qFromLittleEndian<quint16>(p + 14) == 0 ||
         qFromLittleEndian<quint16>(p + 16) != 1) {
-        qWarning() << Prefix << "datagram with an unknown header ignored";
+        reject(QStringLiteral("unknown header values"));
         return touched;
     }
     const quint16 sequence = qFromLittleEndian<quint16>(p + 18);
@@ -117,8 +125,7 @@ QList<int> Kinesys::readPacket(const QByteArray &datagram)
     m_lastSequence = sequence;
     const int count = uchar(p[20]);
     if (datagram.size() != count * RecordSize + HeaderSize) {
-        qWarning() << Prefix << "datagram of" << datagram.size() << "bytes does not hold" << count
-                   << "records";
+        reject(QStringLiteral("%1 bytes do not hold %2 records").arg(datagram.size()).arg(count));
         return touched;
     }
     for (int i = 0; i < count; ++i) {

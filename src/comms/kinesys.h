@@ -3,6 +3,7 @@
 #include "comms/mediaclient.h"
 #include "comms/trackerrecords.h"
 #include "comms/trackingsnapshot.h"
+#include "comms/warninggate.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -59,8 +60,12 @@ public:
     void setSequence(quint16 sequence) { m_sequence = sequence; }
 
 private:
+    // A rejected datagram, told at most every WarningGate::IntervalMs.
+    void reject(const QString &reason);
+
     Items *const m_items; // not owned; null when reading
     quint16 m_sequence = 1;
     TrackerRecords m_trackers{65536 / 100 + 1}; // every tracker id a record id can give
     quint16 m_lastSequence = 0;
+    WarningGate m_warnings;
 };

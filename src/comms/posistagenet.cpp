@@ -38,8 +38,6 @@ constexpr double RadPerCdeg = M_PI / 18000.0;
 constexpr float MmPerMetre = 1000.0f;
 constexpr float CdegPerRad = 5729.578f; // 18000 / pi
 
-constexpr qint64 WarningIntervalMs = 10000;
-
 psn_chunk *vec3Chunk(quint16 id, double x, double y, double z, const QString &name)
 {
     char bytes[12];
@@ -264,11 +262,10 @@ QList<int> PosiStageNet::readPacket(const QByteArray &datagram)
 {
     QList<int> updated;
     if (!m_decoder.decode(datagram)) {
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        if (now - m_lastWarning >= WarningIntervalMs) {
-            m_lastWarning = now;
-            qWarning() << Prefix << "datagram ignored:" << m_decoder.errorString();
-        }
+        int suppressed = 0;
+        if (m_warnings.open(&suppressed))
+            qWarning() << Prefix << "datagram ignored:" << m_decoder.errorString() << "(" << suppressed
+                       << "more held back)";
         return updated;
     }
     if (!m_decoder.hasCompletedFrame())
@@ -285,8 +282,10 @@ QList<int> PosiStageNet::readPacket(const QByteArray &datagram)
     for (const PsnDecoder::Tracker &in : trackers) {
         MediaClient::TrackerData *record = m_trackers.touch(in.id, &updated);
         if (!record) {
-            qWarning() << Prefix << "tracker" << in.id << "ignored: the sender already has" << MaxTrackers
-                       << "trackers";
+            int suppressed = 0;
+            if (m_warnings.open(&suppressed))
+                qWarning() << Prefix << "tracker" << in.id << "ignored: the sender already has" << MaxTrackers
+                           << "trackers (" << suppressed << "more held back)";
             continue;
         }
         if (in.hasName && !in.name.isEmpty())

@@ -3,6 +3,7 @@
 #include "comms/mediaclient.h"
 #include "comms/trackerrecords.h"
 #include "comms/trackingsnapshot.h"
+#include "comms/warninggate.h"
 #include "platform/psn/psndecoder.h"
 
 #include <QByteArray>
@@ -100,5 +101,5 @@ private:
     QString m_systemName;
     bool m_haveLastFrame = false;
     quint8 m_lastFrameId = 0;
-    qint64 m_lastWarning = 0; // ms since the epoch; rejected datagrams warn at most every 10 s
+    WarningGate m_warnings; // rejected datagrams
 };

@@ -38,6 +38,14 @@ QByteArray packet(quint16 sequence, const QList<QByteArray> &records)
     return p;
 }
 
+int g_warnings = 0;
+
+void countWarnings(QtMsgType type, const QMessageLogContext &, const QString &)
+{
+    if (type == QtWarningMsg)
+        ++g_warnings;
+}
+
 } // namespace
 
 class KinesysTest : public QObject
@@ -162,6 +170,19 @@ private slots:
         QCOMPARE(reader.tracker(1)->z, 10.0f);
         QCOMPARE(reader.readPacket(packet(7, {record(102, 20, 0)})), QList<int>{1});
         QCOMPARE(reader.tracker(1)->z, 20.0f);
+    }
+
+    // A sender of broken datagrams does not flood the log.
+    void rejectedDatagramsWarnSparingly()
+    {
+        Kinesys reader(nullptr, nullptr);
+        g_warnings = 0;
+        const QtMessageHandler previous = qInstallMessageHandler(countWarnings);
+        for (int i = 1; i <= 50; ++i)
+            reader.readPacket(packet(quint16(i), {record(102, 1, 1)}) + "x");
+        qInstallMessageHandler(previous);
+        QCOMPARE(g_warnings, 1);
+        QCOMPARE(reader.trackerCount(), 0);
     }
 
     void slotsTouchTheirFieldsOnly()
