@@ -15,13 +15,13 @@ const QString kAppIdKey = QStringLiteral("appsettings/app-id");
 const QString kAppNameKey = QStringLiteral("appsettings/app-name");
 const QString kCustomLoggingUrlKey = QStringLiteral("appsettings/custom-logging-url");
 const QString kUptimeKey = QStringLiteral("appsettings/uptime");
+} // namespace
 
-QSettings appSettings()
+QSettings AppProperties::appSettings()
 {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, SystemConfig::organisationName(),
                      SystemConfig::applicationName());
 }
-} // namespace
 
 AppProperties::AppProperties(QObject *parent) : QObject(parent)
 {

@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QObject>
+#include <QSettings>
 #include <QString>
 #include <QUuid>
 
@@ -25,6 +26,10 @@ class AppProperties : public QObject
     Q_OBJECT
 public:
     explicit AppProperties(QObject *parent = nullptr);
+
+    // The store of the application settings (every group: "appsettings",
+    // "ltc", ...). Any thread; one object per use.
+    static QSettings appSettings();
 
     // This installation's uuid, kept in the application settings under
     // "appsettings/app-id" and created on the first start. Cannot fail.
