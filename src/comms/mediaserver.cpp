@@ -3,7 +3,6 @@
 #include "comms/kinesys.h"
 #include "comms/posistagenet.h"
 #include "core/appproperties.h"
-#include "core/systemconfig.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -25,12 +24,6 @@ const char *const ProtocolNames[] = {"none", "posistagenet", "kinesys"};
 const char *const ProtocolTexts[] = {"Off", "PosiStageNet", "Kinesys"};
 const char *const EmitterNames[] = {"no-emitter", "server-app", "client-app"};
 const char *const EmitterTexts[] = {"Off", "Server-app (recommended)", "Client-app (worse latency)"};
-
-QSettings appSettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, SystemConfig::organisationName(),
-                     SystemConfig::applicationName());
-}
 
 int inRange(int value)
 {
@@ -54,7 +47,7 @@ MediaServer::MediaServer(Items *items, bool clientFlag, AppProperties *appProper
     qDebug().noquote() << "@Media Create From working thread:" << QThread::currentThreadId();
 
     // The stored settings, read before the loop can look at them.
-    QSettings settings = appSettings();
+    QSettings settings = AppProperties::appSettings();
     m_protocol = ProtocolPosiStageNet;
     m_emitter = settings.contains(EmitterKey) ? emitterFromName(settings.value(EmitterKey).toString()) : 0;
     if (settings.contains(AddressKey)) {
@@ -94,7 +87,7 @@ QString MediaServer::ipAddress() const
 
 void MediaServer::store(const QString &key, const QVariant &value)
 {
-    QSettings settings = appSettings();
+    QSettings settings = AppProperties::appSettings();
     settings.setValue(key, value);
 }
 

@@ -4,7 +4,6 @@
 
 #include "comms/mediaserver.h"
 #include "core/appproperties.h"
-#include "core/systemconfig.h"
 #include "framework/trackingpeer.h"
 #include "framework/trackingshow.h"
 #include "motion/device.h"
@@ -22,12 +21,6 @@
 namespace {
 
 const QString Destination = QStringLiteral("127.0.18.20");
-
-QSettings appSettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, SystemConfig::organisationName(),
-                     SystemConfig::applicationName());
-}
 
 // Collects the sender thread's send reports.
 struct SendLog
@@ -56,7 +49,7 @@ struct SendLog
 
 void storeDestination(quint16 port)
 {
-    QSettings settings = appSettings();
+    QSettings settings = AppProperties::appSettings();
     settings.setValue(QStringLiteral("mediaserver/ipaddress"), Destination);
     settings.setValue(QStringLiteral("mediaserver/port"), port);
 }
@@ -69,7 +62,7 @@ class MediaServerTest : public QObject
 private slots:
     void init()
     {
-        appSettings().clear();
+        AppProperties::appSettings().clear();
         MediaServer::setSendCounter(0);
     }
 
@@ -82,7 +75,7 @@ private slots:
         QCOMPARE(server.emitter(), 0);
         QCOMPARE(server.ipAddress(), QStringLiteral("236.10.10.10"));
         QCOMPARE(server.port(), 56565);
-        QSettings settings = appSettings();
+        QSettings settings = AppProperties::appSettings();
         QCOMPARE(settings.value(QStringLiteral("mediaserver/ipaddress")).toString(),
                  QStringLiteral("236.10.10.10"));
         QCOMPARE(settings.value(QStringLiteral("mediaserver/port")).toInt(), 56565);
@@ -113,7 +106,7 @@ private slots:
         QFETCH(int, expectedEmitter);
         storeDestination(51890);
         {
-            QSettings settings = appSettings();
+            QSettings settings = AppProperties::appSettings();
             settings.setValue(QStringLiteral("mediaserver/protocol"), protocol);
             settings.setValue(QStringLiteral("mediaserver/emitter"), emitter);
         }
@@ -134,7 +127,7 @@ private slots:
         QCOMPARE(server.port(), 6061);
         QCOMPARE(changed.size(), 4);
         QCOMPARE(changed.first().first().value<MediaServer *>(), &server);
-        QCOMPARE(appSettings().value(QStringLiteral("mediaserver/protocol")).toString(),
+        QCOMPARE(AppProperties::appSettings().value(QStringLiteral("mediaserver/protocol")).toString(),
                  QStringLiteral("kinesys"));
     }
 
@@ -184,7 +177,8 @@ private slots:
     {
         storeDestination(51891);
         // A stored Kinesys choice does not outlive a start.
-        appSettings().setValue(QStringLiteral("mediaserver/protocol"), QStringLiteral("kinesys"));
+        AppProperties::appSettings().setValue(QStringLiteral("mediaserver/protocol"),
+                                              QStringLiteral("kinesys"));
         QUdpSocket receiver;
         QVERIFY(receiver.bind(QHostAddress(Destination), 51891));
         TrackingShow show;
@@ -223,7 +217,7 @@ private slots:
     void pythonReaderAcceptsEveryDatagram()
     {
         {
-            QSettings settings = appSettings();
+            QSettings settings = AppProperties::appSettings();
             settings.setValue(QStringLiteral("mediaserver/ipaddress"), QStringLiteral("236.10.10.10"));
             settings.setValue(QStringLiteral("mediaserver/port"), 51892);
         }

@@ -3,7 +3,7 @@
 
 #include "comms/mediaserver.h"
 #include "comms/ui/mediaserverwidget.h"
-#include "core/systemconfig.h"
+#include "core/appproperties.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -11,16 +11,6 @@
 #include <QSettings>
 
 // The settings page of the tracking sender, bound to a real (idle) sender.
-namespace {
-
-QSettings appSettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, SystemConfig::organisationName(),
-                     SystemConfig::applicationName());
-}
-
-} // namespace
-
 class MediaServerWidgetTest : public QObject
 {
     Q_OBJECT
@@ -33,9 +23,9 @@ class MediaServerWidgetTest : public QObject
 private slots:
     void init()
     {
-        appSettings().clear();
+        AppProperties::appSettings().clear();
         {
-            QSettings settings = appSettings();
+            QSettings settings = AppProperties::appSettings();
             settings.setValue(QStringLiteral("mediaserver/ipaddress"), QStringLiteral("127.0.18.30"));
             settings.setValue(QStringLiteral("mediaserver/port"), 51895);
         }
@@ -76,7 +66,7 @@ private slots:
         auto *emitter = child<QComboBox>(m_page.data(), "emitterComboBox");
         emitter->setCurrentIndex(emitter->findText(QStringLiteral("Server-app (recommended)")));
         QCOMPARE(m_server->emitter(), int(MediaServer::ServerApp));
-        QCOMPARE(appSettings().value(QStringLiteral("mediaserver/emitter")).toString(),
+        QCOMPARE(AppProperties::appSettings().value(QStringLiteral("mediaserver/emitter")).toString(),
                  QStringLiteral("server-app"));
         QCOMPARE(emitter->currentData().toString(), QStringLiteral("server-app")); // refilled and selected
 
@@ -84,7 +74,7 @@ private slots:
         port->setText(QStringLiteral("12ab"));
         emit port->editingFinished();
         QCOMPARE(m_server->port(), 0);
-        QCOMPARE(appSettings().value(QStringLiteral("mediaserver/port")).toInt(), 0);
+        QCOMPARE(AppProperties::appSettings().value(QStringLiteral("mediaserver/port")).toInt(), 0);
         QCOMPARE(port->text(), QStringLiteral("0"));
 
         auto *address = child<QLineEdit>(m_page.data(), "ipAddressEdit");

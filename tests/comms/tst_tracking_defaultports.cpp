@@ -4,7 +4,7 @@
 
 #include "comms/mediaclient.h"
 #include "comms/mediaserver.h"
-#include "core/systemconfig.h"
+#include "core/appproperties.h"
 #include "framework/trackingshow.h"
 
 #include <QSettings>
@@ -14,12 +14,6 @@
 // runs alone): a fresh sender's defaults reach a receiver that listens where
 // a lighting desk would.
 namespace {
-
-QSettings appSettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, SystemConfig::organisationName(),
-                     SystemConfig::applicationName());
-}
 
 struct Report
 {
@@ -36,7 +30,7 @@ class TrackingDefaultPortsTest : public QObject
 private slots:
     void senderToReceiverOnDefaults()
     {
-        appSettings().clear();
+        AppProperties::appSettings().clear();
         MediaClient client;
         client.socketInit(1, 1, 1);
         QList<Report> reports;
