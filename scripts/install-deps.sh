@@ -17,6 +17,8 @@ packages=(
   fonts-dejavu-core
   # peers started by the tests
   influxdb mosquitto
+  # independent protocol peers written in Python (standard library only)
+  python3
   # test isolation (unshare, ip)
   util-linux iproute2
 )
