@@ -13,6 +13,8 @@ packages=(
   libsodium-dev libmodbus-dev libmosquitto-dev
   # peers started by the tests
   influxdb mosquitto
+  # Art-Net node (OLA) and the Art-Net dissector (tshark, text2pcap)
+  ola tshark python3
   # test isolation (unshare, ip)
   util-linux iproute2
 )
@@ -32,9 +34,12 @@ echo "install-deps: installing ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 $SUDO apt-get update -qq
+# tshark asks whether non-root users may capture; answer no, without asking.
+echo "wireshark-common wireshark-common/install-setuid boolean false" | $SUDO debconf-set-selections
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 # The influxdb package may start a system service; tests start their own.
 if command -v systemctl >/dev/null 2>&1; then
   $SUDO systemctl disable --now influxdb >/dev/null 2>&1 || true
   $SUDO systemctl disable --now mosquitto >/dev/null 2>&1 || true
+  $SUDO systemctl disable --now olad >/dev/null 2>&1 || true
 fi
