@@ -14,6 +14,7 @@
 //
 //   ../shared/tools/isolated build/bench/bench_artnet [seconds, default 10]
 
+#include "benchstats.h"
 #include "comms/artdmxcommand.h"
 #include "comms/artnetserver.h"
 #include "core/showsettings.h"
@@ -35,6 +36,8 @@
 #include <vector>
 
 namespace {
+using BenchStats::percentile;
+using BenchStats::quietMessages;
 constexpr quint16 Port = 36454;
 constexpr int Nets = 16;
 constexpr int Rate = 44;
@@ -52,21 +55,6 @@ qint64 threadCpuNs()
     timespec ts;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[index];
-}
-
-void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
 QByteArray packet(int net, int round)

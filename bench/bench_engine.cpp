@@ -11,6 +11,7 @@
 //
 //   ../shared/tools/isolated build/bench/bench_engine [seconds per run, default 6]
 
+#include "benchstats.h"
 #include "core/showsettings.h"
 #include "motion/device.h"
 #include "motion/engine.h"
@@ -27,6 +28,8 @@
 #include <vector>
 
 namespace {
+using BenchStats::percentile;
+using BenchStats::quietMessages;
 
 struct Samples
 {
@@ -34,21 +37,6 @@ struct Samples
     std::vector<qint64> work;  // ns
     std::atomic_int count{0};
 };
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[index];
-}
-
-void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
 
 void run(int devices, int seconds)
 {

@@ -4,6 +4,7 @@
 #include "comms/artdmxcommand.h"
 #include "comms/artnetserver.h"
 #include "core/showsettings.h"
+#include "framework/artnetpackets.h"
 #include "framework/testenv.h"
 #include "motion/device.h"
 #include "motion/items.h"
@@ -20,21 +21,10 @@
 // listens: the device's own command lines ("Send Move: ...", "Send Quick
 // Stop Command") show what the slots asked of it.
 namespace {
+using ArtNetPackets::artDmx;
 const QHostAddress Desk(QStringLiteral("127.0.19.7"));
 const QHostAddress Other(QStringLiteral("127.0.19.8"));
 const quint16 StreamPort = 26431;
-
-QByteArray artDmx(quint8 net, int firstChannel, const QByteArray &channels)
-{
-    QByteArray data(firstChannel, '\0');
-    data += channels;
-    QByteArray out("Art-Net", 8);
-    out += QByteArray::fromHex("0050000E000000");
-    out += char(net);
-    out += char(data.size() >> 8);
-    out += char(data.size() & 0xFF);
-    return out + data;
-}
 
 // The 11 command channels of a slot: position, speed, accel, decel, command.
 QByteArray slotChannels(const char *position, const char *speed, const char *accel, const char *decel,
@@ -154,7 +144,7 @@ private slots:
         rig.addDevice("Hoist", 1, limits);
         QSignalSpy updated(&rig.command, &ArtDMXCommand::dmxCommandUpdated);
 
-        rig.send(artDmx(0, 0, channels));
+        rig.send(artDmx(0, channels));
         QFETCH(QString, line);
         QCOMPARE(rig.lines.value("Hoist"), QStringList{line});
         QTEST(rig.command.commandSlot(0).active, "active");
@@ -175,7 +165,7 @@ private slots:
 
         // Net 0 does not reach slot 33; two changed channels of one slot
         // handle it once.
-        rig.send(artDmx(0, 0, slotChannels("80000000", "0000", "0000", "0000", 255)));
+        rig.send(artDmx(0, slotChannels("80000000", "0000", "0000", "0000", 255)));
         QVERIFY(rig.lines.isEmpty());
         QCOMPARE(updated.count(), 1);
         const DmxCommandSlot unbound = rig.command.commandSlot(0);
@@ -187,7 +177,7 @@ private slots:
 
         // Slot 33 (index 32) is Net 1, channels 0-15; each device is scaled
         // by its own limits, and the record keeps the last one handled.
-        rig.send(artDmx(1, 0, slotChannels("80000000", "0000", "0000", "0000", 255)));
+        rig.send(artDmx(1, slotChannels("80000000", "0000", "0000", "0000", 255)));
         QCOMPARE(rig.lines.value("A"), QStringList{moveLine(5000, 100, 50, 50)});
         QCOMPARE(rig.lines.value("B"), QStringList{moveLine(10000, 100, 50, 50)});
         QVERIFY(!rig.lines.contains("C"));
@@ -201,8 +191,8 @@ private slots:
         Rig rig;
         rig.addDevice("Net0", 1);
         rig.addDevice("Net1", 33);
-        const QByteArray net0 = artDmx(0, 0, slotChannels("80000000", "0000", "0000", "0000", 255));
-        const QByteArray net1 = artDmx(1, 0, slotChannels("40000000", "0000", "0000", "0000", 255));
+        const QByteArray net0 = artDmx(0, slotChannels("80000000", "0000", "0000", "0000", 255));
+        const QByteArray net1 = artDmx(1, slotChannels("40000000", "0000", "0000", "0000", 255));
 
         rig.command.timeout(); // nothing armed before the first packet
         QVERIFY(rig.lines.isEmpty());
@@ -238,7 +228,7 @@ private slots:
         Rig rig;
         rig.addDevice("Hoist", 1);
         rig.command.setAcceptedSources({" 127.0.19.7 ", "not-an-address"});
-        const QByteArray packet = artDmx(0, 0, slotChannels("80000000", "0000", "0000", "0000", 255));
+        const QByteArray packet = artDmx(0, slotChannels("80000000", "0000", "0000", "0000", 255));
 
         // Another sender fills the store, but moves nothing and arms nothing.
         rig.send(packet, Other);
@@ -252,10 +242,10 @@ private slots:
 
         // A list of nothing but a wrong entry accepts nobody.
         rig.command.setAcceptedSources({"desk"});
-        rig.send(artDmx(0, 0, slotChannels("00000000", "0000", "0000", "0000", 0)), Desk);
+        rig.send(artDmx(0, slotChannels("00000000", "0000", "0000", "0000", 0)), Desk);
         QCOMPARE(rig.lines.value("Hoist").size(), 1);
         rig.command.setAcceptedSources({});
-        rig.send(artDmx(0, 0, slotChannels("00000000", "0000", "0000", "0000", 0)), Other);
+        rig.send(artDmx(0, slotChannels("00000000", "0000", "0000", "0000", 0)), Other);
         QCOMPARE(rig.lines.value("Hoist").last(), StopLine);
     }
 

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "comms/artnetcodec.h"
+#include "framework/artnetpackets.h"
 #include "framework/tshark.h"
 
 // The Art-Net datagrams as bytes: which headers are refused, how ArtDmx and
@@ -23,17 +24,9 @@ QByteArray artHeader(quint16 opcode, quint16 version = 14)
     return out;
 }
 
-// An ArtDmx datagram with the given Length field and data bytes.
 QByteArray artDmx(quint8 net, quint8 subUni, quint16 length, const QByteArray &data)
 {
-    QByteArray out = artHeader(ArtNetCodec::OpDmx);
-    out += char(7); // Sequence
-    out += char(1); // Physical
-    out += char(subUni);
-    out += char(net);
-    out += char(length >> 8);
-    out += char(length & 0xFF);
-    return out + data;
+    return ArtNetPackets::artDmx(net, subUni, length, data, 7);
 }
 } // namespace
 

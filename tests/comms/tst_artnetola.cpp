@@ -88,23 +88,23 @@ private slots:
         run("ola_patch", {"-d", artNet.captured(1), "-p", "0", "-u", "1"}, &code);
         QCOMPARE(code, 0);
 
-        // Slot 1: position 80 00 00 00, command 255, a scaled move to 5000.
-        run("ola_set_dmx", {"-u", "1", "-d", "128,0,0,0,0,0,0,0,0,0,255"}, &code);
-        QCOMPARE(code, 0);
+        // Slot 1: position 80 00 00 00, command 255, a scaled move to 5000,
+        // from OLA's streaming client (kept open until the move is seen).
+        QProcess streaming;
+        streaming.start("ola_streaming_client", {"-u", "1"});
+        QVERIFY(streaming.waitForStarted());
+        streaming.write("128,0,0,0,0,0,0,0,0,0,255\n");
         QTRY_VERIFY_WITH_TIMEOUT(command.commandSlot(0).active, 20000);
         QCOMPARE(device->targetPosition(), 5000.0);
         QCOMPARE(command.commandSlot(0).position, 5000);
         QCOMPARE(server.dmxValue(0), quint8(128));
         QCOMPARE(server.dmxValue(10), quint8(255));
-        QVERIFY(command.commandSlot(0).active);
-
-        // A second level from OLA's streaming client: command 0 stops.
-        QProcess streaming;
-        streaming.start("ola_streaming_client", {"-u", "1"});
-        QVERIFY(streaming.waitForStarted());
-        streaming.write("128,0,0,0,0,0,0,0,0,0,0\n");
         streaming.closeWriteChannel();
         QVERIFY(streaming.waitForFinished(30000));
+
+        // Then ola_set_dmx: command 0 stops.
+        run("ola_set_dmx", {"-u", "1", "-d", "128,0,0,0,0,0,0,0,0,0,0"}, &code);
+        QCOMPARE(code, 0);
         QTRY_VERIFY_WITH_TIMEOUT(!command.commandSlot(0).active && server.dmxValue(10) == 0, 20000);
         QCOMPARE(command.commandSlot(0).command, 0);
     }

@@ -7,6 +7,7 @@
 #include "comms/ui/artdmxcommandwidget.h"
 #include "comms/ui/artdmxwidget.h"
 #include "core/showsettings.h"
+#include "framework/artnetpackets.h"
 #include "motion/device.h"
 #include "motion/items.h"
 
@@ -21,17 +22,7 @@
 // that live in a worker thread, as in the back end: the form, the cells a
 // channel or slot change rewrites, the go and stop texts, the rate label,
 // and a screenshot of the page.
-namespace {
-QByteArray artDmx(quint8 net, const QByteArray &data)
-{
-    QByteArray out("Art-Net", 8);
-    out += QByteArray::fromHex("0050000E000000");
-    out += char(net);
-    out += char(data.size() >> 8);
-    out += char(data.size() & 0xFF);
-    return out + data;
-}
-} // namespace
+using ArtNetPackets::artDmx;
 
 class ArtNetPagesTest : public QObject
 {

@@ -3,6 +3,7 @@
 
 #include "comms/artnetcodec.h"
 #include "comms/artnetserver.h"
+#include "framework/artnetpackets.h"
 #include "framework/testenv.h"
 #include "framework/tshark.h"
 
@@ -14,20 +15,10 @@
 // an independent sender (Python), the store and its signals, and the rate
 // (stepped by hand through an injected clock, and once with a live stream).
 namespace {
+using ArtNetPackets::artDmx;
 const quint16 Port = 26419;
 const QHostAddress Source(QStringLiteral("127.0.19.5"));
 const QHostAddress Local(QStringLiteral("127.0.0.1"));
-
-QByteArray artDmx(quint8 net, quint8 subUni, quint16 length, const QByteArray &data)
-{
-    QByteArray out("Art-Net", 8);
-    out += QByteArray::fromHex("0050000E0000");
-    out += char(subUni);
-    out += char(net);
-    out += char(length >> 8);
-    out += char(length & 0xFF);
-    return out + data;
-}
 
 QByteArray levels(int count, int offset)
 {

@@ -3,6 +3,7 @@
 #include "comms/artdmxcommand.h"
 #include "comms/ui/artdmxwidget.h"
 #include "comms/ui/coalescedupdates.h"
+#include "comms/ui/displaytable.h"
 #include "ui_artdmxcommandwidget.h"
 
 #include <QTableWidgetItem>
@@ -31,21 +32,10 @@ void ArtDMXCommandWidget::setArtDMXCommand(ArtDMXCommand *command)
     m_command = command;
     connect(command, &ArtDMXCommand::dmxCommandUpdated, this, &ArtDMXCommandWidget::dmxCommandUpdated);
     connect(command, &ArtDMXCommand::dmxPkgPerSecond, this, &ArtDMXCommandWidget::dmxPkgPerSecond);
-    QTableWidget *table = ui->tableWidget;
-    table->setColumnCount(ColumnCount);
-    table->setRowCount(ArtDMXCommand::SlotCount);
-    table->setHorizontalHeaderLabels({QStringLiteral("Position"), QStringLiteral("Speed"),
-                                      QStringLiteral("Accel"), QStringLiteral("Decel"),
-                                      QStringLiteral("Command")});
-    for (int column = 0; column < ColumnCount; ++column) {
-        table->setColumnWidth(column, 150);
-        for (int row = 0; row < ArtDMXCommand::SlotCount; ++row) {
-            auto *item = new QTableWidgetItem(QStringLiteral("(0)"));
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            item->setFlags(Qt::ItemIsEnabled);
-            table->setItem(row, column, item);
-        }
-    }
+    DisplayTable::fill(ui->tableWidget,
+                       {QStringLiteral("Position"), QStringLiteral("Speed"), QStringLiteral("Accel"),
+                        QStringLiteral("Decel"), QStringLiteral("Command")},
+                       ArtDMXCommand::SlotCount, 150, QStringLiteral("(0)"));
 }
 
 void ArtDMXCommandWidget::dmxCommandUpdated(int id)

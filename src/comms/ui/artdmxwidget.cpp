@@ -3,21 +3,13 @@
 #include "comms/artnetcodec.h"
 #include "comms/artnetserver.h"
 #include "comms/ui/coalescedupdates.h"
+#include "comms/ui/displaytable.h"
 #include "ui_artdmxwidget.h"
 
-#include <QHeaderView>
 #include <QTableWidgetItem>
 
 namespace {
 constexpr int RedrawPeriodMs = 50;
-
-QTableWidgetItem *displayItem(const QString &text)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    item->setFlags(Qt::ItemIsEnabled);
-    return item;
-}
 } // namespace
 
 ArtDMXWidget::ArtDMXWidget(QWidget *parent)
@@ -27,18 +19,10 @@ ArtDMXWidget::ArtDMXWidget(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("ArtNet DMX Server"));
-    QTableWidget *table = ui->tableWidget;
-    table->setColumnCount(ArtNetCodec::BlockCount);
-    table->setRowCount(ArtNetCodec::BlockSize);
     QStringList headers;
     for (int net = 0; net < ArtNetCodec::BlockCount; ++net)
         headers << QStringLiteral("Net %1").arg(net + 1);
-    table->setHorizontalHeaderLabels(headers);
-    for (int column = 0; column < ArtNetCodec::BlockCount; ++column) {
-        table->setColumnWidth(column, 100);
-        for (int row = 0; row < ArtNetCodec::BlockSize; ++row)
-            table->setItem(row, column, displayItem(QStringLiteral("0")));
-    }
+    DisplayTable::fill(ui->tableWidget, headers, ArtNetCodec::BlockSize, 100, QStringLiteral("0"));
 }
 
 ArtDMXWidget::~ArtDMXWidget()
