@@ -8,6 +8,7 @@
 #include <QMutexLocker>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -72,6 +73,7 @@ void ArtDMXCommand::setAcceptedSources(const QStringList &sources)
 {
     m_sourceTexts.clear();
     m_sources.clear();
+    m_acceptedPacket = 0;
     for (const QString &text : sources) {
         const QString trimmed = text.trimmed();
         if (trimmed.isEmpty())
@@ -90,12 +92,15 @@ bool ArtDMXCommand::senderAccepted() const
 {
     if (m_sourceTexts.isEmpty())
         return true;
+    const quint64 packet = m_server->currentPacket();
+    if (packet != 0 && packet == m_acceptedPacket)
+        return m_accepted;
     const QHostAddress sender = m_server->currentSender();
-    for (const QHostAddress &source : m_sources) {
-        if (source.isEqual(sender, QHostAddress::ConvertV4MappedToIPv4))
-            return true;
-    }
-    return false;
+    m_accepted = std::any_of(m_sources.cbegin(), m_sources.cend(), [&sender](const QHostAddress &source) {
+        return source.isEqual(sender, QHostAddress::ConvertV4MappedToIPv4);
+    });
+    m_acceptedPacket = packet;
+    return m_accepted;
 }
 
 int ArtDMXCommand::boundSlot(const QVariant &setting)

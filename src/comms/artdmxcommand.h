@@ -124,6 +124,10 @@ private:
     std::array<QVector<Device *>, SlotCount> m_bound; // scratch for collectBound
     QStringList m_sourceTexts;
     QList<QHostAddress> m_sources;
+    // Whether the sender of packet m_acceptedPacket is accepted: the
+    // answer is worked out once per packet, not once per changed channel.
+    mutable quint64 m_acceptedPacket = 0;
+    mutable bool m_accepted = false;
 
     mutable QMutex m_mutex; // guards m_slots; written only by the worker
     QVector<DmxCommandSlot> m_slots;

@@ -152,6 +152,7 @@ void ArtNetServer::storeDmx(const QByteArray &datagram, const QHostAddress &send
     }
     m_currentSender = sender;
     m_currentNet = dmx.net;
+    ++m_packetCount;
     m_receiveTimes.push_back(m_clock());
     for (int id : qAsConst(m_changed))
         emit dmxStorageUpdated(id);

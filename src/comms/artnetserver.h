@@ -49,6 +49,9 @@ public:
     // (worker thread): the packet's sender and its Net field.
     QHostAddress currentSender() const { return m_currentSender; }
     int currentNet() const { return m_currentNet; }
+    // Counts the accepted ArtDmx packets; the current one's number while its
+    // signals are handled (worker thread).
+    quint64 currentPacket() const { return m_packetCount; }
 
     // Handles one datagram as if it had arrived from sender on the interface
     // with that index (0 for unknown). The socket hands every datagram here.
@@ -90,6 +93,7 @@ private:
     QVector<int> m_changed;            // reused per packet
     QHostAddress m_currentSender;
     int m_currentNet = -1;
+    quint64 m_packetCount = 0;
 
     mutable QMutex m_mutex; // guards the two below; written only by the worker
     QByteArray m_store;

@@ -15,8 +15,8 @@ class QTimer;
 // This class currently holds only what the users and logins (`Access`) and
 // the back end's logger need: the installation id, the station name, the
 // user's own measurement server, the uptime reports and the log folder
-// signal. The settings window, the user settings file and the remaining
-// settings join it later.
+// signal; and the source addresses the DMX command slots accept. The settings window, the user settings file
+// and the remaining settings join it later.
 //
 // Thread: lives in the GUI thread, where its timers and signals run. The
 // getters and requestUptimeReport() may be called from any thread (the back

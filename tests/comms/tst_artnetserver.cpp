@@ -153,6 +153,13 @@ private slots:
         QCOMPARE(order.first(), 5 * 512 + 10);
         QCOMPARE(order.at(13), 5 * 512 + 23);
         QCOMPARE(server.dmxStore().mid(5 * 512, 24), QByteArray(10, char(7)) + QByteArray(14, '\0'));
+
+        // Opcodes without a handler leave one trace and nothing else.
+        order.clear();
+        QTest::ignoreMessage(QtDebugMsg, "value 9900");
+        server.handleDatagram(QByteArray::fromHex("4172742D4E6574000099000E00000000"));
+        server.handleDatagram(QByteArray::fromHex("4172742D4E6574000052000E0000"));
+        QVERIFY(order.isEmpty());
     }
 
     void rateWindow()
