@@ -1,5 +1,6 @@
 #include "comms/artdmxcommand.h"
 
+#include "comms/artnetcodec.h"
 #include "comms/artnetserver.h"
 #include "motion/device.h"
 #include "motion/items.h"
@@ -153,13 +154,23 @@ void ArtDMXCommand::dmxMessageReceived()
             for (int s = first; s < first + SlotsPerNet; ++s)
                 m_slots[s].watchdog = WatchdogMs;
         }
-        // Slots another sender changed take this sender's levels again.
-        for (int s = first; s < first + SlotsPerNet; ++s) {
-            if (m_foreign[s] && !m_isPending[s]) {
-                m_isPending[s] = true;
-                m_pending.append(s);
+        // A slot another sender wrote is handled again once a packet of this
+        // sender covers all its channels, and not acted on before.
+        const int covered = qMin(m_server->currentLength(), ArtNetCodec::BlockSize) / SlotWidth;
+        for (int i = 0; i < SlotsPerNet; ++i) {
+            const int s = first + i;
+            if (!m_foreign[s])
+                continue;
+            if (i < covered) {
+                m_foreign[s] = false;
+                if (!m_isPending[s]) {
+                    m_isPending[s] = true;
+                    m_pending.append(s);
+                }
+            } else if (m_isPending[s]) {
+                m_isPending[s] = false;
+                m_pending.removeOne(s);
             }
-            m_foreign[s] = false;
         }
     }
     if (m_pending.isEmpty())

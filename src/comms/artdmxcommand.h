@@ -41,9 +41,10 @@ struct DmxCommandSlot
 //
 // Sources: with a non-empty list of accepted source addresses, only ArtDmx
 // packets from one of them act on the slots (move, stop, re-arm); packets from
-// other senders still fill the receiver's store, and the slots they changed
-// are handled again at the next accepted packet of their Net. An empty list
-// accepts every sender.
+// other senders still fill the receiver's store, and a slot they changed is
+// handled again (with the accepted sender's levels) at the first accepted
+// packet that covers all its 16 channels, and not acted on before. An empty
+// list accepts every sender.
 //
 // Thread: lives in the back end's worker thread with the receiver and the
 // show document; the receiver's signals arrive directly and the moves and

@@ -152,6 +152,7 @@ void ArtNetServer::storeDmx(const QByteArray &datagram, const QHostAddress &send
     }
     m_currentSender = sender;
     m_currentNet = dmx.net;
+    m_currentLength = dmx.length;
     ++m_packetCount;
     m_receiveTimes.push_back(m_clock());
     for (int id : qAsConst(m_changed))
@@ -159,6 +160,7 @@ void ArtNetServer::storeDmx(const QByteArray &datagram, const QHostAddress &send
     emit dmxMessageReceived();
     m_currentSender = QHostAddress();
     m_currentNet = -1;
+    m_currentLength = 0;
 }
 
 void ArtNetServer::packetsPerSecond()

@@ -49,6 +49,8 @@ public:
     // (worker thread): the packet's sender and its Net field.
     QHostAddress currentSender() const { return m_currentSender; }
     int currentNet() const { return m_currentNet; }
+    // The packet's Length field (data bytes, also those read as 0).
+    int currentLength() const { return m_currentLength; }
     // Counts the accepted ArtDmx packets; the current one's number while its
     // signals are handled (worker thread).
     quint64 currentPacket() const { return m_packetCount; }
@@ -93,6 +95,7 @@ private:
     QVector<int> m_changed;            // reused per packet
     QHostAddress m_currentSender;
     int m_currentNet = -1;
+    int m_currentLength = 0;
     quint64 m_packetCount = 0;
 
     mutable QMutex m_mutex; // guards the two below; written only by the worker

@@ -228,7 +228,11 @@ private slots:
         Rig rig;
         rig.addDevice("Hoist", 1);
         rig.command.setAcceptedSources({" 127.0.19.7 ", "not-an-address"});
-        const QByteArray packet = artDmx(0, slotChannels("80000000", "0000", "0000", "0000", 255));
+        // All 16 channels of slot 1: a packet must cover a slot another
+        // sender wrote before the slot is taken again.
+        const QByteArray channels =
+            slotChannels("80000000", "0000", "0000", "0000", 255) + QByteArray(5, '\0');
+        const QByteArray packet = artDmx(0, channels);
 
         // Another sender fills the store, but moves nothing and arms nothing.
         rig.send(packet, Other);
@@ -240,12 +244,25 @@ private slots:
         QCOMPARE(rig.lines.value("Hoist"), QStringList{moveLine(5000, 100, 50, 50)});
         QCOMPARE(rig.command.commandSlot(0).watchdog, ArtDMXCommand::WatchdogMs);
 
+        // Another sender writes slot 2; a desk packet that does not reach
+        // its channels leaves it alone, a full one restores it.
+        rig.addDevice("Second", 2);
+        const QByteArray twoSlots = channels + channels;
+        rig.send(artDmx(0, channels + QByteArray(16, char(0xFF))), Other);
+        rig.send(artDmx(0, twoSlots.left(20)), Desk);
+        QVERIFY(!rig.lines.contains("Second"));
+        rig.send(artDmx(0, twoSlots), Desk);
+        QCOMPARE(rig.lines.value("Second"), QStringList{moveLine(5000, 100, 50, 50)});
+        QCOMPARE(rig.lines.value("Hoist").size(), 1);
+
         // A list of nothing but a wrong entry accepts nobody.
+        const QByteArray stop =
+            artDmx(0, slotChannels("00000000", "0000", "0000", "0000", 0) + QByteArray(5, '\0'));
         rig.command.setAcceptedSources({"desk"});
-        rig.send(artDmx(0, slotChannels("00000000", "0000", "0000", "0000", 0)), Desk);
+        rig.send(stop, Desk);
         QCOMPARE(rig.lines.value("Hoist").size(), 1);
         rig.command.setAcceptedSources({});
-        rig.send(artDmx(0, slotChannels("00000000", "0000", "0000", "0000", 0)), Other);
+        rig.send(stop, Other);
         QCOMPARE(rig.lines.value("Hoist").last(), StopLine);
     }
 
