@@ -14,7 +14,7 @@
 //
 //   ../shared/tools/isolated build/bench/bench_artnet [seconds, default 10]
 
-#include "benchstats.h"
+#include "benchcommon.h"
 #include "comms/artdmxcommand.h"
 #include "comms/artnetserver.h"
 #include "core/showsettings.h"
@@ -37,7 +37,6 @@
 
 namespace {
 using BenchStats::percentile;
-using BenchStats::quietMessages;
 constexpr quint16 Port = 36454;
 constexpr int Nets = 16;
 constexpr int Rate = 44;
@@ -84,17 +83,9 @@ std::array<std::array<std::atomic<qint64>, 256>, Nets> g_sent;
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    qInstallMessageHandler(quietMessages);
+    BenchStats::SimulatedDevicesSession session;
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? qMax(2, QByteArray(argv[1]).toInt()) : 10;
-
-    Device::setDriverFactory([](Device *device) {
-        Device::Drivers drivers;
-        drivers.simulator = new MotionControl(device->uuid(), device);
-        return drivers;
-    });
 
     QThread worker;
     ShowSettings *settings = new ShowSettings;

@@ -11,7 +11,7 @@
 //
 //   ../shared/tools/isolated build/bench/bench_engine [seconds per run, default 6]
 
-#include "benchstats.h"
+#include "benchcommon.h"
 #include "core/showsettings.h"
 #include "motion/device.h"
 #include "motion/engine.h"
@@ -29,7 +29,6 @@
 
 namespace {
 using BenchStats::percentile;
-using BenchStats::quietMessages;
 
 struct Samples
 {
@@ -104,19 +103,9 @@ void run(int devices, int seconds)
 
 int main(int argc, char **argv)
 {
-    // The simulators keep resting positions in the settings: keep them out
-    // of the user's own.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    qInstallMessageHandler(quietMessages);
+    BenchStats::SimulatedDevicesSession session;
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? qMax(2, QByteArray(argv[1]).toInt()) : 6;
-
-    Device::setDriverFactory([](Device *device) {
-        Device::Drivers drivers;
-        drivers.simulator = new MotionControl(device->uuid(), device);
-        return drivers;
-    });
 
     std::printf("engine tick, %d s per run, period %d ms\n", seconds, Engine::DefaultPeriod);
     std::printf("devices active   ticks |   work µs: p50      p99      max | interval ms: p50     p99     "

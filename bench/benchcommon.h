@@ -2,8 +2,12 @@
 
 // Helpers shared by the benchmark programs.
 
+#include "motion/device.h"
+#include "motion/motioncontrol.h"
+
 #include <QMessageLogContext>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,5 +32,27 @@ inline void quietMessages(QtMsgType type, const QMessageLogContext &, const QStr
     if (type != QtDebugMsg)
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
+
+// For the lifetime of a benchmark run with simulated devices: the
+// simulators' stored resting positions go to a temporary settings folder
+// instead of the user's, debug lines are dropped, and every back-end device
+// gets a simulator and no drive link. Make it before the application object.
+class SimulatedDevicesSession
+{
+public:
+    SimulatedDevicesSession()
+    {
+        qputenv("XDG_CONFIG_HOME", m_home.path().toLocal8Bit());
+        qInstallMessageHandler(quietMessages);
+        Device::setDriverFactory([](Device *device) {
+            Device::Drivers drivers;
+            drivers.simulator = new MotionControl(device->uuid(), device);
+            return drivers;
+        });
+    }
+
+private:
+    QTemporaryDir m_home;
+};
 
 } // namespace BenchStats
