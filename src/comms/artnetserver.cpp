@@ -14,6 +14,7 @@ namespace {
 const char *const kPrefix = "ArtNetServer:";
 constexpr int RateIntervalMs = 100;
 constexpr qint64 RateWindowMs = 1000;
+constexpr int ReadBatch = 64;
 
 qint64 monotonicMs()
 {
@@ -67,11 +68,16 @@ double ArtNetServer::packetsPerSecondValue() const
 
 void ArtNetServer::readPendingDatagrams()
 {
-    while (m_socket->hasPendingDatagrams()) {
+    // At most a batch per call, so that a flood cannot hold the worker
+    // thread (and the watchdog and show server beside it) in this loop; the
+    // rest follows from the event loop.
+    for (int i = 0; i < ReadBatch && m_socket->hasPendingDatagrams(); ++i) {
         const QNetworkDatagram datagram = m_socket->receiveDatagram(m_socket->pendingDatagramSize());
         handleDatagram(datagram.data(), datagram.senderAddress(), int(datagram.interfaceIndex()),
                        datagram.destinationAddress());
     }
+    if (m_socket->hasPendingDatagrams())
+        QMetaObject::invokeMethod(this, &ArtNetServer::readPendingDatagrams, Qt::QueuedConnection);
 }
 
 void ArtNetServer::handleDatagram(const QByteArray &datagram, const QHostAddress &sender, int interfaceIndex,
