@@ -15,6 +15,7 @@
 //   ../shared/tools/isolated build/bench/bench_artnet [seconds, default 10]
 
 #include "benchcommon.h"
+#include "benchstats.h"
 #include "comms/artdmxcommand.h"
 #include "comms/artnetserver.h"
 #include "core/showsettings.h"
@@ -36,7 +37,6 @@
 #include <vector>
 
 namespace {
-using BenchStats::percentile;
 constexpr quint16 Port = 36454;
 constexpr int Nets = 16;
 constexpr int Rate = 44;
@@ -83,7 +83,7 @@ std::array<std::array<std::atomic<qint64>, 256>, Nets> g_sent;
 
 int main(int argc, char **argv)
 {
-    BenchStats::SimulatedDevicesSession session;
+    BenchCommon::SimulatedDevicesSession session;
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? qMax(2, QByteArray(argv[1]).toInt()) : 10;
 

@@ -12,6 +12,7 @@
 //   ../shared/tools/isolated build/bench/bench_engine [seconds per run, default 6]
 
 #include "benchcommon.h"
+#include "benchstats.h"
 #include "core/showsettings.h"
 #include "motion/device.h"
 #include "motion/engine.h"
@@ -28,7 +29,6 @@
 #include <vector>
 
 namespace {
-using BenchStats::percentile;
 
 struct Samples
 {
@@ -103,7 +103,7 @@ void run(int devices, int seconds)
 
 int main(int argc, char **argv)
 {
-    BenchStats::SimulatedDevicesSession session;
+    BenchCommon::SimulatedDevicesSession session;
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? qMax(2, QByteArray(argv[1]).toInt()) : 6;
 

@@ -11,6 +11,10 @@ packages=(
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite
   # libraries
   libsodium-dev libmodbus-dev libmosquitto-dev
+  # timecode input: audio streams and linear timecode decoding
+  portaudio19-dev libltc-dev
+  # a font for widget screenshots of the offscreen tests
+  fonts-dejavu-core
   # peers started by the tests
   influxdb mosquitto
   # Art-Net node (OLA) and the Art-Net dissector (tshark, text2pcap)

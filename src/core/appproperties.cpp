@@ -16,13 +16,13 @@ const QString kAppNameKey = QStringLiteral("appsettings/app-name");
 const QString kCustomLoggingUrlKey = QStringLiteral("appsettings/custom-logging-url");
 const QString kArtNetSourcesKey = QStringLiteral("appsettings/artnet-sources");
 const QString kUptimeKey = QStringLiteral("appsettings/uptime");
+} // namespace
 
-QSettings appSettings()
+QSettings AppProperties::appSettings()
 {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, SystemConfig::organisationName(),
                      SystemConfig::applicationName());
 }
-} // namespace
 
 AppProperties::AppProperties(QObject *parent) : QObject(parent)
 {

@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QObject>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -15,8 +16,8 @@ class QTimer;
 // This class currently holds only what the users and logins (`Access`) and
 // the back end's logger need: the installation id, the station name, the
 // user's own measurement server, the uptime reports and the log folder
-// signal; and the source addresses the DMX command slots accept. The settings window, the user settings file
-// and the remaining settings join it later.
+// signal. The settings window, the user settings file and the remaining
+// settings join it later.
 //
 // Thread: lives in the GUI thread, where its timers and signals run. The
 // getters and requestUptimeReport() may be called from any thread (the back
@@ -26,6 +27,10 @@ class AppProperties : public QObject
     Q_OBJECT
 public:
     explicit AppProperties(QObject *parent = nullptr);
+
+    // The store of the application settings (every group: "appsettings",
+    // "ltc", ...). Any thread; one object per use.
+    static QSettings appSettings();
 
     // This installation's uuid, kept in the application settings under
     // "appsettings/app-id" and created on the first start. Cannot fail.

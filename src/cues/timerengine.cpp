@@ -41,3 +41,24 @@ void TimerEngine::loop(int period)
 {
     Q_UNUSED(period)
 }
+
+void TimerEngine::stop(bool remote)
+{
+    const QString command = QStringLiteral("timer-stop");
+    if (remote) {
+        emit clientRemoteCommand(command, QJsonObject());
+        return;
+    }
+    if (m_playing.exchange(false) && m_status != 2) {
+        m_status = 2;
+        emit statusUpdate();
+    }
+    m_statusText = QStringLiteral("Timer Stopped");
+    emit serverRemoteCommand(command, QJsonObject());
+}
+
+void TimerEngine::setTimecodeLoaded(bool loaded)
+{
+    stop(false);
+    m_timecodeLoaded.store(loaded);
+}

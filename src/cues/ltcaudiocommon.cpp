@@ -1,0 +1,63 @@
+#include "cues/ltcaudiocommon.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+
+namespace {
+const char *const kPrefix = "LtcAudioCommon:";
+}
+
+LtcAudioCommon::LtcAudioCommon(QObject *parent) : QObject(parent), m_backend(AudioInputBackend::current())
+{
+    m_initialised = m_backend->initialise();
+    if (!m_initialised)
+        qWarning() << kPrefix << "the audio library did not initialise; no input can be opened";
+}
+
+LtcAudioCommon::~LtcAudioCommon()
+{
+    if (m_initialised) {
+        closeStream();
+        m_backend->terminate();
+    }
+}
+
+void LtcAudioCommon::closeStream()
+{
+    QMutexLocker lock(&m_streamMutex);
+    if (!m_stream)
+        return;
+    m_backend->closeStream(m_stream);
+    m_stream = nullptr;
+}
+
+bool LtcAudioCommon::isStreamOpen() const
+{
+    QMutexLocker lock(&m_streamMutex);
+    return m_stream != nullptr;
+}
+
+bool LtcAudioCommon::openStream(const QString &name)
+{
+    Q_UNUSED(name)
+    return m_initialised;
+}
+
+bool LtcAudioCommon::startStreamOn(int device)
+{
+    QMutexLocker lock(&m_streamMutex);
+    if (m_stream) {
+        m_backend->closeStream(m_stream);
+        m_stream = nullptr;
+    }
+    AudioInputBackend::Stream stream =
+        m_backend->openInputStream(device, AudioInputBackend::StreamFormat(), this);
+    if (!stream)
+        return false;
+    if (!m_backend->startStream(stream)) {
+        m_backend->closeStream(stream);
+        return false;
+    }
+    m_stream = stream;
+    return true;
+}

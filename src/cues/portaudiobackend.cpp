@@ -1,0 +1,122 @@
+#include "cues/portaudiobackend.h"
+
+#include "cues/ltcaudiocommon.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+
+#include <atomic>
+
+#include <portaudio.h>
+
+namespace {
+const char *const kPrefix = "PortAudioBackend:";
+
+std::atomic<AudioInputBackend *> installedBackend{nullptr};
+
+// Runs in PortAudio's callback thread.
+int streamCallback(const void *input, void *output, unsigned long frameCount,
+                   const PaStreamCallbackTimeInfo *timeInfo, PaStreamCallbackFlags statusFlags,
+                   void *userData)
+{
+    Q_UNUSED(timeInfo)
+    Q_UNUSED(statusFlags)
+    return static_cast<LtcAudioCommon *>(userData)->processBuffer(input, output, frameCount);
+}
+} // namespace
+
+AudioInputBackend *AudioInputBackend::current()
+{
+    AudioInputBackend *backend = installedBackend.load();
+    return backend ? backend : PortAudioBackend::instance();
+}
+
+void AudioInputBackend::install(AudioInputBackend *backend)
+{
+    installedBackend.store(backend);
+}
+
+PortAudioBackend *PortAudioBackend::instance()
+{
+    static PortAudioBackend backend;
+    return &backend;
+}
+
+bool PortAudioBackend::initialise()
+{
+    QMutexLocker lock(&m_mutex);
+    const PaError error = Pa_Initialize();
+    if (error != paNoError) {
+        qWarning() << kPrefix << "cannot initialise:" << Pa_GetErrorText(error);
+        return false;
+    }
+    return true;
+}
+
+void PortAudioBackend::terminate()
+{
+    QMutexLocker lock(&m_mutex);
+    Pa_Terminate();
+}
+
+QVector<AudioInputBackend::Device> PortAudioBackend::devices()
+{
+    QMutexLocker lock(&m_mutex);
+    QVector<Device> list;
+    const int count = Pa_GetDeviceCount();
+    for (int i = 0; i < count; ++i) {
+        const PaDeviceInfo *info = Pa_GetDeviceInfo(i);
+        Device device;
+        if (info) {
+            device.name = QString::fromLatin1(info->name ? info->name : "");
+            device.inputChannels = info->maxInputChannels;
+        }
+        list.append(device);
+    }
+    return list;
+}
+
+int PortAudioBackend::defaultInputDevice()
+{
+    QMutexLocker lock(&m_mutex);
+    const PaDeviceIndex device = Pa_GetDefaultInputDevice();
+    return device == paNoDevice ? -1 : device;
+}
+
+AudioInputBackend::Stream PortAudioBackend::openInputStream(int device, const StreamFormat &format,
+                                                            LtcAudioCommon *owner)
+{
+    QMutexLocker lock(&m_mutex);
+    PaStreamParameters parameters;
+    parameters.device = device;
+    parameters.channelCount = format.channels;
+    parameters.sampleFormat = paInt16;
+    parameters.suggestedLatency = format.suggestedLatency;
+    parameters.hostApiSpecificStreamInfo = nullptr;
+    PaStream *stream = nullptr;
+    const PaError error = Pa_OpenStream(&stream, &parameters, nullptr, format.sampleRate,
+                                        format.framesPerBuffer, paNoFlag, streamCallback, owner);
+    if (error != paNoError) {
+        qWarning() << kPrefix << "cannot open a stream on device" << device << ":" << Pa_GetErrorText(error);
+        return nullptr;
+    }
+    return stream;
+}
+
+bool PortAudioBackend::startStream(Stream stream)
+{
+    QMutexLocker lock(&m_mutex);
+    const PaError error = Pa_StartStream(static_cast<PaStream *>(stream));
+    if (error != paNoError) {
+        qWarning() << kPrefix << "cannot start the stream:" << Pa_GetErrorText(error);
+        return false;
+    }
+    return true;
+}
+
+void PortAudioBackend::closeStream(Stream stream)
+{
+    QMutexLocker lock(&m_mutex);
+    // Closing waits for a running callback; the callback takes no lock here.
+    Pa_CloseStream(static_cast<PaStream *>(stream));
+}
