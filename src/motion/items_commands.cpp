@@ -388,6 +388,14 @@ void Items::removeDevice(Device *device, bool remote)
         ListLock lock(this);
         m_devices.removeAll(device);
     }
+    // No axis keeps a device that is going: each returns to its simulator.
+    for (Construct *construct : qAsConst(m_constructs)) {
+        for (int type = Axis::X; type <= Axis::Circuit; ++type) {
+            Axis *axis = construct ? construct->getAxis(type) : nullptr;
+            if (axis && axis->directDrive() == device)
+                axis->setDirectDrive(nullptr, false);
+        }
+    }
     const QList<Group *> groups = m_groups;
     for (Group *group : groups) {
         if (group)
