@@ -12,7 +12,8 @@
 // never both; its parent is never itself or one of its descendants.
 // T is the node class itself (T derives from TreeNode<T>); it has uuid(),
 // settingsChanged(T *) and the two remote-command signals.
-template <typename T> class TreeNode
+template <typename T>
+class TreeNode
 {
 public:
     T *treeParent() const { return m_treeParent; }
