@@ -16,6 +16,7 @@
 //
 //   ../shared/tools/isolated build/bench/bench_axis [seconds per run, default 6]
 
+#include "benchutil.h"
 #include "core/showsettings.h"
 #include "core/utils.h"
 #include "motion/axis.h"
@@ -40,21 +41,6 @@
 namespace {
 
 constexpr int Constructs = 200;
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[index];
-}
-
-void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
 
 // Counts the queued calls delivered on this thread, by receiver kind.
 class DeliveryCounter final : public QObject
@@ -112,20 +98,13 @@ void benchPaths()
     }
     std::printf("paths: 500 points, %zu segments, length %.0f mm\n", size_t(curve.segments().size()), length);
     std::printf("  pointAtDistance ns/call: mean %.0f  p99 of batches %.0f  (target <= 10000)\n", mean,
-                percentile(batches, 0.99));
-    std::printf("  redrawSegments µs: p50 %.0f  p99 %.0f\n", percentile(redraws, 0.5),
-                percentile(redraws, 0.99));
+                BenchUtil::percentile(batches, 0.99));
+    std::printf("  redrawSegments µs: p50 %.0f  p99 %.0f\n", BenchUtil::percentile(redraws, 0.5),
+                BenchUtil::percentile(redraws, 0.99));
     if (sink == 0.123456789)
         std::printf(" ");
     std::fflush(stdout);
 }
-
-struct Samples
-{
-    std::vector<qint64> start; // ns
-    std::vector<qint64> work;  // ns
-    std::atomic_int count{0};
-};
 
 void benchEngine(bool moving, int seconds)
 {
@@ -157,22 +136,13 @@ void benchEngine(bool moving, int seconds)
         QObject::connect(axis, &Axis::statusUpdate, [&updates] { ++updates; });
 
     const int capacity = seconds * 60 + 100;
-    Samples samples;
-    samples.start.resize(size_t(capacity));
-    samples.work.resize(size_t(capacity));
+    BenchUtil::TickSamples samples(capacity);
     DeliveryCounter counter;
 
     Engine::setStartDelayForTests(0);
     auto engine = std::make_unique<Engine>(false, &items, nullptr, nullptr);
     items.setEngineMutex(engine->mutex());
-    engine->setTickObserver([&samples, capacity](qint64 startNs, qint64 workNs) {
-        const int i = samples.count;
-        if (i >= capacity)
-            return;
-        samples.start[size_t(i)] = startNs;
-        samples.work[size_t(i)] = workNs;
-        samples.count = i + 1;
-    });
+    engine->setTickObserver([&samples](qint64 startNs, qint64 workNs) { samples.add(startNs, workNs); });
     // The first second warms up (brakes release, speeds build up).
     int warmTicks = 0;
     QTimer::singleShot(1000, qApp, [&] {
@@ -199,9 +169,10 @@ void benchEngine(bool moving, int seconds)
     }
     const double ticks = qMax(1.0, double(n - warmTicks));
     std::printf("%-7s %5d %6d %6d | %7.1f %7.1f %7.1f | %5d | %7.2f %7.2f | %9.1f\n",
-                moving ? "moving" : "rest", int(axes.size()), active, n - warmTicks, percentile(work, 0.5),
-                percentile(work, 0.99), work.empty() ? 0.0 : *std::max_element(work.begin(), work.end()),
-                late, counter.toEngine / ticks, counter.toAxes / ticks, updates / ticks);
+                moving ? "moving" : "rest", int(axes.size()), active, n - warmTicks,
+                BenchUtil::percentile(work, 0.5), BenchUtil::percentile(work, 0.99),
+                work.empty() ? 0.0 : *std::max_element(work.begin(), work.end()), late,
+                counter.toEngine / ticks, counter.toAxes / ticks, updates / ticks);
     std::fflush(stdout);
 }
 
@@ -213,7 +184,7 @@ int main(int argc, char **argv)
     // of the user's own.
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    qInstallMessageHandler(quietMessages);
+    qInstallMessageHandler(BenchUtil::quietMessages);
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? qMax(3, QByteArray(argv[1]).toInt()) : 6;
 

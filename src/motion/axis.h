@@ -1,6 +1,7 @@
 #pragma once
 
 #include "motion/motioncontrol.h"
+#include "motion/simulatormailbox.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -257,6 +258,14 @@ private:
         int armDelayMs = 0; // > 0: arm the delay timer for armGeneration
         quint64 armGeneration = 0;
     };
+    // The common entry of the motion operations: false when the operation
+    // ends here (an inactive axis where it needs an active one, a refused
+    // value, or only the command sent).
+    bool entersLocally(bool needsActive, bool valid, const QString &command, const QJsonObject &payload,
+                       bool remote);
+    // Under the motion lock: drops a waiting delay and a universal motion,
+    // runs underLock, and returns the bound device.
+    template <typename UnderLock> Device *endMotion(MotionEvents &events, UnderLock underLock);
     void triggerMoveLocked(MotionEvents &events);
     // Drops an armed delay and ends a universal motion.
     void endMotionLocked(MotionEvents &events);
@@ -317,8 +326,5 @@ private:
     quint64 m_armedGeneration = 0;   // the armed delay, 0 for none
     quint64 m_timerGeneration = 0;   // the arming the delay timer runs for
     int m_armedDelayMs = 0;
-    MotionControl::Current m_simulatorRecord;
-    bool m_simulatorRecordPending = false;
-    bool m_simulatorDeliveryDeferred = false;          // inside stepSimulation
-    std::atomic_bool m_simulatorDeliveryPosted{false}; // a delivery is queued on the axis's thread
+    SimulatorMailbox m_simulatorMailbox; // the record waiting for deliverSimulatorStatus
 };

@@ -234,25 +234,42 @@ void Axis::sendRemoteCommand(const QString &command, QJsonObject payload)
 
 // --- operations ------------------------------------------------------------------------
 
+bool Axis::entersLocally(bool needsActive, bool valid, const QString &command, const QJsonObject &payload,
+                         bool remote)
+{
+    if (needsActive && !m_active)
+        return false;
+    if (!valid) {
+        qWarning() << Prefix << typeText() << "refuses" << command << "with" << payload
+                   << "(finite numbers needed, a universal period above 0 ms)";
+        return false;
+    }
+    if (remote || m_clientMode) {
+        sendRemoteCommand(command, payload);
+        return false;
+    }
+    return true;
+}
+
+template <typename UnderLock> Device *Axis::endMotion(MotionEvents &events, UnderLock underLock)
+{
+    QMutexLocker locker(&m_motionMutex);
+    endMotionLocked(events);
+    underLock();
+    return m_directDrive;
+}
+
 void Axis::move(double position, double speed, double accel, double decel, double delay, bool remote,
                 bool preload)
 {
-    if (!m_active)
+    if (!entersLocally(true, allFinite({position, speed, accel, decel, delay}),
+                       QStringLiteral("construct-axis-move"),
+                       QJsonObject{{QStringLiteral("position"), position},
+                                   {QStringLiteral("speed"), speed},
+                                   {QStringLiteral("accel"), accel},
+                                   {QStringLiteral("decel"), decel}},
+                       remote))
         return;
-    if (!allFinite({position, speed, accel, decel, delay})) {
-        qWarning() << Prefix << typeText()
-                   << "refuses a move with a value that is not a finite number:" << position << speed << accel
-                   << decel << delay;
-        return;
-    }
-    if (remote || m_clientMode) {
-        sendRemoteCommand(QStringLiteral("construct-axis-move"),
-                          QJsonObject{{QStringLiteral("position"), position},
-                                      {QStringLiteral("speed"), speed},
-                                      {QStringLiteral("accel"), accel},
-                                      {QStringLiteral("decel"), decel}});
-        return;
-    }
 
     MotionEvents events;
     Device *device = nullptr;
@@ -295,21 +312,13 @@ void Axis::move(double position, double speed, double accel, double decel, doubl
 
 void Axis::stop(bool remote)
 {
-    if (!m_active)
+    if (!entersLocally(true, true, QStringLiteral("construct-axis-stop"), QJsonObject(), remote))
         return;
-    if (remote || m_clientMode) {
-        sendRemoteCommand(QStringLiteral("construct-axis-stop"), QJsonObject());
-        return;
-    }
     MotionEvents events;
-    Device *device = nullptr;
-    {
-        QMutexLocker locker(&m_motionMutex);
-        endMotionLocked(events);
+    Device *device = endMotion(events, [this] {
         if (m_simulator)
             m_simulator->quickStop();
-        device = m_directDrive;
-    }
+    });
     events.logs << QStringLiteral("Send Quick Stop Command");
     if (device) {
         device->stop(m_uuid, false);
@@ -321,29 +330,21 @@ void Axis::stop(bool remote)
 
 void Axis::controlledStop(double decel, bool remote)
 {
-    if (!m_active)
-        return;
-    if (!std::isfinite(decel)) {
+    if (m_active && !std::isfinite(decel)) {
         // A stop must act: without a usable deceleration it is a quick stop.
         qWarning() << Prefix << typeText() << "controlled stop with a deceleration that is not a number"
                    << "- quick stop instead";
         stop(remote);
         return;
     }
-    if (remote || m_clientMode) {
-        sendRemoteCommand(QStringLiteral("construct-axis-controlledstop"),
-                          QJsonObject{{QStringLiteral("decel"), decel}});
+    if (!entersLocally(true, true, QStringLiteral("construct-axis-controlledstop"),
+                       QJsonObject{{QStringLiteral("decel"), decel}}, remote))
         return;
-    }
     MotionEvents events;
-    Device *device = nullptr;
-    {
-        QMutexLocker locker(&m_motionMutex);
-        endMotionLocked(events);
+    Device *device = endMotion(events, [this, decel] {
         if (m_simulator)
             m_simulator->controlledStop(decel);
-        device = m_directDrive;
-    }
+    });
     if (device)
         device->controlledStop(decel, false);
     events.releaseWaiters = true;
@@ -352,26 +353,14 @@ void Axis::controlledStop(double decel, bool remote)
 
 void Axis::reference(double position, bool remote)
 {
-    if (!m_active)
+    if (!entersLocally(true, std::isfinite(position), QStringLiteral("construct-axis-reference"),
+                       QJsonObject{{QStringLiteral("position"), position}}, remote))
         return;
-    if (!std::isfinite(position)) {
-        qWarning() << Prefix << typeText() << "refuses a reference position that is not a finite number";
-        return;
-    }
-    if (remote || m_clientMode) {
-        sendRemoteCommand(QStringLiteral("construct-axis-reference"),
-                          QJsonObject{{QStringLiteral("position"), position}});
-        return;
-    }
     MotionEvents events;
-    Device *device = nullptr;
-    {
-        QMutexLocker locker(&m_motionMutex);
-        endMotionLocked(events);
-        device = m_directDrive;
-        if (!device && m_simulator)
+    Device *device = endMotion(events, [this, position] {
+        if (!m_directDrive && m_simulator)
             m_simulator->reference(position);
-    }
+    });
     emitMotionEvents(events);
     if (device)
         device->reference(position, false);
@@ -381,18 +370,13 @@ void Axis::reference(double position, bool remote)
 
 void Axis::setUniversalTimer(double phase, double amplitude, double period, bool remote)
 {
-    if (!allFinite({phase, amplitude, period}) || !(period > 0)) {
-        qWarning() << Prefix << typeText() << "refuses a universal timer with phase" << phase << "amplitude"
-                   << amplitude << "period" << period << "(finite values and a period above 0 ms needed)";
+    if (!entersLocally(false, allFinite({phase, amplitude, period}) && period > 0,
+                       QStringLiteral("construct-axis-universaltime"),
+                       QJsonObject{{QStringLiteral("phase"), phase},
+                                   {QStringLiteral("amplitude"), amplitude},
+                                   {QStringLiteral("period"), period}},
+                       remote))
         return;
-    }
-    if (remote || m_clientMode) {
-        sendRemoteCommand(QStringLiteral("construct-axis-universaltime"),
-                          QJsonObject{{QStringLiteral("phase"), phase},
-                                      {QStringLiteral("amplitude"), amplitude},
-                                      {QStringLiteral("period"), period}});
-        return;
-    }
     MotionEvents events;
     Device *device = nullptr;
     {
@@ -420,9 +404,9 @@ void Axis::stepSimulation(int period)
     QMutexLocker locker(&m_motionMutex);
     if (m_directDrive || !m_simulator)
         return;
-    m_simulatorDeliveryDeferred = true;
+    m_simulatorMailbox.setDeferred(true);
     m_simulator->step(period);
-    m_simulatorDeliveryDeferred = false;
+    m_simulatorMailbox.setDeferred(false);
 }
 
 void Axis::updateUniversalTime(qint64 universalMs)
@@ -448,22 +432,18 @@ void Axis::updateUniversalTime(qint64 universalMs)
 void Axis::simulatorPublished(const MotionControl::Current &record)
 {
     // Runs wherever the simulator was called, always under m_motionMutex.
-    m_simulatorRecord = record;
-    m_simulatorRecordPending = true;
-    if (!m_simulatorDeliveryDeferred && !m_simulatorDeliveryPosted.exchange(true))
+    if (m_simulatorMailbox.put(record))
         QMetaObject::invokeMethod(this, &Axis::deliverSimulatorStatus, Qt::QueuedConnection);
 }
 
 void Axis::deliverSimulatorStatus()
 {
-    m_simulatorDeliveryPosted = false;
+    m_simulatorMailbox.delivered();
     MotionControl::Current record;
     {
         QMutexLocker locker(&m_motionMutex);
-        if (!m_simulatorRecordPending)
+        if (!m_simulatorMailbox.take(record))
             return;
-        m_simulatorRecordPending = false;
-        record = m_simulatorRecord;
     }
     motionUpdated(record);
 }
@@ -574,7 +554,7 @@ void Axis::setDirectDrive(Device *device, bool remote)
         endMotionLocked(events);
         if (device && m_simulator)
             m_simulator->quickStop();
-        m_simulatorRecordPending = false;
+        m_simulatorMailbox.drop();
     }
     m_lastDeviceText.clear();
     emitMotionEvents(events);

@@ -20,18 +20,9 @@ class AxisDirectDriveTest : public QObject
 {
     Q_OBJECT
 
-    static quint16 reg(int parameter) { return quint16(((parameter - 1) & 0xFFFF) | 0x4000); }
+    static quint16 reg(int parameter) { return FakeDrive::parameterRegister(parameter); }
     enum { Position = 2025, State = 2029, CommandBlock = 7204 };
 
-    static QVector<QVector<qint32>> writesAt(const FakeDrive &drive, quint16 address)
-    {
-        QVector<QVector<qint32>> writes;
-        for (const FakeDrive::Received &r : drive.received()) {
-            if (r.writeQuantity > 0 && r.writeAddress == address)
-                writes << r.writeValues();
-        }
-        return writes;
-    }
     QJsonObject axisCommand(QJsonObject data = QJsonObject()) const
     {
         data.insert("uuid", Utils::uuidToText(m_construct->uuid()));
@@ -96,13 +87,13 @@ private slots:
             "construct-axis-move",
             axisCommand({{"position", 1500}, {"speed", 200}, {"accel", 300}, {"decel", 400}}));
         QCOMPARE(m_device->driverUuid(), m_construct->uuid());
-        QTRY_VERIFY_WITH_TIMEOUT(!writesAt(*m_drive, reg(CommandBlock + 4)).isEmpty(), 10000);
-        QCOMPARE(writesAt(*m_drive, reg(CommandBlock)).value(0), (QVector<qint32>{400, 300, 200, 1500}));
-        QCOMPARE(writesAt(*m_drive, reg(CommandBlock + 4)).value(0), (QVector<qint32>{10, 500}));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_drive->writesAt(reg(CommandBlock + 4)).isEmpty(), 10000);
+        QCOMPARE(m_drive->writesAt(reg(CommandBlock)).value(0), (QVector<qint32>{400, 300, 200, 1500}));
+        QCOMPARE(m_drive->writesAt(reg(CommandBlock + 4)).value(0), (QVector<qint32>{10, 500}));
 
         m_drive->clearReceived();
         m_items->processMessageFromRemote("construct-axis-stop", axisCommand());
-        QTRY_VERIFY_WITH_TIMEOUT(writesAt(*m_drive, reg(CommandBlock + 4)).contains(QVector<qint32>{11, 500}),
+        QTRY_VERIFY_WITH_TIMEOUT(m_drive->writesAt(reg(CommandBlock + 4)).contains(QVector<qint32>{11, 500}),
                                  10000);
     }
 
