@@ -389,7 +389,10 @@ void Items::removeDevice(Device *device, bool remote)
         m_devices.removeAll(device);
     }
     // No axis keeps a device that is going: each returns to its simulator.
-    for (Construct *construct : qAsConst(m_constructs)) {
+    // By index: the list is not copied (see the engine mutex rule), and its
+    // bounds are read anew after each axis has reported the change.
+    for (int i = 0; i < m_constructs.size(); ++i) {
+        Construct *construct = m_constructs.at(i);
         for (int type = Axis::X; type <= Axis::Circuit; ++type) {
             Axis *axis = construct ? construct->getAxis(type) : nullptr;
             if (axis && axis->directDrive() == device)
