@@ -16,7 +16,7 @@
 //
 //   ../shared/tools/isolated build/bench/bench_axis [seconds per run, default 6]
 
-#include "benchutil.h"
+#include "benchstats.h"
 #include "core/showsettings.h"
 #include "core/utils.h"
 #include "motion/axis.h"
@@ -41,6 +41,30 @@
 namespace {
 
 constexpr int Constructs = 200;
+
+void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+// Start times and work of the engine's ticks (ns), filled on its thread.
+struct TickSamples
+{
+    explicit TickSamples(int capacity) : start(size_t(capacity)), work(size_t(capacity)) {}
+    void add(qint64 startNs, qint64 workNs)
+    {
+        const int i = count;
+        if (i >= int(start.size()))
+            return;
+        start[size_t(i)] = startNs;
+        work[size_t(i)] = workNs;
+        count = i + 1;
+    }
+    std::vector<qint64> start;
+    std::vector<qint64> work;
+    std::atomic_int count{0};
+};
 
 // Counts the queued calls delivered on this thread, by receiver kind.
 class DeliveryCounter final : public QObject
@@ -98,9 +122,9 @@ void benchPaths()
     }
     std::printf("paths: 500 points, %zu segments, length %.0f mm\n", size_t(curve.segments().size()), length);
     std::printf("  pointAtDistance ns/call: mean %.0f  p99 of batches %.0f  (target <= 10000)\n", mean,
-                BenchUtil::percentile(batches, 0.99));
-    std::printf("  redrawSegments µs: p50 %.0f  p99 %.0f\n", BenchUtil::percentile(redraws, 0.5),
-                BenchUtil::percentile(redraws, 0.99));
+                percentile(batches, 0.99));
+    std::printf("  redrawSegments µs: p50 %.0f  p99 %.0f\n", percentile(redraws, 0.5),
+                percentile(redraws, 0.99));
     if (sink == 0.123456789)
         std::printf(" ");
     std::fflush(stdout);
@@ -136,7 +160,7 @@ void benchEngine(bool moving, int seconds)
         QObject::connect(axis, &Axis::statusUpdate, [&updates] { ++updates; });
 
     const int capacity = seconds * 60 + 100;
-    BenchUtil::TickSamples samples(capacity);
+    TickSamples samples(capacity);
     DeliveryCounter counter;
 
     Engine::setStartDelayForTests(0);
@@ -169,10 +193,9 @@ void benchEngine(bool moving, int seconds)
     }
     const double ticks = qMax(1.0, double(n - warmTicks));
     std::printf("%-7s %5d %6d %6d | %7.1f %7.1f %7.1f | %5d | %7.2f %7.2f | %9.1f\n",
-                moving ? "moving" : "rest", int(axes.size()), active, n - warmTicks,
-                BenchUtil::percentile(work, 0.5), BenchUtil::percentile(work, 0.99),
-                work.empty() ? 0.0 : *std::max_element(work.begin(), work.end()), late,
-                counter.toEngine / ticks, counter.toAxes / ticks, updates / ticks);
+                moving ? "moving" : "rest", int(axes.size()), active, n - warmTicks, percentile(work, 0.5),
+                percentile(work, 0.99), work.empty() ? 0.0 : *std::max_element(work.begin(), work.end()),
+                late, counter.toEngine / ticks, counter.toAxes / ticks, updates / ticks);
     std::fflush(stdout);
 }
 
@@ -184,7 +207,7 @@ int main(int argc, char **argv)
     // of the user's own.
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    qInstallMessageHandler(BenchUtil::quietMessages);
+    qInstallMessageHandler(quietMessages);
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? qMax(3, QByteArray(argv[1]).toInt()) : 6;
 

@@ -11,7 +11,6 @@
 //
 //   ../shared/tools/isolated build/bench/bench_engine [seconds per run, default 6]
 
-#include "benchutil.h"
 #include "core/showsettings.h"
 #include "motion/device.h"
 #include "motion/engine.h"
@@ -29,6 +28,28 @@
 
 namespace {
 
+struct Samples
+{
+    std::vector<qint64> start; // ns
+    std::vector<qint64> work;  // ns
+    std::atomic_int count{0};
+};
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 void run(int devices, int seconds)
 {
     ShowSettings settings;
@@ -44,12 +65,21 @@ void run(int devices, int seconds)
     }
 
     const int capacity = seconds * 60 + 100;
-    BenchUtil::TickSamples samples(capacity);
+    Samples samples;
+    samples.start.resize(size_t(capacity));
+    samples.work.resize(size_t(capacity));
 
     Engine::setStartDelayForTests(0);
     auto engine = std::make_unique<Engine>(false, &items, nullptr, nullptr);
     items.setEngineMutex(engine->mutex());
-    engine->setTickObserver([&samples](qint64 startNs, qint64 workNs) { samples.add(startNs, workNs); });
+    engine->setTickObserver([&samples, capacity](qint64 startNs, qint64 workNs) {
+        const int i = samples.count;
+        if (i >= capacity)
+            return;
+        samples.start[size_t(i)] = startNs;
+        samples.work[size_t(i)] = workNs;
+        samples.count = i + 1;
+    });
 
     QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
@@ -74,9 +104,9 @@ void run(int devices, int seconds)
         }
     }
     std::printf("%7d %6d %7d | %8.1f %8.1f %8.1f | %7.2f %7.2f %7.2f %7.2f | %5d | %8.2f\n", devices, active,
-                int(work.size()), BenchUtil::percentile(work, 0.5), BenchUtil::percentile(work, 0.99),
-                work.empty() ? 0.0 : *std::max_element(work.begin(), work.end()),
-                BenchUtil::percentile(interval, 0.5), BenchUtil::percentile(interval, 0.99),
+                int(work.size()), percentile(work, 0.5), percentile(work, 0.99),
+                work.empty() ? 0.0 : *std::max_element(work.begin(), work.end()), percentile(interval, 0.5),
+                percentile(interval, 0.99),
                 interval.empty() ? 0.0 : *std::min_element(interval.begin(), interval.end()),
                 interval.empty() ? 0.0 : *std::max_element(interval.begin(), interval.end()), late, busyAvg);
     std::fflush(stdout);
@@ -90,7 +120,7 @@ int main(int argc, char **argv)
     // of the user's own.
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    qInstallMessageHandler(BenchUtil::quietMessages);
+    qInstallMessageHandler(quietMessages);
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? qMax(2, QByteArray(argv[1]).toInt()) : 6;
 
