@@ -112,14 +112,18 @@ void Axis::deleteAxis()
 {
     m_settingsTimer->stop();
     MotionControl *simulator = nullptr;
+    Device *device = nullptr;
     {
         QMutexLocker locker(&m_motionMutex);
         simulator = m_simulator;
         m_simulator = nullptr;
         m_armedGeneration = 0;
         m_universal.running = false;
+        device = m_directDrive;
         m_directDrive = nullptr;
     }
+    if (device)
+        disconnect(device, nullptr, this, nullptr);
     if (m_delayTimer)
         m_delayTimer->stop();
     delete simulator;
