@@ -267,7 +267,8 @@ private:
     // runs underLock, and returns the bound device.
     template <typename UnderLock> Device *endMotion(MotionEvents &events, UnderLock underLock);
     void triggerMoveLocked(MotionEvents &events);
-    // Drops an armed delay and ends a universal motion.
+    // Drops an armed delay; endMotionLocked also ends a universal motion.
+    void cancelDelayLocked(MotionEvents &events);
     void endMotionLocked(MotionEvents &events);
     void emitMotionEvents(const MotionEvents &events);
     bool onOwnThread() const;

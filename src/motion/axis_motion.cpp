@@ -114,12 +114,17 @@ bool Axis::isOnTarget()
 
 // --- locked steps and their follow-ups -----------------------------------------------
 
-void Axis::endMotionLocked(MotionEvents &events)
+void Axis::cancelDelayLocked(MotionEvents &events)
 {
     if (m_armedGeneration != 0) {
         m_armedGeneration = 0;
         events.cancelDelayTimer = true;
     }
+}
+
+void Axis::endMotionLocked(MotionEvents &events)
+{
+    cancelDelayLocked(events);
     m_universal.running = false;
 }
 
@@ -275,7 +280,7 @@ void Axis::move(double position, double speed, double accel, double decel, doubl
     Device *device = nullptr;
     {
         QMutexLocker locker(&m_motionMutex);
-        endMotionLocked(events);
+        cancelDelayLocked(events);
         m_target = position;
         const int level = m_constructLevel;
         const bool refused =
