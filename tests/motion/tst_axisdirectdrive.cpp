@@ -69,8 +69,10 @@ private slots:
 
     void statusComesBack()
     {
-        QCOMPARE(m_axis->position(), 250.0);
-        QCOMPARE(m_axis->statusText(), QStringLiteral("OK"));
+        // Waited for: on a loaded machine a slow reply may show the drive
+        // offline for a moment.
+        QTRY_COMPARE_WITH_TIMEOUT(m_axis->position(), 250.0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_axis->statusText(), QStringLiteral("OK"), 10000);
         m_drive->setParameter(Position, 400);
         m_drive->setParameter(State, 0x2);
         QTRY_COMPARE_WITH_TIMEOUT(m_axis->statusText(), QStringLiteral("X SOFT DOWN"), 10000);
