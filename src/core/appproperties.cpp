@@ -15,6 +15,11 @@ const QString kAppIdKey = QStringLiteral("appsettings/app-id");
 const QString kAppNameKey = QStringLiteral("appsettings/app-name");
 const QString kCustomLoggingUrlKey = QStringLiteral("appsettings/custom-logging-url");
 const QString kUptimeKey = QStringLiteral("appsettings/uptime");
+const QString kAppPassKey = QStringLiteral("appsettings/app-pass");
+const QString kLinkIpKey = QStringLiteral("appsettings/link-ip");
+const QString kClientLinkIdKey = QStringLiteral("appsettings/client-link-id");
+const QString kServerLinkIdKey = QStringLiteral("appsettings/server-link-id");
+const QString kServerLastBackupKey = QStringLiteral("appsettings/server-last-backup");
 
 QSettings appSettings()
 {
@@ -54,6 +59,12 @@ AppProperties::AppProperties(QObject *parent) : QObject(parent)
     if (settings.contains(kAppNameKey))
         m_appName = settings.value(kAppNameKey).toString();
     m_customLoggingUrl = settings.value(kCustomLoggingUrlKey).toString();
+    m_appPass = settings.value(kAppPassKey).toString();
+    m_hasLinkIp = settings.contains(kLinkIpKey);
+    m_linkIp = m_hasLinkIp ? settings.value(kLinkIpKey).toString() : QStringLiteral("localhost");
+    m_clientLinkId = settings.value(kClientLinkIdKey).toString();
+    m_serverLinkId = settings.value(kServerLinkIdKey).toString();
+    m_serverLastBackup = settings.value(kServerLastBackupKey).toString();
 
     m_requestWatcher = new QTimer(this);
     connect(m_requestWatcher, &QTimer::timeout, this, [this] {
@@ -116,4 +127,81 @@ void AppProperties::uptimeReport()
     const qint64 total = m_totalAtStart + session;
     appSettings().setValue(kUptimeKey, total);
     emit uptimeReport(total, session);
+}
+
+namespace {
+QString lockedRead(QMutex &mutex, const QString &value)
+{
+    QMutexLocker lock(&mutex);
+    return value;
+}
+
+void lockedStore(QMutex &mutex, QString &member, const QString &key, const QString &value)
+{
+    {
+        QMutexLocker lock(&mutex);
+        member = value;
+    }
+    appSettings().setValue(key, value);
+}
+} // namespace
+
+QString AppProperties::appPass() const
+{
+    return lockedRead(m_mutex, m_appPass);
+}
+
+void AppProperties::setAppPass(const QString &password)
+{
+    lockedStore(m_mutex, m_appPass, kAppPassKey, password);
+}
+
+QString AppProperties::linkIp() const
+{
+    return lockedRead(m_mutex, m_linkIp);
+}
+
+bool AppProperties::hasLinkIp() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_hasLinkIp;
+}
+
+void AppProperties::setLinkIp(const QString &address)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_hasLinkIp = true;
+    }
+    lockedStore(m_mutex, m_linkIp, kLinkIpKey, address);
+}
+
+QString AppProperties::clientLinkId() const
+{
+    return lockedRead(m_mutex, m_clientLinkId);
+}
+
+void AppProperties::setClientLinkId(const QString &id)
+{
+    lockedStore(m_mutex, m_clientLinkId, kClientLinkIdKey, id);
+}
+
+QString AppProperties::serverLinkId() const
+{
+    return lockedRead(m_mutex, m_serverLinkId);
+}
+
+void AppProperties::setServerLinkId(const QString &id)
+{
+    lockedStore(m_mutex, m_serverLinkId, kServerLinkIdKey, id);
+}
+
+QString AppProperties::serverLastBackup() const
+{
+    return lockedRead(m_mutex, m_serverLastBackup);
+}
+
+void AppProperties::setServerLastBackup(const QString &path)
+{
+    lockedStore(m_mutex, m_serverLastBackup, kServerLastBackupKey, path);
 }

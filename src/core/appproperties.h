@@ -11,8 +11,8 @@ class QTimer;
 
 // The application settings of an installation.
 //
-// This class currently holds only what the users and logins (`Access`) and
-// the back end's logger need: the installation id, the station name, the
+// This class currently holds only what the users and logins (`Access`), the
+// back end's logger and the show link need: the installation id, the station name, the
 // user's own measurement server, the uptime reports and the log folder
 // signal. The settings window, the user settings file and the remaining
 // settings join it later.
@@ -44,6 +44,31 @@ public:
     // Stores the URL, only when it differs from the current one.
     void setCustomLoggingUrl(const QString &url);
 
+    // --- Show link -------------------------------------------------------
+    // Every getter may be called from any thread; every setter stores at
+    // once.
+
+    // The password front ends must send to this show server
+    // ("appsettings/app-pass"); empty: none.
+    QString appPass() const;
+    void setAppPass(const QString &password);
+    // The server address the front end connects to ("appsettings/link-ip",
+    // "localhost" while none is stored). hasLinkIp: whether one was ever
+    // stored (by the operator, or by the link choosing an announced server).
+    QString linkIp() const;
+    bool hasLinkIp() const;
+    void setLinkIp(const QString &address);
+    // Identifiers of the network configuration last used by the client link
+    // and by the show server ("appsettings/client-link-id",
+    // "appsettings/server-link-id").
+    QString clientLinkId() const;
+    void setClientLinkId(const QString &id);
+    QString serverLinkId() const;
+    void setServerLinkId(const QString &id);
+    // The show server's last backup file ("appsettings/server-last-backup").
+    QString serverLastBackup() const;
+    void setServerLastBackup(const QString &path);
+
     // Asks for one uptime report: the 50 ms watcher then stops itself and
     // calls uptimeReport() once, in this object's thread.
     void requestUptimeReport();
@@ -53,6 +78,9 @@ public:
     static constexpr int UptimeRequestWatchMs = 50;
 
 signals:
+    // The expanded backup folder, after a change of the user's backup folder
+    // setting or of the logged-in user.
+    void backupPathChanged(QString path);
     // The user's log folder after a change of the setting or of the
     // logged-in user, placeholders replaced, ending in "/".
     void logPathChanged(QString path);
@@ -73,6 +101,12 @@ private:
     mutable QMutex m_mutex; // guards the two texts below (read from any thread)
     QString m_appName;
     QString m_customLoggingUrl;
+    QString m_appPass;
+    QString m_linkIp;
+    bool m_hasLinkIp = false;
+    QString m_clientLinkId;
+    QString m_serverLinkId;
+    QString m_serverLastBackup;
 
     qint64 m_sessionStart = 0; // s since the epoch
     qint64 m_totalAtStart = 0; // s
