@@ -13,6 +13,8 @@ packages=(
   libsodium-dev libmodbus-dev libmosquitto-dev
   # peers started by the tests
   influxdb mosquitto
+  # the independent protocol client of the tests
+  python3
   # test isolation (unshare, ip)
   util-linux iproute2
 )

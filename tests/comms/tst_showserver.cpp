@@ -106,6 +106,11 @@ private slots:
         QCOMPARE(got.at(3).value("access-name").toString(), QString("rigger"));
         QVERIFY(!got.at(3).contains("access-error"));
 
+        // An unchanged show sends no status at all.
+        client.clear();
+        QTest::qWait(500);
+        QVERIFY(client.withKey("data").isEmpty());
+
         // Later messages of the same stretch bring no second show.
         client.clear();
         client.send(loginMessage("rigger"));
@@ -352,6 +357,71 @@ private slots:
         for (const QJsonObject &push : reader.withKey("commands"))
             newShows += hasCommand(push, "newshow") ? 1 : 0;
         QCOMPARE(newShows, loads);
+    }
+
+    void heldBackStatusIsFollowedByTheFullStatus()
+    {
+        ServerBRX::Options options;
+        options.limits.holdBackBytes = 64 * 1024;
+        startServer(options);
+        RawShowClient stalled, reader;
+        stalled.limitReceiveBuffer(64 * 1024);
+        for (RawShowClient *client : {&stalled, &reader}) {
+            QVERIFY(client->connectTo(kAddress, m_server->serverPort()));
+            client->send(loginMessage("designer"));
+            QVERIFY(client->waitFor([&] { return !client->withKey("access-credentials").isEmpty(); }));
+        }
+        const QJsonObject credentials = loginMessage("designer");
+        stalled.pause();
+        stalled.clear();
+        // More than the kernel buffers take: the output backs up.
+        m_backEnd->show()->applyNewShow(
+            BackEndShow::deviceShow(2, QString(12 * 1024 * 1024, QLatin1Char('b'))));
+        QVERIFY(reader.waitFor([&] { return !reader.withKey("commands").isEmpty(); }, 60000));
+
+        // Device 0 moves; its deltas reach the reader only.
+        QJsonObject move = credentials;
+        move.insert("commands",
+                    QJsonArray{QJsonObject{{"command", "device-move"}, {"data", moveData(0, 400)}}});
+        reader.clear();
+        reader.send(move);
+        QVERIFY(reader.waitFor([&] { return reader.withKey("data").size() >= 3; }, 30000));
+
+        stalled.resume();
+        const auto movedStatus = [](const QJsonObject &message) {
+            for (const QJsonValue &device :
+                 message.value("data").toObject().value("items").toObject().value("devices").toArray()) {
+                if (device.toObject().value("uuid").toString() == BackEndShow::deviceUuid(0) &&
+                    device.toObject().value("position").toDouble() > 1)
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(stalled.waitFor(
+            [&] {
+                for (const QJsonObject &message : stalled.withKey("data")) {
+                    if (movedStatus(message))
+                        return true;
+                }
+                return false;
+            },
+            60000));
+        // The first status that shows the move is a full one (both devices),
+        // not a delta written while the output was backed up.
+        for (const QJsonObject &message : stalled.withKey("data")) {
+            if (movedStatus(message)) {
+                QCOMPARE(message.value("data")
+                             .toObject()
+                             .value("items")
+                             .toObject()
+                             .value("devices")
+                             .toArray()
+                             .size(),
+                         2);
+                break;
+            }
+        }
+        QVERIFY(stalled.isConnected());
     }
 
 private:
