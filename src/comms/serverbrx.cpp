@@ -136,10 +136,17 @@ void ServerBRX::prepareNewData()
 {
     // Re-armed first, so that the cycle keeps its period whatever follows.
     m_statusTimer->start();
+    QElapsedTimer cycle;
+    cycle.start();
     const QJsonObject delta = m_show->statusToJson(false);
-    if (delta.isEmpty())
-        return;
-    emit addData(Utils::jsonToPacket(QJsonObject{{QStringLiteral("data"), delta}}));
+    int bytes = 0;
+    if (!delta.isEmpty()) {
+        const QByteArray packet = Utils::jsonToPacket(QJsonObject{{QStringLiteral("data"), delta}});
+        bytes = packet.size();
+        emit addData(packet);
+    }
+    if (m_options.cycleObserver)
+        m_options.cycleObserver(cycle.nsecsElapsed(), bytes);
 }
 
 void ServerBRX::broadcastServerInfo()

@@ -53,6 +53,10 @@ public:
         // Local date and time for backup names; empty: the system clock.
         std::function<QDateTime()> now;
         ServerSlot::Limits limits;
+        // Called after each status cycle with the nanoseconds it took
+        // (building the delta and writing it to every connection) and the
+        // size of the packet (0 when nothing changed). Benchmarks only.
+        std::function<void(qint64 ns, int bytes)> cycleObserver;
     };
 
     ServerBRX(ShowData *show, AppProperties *settings, Access *access, Logger *logger, QObject *parent);
