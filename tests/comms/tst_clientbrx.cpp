@@ -236,6 +236,28 @@ private slots:
         QVERIFY(listChanged.size() > changes);
     }
 
+    void aChosenAddressIsKeptWhenServersAnnounce()
+    {
+        // init() chose an address; nothing listens on the link's port there.
+        m_port = TestEnv::freeTcpPort(kServerAddress);
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress("127.0.15.5"), 0));
+        const quint16 announcePort = probe.localPort();
+        probe.close();
+        startLink(15000, announcePort);
+        QSignalSpy listChanged(m_link.get(), &ClientBRX::serverListChanged);
+        QUdpSocket other;
+        QVERIFY(other.bind(QHostAddress("127.0.15.6"), 0));
+        QTimer announcer;
+        connect(&announcer, &QTimer::timeout, this,
+                [&] { other.writeDatagram("OSTRIK|Elsewhere", QHostAddress("127.0.15.5"), announcePort); });
+        announcer.start(50);
+        QVERIFY(listChanged.wait(15000));
+        QTest::qWait(500);
+        QCOMPARE(m_settings->linkIp(), kServerAddress.toString());
+        QVERIFY(!m_link->isConnected());
+    }
+
     void allInOneStaysOnTheLocalHost()
     {
         const QHostAddress local("127.0.0.1");
