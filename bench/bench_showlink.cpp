@@ -15,9 +15,8 @@
 //
 //   ../shared/tools/isolated build/bench/bench_showlink [stall s, default 60] [run s, default 10]
 
-#include "framework/backendshow.h"
+#include "framework/loopbackshowserver.h"
 
-#include "comms/serverbrx.h"
 #include "core/appproperties.h"
 #include "core/utils.h"
 #include "motion/device.h"
@@ -164,48 +163,33 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
 
     BackEndShow::installSimulatorDrivers();
-    QThread worker;
-    QObject context;
-    context.moveToThread(&worker);
-    worker.start();
-    BackEndShow *backEnd = nullptr;
-    ServerBRX *server = nullptr;
     QMutex cycleMutex;
     std::vector<double> cycleShares;
     std::vector<double> cycleBytes;
-    QMetaObject::invokeMethod(
-        &context,
-        [&] {
-            backEnd = new BackEndShow(kDevices, dir.path());
-            backEnd->settings()->setAppPass(QString());
-            backEnd->settings()->setServerLastBackup(QString());
-            const QList<Device *> devices = *backEnd->show()->items()->devices();
-            for (int i = 0; i < devices.size() - 1; ++i) {
-                devices.at(i)->reference(0, false);
-                devices.at(i)->move(QUuid(), 0, 800, 1000, 1000, 0, false);
-                devices.at(i)->setUniversalTimer(double(i % 8) / 8.0, 500, 4000, false);
-            }
-            ServerBRX::Options options;
-            options.listenAddress = kAddress;
-            options.port = 0;
-            options.announceAddress = kAddress;
-            options.announcePort = 9;
-            options.backupFolder = dir.filePath("backups");
-            options.cycleObserver = [&](qint64 ns, int bytes) {
-                QMutexLocker lock(&cycleMutex);
-                cycleShares.push_back(double(ns) / 1e6);
-                cycleBytes.push_back(bytes);
-            };
-            server = new ServerBRX(backEnd->show(), backEnd->settings(), backEnd->access(), backEnd->logger(),
-                                   nullptr, options);
-            server->start();
-        },
-        Qt::BlockingQueuedConnection);
-    if (!server->isListening()) {
+    ServerBRX::Options options = loopbackServerOptions(kAddress, 0, dir.filePath("backups"));
+    options.cycleObserver = [&](qint64 ns, int bytes) {
+        QMutexLocker lock(&cycleMutex);
+        cycleShares.push_back(double(ns) / 1e6);
+        cycleBytes.push_back(bytes);
+    };
+    WorkerBackEnd worker(kDevices, dir.path(), options);
+    bool listening = false;
+    quint16 port = 0;
+    worker.run([&] {
+        const QList<Device *> devices = *worker.backEnd()->show()->items()->devices();
+        for (int i = 0; i < devices.size() - 1; ++i) {
+            devices.at(i)->reference(0, false);
+            devices.at(i)->move(QUuid(), 0, 800, 1000, 1000, 0, false);
+            devices.at(i)->setUniversalTimer(double(i % 8) / 8.0, 500, 4000, false);
+        }
+        worker.server()->start();
+        listening = worker.server()->isListening();
+        port = worker.server()->serverPort();
+    });
+    if (!listening) {
         std::fprintf(stderr, "bench_showlink: the server does not listen\n");
         return 1;
     }
-    const quint16 port = server->serverPort();
     const QString idleDevice = BackEndShow::deviceUuid(kDevices - 1);
 
     AppProperties clientSettings;
@@ -271,6 +255,8 @@ int main(int argc, char **argv)
         steadyIntervals.insert(steadyIntervals.end(), i.begin(), i.end());
     }
 
+    const qint64 rssSteady = residentKiB();
+
     // Stall: the last front end stops reading.
     LightFrontEnd &stalled = *frontEnds.back();
     stalled.stall();
@@ -318,14 +304,5 @@ int main(int argc, char **argv)
         rssConnected, rssMax, stalledDropped ? "dropped" : "still connected");
 
     frontEnds.clear();
-    QMetaObject::invokeMethod(
-        &context,
-        [&] {
-            delete server;
-            delete backEnd;
-        },
-        Qt::BlockingQueuedConnection);
-    worker.quit();
-    worker.wait();
     return 0;
 }

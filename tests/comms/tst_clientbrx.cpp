@@ -9,7 +9,7 @@
 #include "core/appproperties.h"
 #include "core/systemconfig.h"
 #include "core/utils.h"
-#include "framework/backendshow.h"
+#include "framework/loopbackshowserver.h"
 #include "framework/testenv.h"
 #include "motion/items.h"
 #include "show/access.h"
@@ -66,8 +66,6 @@ private slots:
     {
         m_dir.reset(new QTemporaryDir);
         m_backEnd.reset(new BackEndShow(2, m_dir->path()));
-        m_backEnd->settings()->setAppPass(QString());
-        m_backEnd->settings()->setServerLastBackup(QString());
         m_port = TestEnv::freeTcpPort(kServerAddress);
         m_settings.reset(new AppProperties);
         m_settings->setLinkIp(kServerAddress.toString());
@@ -285,12 +283,7 @@ private slots:
 private:
     void startServer(const QHostAddress &address = kServerAddress)
     {
-        ServerBRX::Options options;
-        options.listenAddress = address;
-        options.port = m_port;
-        options.announceAddress = kServerAddress;
-        options.announcePort = 9;
-        options.backupFolder = m_dir->filePath("backups");
+        const ServerBRX::Options options = loopbackServerOptions(address, m_port, m_dir->filePath("backups"));
         m_server.reset(new ServerBRX(m_backEnd->show(), m_backEnd->settings(), m_backEnd->access(),
                                      m_backEnd->logger(), nullptr, options));
         m_server->start();

@@ -5,7 +5,7 @@
 #include "core/appproperties.h"
 #include "core/showsettings.h"
 #include "core/utils.h"
-#include "framework/backendshow.h"
+#include "framework/loopbackshowserver.h"
 #include "framework/rawshowclient.h"
 #include "motion/items.h"
 #include "show/logger.h"
@@ -27,8 +27,6 @@ private slots:
     {
         m_dir.reset(new QTemporaryDir);
         m_backEnd.reset(new BackEndShow(2, m_dir->path()));
-        m_backEnd->settings()->setServerLastBackup(QString());
-        m_backEnd->settings()->setAppPass(QString());
         m_monotonic = 1000;
         m_now = QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53));
         m_signer.reset(new Access(m_backEnd->settings(), true));
@@ -147,12 +145,7 @@ private slots:
 private:
     ServerBRX::Options options()
     {
-        ServerBRX::Options options;
-        options.listenAddress = kAddress;
-        options.port = 0;
-        options.announceAddress = kAddress;
-        options.announcePort = 9;
-        options.backupFolder = m_dir->filePath("backups");
+        ServerBRX::Options options = loopbackServerOptions(kAddress, 0, m_dir->filePath("backups"));
         options.monotonicMs = [this] { return m_monotonic; };
         options.now = [this] {
             // Every backup a second later, so that each gets a name of its own.

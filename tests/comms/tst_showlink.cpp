@@ -5,10 +5,9 @@
 
 #include "app/appdata.h"
 #include "comms/clientbrx.h"
-#include "comms/serverbrx.h"
 #include "core/appproperties.h"
 #include "core/utils.h"
-#include "framework/backendshow.h"
+#include "framework/loopbackshowserver.h"
 #include "framework/rawshowclient.h"
 #include "framework/showbackendprocess.h"
 #include "framework/testenv.h"
@@ -19,7 +18,6 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <signal.h>
 
@@ -136,49 +134,18 @@ private slots:
         QTemporaryDir dir;
         const QHostAddress address("127.0.15.13");
         const quint16 port = TestEnv::freeTcpPort(address);
-        QThread worker;
-        QObject context;
-        context.moveToThread(&worker);
+        WorkerBackEnd worker(2, dir.path(), loopbackServerOptions(address, port, dir.filePath("backups")));
         worker.start();
-        BackEndShow *backEnd = nullptr;
-        ServerBRX *server = nullptr;
-        QMetaObject::invokeMethod(
-            &context,
-            [&] {
-                backEnd = new BackEndShow(2, dir.path());
-                backEnd->settings()->setAppPass(QString());
-                backEnd->settings()->setServerLastBackup(QString());
-                ServerBRX::Options options;
-                options.listenAddress = address;
-                options.port = port;
-                options.announceAddress = address;
-                options.announcePort = 9;
-                options.backupFolder = dir.filePath("backups");
-                server = new ServerBRX(backEnd->show(), backEnd->settings(), backEnd->access(),
-                                       backEnd->logger(), nullptr, options);
-                server->start();
-            },
-            Qt::BlockingQueuedConnection);
-        QVERIFY(server->isListening());
+        bool listening = false;
+        worker.run([&] { listening = worker.server()->isListening(); });
+        QVERIFY(listening);
 
-        {
-            FrontEnd front(m_settings.get(), address, port);
-            front.access->logIn("programmer", "programmer-pass");
-            QTRY_COMPARE_WITH_TIMEOUT(front.mirror->items()->devices()->size(), 2, 30000);
-            const double start = front.device(0)->position();
-            front.device(0)->move(QUuid(), start + 300, 1000, 2000, 2000, 0, true);
-            QTRY_VERIFY_WITH_TIMEOUT(qAbs(front.device(0)->position() - start) > 1, 30000);
-        }
-
-        QMetaObject::invokeMethod(
-            &context,
-            [&] {
-                delete server;
-                delete backEnd;
-            },
-            Qt::BlockingQueuedConnection);
-        worker.quit();
-        worker.wait();
+        FrontEnd front(m_settings.get(), address, port);
+        front.access->logIn("programmer", "programmer-pass");
+        QTRY_COMPARE_WITH_TIMEOUT(front.mirror->items()->devices()->size(), 2, 30000);
+        const double start = front.device(0)->position();
+        front.device(0)->move(QUuid(), start + 300, 1000, 2000, 2000, 0, true);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(front.device(0)->position() - start) > 1, 30000);
     }
 
 private:

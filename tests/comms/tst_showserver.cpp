@@ -6,7 +6,7 @@
 #include "comms/showprotocol.h"
 #include "core/appproperties.h"
 #include "core/utils.h"
-#include "framework/backendshow.h"
+#include "framework/loopbackshowserver.h"
 #include "framework/rawshowclient.h"
 #include "motion/items.h"
 #include "show/access.h"
@@ -48,8 +48,6 @@ private slots:
     {
         m_dir.reset(new QTemporaryDir);
         m_backEnd.reset(new BackEndShow(2, m_dir->path()));
-        m_backEnd->settings()->setAppPass(QString());
-        m_backEnd->settings()->setServerLastBackup(QString());
         m_clientSettings.reset(new AppProperties);
         m_signer.reset(new Access(m_clientSettings.get(), true));
     }
@@ -242,12 +240,9 @@ private slots:
     {
         startServer();
         RawShowClient a, b;
-        for (RawShowClient *client : {&a, &b}) {
-            QVERIFY(client->connectTo(kAddress, m_server->serverPort()));
-            client->send(loginMessage("designer"));
-            QVERIFY(client->waitFor([&] { return !client->withKey("access-credentials").isEmpty(); }));
-            client->clear();
-        }
+        connectAndLogIn({&a, &b}, "designer");
+        a.clear();
+        b.clear();
         m_backEnd->show()->applyNewShow(BackEndShow::deviceShow(3, "Second Show"));
         for (RawShowClient *client : {&a, &b}) {
             QVERIFY(client->waitFor([&] { return client->withKey("commands").size() >= 1; }));
@@ -326,17 +321,13 @@ private slots:
 
     void stalledFrontEndIsHeldBackThenClosed()
     {
-        ServerBRX::Options options;
-        options.limits.holdBackBytes = 256 * 1024;
-        options.limits.maxPendingBytes = 16 * 1024 * 1024;
-        startServer(options);
+        ServerSlot::Limits limits;
+        limits.holdBackBytes = 256 * 1024;
+        limits.maxPendingBytes = 16 * 1024 * 1024;
+        startServer(limits);
         RawShowClient stalled, reader;
         stalled.limitReceiveBuffer(64 * 1024);
-        for (RawShowClient *client : {&stalled, &reader}) {
-            QVERIFY(client->connectTo(kAddress, m_server->serverPort()));
-            client->send(loginMessage("designer"));
-            QVERIFY(client->waitFor([&] { return !client->withKey("access-credentials").isEmpty(); }));
-        }
+        connectAndLogIn({&stalled, &reader}, "designer");
         stalled.pause();
         reader.clear();
         // Large show loads back up behind the stalled reader.
@@ -361,16 +352,12 @@ private slots:
 
     void heldBackStatusIsFollowedByTheFullStatus()
     {
-        ServerBRX::Options options;
-        options.limits.holdBackBytes = 64 * 1024;
-        startServer(options);
+        ServerSlot::Limits limits;
+        limits.holdBackBytes = 64 * 1024;
+        startServer(limits);
         RawShowClient stalled, reader;
         stalled.limitReceiveBuffer(64 * 1024);
-        for (RawShowClient *client : {&stalled, &reader}) {
-            QVERIFY(client->connectTo(kAddress, m_server->serverPort()));
-            client->send(loginMessage("designer"));
-            QVERIFY(client->waitFor([&] { return !client->withKey("access-credentials").isEmpty(); }));
-        }
+        connectAndLogIn({&stalled, &reader}, "designer");
         const QJsonObject credentials = loginMessage("designer");
         stalled.pause();
         stalled.clear();
@@ -425,17 +412,24 @@ private slots:
     }
 
 private:
-    void startServer(ServerBRX::Options options = ServerBRX::Options())
+    void startServer(const ServerSlot::Limits &limits = ServerSlot::Limits())
     {
-        options.listenAddress = kAddress;
-        options.port = 0;
-        options.announceAddress = kAddress;
-        options.announcePort = 9; // nobody listens
-        options.backupFolder = m_dir->filePath("backups");
+        ServerBRX::Options options = loopbackServerOptions(kAddress, 0, m_dir->filePath("backups"));
+        options.limits = limits;
         m_server.reset(new ServerBRX(m_backEnd->show(), m_backEnd->settings(), m_backEnd->access(),
                                      m_backEnd->logger(), nullptr, options));
         m_server->start();
         QVERIFY(m_server->isListening());
+    }
+
+    // Connects each client and logs it in; returns once each has its reply.
+    void connectAndLogIn(std::initializer_list<RawShowClient *> clients, const QString &user)
+    {
+        for (RawShowClient *client : clients) {
+            QVERIFY(client->connectTo(kAddress, m_server->serverPort()));
+            client->send(loginMessage(user));
+            QVERIFY(client->waitFor([&] { return !client->withKey("access-credentials").isEmpty(); }));
+        }
     }
 
     // A login refresh of a test user; an empty name gives empty credentials.

@@ -53,6 +53,9 @@ QJsonObject BackEndShow::deviceShow(int devices, const QString &showName)
 BackEndShow::BackEndShow(int devices, const QString &dataFolder, QObject *parent) : QObject(parent)
 {
     m_settings = new AppProperties(this);
+    // Every back end of a test starts without server password or backup.
+    m_settings->setAppPass(QString());
+    m_settings->setServerLastBackup(QString());
     m_access = new Access(m_settings, false, this);
     for (const TestUser &user : testUsers()) {
         bool present = false;

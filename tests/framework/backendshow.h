@@ -13,7 +13,8 @@ class ShowData;
 
 // A back end as the show server serves it: the settings, the back-end
 // access object with one user per level, the logger (timers off, files in
-// dataFolder) and a back-end show of `devices` simulated devices. Devices
+// dataFolder) and a back-end show of `devices` simulated devices. The
+// settings start without server password and without last backup. Devices
 // get a simulator but no drive link (install the factory before building),
 // so nothing leaves the process. Lives in the thread that builds it.
 class BackEndShow final : public QObject

@@ -5,9 +5,8 @@
 //   tarvel_show_backend --address 127.0.15.2 --port 0 --devices 10
 //                       [--password TEXT] [--name STATION] [--data DIR]
 
-#include "framework/backendshow.h"
+#include "framework/loopbackshowserver.h"
 
-#include "comms/serverbrx.h"
 #include "core/appproperties.h"
 
 #include <QCommandLineParser>
@@ -42,14 +41,9 @@ int main(int argc, char **argv)
     BackEndShow backEnd(parser.value(devices).toInt(), dataFolder);
     backEnd.settings()->setAppName(parser.value(name));
     backEnd.settings()->setAppPass(parser.value(password));
-    backEnd.settings()->setServerLastBackup(QString());
 
-    ServerBRX::Options options;
-    options.listenAddress = listen;
-    options.port = quint16(parser.value(port).toUInt());
-    options.announceAddress = listen;
-    options.announcePort = 0; // announcements are not this program's business
-    options.backupFolder = QDir(dataFolder).filePath("backups");
+    const ServerBRX::Options options = loopbackServerOptions(listen, quint16(parser.value(port).toUInt()),
+                                                             QDir(dataFolder).filePath("backups"));
     ServerBRX server(backEnd.show(), backEnd.settings(), backEnd.access(), backEnd.logger(), nullptr,
                      options);
     server.start();
