@@ -60,7 +60,9 @@ void ServerSlot::readyRead()
     QList<QByteArray> packets;
     const bool withinCap = Utils::readPackets(m_socket, m_receiveBuffer, packets);
     for (const QByteArray &packet : qAsConst(packets)) {
-        if (m_gone)
+        // Nothing more is handled once the connection is closing (a wrong
+        // password) or gone.
+        if (m_gone || m_socket->state() != QAbstractSocket::ConnectedState)
             return;
         processMessage(packet);
     }

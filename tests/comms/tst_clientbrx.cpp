@@ -194,10 +194,7 @@ private slots:
         m_appData.reset(new AppData(m_access.get()));
         startServer();
 
-        QUdpSocket probe;
-        QVERIFY(probe.bind(QHostAddress("127.0.15.5"), 0));
-        const quint16 announcePort = probe.localPort();
-        probe.close();
+        const quint16 announcePort = TestEnv::freeUdpPort(QHostAddress("127.0.15.5"));
         startLink(15000, announcePort);
         QSignalSpy listChanged(m_link.get(), &ClientBRX::serverListChanged);
 
@@ -238,10 +235,7 @@ private slots:
     {
         // init() chose an address; nothing listens on the link's port there.
         m_port = TestEnv::freeTcpPort(kServerAddress);
-        QUdpSocket probe;
-        QVERIFY(probe.bind(QHostAddress("127.0.15.5"), 0));
-        const quint16 announcePort = probe.localPort();
-        probe.close();
+        const quint16 announcePort = TestEnv::freeUdpPort(QHostAddress("127.0.15.5"));
         startLink(15000, announcePort);
         QSignalSpy listChanged(m_link.get(), &ClientBRX::serverListChanged);
         QUdpSocket other;

@@ -6,6 +6,7 @@
 #include "comms/clientbrx.h"
 #include "comms/ui/connectionwindow.h"
 #include "core/appproperties.h"
+#include "framework/testenv.h"
 #include "show/access.h"
 #include "show/showdata.h"
 
@@ -29,10 +30,7 @@ private slots:
         m_access.reset(new Access(m_settings.get(), true));
         m_appData.reset(new AppData(m_access.get()));
         m_mirror.reset(new ShowData(ShowData::FrontEnd, m_settings->appId()));
-        QUdpSocket probe;
-        QVERIFY(probe.bind(QHostAddress("127.0.15.21"), 0));
-        m_announcePort = probe.localPort();
-        probe.close();
+        m_announcePort = TestEnv::freeUdpPort(QHostAddress("127.0.15.21"));
         ClientBRX::Options options;
         options.allInOne = false;
         options.port = 9; // nothing listens: the link keeps retrying

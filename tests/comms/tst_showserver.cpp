@@ -300,11 +300,18 @@ private slots:
         QVERIFY(wrong.connectTo(kAddress, m_server->serverPort()));
         QVERIFY(member.connectTo(kAddress, m_server->serverPort()));
 
+        // A wrong password closes; what follows in the same write is not handled.
         QJsonObject bad = loginMessage("designer");
         bad.insert("password", "Stage-door");
-        wrong.send(bad);
+        QJsonObject next = loginMessage("designer");
+        next.insert("password", "stage-door");
+        next.insert("commands",
+                    QJsonArray{QJsonObject{{"command", "device-move"}, {"data", moveData(1, 500)}}});
+        const int logged = m_backEnd->logger()->commandRecords().size();
+        wrong.writeRaw(Utils::jsonToPacket(bad) + Utils::jsonToPacket(next));
         QVERIFY(wrong.waitForDisconnected());
         QCOMPARE(wrong.count(), 1); // the welcome only
+        QCOMPARE(m_backEnd->logger()->commandRecords().size(), logged);
 
         QJsonObject good = loginMessage("designer");
         good.insert("password", "stage-door");

@@ -1,6 +1,7 @@
 #include "framework/testenv.h"
 
 #include <QTcpServer>
+#include <QUdpSocket>
 
 namespace TestEnv {
 
@@ -15,6 +16,14 @@ quint16 freeTcpPort(const QHostAddress &address)
     if (!server.listen(address, 0))
         return 0;
     return server.serverPort();
+}
+
+quint16 freeUdpPort(const QHostAddress &address)
+{
+    QUdpSocket socket;
+    if (!socket.bind(address, 0))
+        return 0;
+    return socket.localPort();
 }
 
 } // namespace TestEnv
