@@ -14,6 +14,7 @@
 //    memory seen, and whether the stalled front end was dropped.
 //
 //   ../shared/tools/isolated build/bench/bench_showlink [stall s, default 60] [run s, default 10]
+//                                                       [front ends, default 20]
 
 #include "framework/loopbackshowserver.h"
 
@@ -22,6 +23,7 @@
 #include "motion/device.h"
 #include "motion/items.h"
 #include "show/access.h"
+#include "show/logger.h"
 #include "show/showdata.h"
 
 #include <QCoreApplication>
@@ -40,7 +42,6 @@
 
 namespace {
 const QHostAddress kAddress("127.0.15.50");
-constexpr int kFrontEnds = 20;
 constexpr int kDevices = 500;
 
 QElapsedTimer g_clock;
@@ -159,6 +160,7 @@ int main(int argc, char **argv)
     qInstallMessageHandler(quietMessages);
     const int stallSeconds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
     const int runSeconds = argc > 2 ? std::max(2, atoi(argv[2])) : 10;
+    const int kFrontEnds = argc > 3 ? std::max(2, atoi(argv[3])) : 20;
     g_clock.start();
     QTemporaryDir dir;
 
@@ -224,6 +226,7 @@ int main(int argc, char **argv)
     LightFrontEnd &mover = *frontEnds.front();
     QElapsedTimer run;
     run.start();
+    qint64 rssSteadyMax = residentKiB();
     double target = 0;
     while (run.elapsed() < runSeconds * 1000) {
         target = target > 0 ? 0 : 200;
@@ -240,6 +243,7 @@ int main(int argc, char **argv)
         mover.moveSentAt = mover.replySentAt = g_clock.nsecsElapsed();
         mover.socket.write(Utils::jsonToPacket(move));
         spin(250);
+        rssSteadyMax = std::max(rssSteadyMax, residentKiB());
     }
     std::vector<double> shares, bytes;
     {
@@ -255,8 +259,6 @@ int main(int argc, char **argv)
         steadyIntervals.insert(steadyIntervals.end(), i.begin(), i.end());
     }
 
-    const qint64 rssSteady = residentKiB();
-
     // Stall: the last front end stops reading.
     LightFrontEnd &stalled = *frontEnds.back();
     stalled.stall();
@@ -269,11 +271,17 @@ int main(int argc, char **argv)
         rssMax = std::max(rssMax, residentKiB());
     }
     const qint64 stallEnd = g_clock.nsecsElapsed();
+    qint64 largestUnsent = 0;
+    worker.run([&] {
+        for (const ServerSlot *slot : worker.server()->findChildren<ServerSlot *>())
+            largestUnsent = std::max(largestUnsent, slot->socket()->bytesToWrite());
+    });
     std::vector<double> stallIntervals;
     for (size_t i = 0; i + 1 < frontEnds.size(); ++i) {
         const auto part = intervalsMs(frontEnds[i]->deltaTimes, stallStart, stallEnd);
         stallIntervals.insert(stallIntervals.end(), part.begin(), part.end());
     }
+    const qint64 stalledBuffered = stalled.socket.bytesAvailable();
     stalled.resume();
     spin(2000);
     const bool stalledDropped = stalled.socket.state() != QAbstractSocket::ConnectedState;
@@ -299,9 +307,13 @@ int main(int argc, char **argv)
     std::printf("  delta interval, one front end stalled  p50 %.1f ms  p99 %.1f ms  max %.1f ms\n",
                 percentile(stallIntervals, 0.5), percentile(stallIntervals, 0.99),
                 percentile(stallIntervals, 1.0));
-    std::printf(
-        "  process memory: connected %lld KiB, largest during the stall %lld KiB; stalled front end %s\n",
-        rssConnected, rssMax, stalledDropped ? "dropped" : "still connected");
+    std::printf("  process memory: connected %lld KiB, largest in the steady run %lld KiB, largest during "
+                "the stall %lld KiB;"
+                " stalled front end %s\n",
+                rssConnected, rssSteadyMax, rssMax, stalledDropped ? "dropped" : "still connected");
+    std::printf("  largest unsent output of a connection at the end of the stall: %lld KiB"
+                " (the stalled front end holds %lld KiB unread)\n",
+                largestUnsent / 1024, stalledBuffered / 1024);
 
     frontEnds.clear();
     return 0;

@@ -231,6 +231,27 @@ private slots:
         QVERIFY(listChanged.size() > changes);
     }
 
+    void theServerAnnouncesItself()
+    {
+        const quint16 announcePort = TestEnv::freeUdpPort(QHostAddress("127.0.15.5"));
+        ServerBRX::Options options =
+            loopbackServerOptions(kServerAddress, m_port, m_dir->filePath("backups"));
+        options.announceAddress = QHostAddress("127.0.15.5");
+        options.announcePort = announcePort;
+        options.announcePeriodMs = 100;
+        m_backEnd->settings()->setAppName("Stage | Left");
+        m_server.reset(new ServerBRX(m_backEnd->show(), m_backEnd->settings(), m_backEnd->access(),
+                                     m_backEnd->logger(), nullptr, options));
+        m_server->start();
+        startLink(15000, announcePort);
+        // A name holding the separator makes three parts: never listed.
+        QTest::qWait(1000);
+        QVERIFY(m_link->availableServers().isEmpty());
+        m_backEnd->settings()->setAppName("Stage Left");
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->availableServers().size(), 1, 15000);
+        QCOMPARE(m_link->availableServers().first().name, QString("Stage Left"));
+    }
+
     void aChosenAddressIsKeptWhenServersAnnounce()
     {
         // init() chose an address; nothing listens on the link's port there.
