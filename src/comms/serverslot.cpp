@@ -12,19 +12,9 @@
 #include <QJsonDocument>
 #include <QTcpSocket>
 
-#include <sodium.h>
-
 namespace {
 const char *const kPrefix = "ServerSlot:";
 const QString kFrom = QStringLiteral("Server slot");
-
-// Exact comparison whose time does not depend on where the texts differ.
-bool samePassword(const QString &given, const QString &expected)
-{
-    const QByteArray a = given.toUtf8();
-    const QByteArray b = expected.toUtf8();
-    return a.size() == b.size() && sodium_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
-}
 
 QString compact(const QJsonObject &object)
 {
@@ -38,7 +28,7 @@ ServerSlot::ServerSlot(QTcpSocket *socket, ShowData *show, Access *access, Logge
       m_settings(settings), m_shared(shared)
 {
     m_socket->setParent(this);
-    m_passwordGiven = m_settings->appPass().isEmpty();
+    m_passwordGiven = !m_settings->requiresAppPass();
     connect(m_socket, &QTcpSocket::readyRead, this, &ServerSlot::readyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &ServerSlot::clientDisconnected);
     connect(m_socket, &QTcpSocket::bytesWritten, this, &ServerSlot::onBytesWritten);
@@ -49,7 +39,7 @@ ServerSlot::ServerSlot(QTcpSocket *socket, ShowData *show, Access *access, Logge
 
 void ServerSlot::sendWelcome()
 {
-    writePacket(ShowProtocol::welcomePacket(m_settings->appName(), !m_settings->appPass().isEmpty(),
+    writePacket(ShowProtocol::welcomePacket(m_settings->appName(), m_settings->requiresAppPass(),
                                             m_settings->appId()));
 }
 
@@ -86,10 +76,9 @@ void ServerSlot::processMessage(const QByteArray &packet)
     }
     const QJsonObject message = doc.object();
 
-    const QString serverPassword = m_settings->appPass();
-    if (!serverPassword.isEmpty()) {
+    if (m_settings->requiresAppPass()) {
         const QJsonValue given = message.value(QStringLiteral("password"));
-        if (!given.isString() || !samePassword(given.toString(), serverPassword)) {
+        if (!given.isString() || !m_settings->appPassMatches(given.toString())) {
             qWarning() << kPrefix << "wrong or missing server password; connection closed";
             m_passwordGiven = false;
             m_socket->disconnectFromHost();

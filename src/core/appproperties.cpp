@@ -6,8 +6,11 @@
 #include <QDebug>
 #include <QMutexLocker>
 #include <QSettings>
+#include <QStringList>
 #include <QSysInfo>
 #include <QTimer>
+
+#include <sodium.h>
 
 namespace {
 const char *const kPrefix = "AppProperties:";
@@ -59,7 +62,7 @@ AppProperties::AppProperties(QObject *parent) : QObject(parent)
     if (settings.contains(kAppNameKey))
         m_appName = settings.value(kAppNameKey).toString();
     m_customLoggingUrl = settings.value(kCustomLoggingUrlKey).toString();
-    m_appPass = settings.value(kAppPassKey).toString();
+    loadAppPass(settings);
     m_hasLinkIp = settings.contains(kLinkIpKey);
     m_linkIp = m_hasLinkIp ? settings.value(kLinkIpKey).toString() : QStringLiteral("localhost");
     m_clientLinkId = settings.value(kClientLinkIdKey).toString();
@@ -146,14 +149,73 @@ void lockedStore(QMutex &mutex, QString &member, const QString &key, const QStri
 }
 } // namespace
 
-QString AppProperties::appPass() const
+bool AppProperties::requiresAppPass() const
 {
-    return lockedRead(m_mutex, m_appPass);
+    QMutexLocker lock(&m_mutex);
+    return !m_appPassSalt.isEmpty();
+}
+
+bool AppProperties::appPassMatches(const QString &password) const
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_appPassSalt.isEmpty())
+        return false;
+    const QByteArray digest = passwordDigest(m_appPassSalt, password);
+    return digest.size() == m_appPassDigest.size() &&
+           sodium_memcmp(digest.constData(), m_appPassDigest.constData(), size_t(digest.size())) == 0;
 }
 
 void AppProperties::setAppPass(const QString &password)
 {
-    lockedStore(m_mutex, m_appPass, kAppPassKey, password);
+    QByteArray salt, digest;
+    if (!password.isEmpty() && sodium_init() >= 0) {
+        salt.resize(crypto_generichash_KEYBYTES);
+        randombytes_buf(salt.data(), size_t(salt.size()));
+        digest = passwordDigest(salt, password);
+    }
+    {
+        QMutexLocker lock(&m_mutex);
+        m_appPassSalt = salt;
+        m_appPassDigest = digest;
+    }
+    appSettings().setValue(kAppPassKey, salt.isEmpty() ? QString() : storedPassForm(salt, digest));
+}
+
+void AppProperties::loadAppPass(QSettings &settings)
+{
+    const QString stored = settings.value(kAppPassKey).toString();
+    if (stored.isEmpty())
+        return;
+    const QStringList parts = stored.split(QLatin1Char(':'));
+    if (parts.size() == 3 && parts.at(0) == QLatin1String("b2")) {
+        const QByteArray salt = QByteArray::fromBase64(parts.at(1).toLatin1());
+        const QByteArray digest = QByteArray::fromBase64(parts.at(2).toLatin1());
+        if (salt.size() == int(crypto_generichash_KEYBYTES) &&
+            digest.size() == int(crypto_generichash_BYTES)) {
+            m_appPassSalt = salt;
+            m_appPassDigest = digest;
+            return;
+        }
+    }
+    // A password stored in the clear: keep only its digest from now on.
+    qWarning() << kPrefix << "the stored server password was kept in the clear; it is now stored as a digest";
+    setAppPass(stored);
+}
+
+QByteArray AppProperties::passwordDigest(const QByteArray &salt, const QString &password)
+{
+    const QByteArray text = password.toUtf8();
+    QByteArray digest(crypto_generichash_BYTES, Qt::Uninitialized);
+    crypto_generichash(reinterpret_cast<unsigned char *>(digest.data()), size_t(digest.size()),
+                       reinterpret_cast<const unsigned char *>(text.constData()), size_t(text.size()),
+                       reinterpret_cast<const unsigned char *>(salt.constData()), size_t(salt.size()));
+    return digest;
+}
+
+QString AppProperties::storedPassForm(const QByteArray &salt, const QByteArray &digest)
+{
+    return QStringLiteral("b2:") + QString::fromLatin1(salt.toBase64()) + QLatin1Char(':') +
+           QString::fromLatin1(digest.toBase64());
 }
 
 QString AppProperties::linkIp() const

@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+class QSettings;
 class QTimer;
 
 // The application settings of an installation.
@@ -49,8 +50,16 @@ public:
     // once.
 
     // The password front ends must send to this show server
-    // ("appsettings/app-pass"); empty: none.
-    QString appPass() const;
+    // ("appsettings/app-pass"). Only a salted keyed digest of it is kept and
+    // stored ("b2:" + Base64 salt + ":" + Base64 digest); a value stored in
+    // the clear by an older version is turned into that form at start.
+    // The check is fast on purpose: it runs on the back end's thread for
+    // every message, where a slow hash would let wrong passwords delay stops.
+    bool requiresAppPass() const;
+    // Exact, case-sensitive; time independent of where the texts differ.
+    // False while no password is set.
+    bool appPassMatches(const QString &password) const;
+    // An empty password removes the requirement.
     void setAppPass(const QString &password);
     // The server address the front end connects to ("appsettings/link-ip",
     // "localhost" while none is stored). hasLinkIp: whether one was ever
@@ -96,12 +105,17 @@ public slots:
     void uptimeReport();
 
 private:
+    void loadAppPass(QSettings &settings);
+    static QByteArray passwordDigest(const QByteArray &salt, const QString &password);
+    static QString storedPassForm(const QByteArray &salt, const QByteArray &digest);
+
     QUuid m_appId;
 
     mutable QMutex m_mutex; // guards the two texts below (read from any thread)
     QString m_appName;
     QString m_customLoggingUrl;
-    QString m_appPass;
+    QByteArray m_appPassSalt; // empty: no password
+    QByteArray m_appPassDigest;
     QString m_linkIp;
     bool m_hasLinkIp = false;
     QString m_clientLinkId;
