@@ -13,6 +13,7 @@
 #include "framework/testenv.h"
 #include "motion/items.h"
 #include "show/access.h"
+#include "show/logger.h"
 #include "show/showdata.h"
 
 #include <QNetworkDatagram>
@@ -180,6 +181,25 @@ private slots:
         m_access->logIn("rigger", "rigger-pass");
         QTRY_COMPARE_WITH_TIMEOUT(m_access->accessType(), Access::Rigger, 15000);
         QCOMPARE(m_appData->clientPassword(), QString("door"));
+    }
+
+    void withAnOlderPasswordNothingIsSentUntilAPromptIsAccepted()
+    {
+        m_backEnd->settings()->setAppPass("door");
+        startServer();
+        m_appData->setClientPassword("old-door");
+        m_notifier.accept = false;
+        const int logged = m_backEnd->logger()->commandRecords().size();
+        startLink();
+        QTRY_COMPARE_WITH_TIMEOUT(m_notifier.prompts.size(), 1, 15000);
+        m_link->addCommand("playback-play", QJsonObject{{"uuid", BackEndShow::deviceUuid(0)}});
+        // Nothing went out, so the server neither answered nor closed.
+        QTest::qWait(500);
+        QVERIFY(m_link->isConnected());
+        QCOMPARE(m_notifier.prompts.size(), 1);
+        QCOMPARE(m_access->accessType(), Access::NoAccess);
+        QCOMPARE(m_backEnd->logger()->commandRecords().size(), logged);
+        QCOMPARE(m_appData->clientPassword(), QString("old-door"));
     }
 
     void announcedServersAreListedAndChosen()
