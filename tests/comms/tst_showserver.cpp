@@ -340,21 +340,24 @@ private slots:
         // Large show loads back up behind the stalled reader.
         const QString bigName(512 * 1024, QLatin1Char('n'));
         const QString lost = "Stopping all Items due to Client designer Disconnection";
+        const auto newShows = [&reader] {
+            int count = 0;
+            for (const QJsonObject &push : reader.withKey("commands"))
+                count += hasCommand(push, "newshow") ? 1 : 0;
+            return count;
+        };
         int loads = 0;
         for (; loads < 200 && !internalTexts(m_backEnd->logger()).contains(lost); ++loads) {
             m_backEnd->show()->applyNewShow(BackEndShow::deviceShow(2, bigName + QString::number(loads)));
             const int wanted = loads + 1;
-            QVERIFY(reader.waitFor([&] { return reader.withKey("commands").size() >= wanted; }, 30000));
+            QVERIFY(reader.waitFor([&] { return newShows() >= wanted; }, 30000));
         }
         QVERIFY2(internalTexts(m_backEnd->logger()).contains(lost), "the stalled front end was never closed");
         QVERIFY(loads > 3);
         stalled.resume();
         QVERIFY(stalled.waitForDisconnected(30000));
-        // The reader got every load.
-        int newShows = 0;
-        for (const QJsonObject &push : reader.withKey("commands"))
-            newShows += hasCommand(push, "newshow") ? 1 : 0;
-        QCOMPARE(newShows, loads);
+        // The reader got every load, and nothing was lost on the way.
+        QCOMPARE(newShows(), loads);
     }
 
     void heldBackStatusIsFollowedByTheFullStatus()
