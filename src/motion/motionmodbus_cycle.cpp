@@ -169,7 +169,7 @@ void MotionModbus::connectPass()
     }
 
     m_socket->abort();
-    m_receiveBuffer.clear();
+    m_stream.clear();
     m_socket->connectToHost(address, quint16(port), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     m_socket->waitForConnected(ConnectWait);
 

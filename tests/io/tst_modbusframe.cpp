@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "motion/modbusframe.h"
+#include "io/modbusframe.h"
 
 // The drive link's Modbus TCP codec, as tables of raw frames.
 class ModbusFrameTest : public QObject
