@@ -321,6 +321,7 @@ IOModbus::Outcome IOModbus::transaction(Request &request)
         }
         if (ModbusFrame::parseReply(reply, request))
             return Outcome::Done;
+        m_stream.clear(); // whatever follows a malformed reply is no frame boundary
     }
     logFromNet(QStringLiteral("Failed response in %1 ms").arg(request.sentAt.msecsTo(request.receivedAt)));
     logFromNet(QStringLiteral("Read Timeout"));
