@@ -2,7 +2,10 @@
 
 #include <modbus/modbus.h>
 
-FakeIoDevice::FakeIoDevice(const QString &address, quint16 port) : LibModbusServer(address, {port}) {}
+FakeIoDevice::FakeIoDevice(const QString &address, const QVector<quint16> &ports)
+    : LibModbusServer(address, ports)
+{
+}
 
 FakeIoDevice::~FakeIoDevice()
 {

@@ -13,11 +13,13 @@
 // (what goes in the frame). Answers functions 3, 4, 6, 16 and 23 through
 // libmodbus and takes written values from libmodbus's own decoding of the
 // request; records every request. Unset registers read as 0. Listens on
-// one port of its address, by default a free one (see port()).
+// the given ports of its address (0: a free one, see port()), one peer per
+// port.
 class FakeIoDevice final : public LibModbusServer
 {
 public:
-    explicit FakeIoDevice(const QString &address = QStringLiteral("127.0.0.1"), quint16 port = 0);
+    explicit FakeIoDevice(const QString &address = QStringLiteral("127.0.0.1"),
+                          const QVector<quint16> &ports = {0});
     ~FakeIoDevice() override;
 
     void setHolding(int unit, quint16 address, const QVector<quint16> &words);
