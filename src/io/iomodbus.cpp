@@ -173,7 +173,18 @@ void IOModbus::turn()
 
     bool ok = false;
     if (m_socket->state() == QAbstractSocket::ConnectedState) {
-        ok = processRequests();
+        switch (processRequests()) {
+        case Pass::Succeeded:
+            m_failedSinceSuccess = false;
+            ok = true;
+            break;
+        case Pass::Failed:
+            m_failedSinceSuccess = true;
+            break;
+        case Pass::Empty:
+            ok = !m_failedSinceSuccess;
+            break;
+        }
         pause(m_period);
     } else {
         if (!m_inactive)
@@ -181,6 +192,7 @@ void IOModbus::turn()
         if (m_socket->state() == QAbstractSocket::ConnectedState) {
             m_wasConnected = true;
             m_reconnect = false;
+            m_failedSinceSuccess = false;
             logFromNet(QStringLiteral("Connected"));
         }
         pause(ConnectPause);
@@ -259,14 +271,15 @@ void IOModbus::connectAttempt()
         m_socket->abort();
 }
 
-bool IOModbus::processRequests()
+IOModbus::Pass IOModbus::processRequests()
 {
+    Pass pass = Pass::Empty;
     while (m_running) {
         Request request;
         {
             QMutexLocker locker(&m_queueMutex);
             if (m_queue.isEmpty())
-                return true;
+                return pass;
             request = m_queue.takeFirst();
         }
         request.transactionId = ++m_transactionCounter;
@@ -279,18 +292,20 @@ bool IOModbus::processRequests()
             emit procesExternalRegister(
                 QStringLiteral("io-received-registers"),
                 QJsonObject{{QStringLiteral("register-uuid"), request.uuid}, {QStringLiteral("data"), data}});
+            pass = Pass::Succeeded;
             break;
         }
         case Outcome::Exception:
-            break; // only this request fails
+            pass = Pass::Succeeded; // the device answered; only this request fails
+            break;
         case Outcome::Failed:
             if (!request.writeValues.isEmpty())
                 logFromNet(QStringLiteral("Write dropped: %1").arg(describe(request)));
             dropQueued(false, QString());
-            return false;
+            return Pass::Failed;
         }
     }
-    return true;
+    return pass;
 }
 
 IOModbus::Outcome IOModbus::transaction(Request &request)

@@ -27,6 +27,9 @@ class QTcpSocket;
 // drops the waiting reads and reports false; waiting writes stay until they
 // are sent or the connection is lost (each dropped write is logged with its
 // datablock). A well-formed exception reply fails only its own request.
+// The link reports true after a pass whose exchanges succeeded, false after
+// a failed one; a pass over an empty queue reports true on a new connection
+// and otherwise keeps what the last exchange showed.
 //
 // Threads: run() and everything it calls (the socket, the stream, the
 // transaction counter, wasConnected, lastReported) belong to the link
@@ -98,12 +101,13 @@ protected:
 
 private:
     enum class Outcome { Done, Exception, Failed };
+    enum class Pass { Empty, Succeeded, Failed };
 
     // Link thread.
     void turn();
     void dropConnection();
     void connectAttempt();
-    bool processRequests();
+    Pass processRequests();
     Outcome transaction(Request &request);
     void dropQueued(bool writesToo, const QString &reason);
     void pause(int ms);
@@ -130,6 +134,7 @@ private:
     bool m_wasConnected = false;
     bool m_lastReported = true;
     bool m_lastAttemptTimedOut = false;
+    bool m_failedSinceSuccess = false; // no exchange succeeded since the last failure
     quint16 m_transactionCounter = 0;
     QTcpSocket *m_socket = nullptr;
     ModbusStream m_stream;

@@ -155,7 +155,7 @@ private slots:
         QCOMPARE(recorder.values("plain"), (QVector<qint32>{-1, 42, 3}));
         QCOMPARE(recorder.values("input"), (QVector<qint32>{-32768, 7}));
         QCOMPARE(recorder.values("ct"), (QVector<qint32>{0x1FFFF, -2}));
-        QVERIFY(recorder.connection.endsWith(true));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.connection.endsWith(true), 10000); // at the end of the pass
 
         // Writes: one 16-bit value (6), several (16), Control Techniques (16, 32-bit).
         link.addWriteRequest("w1", 3, 5, {-2}, true, false);

@@ -267,10 +267,12 @@ private slots:
     void failedPassShowsOffline()
     {
         ScriptedTcpServer server;
-        server.setResponder([](const QByteArray &request, int index) {
+        bool failNext = false; // the server runs in this thread
+        server.setResponder([&failNext](const QByteArray &request, int) {
             QByteArray reply = ScriptedTcpServer::modbusReply(request, {0x00070000});
-            if (index == 1)
+            if (failNext)
                 reply[3] = 1; // protocol id
+            failNext = false;
             return ScriptedTcpServer::Script{ScriptedTcpServer::send(reply)};
         });
         QVERIFY(server.listen(QHostAddress(QStringLiteral("127.0.14.41")), 0));
@@ -281,6 +283,7 @@ private slots:
             device->cellValue(device->getCells(device->getDatablocks().first()).first())->intValue, 7, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(device->statusText(), QStringLiteral("CONNECTED"), 10000);
         device->statusToJson(false);
+        failNext = true;
         QTRY_COMPARE_WITH_TIMEOUT(device->statusText(), QStringLiteral("--"), 10000);
         const QJsonObject offline = device->statusToJson(false);
         QCOMPARE(offline.value("status").toString(), QStringLiteral("--"));
