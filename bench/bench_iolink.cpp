@@ -14,6 +14,7 @@
 #include "core/utils.h"
 #include "framework/blackholelistener.h"
 #include "framework/fakeiodevice.h"
+#include "framework/processcpu.h"
 #include "io/io.h"
 #include "io/iomodbus.h"
 
@@ -80,14 +81,6 @@ QString serverAddress(int index)
     for (auto &server : servers)
         server->stop();
     std::_Exit(0);
-}
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 QJsonArray datablocks()
@@ -213,14 +206,14 @@ int main(int argc, char **argv)
     }
     QThread::msleep(1000);
 
-    const double cpuStart = cpuSeconds();
+    const double cpuStart = processCpuSeconds();
     QElapsedTimer wall;
     inWorker(&context, [&] { measuring = true; });
     wall.start();
     QThread::sleep(unsigned(seconds));
     inWorker(&context, [&] { measuring = false; });
     const double elapsed = wall.elapsed() / 1000.0;
-    const double cpu = cpuSeconds() - cpuStart;
+    const double cpu = processCpuSeconds() - cpuStart;
 
     inWorker(&context, [&] {
         delete latencyTimer;

@@ -181,7 +181,7 @@ void IO::applySettings(const QJsonObject &data)
     for (int column = ColName; column <= ColExpressionR; ++column) {
         const QJsonValue value = data.value(QLatin1String(deviceKeys[column]));
         if (column == ColPort ? value.isDouble() : value.isString())
-            setInformation(column, value.toVariant(), false);
+            setInformation(column, value.isDouble() ? QVariant(value.toInt()) : value.toVariant(), false);
     }
     for (const QJsonValue &element : data.value(QStringLiteral("datablocks")).toArray()) {
         const QJsonObject block = element.toObject();
@@ -189,21 +189,23 @@ void IO::applySettings(const QJsonObject &data)
         if (!element.isObject() || !blockUuid.isString())
             continue;
         const QUuid datablock = Utils::textToUuid(blockUuid);
-        const QJsonValue topic = block.value(QStringLiteral("topic"));
-        if (topic.isString())
-            setDatablockInformation(IOCommon::ColTopic, topic.toString(), datablock, false);
-        const QJsonValue address = block.value(QStringLiteral("address"));
-        if (address.isDouble())
-            setDatablockInformation(IOCommon::ColAddress, address.toInt(), datablock, false);
-        const QJsonValue modbusRegister = block.value(QStringLiteral("modbus-register"));
-        if (modbusRegister.isDouble())
-            setDatablockInformation(IOCommon::ColRegister, modbusRegister.toInt(), datablock, false);
-        const QJsonValue type = block.value(QStringLiteral("type"));
-        if (type.isString())
-            setDatablockInformation(IOCommon::ColType, type.toString(), datablock, false);
-        const QJsonValue doWrite = block.value(QStringLiteral("do-write"));
-        if (doWrite.isBool())
-            setDatablockInformation(IOCommon::ColDoWrite, doWrite.toBool(), datablock, false);
+        static const struct
+        {
+            int column;
+            const char *key;
+            QJsonValue::Type type;
+        } blockKeys[] = {{IOCommon::ColTopic, "topic", QJsonValue::String},
+                         {IOCommon::ColAddress, "address", QJsonValue::Double},
+                         {IOCommon::ColRegister, "modbus-register", QJsonValue::Double},
+                         {IOCommon::ColType, "type", QJsonValue::String},
+                         {IOCommon::ColDoWrite, "do-write", QJsonValue::Bool}};
+        for (const auto &key : blockKeys) {
+            const QJsonValue value = block.value(QLatin1String(key.key));
+            if (value.type() == key.type) // numbers as whole numbers; a fraction reads as 0
+                setDatablockInformation(key.column,
+                                        value.isDouble() ? QVariant(value.toInt()) : value.toVariant(),
+                                        datablock, false);
+        }
         for (const QJsonValue &cellElement : block.value(QStringLiteral("cells")).toArray()) {
             const QJsonObject cell = cellElement.toObject();
             const QJsonValue cellUuid = cell.value(QStringLiteral("cell-uuid"));

@@ -378,20 +378,12 @@ QString IOModbus::describe(const Request &request)
 
 void IOModbus::pause(int ms)
 {
-    QMutexLocker locker(&m_wakeMutex);
-    QDeadlineTimer deadline(qMax(ms, 0));
-    while (m_running && !m_wakeRequested) {
-        if (!m_wakeCondition.wait(&m_wakeMutex, deadline))
-            break;
-    }
-    m_wakeRequested = false;
+    m_pause.pause(ms, m_running);
 }
 
 void IOModbus::wake()
 {
-    QMutexLocker locker(&m_wakeMutex);
-    m_wakeRequested = true;
-    m_wakeCondition.wakeAll();
+    m_pause.wake();
 }
 
 void IOModbus::logToNet(const QString &data)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/linkpause.h"
 #include "io/modbusframe.h"
 #include "io/modbusstream.h"
 
@@ -140,8 +141,5 @@ private:
     ModbusStream m_stream;
     QString m_lastLog; // the last line emitted; a repeat is not logged again
 
-    // Interruptible sleeps of the link thread.
-    QMutex m_wakeMutex;
-    QWaitCondition m_wakeCondition;
-    bool m_wakeRequested = false;
+    LinkPause m_pause; // interruptible sleeps of the link thread
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/linkpause.h"
 #include "io/modbusframe.h"
 #include "io/modbusstream.h"
 
@@ -232,10 +233,7 @@ private:
     QAbstractSocket::SocketError m_lastConnectError = QAbstractSocket::UnknownSocketError;
     ModbusStream m_stream; // received bytes not yet taken as a reply
 
-    // Interruptible sleeps of the link thread.
-    QMutex m_wakeMutex;
-    QWaitCondition m_wakeCondition;
-    bool m_wakeRequested = false;
+    LinkPause m_pause; // interruptible sleeps of the link thread
 
     static std::atomic_int s_connectPause;
 };

@@ -26,18 +26,9 @@ FakeDrive::~FakeDrive()
 void FakeDrive::answer(_modbus *context, const uint8_t *query, int length, const Received &request)
 {
     // The register window the request touches, filled from the parameters.
-    int first = 0xFFFF;
+    int first = 0;
     int last = 0;
-    auto cover = [&](quint16 address, quint16 quantity) {
-        if (quantity == 0)
-            return;
-        first = qMin(first, int(address));
-        last = qMax(last, int(address) + quantity);
-    };
-    cover(request.readAddress, request.readQuantity);
-    cover(request.writeAddress, request.writeQuantity);
-    if (last <= first)
-        first = last = 0;
+    registerWindow(request, first, last);
 
     modbus_mapping_t *window =
         modbus_mapping_new_start_address(0, 0, 0, 0, unsigned(first), unsigned(last - first), 0, 0);

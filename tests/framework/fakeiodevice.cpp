@@ -53,18 +53,9 @@ void FakeIoDevice::answer(_modbus *context, const uint8_t *query, int length, co
         modbus_reply_exception(context, query, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
         return;
     }
-    int first = 0x10000;
+    int first = 0;
     int last = 0;
-    auto cover = [&](quint16 address, quint16 quantity) {
-        if (quantity == 0)
-            return;
-        first = qMin(first, int(address));
-        last = qMax(last, int(address) + quantity);
-    };
-    cover(request.readAddress, request.readQuantity);
-    cover(request.writeAddress, request.writeQuantity);
-    if (last <= first)
-        first = last = 0;
+    registerWindow(request, first, last);
     const unsigned count = unsigned(last - first);
 
     modbus_mapping_t *window =

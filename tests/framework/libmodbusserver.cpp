@@ -180,6 +180,22 @@ void LibModbusServer::handleRequest(Listener &listener)
     answer(listener.context, query, length, request);
 }
 
+void LibModbusServer::registerWindow(const Received &request, int &first, int &last)
+{
+    first = 0x10000;
+    last = 0;
+    auto cover = [&](quint16 address, quint16 quantity) {
+        if (quantity == 0)
+            return;
+        first = qMin(first, int(address));
+        last = qMax(last, int(address) + quantity);
+    };
+    cover(request.readAddress, request.readQuantity);
+    cover(request.writeAddress, request.writeQuantity);
+    if (last <= first)
+        first = last = 0;
+}
+
 QVector<LibModbusServer::Received> LibModbusServer::received() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

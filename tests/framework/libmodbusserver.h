@@ -64,6 +64,9 @@ protected:
     // window over the request and calls modbus_reply.
     virtual void answer(_modbus *context, const uint8_t *query, int length, const Received &request) = 0;
 
+    // The registers [first, last) that the request reads or writes; 0, 0 for none.
+    static void registerWindow(const Received &request, int &first, int &last);
+
     mutable std::mutex m_mutex; // guards the record and the subclass's data
 
 private:
