@@ -388,15 +388,11 @@ void IO::shutdown()
         m_registerTimer->stop();
     m_settingsTimer.stop();
     if (IOModbus *link = m_modbusLink) {
+        // Neither this call nor the device's deletion waits for the link
+        // thread, which may still be in a socket wait.
         m_modbusLink = nullptr;
         disconnect(link, nullptr, this, nullptr);
-        // The link thread may still be in a socket wait; it ends soon, and
-        // the link object goes once its thread has finished, so neither the
-        // caller nor the device's deletion waits for it.
-        link->setParent(nullptr);
-        connect(link, &QThread::finished, link, &QObject::deleteLater);
-        if (link->isFinished())
-            link->deleteLater();
+        link->release();
     }
     deleteLater();
 }

@@ -1,16 +1,31 @@
 #include "io/iomodbus.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QEventLoop>
 #include <QJsonArray>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTimer>
 
 namespace {
 
 const QString Net = QStringLiteral("KX-NET");
+
+// Released links whose thread may still run.
+QMutex releasedMutex;
+QSet<IOModbus *> released; // guarded by releasedMutex
+
+void waitForReleasedLinks()
+{
+    QMutexLocker locker(&releasedMutex);
+    for (IOModbus *link : qAsConst(released)) {
+        link->stopThread();
+        link->wait();
+    }
+}
 
 } // namespace
 
@@ -23,6 +38,10 @@ IOModbus::IOModbus(QObject *parent, const QString &host, int port, int unit, int
 
 IOModbus::~IOModbus()
 {
+    {
+        QMutexLocker locker(&releasedMutex);
+        released.remove(this);
+    }
     stopThread();
     wait();
     QMutexLocker locker(&m_queueMutex);
@@ -53,6 +72,24 @@ void IOModbus::stopThread()
 {
     m_running = false;
     wake();
+}
+
+void IOModbus::release()
+{
+    stopThread();
+    setParent(nullptr);
+    {
+        QMutexLocker locker(&releasedMutex);
+        static const bool registered = [] {
+            qAddPostRoutine(waitForReleasedLinks);
+            return true;
+        }();
+        Q_UNUSED(registered)
+        released.insert(this);
+    }
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+    if (isFinished())
+        deleteLater();
 }
 
 QString IOModbus::host() const

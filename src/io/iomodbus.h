@@ -67,6 +67,11 @@ public:
     void setActive(bool active);
     // The loop ends soon: every socket wait is cut short.
     void stopThread();
+    // In place of deleting: stops the thread and lets go of the parent; the
+    // link deletes itself (in its owner's thread) once the thread has
+    // finished. Links still running when the application object is
+    // destroyed are waited for then.
+    void release();
 
     // Registers (or 32-bit parameters under Control Techniques) a request of
     // this size can carry; larger datablocks are refused.
