@@ -201,6 +201,7 @@ private:
     void onInfoUpdate();
     void onCellUpdate(QUuid cell);
     void addCellEntries(const IOCommon::Cell *cell);
+    // A cell uuid of the datablock is null, repeated or held by the device already.
     bool holdsAnyCell(const IOCommon::Datablock *datablock) const;
     QJsonObject uuidData() const;
 

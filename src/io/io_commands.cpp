@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QJsonArray>
+#include <QSet>
 
 QUuid IO::newDatablock(bool remote)
 {
@@ -23,9 +24,11 @@ QUuid IO::newDatablock(bool remote)
 
 bool IO::holdsAnyCell(const IOCommon::Datablock *datablock) const
 {
+    QSet<QUuid> seen;
     for (const IOCommon::Cell *cell : datablock->cells) {
-        if (m_cellValues.contains(cell->uuid))
+        if (cell->uuid.isNull() || m_cellValues.contains(cell->uuid) || seen.contains(cell->uuid))
             return true;
+        seen.insert(cell->uuid);
     }
     return false;
 }
@@ -43,10 +46,10 @@ QUuid IO::addDatablock(IOCommon::Datablock *datablock, bool remote)
         return uuid;
     }
     // Twins would share their value records: a datablock or cell uuid the
-    // device already holds is refused.
-    if (IOCommon::findDatablock(uuid, m_datablocks) || holdsAnyCell(datablock)) {
+    // device already holds is refused, and so is one that is no uuid.
+    if (uuid.isNull() || IOCommon::findDatablock(uuid, m_datablocks) || holdsAnyCell(datablock)) {
         qWarning() << "@IO" << m_name << "already holds datablock" << Utils::uuidToText(uuid)
-                   << "or one of its cells; not added";
+                   << "or one of its cells, or a uuid is missing or repeated; not added";
         delete datablock;
         return QUuid();
     }
@@ -106,10 +109,10 @@ QUuid IO::addCell(const QUuid &datablockUuid, IOCommon::Cell *cell)
     if (!cell)
         return QUuid();
     IOCommon::Datablock *datablock = IOCommon::findDatablock(datablockUuid, m_datablocks);
-    if (!datablock || m_cellValues.contains(cell->uuid)) {
+    if (!datablock || cell->uuid.isNull() || m_cellValues.contains(cell->uuid)) {
         if (datablock)
             qWarning() << "@IO" << m_name << "already holds cell" << Utils::uuidToText(cell->uuid)
-                       << "; not added";
+                       << "or it has no uuid; not added";
         delete cell;
         return QUuid();
     }

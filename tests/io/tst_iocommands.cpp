@@ -138,6 +138,15 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already holds cell"));
         io->processMessageFromRemote("io-cell-new",
                                      {{"datablock-uuid", text(block)}, {"cell-uuid", text(cell)}});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already holds cell"));
+        io->processMessageFromRemote("io-cell-new",
+                                     {{"datablock-uuid", text(block)}, {"cell-uuid", "not a uuid"}});
+        QJsonObject repeated = cellTwin;
+        const QJsonObject newCell{{"cell-uuid", text(QUuid::createUuid())}};
+        repeated.insert("datablock-uuid", text(QUuid::createUuid()));
+        repeated.insert("cells", QJsonArray{newCell, newCell}); // one uuid twice in the new block
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already holds datablock"));
+        io->processMessageFromRemote("io-datablock-new", repeated);
         QVERIFY(server.isEmpty());
         QCOMPARE(io->getDatablocks().size(), 1);
         QCOMPARE(io->getCells(block).size(), 1);
