@@ -296,9 +296,15 @@ QJsonObject IO::statusToJson(bool all)
                 continue;
             if (!all)
                 it->changed = false;
+            // Most cells are no tracking cells: their six values stay 0.
+            static const QJsonArray zeros{0, 0, 0, 0, 0, 0};
             QJsonArray values;
-            for (qint32 value : it->values)
-                values.append(value);
+            if (it->values != IO::TrackingData{{0, 0, 0, 0, 0, 0}}) {
+                for (qint32 value : it->values)
+                    values.append(value);
+            } else {
+                values = zeros;
+            }
             cells.append(QJsonObject{{QStringLiteral("cell-uuid"), Utils::uuidToText(it.key())},
                                      {QStringLiteral("cell-data-bool"), it->boolValue},
                                      {QStringLiteral("cell-data-int"), it->intValue},

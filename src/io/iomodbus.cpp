@@ -268,10 +268,6 @@ void IOModbus::connectAttempt()
         dropQueued(true, QStringLiteral("the connection was lost"));
     }
     m_wasConnected = false;
-    if (m_lastAttemptTimedOut)
-        logFromNet(QStringLiteral("Cannot find IP address"));
-    else
-        logToNet(QStringLiteral("Attempting to establish a connection"));
 
     QString host;
     int port = 0;
@@ -280,6 +276,15 @@ void IOModbus::connectAttempt()
         host = m_host;
         port = m_port;
     }
+    if (port < 1 || port > 0xFFFF) {
+        // Never a connection to the port a wrapped number would name.
+        logToNet(QStringLiteral("No connection: port %1 is not a TCP port").arg(port));
+        return;
+    }
+    if (m_lastAttemptTimedOut)
+        logFromNet(QStringLiteral("Cannot find IP address"));
+    else
+        logToNet(QStringLiteral("Attempting to establish a connection"));
     m_socket->abort();
     m_stream.clear();
 

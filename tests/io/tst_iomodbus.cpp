@@ -340,6 +340,16 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(recorder.connection, QVector<bool>{false}, 10000);
         QTest::qWait(2500); // two more attempts
         QCOMPARE(recorder.logs, QStringList{"Attempting to establish a connection"});
+
+        // A port number outside TCP's range is never wrapped into another port.
+        QTcpServer wrapped;
+        QVERIFY(wrapped.listen(QHostAddress(QStringLiteral("127.0.14.3")), port));
+        link.setHost(QStringLiteral("127.0.14.3"), 65536 + port);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            recorder.logs.endsWith(
+                QStringLiteral("No connection: port %1 is not a TCP port").arg(65536 + port)),
+            10000);
+        QVERIFY(!wrapped.waitForNewConnection(1500));
     }
 
     // Stopping cuts the socket waits short: a link that is connecting to an

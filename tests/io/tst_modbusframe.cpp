@@ -181,6 +181,14 @@ private slots:
         QTest::newRow("byte count 48 gives 12 values") << twelve << true << true << twelveValues;
         QTest::newRow("byte count 6 gives 1 value")
             << hex("00 07 00 00 00 09 01 03 06 00 00 01 F4 12 34") << true << true << QVector<qint32>{500};
+        // The largest read: 125 registers, the last from bytes 257-258.
+        QByteArray largest = hex("00 07 00 00 00 FD 01 03 FA");
+        QVector<qint32> largestValues;
+        for (int i = 0; i < 125; ++i) {
+            largest += ModbusFrame::int16ToBytes(qint16(i - 62));
+            largestValues << i - 62;
+        }
+        QTest::newRow("125 registers") << largest << false << true << largestValues;
         QTest::newRow("input register reply (4)")
             << hex("00 07 00 00 00 05 01 04 02 80 00") << false << true << QVector<qint32>{-32768};
         QTest::newRow("16-bit values are sign-extended")
