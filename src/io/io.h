@@ -194,7 +194,8 @@ private:
     struct Placement; // where the cell walk puts one cell
     QVector<Placement> layout(const IOCommon::Datablock *datablock) const;
     bool controlTechniques() const { return m_protocol == IOCommon::ModbusControlTechniques; }
-    // Why the datablock cannot be polled (empty when it can); logged once per reason.
+    // False when one request cannot carry the datablock (size, unit or
+    // register out of range); the reason is logged once until it changes.
     bool checkRequestFits(const IOCommon::Datablock *datablock, int count, bool write);
 
     void applySettings(const QJsonObject &data);
