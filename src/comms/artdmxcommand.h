@@ -52,8 +52,9 @@ struct DmxCommandSlot
 // Thread: lives in the back end's worker thread with the receiver and the
 // show document; the receiver's signals arrive directly and the moves and
 // stops are called there, like routed commands (each device and each axis
-// guards its motion state with its own mutex). The GUI thread reads slot records only through
-// commandSlot()/commandSlots(), copies made under m_mutex.
+// guards its motion state with its own mutex). The GUI thread reads slot
+// records only through commandSlot()/commandSlots(), copies made under
+// m_mutex.
 class ArtDMXCommand final : public QObject
 {
     Q_OBJECT
