@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -124,6 +125,14 @@ private slots:
         Access::UserAccess stored;
         QVERIFY(m_access->userSnapshot(userIdOf(*m_access, "Fly"), &stored));
         QCOMPARE(stored.type, Access::Operator);
+
+        // A page built again starts with the login in force, status text empty.
+        {
+            AccessWidget again;
+            again.setAccess(m_access.data());
+            QVERIFY(again.table()->typeBox(1)->isEnabled());
+            QVERIFY(again.findChild<QLabel *>("resultLabel")->text().isEmpty());
+        }
 
         // A lower login takes the rights away again.
         m_access->logIn(QStringLiteral("Rig"), QString());

@@ -19,13 +19,9 @@ void CommandLogTable::setLogger(Logger *logger)
 
 void CommandLogTable::reload()
 {
-    while (rowCount() > 0)
-        removeRow(0);
-    if (!m_logger)
-        return;
-    QList<Logger::CommandLogRecord> records = m_logger->newestCommandRecords(ShownRecords);
-    for (int i = records.size() - 1; i >= 0; --i)
-        commandLogAdded(&records[i]);
+    LogTableRows::refill(
+        this, m_logger ? m_logger->newestCommandRecords(ShownRecords) : QList<Logger::CommandLogRecord>(),
+        &CommandLogTable::commandLogAdded);
 }
 
 int CommandLogTable::rowForRecord(quint64 id) const

@@ -16,13 +16,9 @@ void InternalLogTable::setLogger(Logger *logger)
 
 void InternalLogTable::reload()
 {
-    while (rowCount() > 0)
-        removeRow(0);
-    if (!m_logger)
-        return;
-    QList<Logger::InternalLogRecord> records = m_logger->newestInternalRecords(ShownRecords);
-    for (int i = records.size() - 1; i >= 0; --i)
-        internalLogAdded(&records[i]);
+    LogTableRows::refill(
+        this, m_logger ? m_logger->newestInternalRecords(ShownRecords) : QList<Logger::InternalLogRecord>(),
+        &InternalLogTable::internalLogAdded);
 }
 
 int InternalLogTable::rowForRecord(quint64 id) const

@@ -18,4 +18,13 @@ void appendRow(QTableWidget *table, quint64 id);
 int rowForId(const QTableWidget *table, quint64 id);
 // Sets the cell texts of a row, one per column from the first.
 void setTexts(QTableWidget *table, int row, const QStringList &texts);
+// Empties the table, then adds the records (oldest first) newest first.
+template <typename Table, typename Record>
+void refill(Table *table, QList<Record> records, void (Table::*add)(Record *))
+{
+    while (table->rowCount() > 0)
+        table->removeRow(0);
+    for (int i = records.size() - 1; i >= 0; --i)
+        (table->*add)(&records[i]);
+}
 } // namespace LogTableRows
