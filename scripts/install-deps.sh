@@ -8,7 +8,7 @@ packages=(
   # build tools
   build-essential cmake ninja-build ccache pkg-config git
   # Qt 5
-  qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite
+  qtbase5-dev qtbase5-dev-tools qtbase5-private-dev libqt5sql5-sqlite
   # libraries
   libsodium-dev libmodbus-dev libmosquitto-dev
   # timecode input: audio streams and linear timecode decoding

@@ -26,30 +26,7 @@ else
   cmake --build "$build" --parallel "$jobs"
 fi
 
-# The namespace: our own shared tool when it is beside the checkout,
-# otherwise the same steps here.
-isolated="$root/../shared/tools/isolated"
-run_isolated() {
-  if [ "${TARVEL_ISOLATED:-}" = 1 ]; then
-    "$@"
-  elif [ -x "$isolated" ]; then
-    "$isolated" "$@"
-  else
-    local unshare_args=(--net)
-    if [ "$(id -u)" -ne 0 ]; then unshare_args=(--map-root-user --net); fi
-    if ! unshare "${unshare_args[@]}" true 2>/dev/null; then
-      echo "test.sh: cannot create a loopback-only network namespace (unshare --net failed); refusing to run tests unisolated" >&2
-      exit 97
-    fi
-    unshare "${unshare_args[@]}" -- bash -c '
-      set -e
-      ip link set lo up
-      ip link set lo multicast on
-      ip route add 224.0.0.0/4 dev lo
-      ip route add broadcast 255.255.255.255 dev lo table local 2>/dev/null || ip route add 255.255.255.255/32 dev lo
-      export TARVEL_ISOLATED=1
-      exec "$@"' isolated "$@"
-  fi
-}
+# shellcheck source=scripts/isolation.sh
+source "$root/scripts/isolation.sh"
 
 run_isolated ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
