@@ -13,6 +13,7 @@ Construct::Construct(QObject *parent, const QString &name, bool clientMode, Show
     m_uuid = uuidText.isEmpty() ? QUuid::createUuid() : Utils::textToUuid(uuidText);
     for (int type = Axis::X; type <= Axis::Circuit; ++type)
         m_axes.append(new Axis(clientMode, type, m_statusLevel, showSettings, m_uuid, devices, this));
+    attachToRoots();
 }
 
 Construct *Construct::fromJson(const QJsonObject &json, bool clientMode, ShowSettings *showSettings,

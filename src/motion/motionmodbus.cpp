@@ -158,6 +158,24 @@ MotionModbus::StatusData MotionModbus::status() const
     return m_status;
 }
 
+bool MotionModbus::currentStatus(StatusData &out) const
+{
+    QMutexLocker locker(&m_mutex);
+    if (!m_connected || !m_statusCurrent)
+        return false;
+    out = m_status;
+    return true;
+}
+
+bool MotionModbus::lastReceivedStatus(StatusData &out) const
+{
+    QMutexLocker locker(&m_mutex);
+    if (!m_statusReceived)
+        return false;
+    out = m_status;
+    return true;
+}
+
 MotionModbus::Command MotionModbus::command() const
 {
     QMutexLocker locker(&m_mutex);

@@ -105,6 +105,7 @@ void MotionModbus::runPass()
         QMutexLocker locker(&m_mutex);
         m_reconnectRequested = false;
         m_connected = false;
+        m_statusCurrent = false;
     }
 
     if (m_socket->state() != QAbstractSocket::ConnectedState) {
@@ -127,6 +128,10 @@ void MotionModbus::runPass()
 
     queueCycle();
     const bool ok = processRequests();
+    if (!ok) {
+        QMutexLocker locker(&m_mutex);
+        m_statusCurrent = false;
+    }
     pause(period);
     if (ok != m_online) {
         m_online = ok;
@@ -143,6 +148,7 @@ void MotionModbus::connectPass()
         QMutexLocker locker(&m_mutex);
         const bool wasConnected = m_connected;
         m_connected = false;
+        m_statusCurrent = false;
         locker.unlock();
         if (wasConnected)
             logFromNet(QStringLiteral("Disconnected from host"));
@@ -183,6 +189,7 @@ void MotionModbus::connectPass()
             // waiting while the drive could not be reached is stale.
             QMutexLocker locker(&m_mutex);
             m_connected = true;
+            m_statusCurrent = false; // no reply on this connection yet
             m_reconnectRequested = false;
             dropped = dropCommandFlagsLocked();
             m_command.pending = true;
@@ -364,6 +371,7 @@ void MotionModbus::decodeReply(const Request &request)
         {
             QMutexLocker locker(&m_mutex);
             m_status = status;
+            m_statusReceived = m_statusCurrent = true;
         }
         emit messageReceived(status);
     } else if (reads(7501, 13)) {
