@@ -86,7 +86,13 @@ Device::Device(Items *parent, const QString &name, bool clientMode, ShowSettings
 
 // The drive link and the simulator are stopped and deleted before, by
 // deleteDevice; the timers go with the device as its children.
-Device::~Device() = default;
+Device::~Device()
+{
+    // The link thread must end while the device is whole: as a child it
+    // would be deleted only after QObject's teardown has begun, while its
+    // thread still emits to this device.
+    releaseDrivers();
+}
 
 void Device::setInZone(bool inZone)
 {

@@ -87,8 +87,10 @@ public:
     static constexpr int SimulatedPause = 500;     // ms, idle pass while simulated
     static constexpr quint16 MaxParameter = 16384; // highest parameter the 32-bit addressing can reach
 
-    // Starts the link thread at once. The device passes its own address and
-    // port, unit id 1 and period 20 ms; the period is raised to at least 5.
+    // Starts the link thread from the owner's event loop right after the
+    // constructing code returns (so the owner connects its signals first).
+    // The device passes its own address and port, unit id 1 and period
+    // 20 ms; the period is raised to at least 5.
     MotionModbus(QObject *parent, const QString &ipAddress, int port, int unitId, int period);
     // Stops the thread and waits for it to end; the connection closes.
     ~MotionModbus() override;

@@ -2,6 +2,8 @@
 // status poll, sending the queue and decoding the replies.
 #include "motion/motionmodbus.h"
 
+#include "core/realtimescheduling.h"
+
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QJsonValue>
@@ -60,6 +62,7 @@ void MotionModbus::run()
 {
     qDebug() << "@MotionModbus Run From working thread: " << QThread::currentThreadId()
              << " IP: " << ipAddress();
+    RealtimeScheduling::applyToCurrentThread(RealtimeScheduling::DriveLink);
     QTcpSocket socket;
     m_socket = &socket;
 
