@@ -2,8 +2,9 @@
 # Builds the libFuzzer targets of fuzz/ with clang into build-fuzz (only
 # they and the libraries they link) and runs each for a while inside a
 # loopback-only network namespace, starting from its checked-in seed corpus.
-# A finding (crash, sanitizer report, leak, timeout) stops that target, keeps
-# the input under build-fuzz/fuzz-work/<target>/ and fails the run.
+# Targets run side by side, TARVEL_JOBS at a time. A finding (crash,
+# sanitizer report, leak, timeout) stops that target, keeps the input under
+# build-fuzz/fuzz-work/<target>/findings/ and fails the run.
 #
 #   scripts/fuzz.sh [seconds per target, default 60] [target...]
 #   e.g. scripts/fuzz.sh 600                 every target for 10 minutes
@@ -43,23 +44,34 @@ sanitizer_environment
 # libFuzzer reports and keeps a finding itself.
 export ASAN_OPTIONS="${ASAN_OPTIONS/abort_on_error=1:/}"
 
+# One target: its log and findings go to fuzz-work/<target>/.
+fuzz_one() {
+  local target="$1"
+  local dir="$work/$target"
+  mkdir -p "$dir/corpus" "$dir/findings" # the corpus grows; the checked-in seeds stay as they are
+  local args=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1
+              -artifact_prefix="$dir/findings/")
+  if [ -f "fuzz/fuzz_$target.dict" ]; then args+=(-dict="$root/fuzz/fuzz_$target.dict"); fi
+  run_isolated "$build/fuzz/fuzz_$target" "${args[@]}" "$dir/corpus" "$root/fuzz/corpus/$target" >"$dir/log" 2>&1
+}
+
+# Up to $jobs targets at a time.
+declare -A pids
+for target in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  echo "fuzz.sh: $target for ${seconds} s"
+  fuzz_one "$target" &
+  pids[$target]=$!
+done
+
 failed=()
 for target in "${targets[@]}"; do
-  binary="$build/fuzz/fuzz_$target"
-  seeds="$root/fuzz/corpus/$target"
-  corpus="$work/$target/corpus" # grows; the checked-in seeds stay as they are
-  mkdir -p "$corpus" "$work/$target/findings"
-  args=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1
-        -artifact_prefix="$work/$target/findings/")
-  if [ -f "fuzz/fuzz_$target.dict" ]; then args+=(-dict="$root/fuzz/fuzz_$target.dict"); fi
-  echo "fuzz.sh: $target for ${seconds} s"
-  if ! run_isolated "$binary" "${args[@]}" "$corpus" "$seeds" >"$work/$target/log" 2>&1; then
+  if wait "${pids[$target]}"; then
+    echo "fuzz.sh: $target: $(grep -E '^stat::number_of_executed_units' "$work/$target/log" | tr -d '\n') no finding"
+  else
     echo "fuzz.sh: $target FAILED; input and log in $work/$target/" >&2
     tail -40 "$work/$target/log" >&2
     failed+=("$target")
-  else
-    grep -E "^stat::number_of_executed_units|^Done" "$work/$target/log" | tr '\n' ' '
-    echo
   fi
 done
 
