@@ -15,9 +15,8 @@ namespace {
 const QByteArray separator = QByteArrayLiteral("{_}");
 const QByteArray escapedSeparator = QByteArrayLiteral("{\\u005f}");
 
-// Bytes read from a device per step, so the buffer never grows far past the
-// cap before it is checked.
-// Largest read step (bytes); a step takes only what the device has available.
+// Largest read step (bytes), so the buffer never grows far past the cap
+// before it is checked; a step takes only what the device has available.
 constexpr qint64 readChunk = 1024 * 1024;
 // A step on a device that cannot tell how much it holds.
 constexpr qint64 smallReadChunk = 4096;
