@@ -10,13 +10,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
-bash scripts/install-deps.sh
-
-export CCACHE_BASEDIR="$root"
-export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
-export CCACHE_NOHASHDIR=1
+# shellcheck source=scripts/common.sh
+source scripts/common.sh
 build="${TARVEL_BUILD_DIR:-$root/build}"
-jobs="${TARVEL_JOBS:-$(nproc)}"
 cmake --preset ci -B "$build" >/dev/null
 cmake --build "$build" --parallel "$jobs" --target tarvel_server
 
@@ -41,7 +37,5 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run.sh: no display; the server runs offscreen (Ctrl-C ends it)" >&2
 fi
 
-# shellcheck source=scripts/isolation.sh
-source "$root/scripts/isolation.sh"
 echo "run.sh: TARVEL Server on the demo show, show link on port 1025 of this namespace's loopback" >&2
 run_isolated "$build/programs/server/tarvel_server"
