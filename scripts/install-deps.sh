@@ -18,7 +18,7 @@ packages=(
   # a font for widget screenshots of the offscreen tests
   fonts-dejavu-core
   # peers started by the tests
-  influxdb mosquitto
+  influxdb mosquitto mosquitto-clients
   # independent protocol peers written in Python (standard library only)
   python3
   # Art-Net node (OLA) and the Art-Net dissector (tshark, text2pcap)

@@ -1,5 +1,7 @@
 #include "app/appdata.h"
 
+#include "core/appproperties.h"
+
 AppData::AppData(AppProperties *settings, QObject *parent) : QObject(parent), m_settings(settings) {}
 
 AppData::AppData(Access *clientAccess, QObject *parent) : QObject(parent), m_access(clientAccess) {}
@@ -17,4 +19,9 @@ void AppData::init(MediaServer *mediaServer, Access *serverAccess_, Logger *logg
     m_ltcReader = ltcReader;
     m_broker = broker;
     m_radioServer = radioServer;
+}
+
+WindowConfig *AppData::windowConfig() const
+{
+    return m_settings ? m_settings->windowConfig() : nullptr;
 }

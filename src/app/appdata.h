@@ -15,6 +15,7 @@ class MediaClient;
 class MediaServer;
 class MosquittoBroker;
 class RadioServer;
+class WindowConfig;
 
 // The front end's hub of services, built by the core object.
 //
@@ -41,6 +42,9 @@ public:
     void setClientPassword(const QString &password) override { m_clientPassword = password; }
 
     AppProperties *appProperties() const { return m_settings; }
+    // The window configuration of the application settings (null without
+    // settings).
+    WindowConfig *windowConfig() const;
 
     // Stores the back-end services (none owned); called once by the core's
     // worker after it built the back end.

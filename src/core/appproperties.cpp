@@ -1,6 +1,7 @@
 #include "core/appproperties.h"
 
 #include "core/systemconfig.h"
+#include "core/windowconfig.h"
 #include "platform/dataprotection/dataprotection.h"
 
 #include <QCoreApplication>
@@ -63,6 +64,8 @@ AppProperties::AppProperties(QObject *parent) : QObject(parent)
     m_appId = QUuid::createUuid();
     m_appName = QStringLiteral("TARVEL ") + QSysInfo::machineHostName();
     m_artNetSources = settings.value(kArtNetSourcesKey).toStringList();
+    m_windowConfig = new WindowConfig(this);
+    connect(m_windowConfig, &WindowConfig::saveTableProperty, this, [this] { saveSettingsFile(); });
     loadThemes(QCoreApplication::applicationDirPath() + QStringLiteral("/themes"));
     loadSettings();
 
@@ -78,6 +81,11 @@ AppProperties::AppProperties(QObject *parent) : QObject(parent)
     QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     if (documents.exists(QStringLiteral("Tar-Vel")) && !documents.exists(QStringLiteral("TARVEL")))
         documents.rename(QStringLiteral("Tar-Vel"), QStringLiteral("TARVEL"));
+}
+
+AppProperties::~AppProperties()
+{
+    m_windowConfig->flush();
 }
 
 void AppProperties::storeStation(const QString &key, const QVariant &value)

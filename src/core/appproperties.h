@@ -13,6 +13,7 @@
 
 class QSettings;
 class QTimer;
+class WindowConfig;
 
 // The application settings of an installation.
 //
@@ -40,6 +41,8 @@ public:
     };
 
     explicit AppProperties(QObject *parent = nullptr);
+    // Saves a column-width report that still waits for its save.
+    ~AppProperties() override;
 
     static AppMode appModeFromName(const QString &key);
     static QString appModeName(AppMode mode);
@@ -171,9 +174,8 @@ public:
     void setCollisionDetection(bool on);
     QJsonObject radioClientSettings() const;
     void setRadioClientSettings(const QJsonObject &settings);
-    // The column widths of the tables ("window-config").
-    QJsonObject windowConfig() const;
-    void setWindowConfig(const QJsonObject &config);
+    // The column widths of the tables ("window-config"); GUI thread.
+    WindowConfig *windowConfig() const { return m_windowConfig; }
     bool interfaceReloadPending() const;
     qint64 totalUptime() const;
 
@@ -280,7 +282,7 @@ private:
     bool m_combineTreeCues = false;
     bool m_collisionDetection = false;
     QJsonObject m_radioClientSettings;
-    QJsonObject m_windowConfig;
+    WindowConfig *m_windowConfig = nullptr; // child
     bool m_reloadPending = false;
     QString m_linkIp;
     bool m_hasLinkIp = false;

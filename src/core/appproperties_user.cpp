@@ -2,6 +2,8 @@
 // themes and the interface modes.
 #include "core/appproperties.h"
 
+#include "core/windowconfig.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -113,7 +115,6 @@ LOCKED_GETTER(bool, mqttBrokerActive, m_mqttBrokerActive)
 LOCKED_GETTER(bool, combineTreeCues, m_combineTreeCues)
 LOCKED_GETTER(bool, collisionDetection, m_collisionDetection)
 LOCKED_GETTER(QJsonObject, radioClientSettings, m_radioClientSettings)
-LOCKED_GETTER(QJsonObject, windowConfig, m_windowConfig)
 LOCKED_GETTER(bool, interfaceReloadPending, m_reloadPending)
 #undef LOCKED_GETTER
 
@@ -251,11 +252,6 @@ void AppProperties::setRadioClientSettings(const QJsonObject &settings)
     saveSettingsFile();
 }
 
-void AppProperties::setWindowConfig(const QJsonObject &config)
-{
-    storeUser(&AppProperties::m_windowConfig, config);
-}
-
 void AppProperties::reloadInterface()
 {
     m_reloadPending = false;
@@ -332,7 +328,7 @@ QJsonObject AppProperties::toJson() const
                        {"mqtt-broker-active", m_mqttBrokerActive},
                        {"combine-tree-cues", m_combineTreeCues},
                        {"collision-detection", m_collisionDetection},
-                       {"window-config", m_windowConfig},
+                       {"window-config", m_windowConfig->tableProperties()},
                        {"radio-client", m_radioClientSettings}};
 }
 
@@ -424,7 +420,7 @@ void AppProperties::loadSettingsFile(const QJsonObject &object)
     if (object.value("appsettings-path").isString() && userName().isEmpty())
         setAppSettingsPath(object.value("appsettings-path").toString());
     if (object.value("window-config").isObject())
-        setWindowConfig(object.value("window-config").toObject());
+        m_windowConfig->setTableProperties(object.value("window-config").toObject());
     if (object.value("radio-client").isObject())
         setRadioClientSettings(object.value("radio-client").toObject());
 }

@@ -105,6 +105,7 @@ void BRXCore::run()
         m_mediaServer->wait();
     }
     delete m_showServer;
+    delete m_broker;
     delete m_logger;
     delete m_serverAccess;
     delete m_artDmxCommand;
@@ -115,6 +116,7 @@ void BRXCore::run()
     delete m_serverShow;
     delete m_workerHolder;
     m_showServer = nullptr;
+    m_broker = nullptr;
     m_logger = nullptr;
     m_serverAccess = nullptr;
     m_artDmxCommand = nullptr;
@@ -132,6 +134,7 @@ void BRXCore::startServer()
     qDebug() << "@Core Init Server";
     m_workerHolder = new QObject;
     AppProperties *settings = m_appProperties;
+    m_broker = new MosquittoBroker(settings, m_workerHolder, m_options.broker);
     m_serverAccess = new Access(settings, false, m_workerHolder);
     m_serverShow = new ShowData(0, settings->appId(), m_workerHolder);
     m_logger = new Logger(m_serverShow, settings, m_workerHolder);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logic/mosquittobroker.h"
+
 #include <QHostAddress>
 #include <QMainWindow>
 #include <QPointer>
@@ -50,6 +52,7 @@ public:
         int startWaitMs = 2000;      // the fixed wait before the first look at the ready flag
         int readyPollMs = 500;       // then one look per period
         int readyTimeoutMs = 120000; // until the start is given up
+        MosquittoBroker::Options broker;
     };
 
     explicit BRXCore(QObject *parent = nullptr);
@@ -99,6 +102,7 @@ private:
 
     // Worker thread objects, parented to the worker holder.
     QObject *m_workerHolder = nullptr;
+    MosquittoBroker *m_broker = nullptr;
     ShowData *m_serverShow = nullptr;
     ServerBRX *m_showServer = nullptr;
     Access *m_serverAccess = nullptr;
