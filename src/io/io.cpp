@@ -106,3 +106,62 @@ void IO::statusFromJson(const QJsonObject &status)
 {
     Q_UNUSED(status)
 }
+
+QString IO::digitalOutputModeToString(int mode)
+{
+    switch (mode) {
+    case OutputOn:
+        return QStringLiteral("on");
+    case OutputOff:
+        return QStringLiteral("off");
+    case OutputTOn:
+        return QStringLiteral("t-on");
+    case OutputTOff:
+        return QStringLiteral("t-off");
+    case OutputTPulse:
+        return QStringLiteral("t-pulse");
+    default:
+        return QStringLiteral("not-used");
+    }
+}
+
+int IO::digitalOutputModeFromString(const QString &text)
+{
+    for (int mode = OutputOn; mode < OutputNotUsed; ++mode) {
+        if (text == digitalOutputModeToString(mode))
+            return mode;
+    }
+    return OutputNotUsed;
+}
+
+void IO::setDigitalOutput(const QUuid &cell, int mode, double pulseTime, double delay, bool remote)
+{
+    if (remote) {
+        emit clientRemoteCommand(QStringLiteral("io-digital-output"),
+                                 {{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
+                                  {QStringLiteral("cell-uuid"), Utils::uuidToText(cell)},
+                                  {QStringLiteral("mode"), mode},
+                                  {QStringLiteral("pulse-time"), pulseTime}});
+        return;
+    }
+    Q_UNUSED(delay)
+    switch (mode) {
+    case OutputOn:
+    case OutputTOn:
+        m_outputActive.insert(cell, true);
+        break;
+    case OutputOff:
+    case OutputTOff:
+    case OutputTPulse:
+        m_outputActive.insert(cell, false);
+        break;
+    default:
+        break;
+    }
+    emit onTarget(this);
+}
+
+bool IO::getDigitalOutputActive(const QUuid &cell) const
+{
+    return m_outputActive.value(cell, false);
+}

@@ -23,6 +23,16 @@ public:
     // so that the signal can cross threads.
     using TrackingData = std::array<qint32, 6>;
 
+    // What a request does to a digital output.
+    enum DigitalOutputMode {
+        OutputOn = 0,
+        OutputOff = 1,
+        OutputTOn = 2,
+        OutputTOff = 3,
+        OutputTPulse = 4,
+        OutputNotUsed = 5
+    };
+
     // Fresh uuid when uuidText is empty, else the uuid its Base64 text names.
     IO(QObject *parent, const QString &name, bool clientMode, const QString &ip, int port,
        const QString &uuidText);
@@ -47,12 +57,29 @@ public:
     // Closes the links and deletes the device (deferred).
     void shutdown();
 
+    // "on", "off", "t-on", "t-off", "t-pulse"; "not-used" for any other value.
+    static QString digitalOutputModeToString(int mode);
+    // The value of one of those texts (case-sensitive); 5 for any other text.
+    static int digitalOutputModeFromString(const QString &text);
+    // With remote set only sends "io-digital-output" {"uuid", "cell-uuid",
+    // "mode", "pulse-time"}; otherwise applies the request to the output of
+    // that cell and emits onTarget. First form: the state flag is set at
+    // once (on and t-on set it, off, t-off and t-pulse clear it, not-used
+    // keeps it); the switching, pulse and delay timers and the write to the
+    // device come with the IO links.
+    void setDigitalOutput(const QUuid &cell, int mode, double pulseTime, double delay, bool remote);
+    // The state flag of that cell's digital output; false when none is held.
+    bool getDigitalOutputActive(const QUuid &cell) const;
+
     QJsonObject toJson() const;
     QJsonObject statusToJson(bool all);
     void statusFromJson(const QJsonObject &status);
 
 signals:
     void cellTrackingDataUpdate(QUuid cellId, IO::TrackingData arrayInt);
+    // A digital output request has been applied.
+    void onTarget(IO *io);
+    void error(IO *io);
     void clientRemoteCommand(QString command, QJsonObject dataObject);
     void serverRemoteCommand(QString command, QJsonObject dataObject);
 
@@ -63,6 +90,7 @@ private:
     QString m_protocolKey;
     QUuid m_uuid;
     bool m_discover = false;
+    QHash<QUuid, bool> m_outputActive; // digital output state flags by cell
 };
 
 Q_DECLARE_METATYPE(IO::TrackingData)

@@ -44,3 +44,11 @@ int Axis::typeFromText(const QString &text)
                                    QStringLiteral("circuit")};
     return names.indexOf(text);
 }
+
+QString Axis::typeToText(int type)
+{
+    static const QStringList names{QStringLiteral("x"),      QStringLiteral("y"),    QStringLiteral("z"),
+                                   QStringLiteral("pitch"),  QStringLiteral("tilt"), QStringLiteral("rotate"),
+                                   QStringLiteral("circuit")};
+    return type >= 0 && type < names.size() ? names.at(type) : QStringLiteral("notset");
+}

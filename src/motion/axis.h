@@ -47,6 +47,8 @@ public:
     // "x", "y", "z", "pitch", "tilt", "rotate", "circuit" give 0 to 6; any
     // other text gives -1 (case-sensitive).
     static int typeFromText(const QString &text);
+    // The text of a type; "notset" for any other value.
+    static QString typeToText(int type);
 
 signals:
     void settingsChanged(Axis *axis);

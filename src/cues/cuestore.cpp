@@ -1,0 +1,106 @@
+#include "cues/cuestore.h"
+
+#include "cues/cue.h"
+
+#include <QJsonArray>
+#include <QObject>
+
+QList<Cue *> CueStore::tree() const
+{
+    QList<Cue *> all;
+    all.reserve(cues.size());
+    for (Cue *cue : cues)
+        Cue::collectTree(all, cue);
+    return all;
+}
+
+Cue *CueStore::findCue(const QUuid &uuid) const
+{
+    if (Cue *cue = Cue::findCueIn(uuid, &cues))
+        return cue;
+    const QList<Cue *> all = tree();
+    return Cue::findCueIn(uuid, &all);
+}
+
+void CueStore::setLoaded(bool loaded, const std::function<void()> &stateChanged)
+{
+    const Utils::StoreState wanted = loaded ? Utils::StoreLoaded : Utils::StoreReleased;
+    if (state != wanted) {
+        state = wanted;
+        stateChanged();
+    }
+    for (Cue *cue : tree()) {
+        if (loaded)
+            cue->setLoaded();
+        else
+            cue->setReleased();
+    }
+}
+
+void CueStore::sortByTime()
+{
+    Cue::sortByTime(cues, false);
+    const QList<Cue *> sorted = cues;
+    for (int i = 0; i < sorted.size(); ++i)
+        sorted.at(i)->move(nullptr, i, false);
+}
+
+void CueStore::detachCue(Cue *cue)
+{
+    while (Cue *child = cue->childAt(0))
+        child->move(nullptr, -1, false);
+    if (cue->parentCue())
+        cue->move(nullptr, -1, false);
+    for (Cue *other : tree()) {
+        if (other != cue && other->link() == cue)
+            other->setLoop(nullptr, 0, false);
+    }
+}
+
+QJsonObject CueStore::statusJson(bool full, const QString &cuesKey)
+{
+    QJsonObject json;
+    QJsonArray cueStates;
+    for (Cue *cue : tree()) {
+        const QJsonObject status = cue->statusJson(full);
+        if (!status.isEmpty())
+            cueStates.append(status);
+    }
+    if (!cueStates.isEmpty())
+        json.insert(cuesKey, cueStates);
+    if (full || stateChanged) {
+        json.insert(QStringLiteral("state"), Utils::storeStateName(state));
+        if (!full)
+            stateChanged = false;
+    }
+    if (!json.isEmpty())
+        json.insert(QStringLiteral("uuid"), Utils::uuidToText(uuid));
+    return json;
+}
+
+int CueStore::applyStatus(const QJsonObject &json, const QString &cuesKey)
+{
+    const QJsonArray cueStates = json.value(cuesKey).toArray();
+    for (const QJsonValue &element : cueStates) {
+        const QJsonObject status = element.toObject();
+        const QJsonValue uuid = status.value(QStringLiteral("uuid"));
+        if (!uuid.isString())
+            continue;
+        if (Cue *cue = findCue(Utils::textToUuid(uuid)))
+            cue->statusFromJson(status);
+    }
+    const QJsonValue stateText = json.value(QStringLiteral("state"));
+    return stateText.isString() ? Utils::storeStateFromName(stateText.toString()) : -1;
+}
+
+QString CueStore::nextStoreName(const CueStore *last)
+{
+    return Cue::nextName(last ? last->name : QString(), last != nullptr, QStringLiteral("List "),
+                         QStringLiteral("New List"), QStringLiteral("List 1"));
+}
+
+void CueStore::deleteLater(QObject *context, CueStore *store)
+{
+    QMetaObject::invokeMethod(
+        context, [store] { delete store; }, Qt::QueuedConnection);
+}
