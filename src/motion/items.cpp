@@ -91,6 +91,7 @@ Items::~Items()
     for (Group *group : qAsConst(m_groups)) {
         if (!group)
             continue;
+        group->endSupervision();
         for (Device *device : group->devices())
             group->removeDevice(device, false);
         group->deleteLater();
@@ -260,6 +261,7 @@ Group *Items::appendGroup(Group *group)
     emit serverRemoteCommand(QStringLiteral("group-new"), group->toJson());
     connect(group, &Group::clientRemoteCommand, this, &Items::receiveCommandForClient);
     connect(group, &Group::serverRemoteCommand, this, &Items::receiveCommandForServer);
+    connect(group, &Group::log, this, qOverload<QString, QString, QString>(&Items::processLog));
     return group;
 }
 

@@ -486,7 +486,9 @@ void Items::removeGroup(Group *group, bool remote)
         ListLock lock(this);
         m_groups.removeAll(group);
     }
-    // A removed group must no longer supervise (and so stop) its devices.
+    // A removed group must no longer supervise (and so stop) its devices,
+    // nor stop them while it lets go of them one by one.
+    group->endSupervision();
     for (Device *device : group->devices())
         group->removeDevice(device, false);
     group->deleteLater();

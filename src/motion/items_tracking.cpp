@@ -91,7 +91,8 @@ void Items::moveScenicObjectsFromTracking(QUuid cellId, IO::TrackingData values)
     const double a = values[0], b = values[1], c = values[2], d = values[3], e = values[4], f = values[5];
     const QList<ScenicObject *> objects = m_scenicObjects;
     for (ScenicObject *object : objects) {
-        if (!object || object->topic() != topic)
+        // The uuid first (cheap), then the exact text.
+        if (!object || object->topicUuid() != cellId || object->topic() != topic)
             continue;
         if (object->topicFlipYz())
             object->setTrackedPosition(a, c, b, d, f, -e);

@@ -1,19 +1,43 @@
 #include "motion/meshcluster.h"
 
+#include "core/utils.h"
 #include "motion/meshobject.h"
 
+#include <QDebug>
+#include <QJsonArray>
 #include <QStringList>
+
+namespace {
+
+const char *const Prefix = "MeshCluster:";
+
+QJsonObject uuidData(const MeshObject *object)
+{
+    return QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(object->uuid())}};
+}
+
+} // namespace
 
 MeshCluster::MeshCluster(QObject *parent, bool clientMode, const QString &prefix)
     : QObject(parent), m_clientMode(clientMode), m_prefix(prefix)
 {
 }
 
+MeshObject *MeshCluster::meshObject(const QUuid &uuid) const
+{
+    for (MeshObject *object : m_meshObjects) {
+        if (object->uuid() == uuid)
+            return object;
+    }
+    return nullptr;
+}
+
 MeshObject *MeshCluster::newMeshObject(bool remote)
 {
     QString name = QStringLiteral("Mesh 1");
     if (!m_meshObjects.isEmpty()) {
-        const QStringList parts = m_meshObjects.last()->value(0).toString().split(QLatin1Char(' '));
+        const QStringList parts =
+            m_meshObjects.last()->value(MeshObject::Name).toString().split(QLatin1Char(' '));
         bool ok = false;
         const int n = parts.size() == 2 ? parts.at(1).toInt(&ok, 10) : 0;
         if (ok)
@@ -41,6 +65,147 @@ MeshObject *MeshCluster::addMeshObject(MeshObject *meshObject, bool remote)
     connect(meshObject, &MeshObject::clientRemoteCommand, this, &MeshCluster::receiveCommandForClient);
     connect(meshObject, &MeshObject::serverRemoteCommand, this, &MeshCluster::receiveCommandForServer);
     return meshObject;
+}
+
+MeshObject *MeshCluster::copyMeshObject(MeshObject *source, bool remote)
+{
+    if (!source)
+        return nullptr;
+    if (remote) {
+        receiveCommandForClient(QStringLiteral("meshobject-copy"), uuidData(source));
+        return nullptr;
+    }
+    MeshObject *copy = newMeshObject(false);
+    copy->copySettings(source);
+    return copy;
+}
+
+void MeshCluster::removeMeshObject(MeshObject *meshObject, bool remote)
+{
+    if (!meshObject)
+        return;
+    if (remote) {
+        receiveCommandForClient(QStringLiteral("meshobject-remove"), uuidData(meshObject));
+        return;
+    }
+    emit meshObjectRemoved(meshObject->uuid());
+    m_meshObjects.removeOne(meshObject);
+    receiveCommandForServer(QStringLiteral("meshobject-remove"), uuidData(meshObject));
+}
+
+void MeshCluster::reorderMeshObject(MeshObject *meshObject, int from, int to, bool remote)
+{
+    if (!meshObject)
+        return;
+    const QJsonObject data{{QStringLiteral("from"), from},
+                           {QStringLiteral("to"), to},
+                           {QStringLiteral("uuid"), Utils::uuidToText(meshObject->uuid())}};
+    if (remote) {
+        receiveCommandForClient(QStringLiteral("meshobject-reorder"), data);
+        return;
+    }
+    if (from < 0 || from >= m_meshObjects.size() || to < 0 || to >= m_meshObjects.size()) {
+        qWarning() << Prefix << "reorder ignored: positions" << from << to << "outside a list of"
+                   << m_meshObjects.size();
+        return;
+    }
+    m_meshObjects.move(from, to);
+    emit meshObjectReordered(meshObject, from, to);
+    receiveCommandForServer(QStringLiteral("meshobject-reorder"), data);
+}
+
+void MeshCluster::copyFrom(MeshCluster *other, bool remote)
+{
+    if (!other || other == this)
+        return;
+    const QList<MeshObject *> sources = other->meshObjects();
+    for (MeshObject *source : sources) {
+        MeshObject *copy = MeshObject::createFromJson(source->toJson(true), m_clientMode, this);
+        if (addMeshObject(copy, remote) && remote)
+            delete copy; // it only carried the request
+    }
+}
+
+void MeshCluster::fromJson(const QJsonObject &json, bool clientMode)
+{
+    const QJsonValue array = json.value(QStringLiteral("meshobject"));
+    if (!array.isArray())
+        return;
+    for (const QJsonValue &element : array.toArray()) {
+        if (element.isObject())
+            addMeshObject(MeshObject::createFromJson(element.toObject(), clientMode, this), false);
+    }
+}
+
+QJsonObject MeshCluster::templateJson(QJsonObject owner, QList<QUuid> *libraries) const
+{
+    QJsonArray array;
+    for (MeshObject *object : m_meshObjects)
+        array.append(object->toJson(false, libraries));
+    owner.insert(QStringLiteral("meshobject"), array);
+    return owner;
+}
+
+QJsonObject MeshCluster::statusJson(bool full) const
+{
+    QJsonArray array;
+    for (MeshObject *object : m_meshObjects) {
+        const QJsonObject status = object->statusJson(full);
+        if (!status.isEmpty())
+            array.append(status);
+    }
+    if (array.isEmpty())
+        return QJsonObject();
+    return QJsonObject{{QStringLiteral("mesh-array"), array}};
+}
+
+bool MeshCluster::setStatusJson(const QJsonObject &json)
+{
+    bool changed = false;
+    for (const QJsonValue &element : json.value(QStringLiteral("mesh-array")).toArray()) {
+        const QJsonValue uuid = element.toObject().value(QStringLiteral("uuid"));
+        MeshObject *object = uuid.isString() ? meshObject(Utils::textToUuid(uuid.toString())) : nullptr;
+        if (object && object->setStatusJson(element.toObject()))
+            changed = true;
+    }
+    return changed;
+}
+
+void MeshCluster::applyCommand(const QString &command, const QJsonObject &data)
+{
+    const QJsonValue inner = data.value(QStringLiteral("meshcluster"));
+    if (!inner.isObject())
+        return;
+    const QJsonObject payload = inner.toObject();
+    QStringList words = command.split(QLatin1Char('-'));
+    words.removeFirst();
+    const QString verb = words.join(QLatin1Char('-'));
+
+    if (verb == QLatin1String("meshobject-add")) {
+        newMeshObject(false);
+        return;
+    }
+    if (verb == QLatin1String("meshobject-new")) {
+        addMeshObject(MeshObject::createFromJson(payload, m_clientMode, this), false);
+        return;
+    }
+    const QJsonValue uuid = payload.value(QStringLiteral("uuid"));
+    MeshObject *object = uuid.isString() ? meshObject(Utils::textToUuid(uuid.toString())) : nullptr;
+    if (!object)
+        return;
+    if (verb == QLatin1String("meshobject-copy")) {
+        copyMeshObject(object, false);
+    } else if (verb == QLatin1String("meshobject-remove")) {
+        removeMeshObject(object, false);
+    } else if (verb == QLatin1String("meshobject-reorder")) {
+        const QJsonValue from = payload.value(QStringLiteral("from"));
+        const QJsonValue to = payload.value(QStringLiteral("to"));
+        if (from.isDouble() && to.isDouble())
+            reorderMeshObject(object, Utils::truncateToInt(from.toDouble()),
+                              Utils::truncateToInt(to.toDouble()), false);
+    } else {
+        object->applyCommand(verb, payload);
+    }
 }
 
 void MeshCluster::receiveCommandForClient(QString command, QJsonObject jsonObject)

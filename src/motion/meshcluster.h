@@ -4,18 +4,20 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 
 class MeshObject;
 
 // The ordered list of mesh objects that gives a construct or a scenic object
-// its 3D appearance.
-// Currently holds only what the items container uses (its default scenery):
-// creating and appending mesh objects and relaying their commands; no Qt 3D.
+// its 3D appearance: it creates, copies, removes and reorders them, writes
+// and reads them as the owner's "meshobject" array and carries the
+// "meshobject-" commands. This is the model only; no scene is built here.
 //
 // Commands leave the cluster as prefix + "-" + the mesh command, with the
 // mesh command's payload under "meshcluster"; the owner adds its "uuid".
+// Operations with remote set change nothing here and only ask the back end.
 //
-// Thread: lives in the thread of its owner.
+// Thread: lives in the thread of its owner; no locks.
 class MeshCluster final : public QObject
 {
     Q_OBJECT
@@ -24,6 +26,8 @@ public:
     MeshCluster(QObject *parent, bool clientMode, const QString &prefix);
 
     QList<MeshObject *> meshObjects() const { return m_meshObjects; }
+    // The first listed object with that uuid, or null.
+    MeshObject *meshObject(const QUuid &uuid) const;
 
     // A new mesh object named "Mesh 1", or "Mesh n+1" when the last object's
     // name is a word, a blank and the integer n. With remote set only sends
@@ -34,9 +38,37 @@ public:
     // object with the caller; otherwise appends it, emits meshObjectAdded and
     // "meshobject-new" with its JSON, and relays its commands from then on.
     MeshObject *addMeshObject(MeshObject *meshObject, bool remote);
+    // A new object (newMeshObject) that takes the source's settings.
+    MeshObject *copyMeshObject(MeshObject *source, bool remote);
+    // Takes the object out of the list (it stays a child of the cluster).
+    void removeMeshObject(MeshObject *meshObject, bool remote);
+    // Moves the entry at from so that it ends at to; positions outside the
+    // list are refused with a message.
+    void reorderMeshObject(MeshObject *meshObject, int from, int to, bool remote);
+    // Appends a copy (new uuid, same name and settings) of each object of
+    // other, in order.
+    void copyFrom(MeshCluster *other, bool remote);
+
+    // Appends an object for each element of a "meshobject" array that has a
+    // string "name" (local).
+    void fromJson(const QJsonObject &json, bool clientMode);
+    // owner with "meshobject" set to the objects' JSON in list order; the
+    // objects add the library entries they use to a non-null libraries.
+    QJsonObject templateJson(QJsonObject owner, QList<QUuid> *libraries) const;
+    // {"mesh-array": [...]} of the objects' non-empty status, or {}.
+    QJsonObject statusJson(bool full) const;
+    // Applies the "mesh-array" entries by "uuid"; whether anything changed.
+    bool setStatusJson(const QJsonObject &json);
+    // An owner's command: acts only when data["meshcluster"] is an object;
+    // drops the command's first word and applies "meshobject-add", "-new",
+    // and by the inner "uuid" "-copy", "-remove", "-reorder" or the object's
+    // own commands (local).
+    void applyCommand(const QString &command, const QJsonObject &data);
 
 signals:
     void meshObjectAdded(MeshObject *meshObject);
+    void meshObjectRemoved(QUuid meshObject);
+    void meshObjectReordered(MeshObject *meshObject, int from, int to);
     void clientRemoteCommand(QString command, QJsonObject dataObject);
     void serverRemoteCommand(QString command, QJsonObject dataObject);
 

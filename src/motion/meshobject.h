@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QUuid>
@@ -9,12 +9,14 @@
 
 class QTimer;
 
-// One 3D mesh of a mesh cluster: its mesh, material and light values.
-// Currently holds only what the items container uses (its default scenery):
-// the properties 0 "name", 6 "mesh-positionz", 10 "mesh" (uuid of a mesh
-// library entry), 13 "material-type" (key text), 14 "material-texture" (uuid
-// of an image library entry), 31 "light-colour", 32 "light-intensity"; no
-// Qt 3D.
+// One 3D mesh of a mesh cluster: its shape (a mesh library entry), offset,
+// rotation and scale relative to its owner, its material and its light,
+// addressed by property index 0..37 (see the table in meshobject.cpp). This
+// is the model only; the scene entity that draws it is not built here.
+//
+// Changes made through setValue are sent as one "meshobject-set-settings"
+// with the complete JSON 250 ms after the last change (to the back end with
+// remote set, to the front ends otherwise).
 //
 // Thread: lives in the thread of its show document; the settings timer runs
 // in that thread's event loop.
@@ -22,25 +24,72 @@ class MeshObject final : public QObject
 {
     Q_OBJECT
 public:
+    enum Setting {
+        Name = 0,
+        DeformX = 1,
+        DeformY = 2,
+        DeformZ = 3,
+        MeshPositionX = 4,
+        MeshRotationZ = 9,
+        Mesh = 10,
+        GravityCompensation = 11,
+        DrawBoundingBox = 12,
+        MaterialType = 13,
+        MaterialTexture = 14,
+        MaterialDiffuseColour = 16,
+        MaterialBase = 26,
+        MaterialAmbientOcclusion = 30,
+        LightColour = 31,
+        LightIntensity = 32,
+        LightType = 33,
+        SettingCount = 38
+    };
+
     // Fresh uuid when uuidText is empty, else the uuid its Base64 text names.
+    // Every property takes its default.
     MeshObject(QObject *parent, const QString &name, bool clientMode, const QString &uuidText);
 
+    // Null, and nothing created, when "name" is not a string; otherwise an
+    // object with that name, the "uuid" text (a new uuid without one) and
+    // the JSON's values (fromJson, local).
+    static MeshObject *createFromJson(const QJsonObject &json, bool clientMode, QObject *parent);
+
     QUuid uuid() const { return m_uuid; }
-    // The value of a property index; QVariant(int 0) for any index not held.
+    // The value of a property index: 13 and 33 as their key texts;
+    // QVariant(int 0) for an index outside 0..37.
     QVariant value(int index) const;
-    // Sets one property when it differs (doubles compared to the hundredth);
-    // a change (re)starts the 250 ms settings timer, whose timeout sends
-    // "meshobject-set-settings" with toJson(): to the back end with remote
-    // set, to the front ends otherwise. Indices not held are ignored.
+    // Sets one property when it differs (doubles compared to the hundredth;
+    // a deform factor of 0 or below becomes 1). A change (re)starts the
+    // 250 ms settings timer. Indexes outside 0..37 and numbers that are not
+    // finite are ignored.
     void setValue(int index, const QVariant &value, bool remote);
+    // Copies every setting but the name, the bounding-box flag, the light
+    // type, cut angle and attenuations (setValue, local).
+    void copySettings(const MeshObject *other);
 
-    // "uuid" (unless noUuid) and every held property under its key.
-    QJsonObject toJson(bool noUuid = false) const;
+    // "uuid" (unless noUuid) and every property under its key. A non-null
+    // libraries collects, each once, the mesh and texture uuids (also when
+    // null) and the non-null uuids of the five maps.
+    QJsonObject toJson(bool noUuid = false, QList<QUuid> *libraries = nullptr) const;
+    // Stores each value of the right JSON type directly (no comparison, no
+    // timer), reads the earlier key names after the current ones, and with
+    // remote set sends the settings to the back end at once.
+    void fromJson(const QJsonObject &json, bool remote);
+    // "meshobject-set-settings": applies each known key of its JSON type
+    // through setValue (local); any other command is ignored.
+    void applyCommand(const QString &command, const QJsonObject &data);
 
-    // The key text of a material type: 0 "phong", 1 "transparent-phong",
-    // 2 "wireframe", 3 "texture", 4 "metal-rought", 5 "gooch",
-    // 6 "diffuse-map"; any other number gives "gooch".
+    // A mesh object has no live status: {} and false.
+    QJsonObject statusJson(bool full) const;
+    bool setStatusJson(const QJsonObject &json);
+
+    // Material kinds 0 "phong" ... 6 "diffuse-map" (other numbers "gooch")
+    // and light kinds 0 "no-light" ... 3 "directional-light" (other numbers
+    // "directional-light"); an unknown key gives 0. Keys are case-sensitive.
     static QString materialTypeKey(int type);
+    static int materialTypeFromKey(const QString &key);
+    static QString lightTypeKey(int type);
+    static int lightTypeFromKey(const QString &key);
 
 signals:
     void settingsChanged(MeshObject *meshObject);
@@ -52,10 +101,12 @@ public slots:
     void sendRemoteSettings();
 
 private:
-    static QString keyOf(int index);
+    // Stores a JSON value of the property's type without comparison; false
+    // when the type does not fit.
+    bool storeJson(int index, const QJsonValue &value);
 
     const QUuid m_uuid;
-    QHash<int, QVariant> m_values;
+    QVariant m_values[SettingCount];              // typed as in the table; 13 and 33 as int
     QTimer *m_settingsTimer = nullptr;            // single shot, child
     QMetaObject::Connection m_settingsConnection; // timeout -> the send chosen last
 };

@@ -2,6 +2,7 @@
 
 #include "core/utils.h"
 #include "motion/meshcluster.h"
+#include "motion/meshobject.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -9,20 +10,40 @@
 #include <cmath>
 
 namespace {
-const char *const StatusKeys[6] = {"position-x", "position-y", "position-z",
-                                   "position-p", "position-t", "position-r"};
+
+const char *const Prefix = "ScenicObject:";
+constexpr int SendDelayMs = 50;
+constexpr int EditHoldMs = 500;
+constexpr double TrackedWindow = 0.1; // mm or cdeg
+
+// Settings 4-9 by key, in index order.
+const char *const NumberKeys[6] = {"positionx", "positiony", "positionz",
+                                   "rotationx", "rotationy", "rotationz"};
+// Written into every status delta: built once.
+const QString StatusKeys[6] = {QStringLiteral("position-x"), QStringLiteral("position-y"),
+                               QStringLiteral("position-z"), QStringLiteral("position-p"),
+                               QStringLiteral("position-t"), QStringLiteral("position-r")};
+
+bool finiteNumber(const QJsonValue &value)
+{
+    return value.isDouble() && std::isfinite(value.toDouble());
+}
+
 } // namespace
 
 ScenicObject::ScenicObject(QObject *parent, const QString &name, bool clientMode,
                            QList<ScenicObject *> *roots, const QString &uuidText)
-    : QObject(parent), TreeNode<ScenicObject>(roots), m_name(name)
+    : QObject(parent), TreeNode<ScenicObject>(roots), m_name(name), m_clientMode(clientMode)
 {
     m_uuid = uuidText.isEmpty() ? QUuid::createUuid() : Utils::textToUuid(uuidText);
+    m_uuidText = Utils::uuidToText(m_uuid);
     m_meshCluster = new MeshCluster(this, clientMode, QStringLiteral("scenicobject"));
     connect(m_meshCluster, &MeshCluster::clientRemoteCommand, this, &ScenicObject::receiveCommandForClient);
     connect(m_meshCluster, &MeshCluster::serverRemoteCommand, this, &ScenicObject::receiveCommandForServer);
-    m_settingsTimer = new QTimer(this);
-    m_settingsTimer->setSingleShot(true);
+    m_sendTimer = new QTimer(this);
+    m_sendTimer->setSingleShot(true);
+    m_editHoldTimer = new QTimer(this);
+    m_editHoldTimer->setSingleShot(true);
     if (!clientMode)
         connect(this, &ScenicObject::statusChanged, this, [this] { m_statusChanged = true; });
 }
@@ -30,15 +51,65 @@ ScenicObject::ScenicObject(QObject *parent, const QString &name, bool clientMode
 ScenicObject *ScenicObject::fromJson(const QJsonObject &json, bool clientMode, QList<ScenicObject *> *roots,
                                      QObject *parent)
 {
-    auto *object = new ScenicObject(parent, json.value(QStringLiteral("name")).toString(), clientMode, roots,
-                                    json.value(QStringLiteral("uuid")).toString());
+    const QJsonValue name = json.value(QStringLiteral("name"));
+    const QJsonValue uuid = json.value(QStringLiteral("uuid"));
+    if (!name.isString() || !uuid.isString()) {
+        qWarning() << Prefix << "an entry without a string name and uuid is not loaded";
+        return nullptr;
+    }
+    auto *object = new ScenicObject(parent, name.toString(), clientMode, roots, uuid.toString());
+    const QJsonValue mediaOutput = json.value(QStringLiteral("mediaoutput"));
+    if (mediaOutput.isBool())
+        object->m_mediaOutput = mediaOutput.toBool();
     const QJsonValue topic = json.value(QStringLiteral("topic"));
-    if (topic.isString())
+    if (topic.isString()) {
         object->m_topic = topic.toString();
+        object->m_topicUuid = Utils::textToUuid(object->m_topic);
+    }
     const QJsonValue flip = json.value(QStringLiteral("topic-flip-yz"));
     if (flip.isBool())
         object->m_topicFlipYz = flip.toBool();
+    for (int i = 0; i < 6; ++i) {
+        const QJsonValue value = json.value(QLatin1String(NumberKeys[i]));
+        if (finiteNumber(value))
+            object->m_settings[i] = value.toDouble();
+    }
+    object->m_meshCluster->fromJson(json, clientMode);
+    if (!clientMode && object->m_meshCluster->meshObjects().isEmpty() &&
+        json.value(QStringLiteral("object")).isString())
+        object->importLegacyMesh(json);
     return object;
+}
+
+void ScenicObject::importLegacyMesh(const QJsonObject &json)
+{
+    MeshObject *mesh = m_meshCluster->newMeshObject(false);
+    mesh->setValue(MeshObject::Name, QStringLiteral("Imported Mesh (Legacy)"), false);
+    const auto number = [&](const char *key, int property) {
+        const QJsonValue value = json.value(QLatin1String(key));
+        if (finiteNumber(value))
+            mesh->setValue(property, value.toDouble(), false);
+    };
+    const auto text = [&](const char *key, int property) {
+        const QJsonValue value = json.value(QLatin1String(key));
+        if (value.isString())
+            mesh->setValue(property, value.toString(), false);
+    };
+    number("deformx", MeshObject::DeformX);
+    number("deformy", MeshObject::DeformY);
+    number("deformz", MeshObject::DeformZ);
+    text("object-colour", MeshObject::MaterialDiffuseColour);
+    const QJsonValue gravity = json.value(QStringLiteral("gravity-compensation"));
+    if (gravity.isBool())
+        mesh->setValue(MeshObject::GravityCompensation, gravity.toBool(), false);
+    mesh->setValue(MeshObject::Mesh, Utils::textToUuid(json.value(QStringLiteral("object")).toString()),
+                   false);
+    static const char *const MeshKeys[6] = {"mesh-positionx", "mesh-positiony", "mesh-positionz",
+                                            "mesh-rotationx", "mesh-rotationy", "mesh-rotationz"};
+    for (int i = 0; i < 6; ++i)
+        number(MeshKeys[i], MeshObject::MeshPositionX + i);
+    number("light-intensity", MeshObject::LightIntensity);
+    text("light-colour", MeshObject::LightColour);
 }
 
 ScenicObject *ScenicObject::findByUuid(const QUuid &uuid, QList<ScenicObject *> *list)
@@ -55,34 +126,72 @@ ScenicObject *ScenicObject::findByUuid(const QUuid &uuid, QList<ScenicObject *> 
 QVariant ScenicObject::getSetting(int index) const
 {
     switch (index) {
-    case 0:
+    case Name:
         return m_name;
-    case 1:
+    case Topic:
         return m_topic;
-    case 2:
+    case TopicFlipYz:
         return m_topicFlipYz;
+    case MediaOutput:
+        return m_mediaOutput;
     default:
-        return QVariant();
+        if (index >= PositionX && index <= RotationZ)
+            return m_settings[index - PositionX];
+        return QVariant(0);
     }
 }
 
 void ScenicObject::setSetting(int index, const QVariant &value, bool remote)
 {
+    if (!remote && m_editHoldTimer->isActive())
+        return;
     bool changed = false;
-    if (index == 0)
+    switch (index) {
+    case Name:
         Utils::setIfChanged(value.toString(), m_name, changed);
-    else if (index == 1)
-        Utils::setIfChanged(value.toString(), m_topic, changed);
-    else if (index == 2)
+        break;
+    case Topic:
+        if (Utils::setIfChanged(value.toString(), m_topic, changed)) {
+            m_topicUuid = Utils::textToUuid(m_topic);
+            setTrackedPosition(0, 0, 0, 0, 0, 0);
+        }
+        break;
+    case TopicFlipYz:
         Utils::setIfChanged(value.toBool(), m_topicFlipYz, changed);
+        break;
+    case MediaOutput:
+        Utils::setIfChanged(value.toBool(), m_mediaOutput, changed);
+        break;
+    default: {
+        if (index < PositionX || index > RotationZ)
+            return;
+        const double number = value.toDouble();
+        if (!std::isfinite(number)) {
+            qWarning() << Prefix << m_name << "ignores a setting" << index << "that is not finite";
+            return;
+        }
+        Utils::setIfChanged(number, m_settings[index - PositionX], changed);
+        break;
+    }
+    }
     if (!changed)
         return;
-    m_settingsTimer->stop();
-    disconnect(m_settingsConnection);
-    m_settingsConnection =
-        connect(m_settingsTimer, &QTimer::timeout, this,
-                remote ? &ScenicObject::sendRemoteSettings : &ScenicObject::sendLocalSettings);
-    m_settingsTimer->start(250);
+
+    m_sendTimer->stop();
+    disconnect(m_sendConnection);
+    if (remote) {
+        emit settingsChanged(this);
+        m_editHoldTimer->start(EditHoldMs);
+        m_sendConnection = connect(m_sendTimer, &QTimer::timeout, this, &ScenicObject::sendRemoteSettings);
+    } else {
+        if (m_topic.isEmpty()) {
+            for (double &offset : m_tracked)
+                offset = 0;
+            emit statusChanged(this);
+        }
+        m_sendConnection = connect(m_sendTimer, &QTimer::timeout, this, &ScenicObject::sendLocalSettings);
+    }
+    m_sendTimer->start(SendDelayMs);
 }
 
 void ScenicObject::sendLocalSettings()
@@ -98,22 +207,42 @@ void ScenicObject::sendRemoteSettings()
 
 void ScenicObject::receiveCommandForClient(QString command, QJsonObject jsonObject)
 {
-    jsonObject.insert(QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
+    jsonObject.insert(QStringLiteral("uuid"), m_uuidText);
     emit clientRemoteCommand(command, jsonObject);
 }
 
 void ScenicObject::receiveCommandForServer(QString command, QJsonObject jsonObject)
 {
-    jsonObject.insert(QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
+    jsonObject.insert(QStringLiteral("uuid"), m_uuidText);
     emit serverRemoteCommand(command, jsonObject);
+}
+
+ScenicObject *ScenicObject::rootObject()
+{
+    ScenicObject *node = this;
+    // Bounded, so that a damaged tree cannot loop for ever.
+    for (int steps = 0; node->treeParent() && steps < 100000; ++steps)
+        node = node->treeParent();
+    return node;
+}
+
+void ScenicObject::setInZone(bool inZone)
+{
+    if (inZone == m_inZone)
+        return;
+    m_inZone = inZone;
+    emit settingsChanged(this);
 }
 
 void ScenicObject::copySettingsFrom(ScenicObject *source)
 {
-    if (!source)
+    if (!source || source == this)
         return;
-    setSetting(1, source->topic(), false);
-    setSetting(2, source->topicFlipYz(), false);
+    static const int Order[] = {PositionX, PositionY,   PositionZ, RotationX,  RotationY,
+                                RotationZ, MediaOutput, Topic,     TopicFlipYz};
+    for (int index : Order)
+        setSetting(index, source->getSetting(index), false);
+    m_meshCluster->copyFrom(source->meshCluster(), false);
 }
 
 void ScenicObject::deleteObject()
@@ -125,9 +254,37 @@ void ScenicObject::deleteObject()
 void ScenicObject::processMessageFromRemote(const QString &command, const QJsonObject &data,
                                             QList<ScenicObject *> *scenicObjects)
 {
-    Q_UNUSED(command)
-    Q_UNUSED(data)
-    Q_UNUSED(scenicObjects)
+    if (command == QLatin1String("scenicobject-set-settings")) {
+        const auto text = [&](const char *key, int index) {
+            const QJsonValue value = data.value(QLatin1String(key));
+            if (value.isString())
+                setSetting(index, value.toString(), false);
+        };
+        const auto flag = [&](const char *key, int index) {
+            const QJsonValue value = data.value(QLatin1String(key));
+            if (value.isBool())
+                setSetting(index, value.toBool(), false);
+        };
+        text("name", Name);
+        text("topic", Topic);
+        flag("topic-flip-yz", TopicFlipYz);
+        flag("mediaoutput", MediaOutput);
+        for (int i = 0; i < 6; ++i) {
+            const QJsonValue value = data.value(QLatin1String(NumberKeys[i]));
+            if (value.isDouble())
+                setSetting(PositionX + i, value.toDouble(), false);
+        }
+    } else if (command == QLatin1String("scenicobject-moveindex")) {
+        const QJsonValue parentUuid = data.value(QStringLiteral("parent_uuid"));
+        const QJsonValue index = data.value(QStringLiteral("index"));
+        if (parentUuid.isString() && index.isDouble()) {
+            ScenicObject *parent = parentUuid.toString().isEmpty()
+                                       ? nullptr
+                                       : findByUuid(Utils::textToUuid(parentUuid.toString()), scenicObjects);
+            setParent(parent, Utils::truncateToInt(index.toDouble()), false);
+        }
+    }
+    m_meshCluster->applyCommand(command, data);
 }
 
 void ScenicObject::setParent(ScenicObject *parent, int index, bool remote)
@@ -139,8 +296,13 @@ void ScenicObject::setTrackedPosition(double x, double y, double z, double pitch
 {
     const double values[6] = {x, y, z, pitch, tilt, rotate};
     bool differs = false;
-    for (int i = 0; i < 6; ++i)
-        differs = differs || !(std::fabs(values[i] - m_tracked[i]) <= 0.1);
+    for (int i = 0; i < 6; ++i) {
+        if (!std::isfinite(values[i])) {
+            qWarning() << Prefix << m_name << "refuses a tracked position that is not finite";
+            return;
+        }
+        differs = differs || Utils::absolute(values[i] - m_tracked[i]) > TrackedWindow;
+    }
     if (!differs)
         return;
     for (int i = 0; i < 6; ++i)
@@ -150,14 +312,17 @@ void ScenicObject::setTrackedPosition(double x, double y, double z, double pitch
 
 QJsonObject ScenicObject::toJson(QList<QUuid> *usedLibraries) const
 {
-    Q_UNUSED(usedLibraries)
-    return QJsonObject{
-        {QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
+    QJsonObject json{
+        {QStringLiteral("uuid"), m_uuidText},
         {QStringLiteral("name"), m_name},
         {QStringLiteral("topic"), m_topic},
         {QStringLiteral("topic-flip-yz"), m_topicFlipYz},
+        {QStringLiteral("mediaoutput"), m_mediaOutput},
         {QStringLiteral("parent_uuid"), treeParent() ? Utils::uuidToText(treeParent()->uuid()) : QString()},
         {QStringLiteral("index"), indexInParent()}};
+    for (int i = 0; i < 6; ++i)
+        json.insert(QLatin1String(NumberKeys[i]), m_settings[i]);
+    return m_meshCluster->templateJson(json, usedLibraries);
 }
 
 QJsonObject ScenicObject::statusToJson(bool all)
@@ -166,11 +331,15 @@ QJsonObject ScenicObject::statusToJson(bool all)
     if (!all)
         m_statusChanged = false;
     QJsonObject json;
-    if (!write)
-        return json;
-    for (int i = 0; i < 6; ++i)
-        json.insert(QLatin1String(StatusKeys[i]), m_tracked[i]);
-    json.insert(QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
+    if (write) {
+        for (int i = 0; i < 6; ++i)
+            json.insert(StatusKeys[i], m_tracked[i]);
+    }
+    const QJsonObject mesh = m_meshCluster->statusJson(all);
+    if (!mesh.isEmpty())
+        json.insert(QStringLiteral("mesh-cluster"), mesh);
+    if (!json.isEmpty())
+        json.insert(QStringLiteral("uuid"), m_uuidText);
     return json;
 }
 
@@ -178,12 +347,15 @@ void ScenicObject::statusFromJson(const QJsonObject &status)
 {
     bool changed = false;
     for (int i = 0; i < 6; ++i) {
-        const QJsonValue value = status.value(QLatin1String(StatusKeys[i]));
-        if (value.isDouble() && std::fabs(value.toDouble() - m_tracked[i]) > 0.1) {
+        const QJsonValue value = status.value(StatusKeys[i]);
+        if (finiteNumber(value) && Utils::absolute(value.toDouble() - m_tracked[i]) > TrackedWindow) {
             m_tracked[i] = value.toDouble();
             changed = true;
         }
     }
+    const QJsonValue mesh = status.value(QStringLiteral("mesh-cluster"));
+    if (mesh.isObject() && m_meshCluster->setStatusJson(mesh.toObject()))
+        changed = true;
     if (changed)
         emit statusChanged(this);
 }

@@ -1,5 +1,6 @@
 #include "framework/testenv.h"
 
+#include <QSignalSpy>
 #include <QTcpServer>
 
 namespace TestEnv {
@@ -15,6 +16,14 @@ quint16 freeTcpPort(const QHostAddress &address)
     if (!server.listen(address, 0))
         return 0;
     return server.serverPort();
+}
+
+QStringList commandsOf(const QSignalSpy &spy)
+{
+    QStringList commands;
+    for (const QList<QVariant> &call : spy)
+        commands << call.at(0).toString();
+    return commands;
 }
 
 } // namespace TestEnv

@@ -2,6 +2,9 @@
 
 #include <QHostAddress>
 #include <QString>
+#include <QStringList>
+
+class QSignalSpy;
 
 // Small helpers every test may use.
 namespace TestEnv {
@@ -11,5 +14,9 @@ QString sourceDir();
 
 // A TCP port that is free on the given loopback address right now.
 quint16 freeTcpPort(const QHostAddress &address = QHostAddress(QStringLiteral("127.0.0.1")));
+
+// The first argument of every recorded call, as text: the commands a spy on
+// a remote-command signal caught, in order.
+QStringList commandsOf(const QSignalSpy &spy);
 
 } // namespace TestEnv

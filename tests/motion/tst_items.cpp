@@ -352,7 +352,7 @@ private slots:
 
         QCOMPARE(back.statusToJson(false), QJsonObject());
         const QJsonObject full = back.statusToJson(true);
-        QCOMPARE(full.keys(), (QStringList{"devices", "scenicobjects"})); // the others write {}
+        QCOMPARE(full.keys(), (QStringList{"devices", "groups", "scenicobjects"})); // the others write {}
         QCOMPARE(full.value("devices").toArray().size(), 2);
 
         emit d2->statusUpdate(d2);

@@ -1,0 +1,83 @@
+#include "framework/mirrorpair.h"
+
+#include "show/showdata.h"
+
+#include <QUuid>
+
+MirrorPair::MirrorPair(const QString &user, QObject *parent)
+    : QObject(parent), m_backEnd(std::make_unique<ShowData>(ShowData::BackEnd, QUuid::createUuid())),
+      m_mirror(std::make_unique<ShowData>(ShowData::FrontEnd, QUuid::createUuid())), m_user(user)
+{
+    m_statusTimer.setInterval(100);
+    connect(&m_statusTimer, &QTimer::timeout, this, &MirrorPair::syncStatus);
+}
+
+MirrorPair::~MirrorPair()
+{
+    m_statusTimer.stop();
+    disconnect(m_mirror.get(), nullptr, this, nullptr);
+    disconnect(m_backEnd.get(), nullptr, this, nullptr);
+    m_mirror.reset();
+    m_backEnd.reset();
+}
+
+void MirrorPair::connectMirror()
+{
+    m_mirror->applyNewShow(m_backEnd->newShowData());
+    m_mirror->statusFromJson(m_backEnd->statusToJson(true));
+    connect(
+        m_mirror.get(), &ShowData::clientRemoteCommand, this,
+        [this](const QString &command, const QJsonObject &data) {
+            m_toBackEnd.append({command, data});
+            m_backEnd->processMessageFromRemote(command, data, m_user);
+        },
+        Qt::QueuedConnection);
+    connect(
+        m_backEnd.get(), &ShowData::serverRemoteCommand, this,
+        [this](const QString &command, const QJsonObject &data) {
+            m_toMirror.append({command, data});
+            m_mirror->processMessageFromRemote(command, data, QString());
+        },
+        Qt::QueuedConnection);
+    m_statusTimer.start();
+}
+
+void MirrorPair::syncStatus()
+{
+    const QJsonObject delta = m_backEnd->statusToJson(false);
+    if (delta.isEmpty())
+        return;
+    m_deltas.append(delta);
+    m_mirror->statusFromJson(delta);
+}
+
+void MirrorPair::setStatusDeltaRunning(bool running)
+{
+    if (running)
+        m_statusTimer.start();
+    else
+        m_statusTimer.stop();
+}
+
+QStringList MirrorPair::commandsToBackEnd() const
+{
+    QStringList commands;
+    for (const Message &m : m_toBackEnd)
+        commands << m.command;
+    return commands;
+}
+
+QStringList MirrorPair::commandsToMirror() const
+{
+    QStringList commands;
+    for (const Message &m : m_toMirror)
+        commands << m.command;
+    return commands;
+}
+
+void MirrorPair::clearRecord()
+{
+    m_toBackEnd.clear();
+    m_toMirror.clear();
+    m_deltas.clear();
+}
