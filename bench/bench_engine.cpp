@@ -11,6 +11,7 @@
 //
 //   ../shared/tools/isolated build/bench/bench_engine [seconds per run, default 6]
 
+#include "benchcommon.h"
 #include "benchstats.h"
 #include "core/showsettings.h"
 #include "motion/device.h"
@@ -35,12 +36,6 @@ struct Samples
     std::vector<qint64> work;  // ns
     std::atomic_int count{0};
 };
-
-void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
 
 void run(int devices, int seconds)
 {
@@ -108,19 +103,9 @@ void run(int devices, int seconds)
 
 int main(int argc, char **argv)
 {
-    // The simulators keep resting positions in the settings: keep them out
-    // of the user's own.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    qInstallMessageHandler(quietMessages);
+    BenchCommon::SimulatedDevicesSession session;
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? qMax(2, QByteArray(argv[1]).toInt()) : 6;
-
-    Device::setDriverFactory([](Device *device) {
-        Device::Drivers drivers;
-        drivers.simulator = new MotionControl(device->uuid(), device);
-        return drivers;
-    });
 
     std::printf("engine tick, %d s per run, period %d ms\n", seconds, Engine::DefaultPeriod);
     std::printf("devices active   ticks |   work µs: p50      p99      max | interval ms: p50     p99     "

@@ -17,6 +17,10 @@ packages=(
   fonts-dejavu-core
   # peers started by the tests
   influxdb mosquitto
+  # independent protocol peers written in Python (standard library only)
+  python3
+  # Art-Net node (OLA) and the Art-Net dissector (tshark, text2pcap)
+  ola tshark
   # test isolation (unshare, ip)
   util-linux iproute2
 )
@@ -36,9 +40,12 @@ echo "install-deps: installing ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 $SUDO apt-get update -qq
+# tshark asks whether non-root users may capture; answer no, without asking.
+echo "wireshark-common wireshark-common/install-setuid boolean false" | $SUDO debconf-set-selections
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 # The influxdb package may start a system service; tests start their own.
 if command -v systemctl >/dev/null 2>&1; then
   $SUDO systemctl disable --now influxdb >/dev/null 2>&1 || true
   $SUDO systemctl disable --now mosquitto >/dev/null 2>&1 || true
+  $SUDO systemctl disable --now olad >/dev/null 2>&1 || true
 fi

@@ -14,6 +14,7 @@ const char *const kPrefix = "AppProperties:";
 const QString kAppIdKey = QStringLiteral("appsettings/app-id");
 const QString kAppNameKey = QStringLiteral("appsettings/app-name");
 const QString kCustomLoggingUrlKey = QStringLiteral("appsettings/custom-logging-url");
+const QString kArtNetSourcesKey = QStringLiteral("appsettings/artnet-sources");
 const QString kUptimeKey = QStringLiteral("appsettings/uptime");
 } // namespace
 
@@ -54,6 +55,7 @@ AppProperties::AppProperties(QObject *parent) : QObject(parent)
     if (settings.contains(kAppNameKey))
         m_appName = settings.value(kAppNameKey).toString();
     m_customLoggingUrl = settings.value(kCustomLoggingUrlKey).toString();
+    m_artNetSources = settings.value(kArtNetSourcesKey).toStringList();
 
     m_requestWatcher = new QTimer(this);
     connect(m_requestWatcher, &QTimer::timeout, this, [this] {
@@ -100,6 +102,24 @@ void AppProperties::setCustomLoggingUrl(const QString &url)
         m_customLoggingUrl = url;
     }
     appSettings().setValue(kCustomLoggingUrlKey, url);
+}
+
+QStringList AppProperties::artNetSources() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_artNetSources;
+}
+
+void AppProperties::setArtNetSources(const QStringList &sources)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (sources == m_artNetSources)
+            return;
+        m_artNetSources = sources;
+    }
+    appSettings().setValue(kArtNetSourcesKey, sources);
+    emit artNetSourcesChanged(sources);
 }
 
 void AppProperties::requestUptimeReport()

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <atomic>
@@ -49,6 +50,13 @@ public:
     // Stores the URL, only when it differs from the current one.
     void setCustomLoggingUrl(const QString &url);
 
+    // The source addresses whose ArtDmx packets may move machinery
+    // ("appsettings/artnet-sources", a list of address texts); empty accepts
+    // every sender.
+    QStringList artNetSources() const;
+    // Stores the list and emits artNetSourcesChanged, only when it differs.
+    void setArtNetSources(const QStringList &sources);
+
     // Asks for one uptime report: the 50 ms watcher then stops itself and
     // calls uptimeReport() once, in this object's thread.
     void requestUptimeReport();
@@ -64,6 +72,7 @@ signals:
     // Running time of this session and total running time of the
     // installation, both in s.
     void uptimeReport(qlonglong totalTime, qlonglong sessionTime);
+    void artNetSourcesChanged(QStringList sources);
 
 public slots:
     // Session time = s since this object was made; total = the total stored
@@ -75,9 +84,10 @@ public slots:
 private:
     QUuid m_appId;
 
-    mutable QMutex m_mutex; // guards the two texts below (read from any thread)
+    mutable QMutex m_mutex; // guards the three values below (read from any thread)
     QString m_appName;
     QString m_customLoggingUrl;
+    QStringList m_artNetSources;
 
     qint64 m_sessionStart = 0; // s since the epoch
     qint64 m_totalAtStart = 0; // s

@@ -16,14 +16,6 @@
 
 namespace {
 
-// Axis settings of the limits.
-constexpr int kAxisMaxPosition = 1;
-constexpr int kAxisMaxSpeed = 2;
-constexpr int kAxisMaxAccel = 3;
-constexpr int kAxisMinPosition = 5;
-constexpr int kAxisMinSpeed = 6;
-constexpr int kAxisMinAccel = 7;
-
 constexpr double kMaxPeriodMs = 86400000.0;
 
 struct Limits
@@ -357,8 +349,8 @@ double Cue::limitAxisValue(const Construct *construct, int axisType, int paramet
     if (!axis)
         return value;
     const auto s = [axis](int index) { return axis->getSetting(index).toDouble(); };
-    return limitValue({s(kAxisMinPosition), s(kAxisMaxPosition), s(kAxisMinSpeed), s(kAxisMaxSpeed),
-                       s(kAxisMinAccel), s(kAxisMaxAccel)},
+    return limitValue({s(Axis::MinPosition), s(Axis::MaxPosition), s(Axis::MinSpeed), s(Axis::MaxSpeed),
+                       s(Axis::MinAccel), s(Axis::MaxAccel)},
                       parameter, value);
 }
 

@@ -13,11 +13,6 @@
 
 namespace {
 
-// Axis settings of the manual move values.
-constexpr int kAxisManualSpeed = 12;
-constexpr int kAxisManualAccel = 13;
-constexpr int kAxisManualDecel = 14;
-
 double settingOf(const Device *device, int index)
 {
     return device ? device->getSetting(index).toDouble() : 0.0;
@@ -54,8 +49,8 @@ Target::Target(QObject *parent, Construct *construct, int axisType, double posit
 {
     const Axis *axis = construct ? construct->getAxis(axisType) : nullptr;
     m_values[Position] = position;
-    setMotion(speed, accel, decel, delay, phase, amplitude, period, settingOf(axis, kAxisManualSpeed),
-              settingOf(axis, kAxisManualAccel), settingOf(axis, kAxisManualDecel));
+    setMotion(speed, accel, decel, delay, phase, amplitude, period, settingOf(axis, Axis::ManualSpeed),
+              settingOf(axis, Axis::ManualAccel), settingOf(axis, Axis::ManualDecel));
 }
 
 Target::Target(QObject *parent, IO *io, const QUuid &output, int triggerMode, double pulseTimer, double delay)

@@ -1,54 +1,449 @@
+// Construction, settings, JSON and the command handler of an axis. The
+// motion half is in axis_motion.cpp.
+
 #include "motion/axis.h"
 
-#include <QStringList>
+#include "core/utils.h"
+#include "motion/curve.h"
+#include "motion/device.h"
 
-Axis::Axis(bool clientMode, int type, int &constructLevel, ShowSettings *showSettings, const QUuid &uuid,
-           QList<Device *> *devices, QObject *parent)
-    : QObject(parent), m_type(type), m_uuid(uuid), m_constructLevel(constructLevel)
+#include <QDebug>
+#include <QJsonValue>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+const char *const Prefix = "Axis:";
+constexpr int SettingsDelay = 250; // ms: changes within it go out as one command
+
+const QString SetSettings = QStringLiteral("construct-axis-set-settings");
+
+// Defaults by setting index (index 0, "active", is kept apart).
+constexpr double Defaults[Axis::SettingCount] = {0,  30000, 500,  1000, 1000, -30000, 0,   0,
+                                                 50, 2000,  2000, 2000, 100,  100,    100, 0};
+
+} // namespace
+
+Axis::Axis(bool clientMode, int type, const std::atomic_int &constructLevel, ShowSettings *showSettings,
+           const QUuid &uuid, QList<Device *> *devices, QObject *parent)
+    : QObject(parent), m_type(type), m_uuid(uuid), m_clientMode(clientMode), m_constructLevel(constructLevel),
+      m_showSettings(showSettings), m_devices(devices)
 {
-    Q_UNUSED(clientMode)
-    Q_UNUSED(showSettings)
-    Q_UNUSED(devices)
+    m_settingsTimer = new QTimer(this);
+    m_settingsTimer->setSingleShot(true);
+
+    if (m_type == Circuit) {
+        m_curve = new Curve(this, clientMode);
+        connect(m_curve, &Curve::clientRemoteCommand, this, &Axis::receiveCommandForClient);
+        connect(m_curve, &Curve::serverRemoteCommand, this, &Axis::receiveCommandForServer);
+    }
+
+    if (!m_clientMode) {
+        m_simulator = new MotionControl(m_uuid, typeText(), this);
+        // The simulator publishes under m_motionMutex (step, reference,
+        // limits): the record is only stored there and delivered on the
+        // axis's thread later.
+        connect(
+            m_simulator, &MotionControl::statusChanged, this,
+            [this](const MotionControl::Current &record) { simulatorPublished(record); },
+            Qt::DirectConnection);
+        m_simulator->setPeriod(10); // a start value; every engine tick passes its own period
+        m_delayTimer = new QTimer(this);
+        m_delayTimer->setSingleShot(true);
+        connect(m_delayTimer, &QTimer::timeout, this, &Axis::runDelayedMove);
+        connect(this, &Axis::settingsChanged, this, &Axis::sendSimulatorSettings);
+        connect(this, &Axis::statusUpdate, this, &Axis::markStatusChanged);
+    }
+
+    for (int i = 1; i < SettingCount; ++i)
+        m_settings[i] = Defaults[i];
+
+    if (m_simulator) {
+        sendSimulatorSettings(); // the limits hold from the start, not only after a change
+        motionUpdated(m_simulator->current());
+    }
 }
 
-QVariant Axis::getSetting(int index) const
-{
-    return index == 0 ? QVariant(m_active) : QVariant();
-}
+Axis::~Axis() = default;
 
-void Axis::processMessageFromRemote(const QString &command, const QJsonObject &data)
+QString Axis::typeToText(int type)
 {
-    if (command != QLatin1String("construct-axis-set-settings"))
-        return;
-    const QJsonValue active = data.value(QStringLiteral("active"));
-    if (!active.isBool() || active.toBool() == m_active)
-        return;
-    m_active = active.toBool();
-    emit settingsChanged(this);
-}
-
-void Axis::stepSimulation(int period)
-{
-    Q_UNUSED(period)
-}
-
-void Axis::updateUniversalTime(qint64 universalMs)
-{
-    Q_UNUSED(universalMs)
+    switch (type) {
+    case X:
+        return QStringLiteral("x");
+    case Y:
+        return QStringLiteral("y");
+    case Z:
+        return QStringLiteral("z");
+    case Pitch:
+        return QStringLiteral("pitch");
+    case Tilt:
+        return QStringLiteral("tilt");
+    case Rotate:
+        return QStringLiteral("rotate");
+    case Circuit:
+        return QStringLiteral("circuit");
+    default:
+        return QStringLiteral("notset");
+    }
 }
 
 int Axis::typeFromText(const QString &text)
 {
-    static const QStringList names{QStringLiteral("x"),      QStringLiteral("y"),    QStringLiteral("z"),
-                                   QStringLiteral("pitch"),  QStringLiteral("tilt"), QStringLiteral("rotate"),
-                                   QStringLiteral("circuit")};
-    return names.indexOf(text);
+    for (int type = X; type <= Circuit; ++type) {
+        if (text == typeToText(type))
+            return type;
+    }
+    return NotSet;
 }
 
-QString Axis::typeToText(int type)
+QString Axis::settingKey(int index)
 {
-    static const QStringList names{QStringLiteral("x"),      QStringLiteral("y"),    QStringLiteral("z"),
-                                   QStringLiteral("pitch"),  QStringLiteral("tilt"), QStringLiteral("rotate"),
-                                   QStringLiteral("circuit")};
-    return type >= 0 && type < names.size() ? names.at(type) : QStringLiteral("notset");
+    static const char *const Keys[SettingCount] = {
+        "active",      "maxposition", "maxspeed",    "maxaccel",   "maxweight",  "minposition",
+        "minspeed",    "minaccel",    "minweight",   "estopdecel", "errordecel", "deadmandecel",
+        "manualspeed", "manualaccel", "manualdecel", "artdmxslot"};
+    return index >= 0 && index < SettingCount ? QString::fromLatin1(Keys[index]) : QString();
+}
+
+void Axis::deleteAxis()
+{
+    m_settingsTimer->stop();
+    MotionControl *simulator = nullptr;
+    Device *device = nullptr;
+    {
+        QMutexLocker locker(&m_motionMutex);
+        simulator = m_simulator;
+        m_simulator = nullptr;
+        m_armedGeneration = 0;
+        m_universal.running = false;
+        device = m_directDrive;
+        m_directDrive = nullptr;
+    }
+    if (device)
+        disconnect(device, nullptr, this, nullptr);
+    if (m_delayTimer)
+        m_delayTimer->stop();
+    delete simulator;
+    deleteLater();
+}
+
+void Axis::stopSimulation()
+{
+    QMutexLocker locker(&m_motionMutex);
+    m_armedGeneration = 0;
+    m_universal.running = false;
+    if (m_simulator)
+        m_simulator->quickStop();
+}
+
+Device *Axis::findDevice(const QUuid &uuid) const
+{
+    if (!m_devices || uuid.isNull())
+        return nullptr;
+    for (Device *device : qAsConst(*m_devices)) {
+        if (device && device->uuid() == uuid)
+            return device;
+    }
+    return nullptr;
+}
+
+QString Axis::logSource() const
+{
+    return QStringLiteral("Axis: ") + typeText() + QLatin1Char(' ') + Utils::uuidToText(m_uuid);
+}
+
+// --- status --------------------------------------------------------------------
+
+void Axis::setOffset(double offset)
+{
+    if (!std::isfinite(offset)) {
+        qWarning() << Prefix << typeText() << "refuses an offset that is not a finite number";
+        return;
+    }
+    if (offset == m_offset)
+        return;
+    m_position += offset - m_offset;
+    m_offset = offset;
+    emit statusUpdate(this);
+}
+
+void Axis::setPosition(double ownPosition)
+{
+    if (!std::isfinite(ownPosition)) {
+        qWarning() << Prefix << typeText() << "refuses a position that is not a finite number";
+        return;
+    }
+    m_position = ownPosition + m_offset;
+    m_speed = 0;
+    emit statusUpdate(this);
+}
+
+void Axis::markStatusChanged()
+{
+    m_statusChanged = true;
+}
+
+// --- settings ----------------------------------------------------------------------
+
+QVariant Axis::getSetting(int index) const
+{
+    if (index == Active)
+        return QVariant(bool(m_active));
+    if (index > Active && index < SettingCount)
+        return QVariant(m_settings[index]);
+    return QVariant(0);
+}
+
+void Axis::setSetting(int index, const QVariant &value, bool remote)
+{
+    if (index < 0 || index >= SettingCount)
+        return;
+    bool changed = false;
+    if (index == Active) {
+        bool active = m_active;
+        Utils::setIfChanged(value.toBool(), active, changed);
+        m_active = active;
+    } else {
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (!ok || !std::isfinite(number)) {
+            qWarning() << Prefix << typeText() << "refuses" << settingKey(index) << "=" << value
+                       << "(not a finite number)";
+            return;
+        }
+        Utils::setIfChanged(number, m_settings[index], changed);
+    }
+    if (!changed)
+        return;
+
+    if (!remote && index == Active && !m_active)
+        setDirectDrive(nullptr, false); // a switched-off axis lets go of its drive first
+    restartSettingsTimer(remote);
+    if (!remote && m_simulator)
+        motionUpdated(m_simulator->current());
+}
+
+void Axis::restartSettingsTimer(bool remote)
+{
+    m_settingsTimer->stop();
+    disconnect(m_settingsConnection);
+    m_settingsConnection = connect(m_settingsTimer, &QTimer::timeout, this,
+                                   remote ? &Axis::sendRemoteSettings : &Axis::sendLocalSettings);
+    m_settingsTimer->start(SettingsDelay);
+}
+
+bool Axis::settingsPending() const
+{
+    return m_settingsTimer->isActive();
+}
+
+void Axis::copySettingsFrom(const Axis *other)
+{
+    if (!other)
+        return;
+    for (int i = 0; i < SettingCount; ++i)
+        setSetting(i, other->getSetting(i), false);
+}
+
+void Axis::sendLocalSettings()
+{
+    sendSettings(false);
+}
+
+void Axis::sendRemoteSettings()
+{
+    sendSettings(true);
+}
+
+void Axis::sendSettings(bool remote)
+{
+    validateSettings();
+    emit settingsChanged(this);
+    if (remote)
+        emit clientRemoteCommand(SetSettings, toJson());
+    else
+        emit serverRemoteCommand(SetSettings, toJson());
+}
+
+// Steps 1-8 each emit settingsChanged when they change something; the
+// clamping of the manual values (step 9) emits nothing. Afterwards
+// maxaccel <= deadmandecel <= estopdecel <= errordecel.
+void Axis::validateSettings()
+{
+    double *s = m_settings;
+    const auto step = [this](bool changed) {
+        if (changed)
+            emit settingsChanged(this);
+    };
+    if (s[MinPosition] >= s[MaxPosition]) {
+        s[MaxPosition] = 30000;
+        s[MinPosition] = -30000;
+        step(true);
+    }
+    if (s[MinSpeed] >= s[MaxSpeed]) {
+        s[MaxSpeed] = 1000;
+        s[MinSpeed] = -1000;
+        step(true);
+    }
+    if (s[MinAccel] >= s[MaxAccel]) {
+        s[MinAccel] = 0;
+        s[EstopDecel] = 2000;
+        s[ErrorDecel] = 3000;
+        s[DeadmanDecel] = 2000;
+        s[MaxAccel] = 1000;
+        step(true);
+    }
+    if (s[MinAccel] < 0) {
+        s[MinAccel] = 0;
+        step(true);
+    }
+    if (s[EstopDecel] > s[ErrorDecel]) {
+        s[EstopDecel] = s[ErrorDecel];
+        step(true);
+    }
+    if (s[DeadmanDecel] > s[EstopDecel]) {
+        s[DeadmanDecel] = s[EstopDecel];
+        step(true);
+    }
+    if (s[MaxAccel] > s[DeadmanDecel]) {
+        s[MaxAccel] = s[DeadmanDecel];
+        step(true);
+    }
+    if (s[MinWeight] >= s[MaxWeight]) {
+        s[MaxWeight] = 1000;
+        s[MinWeight] = 50;
+        step(true);
+    }
+    s[ManualSpeed] = qMax(qMin(s[ManualSpeed], s[MaxSpeed]), s[MinSpeed]);
+    s[ManualAccel] = qMax(qMin(s[ManualAccel], s[MaxAccel]), s[MinAccel]);
+    s[ManualDecel] = qMax(qMin(s[ManualDecel], s[MaxAccel]), s[MinAccel]);
+}
+
+// --- JSON ------------------------------------------------------------------------------
+
+QJsonObject Axis::toJson() const
+{
+    QJsonObject json{{QStringLiteral("type"), typeText()}, {settingKey(Active), bool(m_active)}};
+    for (int i = MaxPosition; i <= ManualDecel; ++i)
+        json.insert(settingKey(i), m_settings[i]);
+    if (m_curve)
+        json.insert(QStringLiteral("curve"), m_curve->toJson());
+    json.insert(settingKey(ArtDmxSlot), m_settings[ArtDmxSlot]);
+    const Device *device = directDrive();
+    json.insert(QStringLiteral("directdrive"), device ? Utils::uuidToText(device->uuid()) : QString());
+    return json;
+}
+
+void Axis::fromJson(const QJsonObject &json)
+{
+    const QJsonValue active = json.value(settingKey(Active));
+    if (active.isBool())
+        m_active = active.toBool();
+    for (int i = MaxPosition; i < SettingCount; ++i) {
+        const QJsonValue value = json.value(settingKey(i));
+        if (value.isDouble() && std::isfinite(value.toDouble()))
+            m_settings[i] = value.toDouble();
+    }
+    const QJsonValue curve = json.value(QStringLiteral("curve"));
+    if (m_curve && curve.isObject())
+        m_curve->fromJson(curve.toObject());
+    const QJsonValue drive = json.value(QStringLiteral("directdrive"));
+    if (drive.isString()) {
+        Device *device = nullptr;
+        if (!drive.toString().isEmpty())
+            device = findDevice(Utils::textToUuid(drive.toString()));
+        setDirectDrive(device, false);
+    }
+    emit settingsChanged(this);
+    if (m_simulator)
+        motionUpdated(m_simulator->current());
+}
+
+QJsonObject Axis::statusToJson(bool all)
+{
+    if (!all) {
+        if (!m_statusChanged)
+            return QJsonObject();
+        m_statusChanged = false;
+    }
+    return QJsonObject{{QStringLiteral("position"), m_position},
+                       {QStringLiteral("speed"), m_speed},
+                       {QStringLiteral("accel"), m_accel},
+                       {QStringLiteral("weight"), m_weight},
+                       {QStringLiteral("status"), m_statusText},
+                       {QStringLiteral("offset"), m_offset},
+                       {QStringLiteral("info"), Utils::statusName(m_level)},
+                       {QStringLiteral("type"), typeText()}};
+}
+
+bool Axis::statusFromJson(const QJsonObject &json)
+{
+    bool changed = false;
+    const auto number = [&json, &changed](const char *key, double &target) {
+        const QJsonValue value = json.value(QLatin1String(key));
+        if (value.isDouble() && std::isfinite(value.toDouble()))
+            Utils::setIfChanged(value.toDouble(), target, changed);
+    };
+    number("position", m_position);
+    number("speed", m_speed);
+    number("accel", m_accel);
+    number("weight", m_weight);
+    number("offset", m_offset);
+    const QJsonValue text = json.value(QStringLiteral("status"));
+    if (text.isString())
+        Utils::setIfChanged(text.toString(), m_statusText, changed);
+    const QJsonValue info = json.value(QStringLiteral("info"));
+    if (info.isString()) {
+        int level = m_level;
+        Utils::setIfChanged(int(Utils::statusFromName(info.toString())), level, changed);
+        m_level = level;
+    }
+    if (changed)
+        emit statusUpdate(this);
+    return changed;
+}
+
+// --- commands ----------------------------------------------------------------------
+
+void Axis::receiveCommandForClient(QString command, QJsonObject jsonObject)
+{
+    jsonObject.insert(QStringLiteral("type"), typeText());
+    emit clientRemoteCommand(QStringLiteral("construct-axis-") + command, jsonObject);
+}
+
+void Axis::receiveCommandForServer(QString command, QJsonObject jsonObject)
+{
+    jsonObject.insert(QStringLiteral("type"), typeText());
+    emit serverRemoteCommand(QStringLiteral("construct-axis-") + command, jsonObject);
+}
+
+void Axis::processMessageFromRemote(const QString &command, const QJsonObject &json)
+{
+    if (command == SetSettings) {
+        const QJsonValue active = json.value(settingKey(Active));
+        if (active.isBool())
+            setSetting(Active, active.toBool(), false);
+        for (int i = MaxPosition; i < SettingCount; ++i) {
+            const QJsonValue value = json.value(settingKey(i));
+            if (value.isDouble())
+                setSetting(i, value.toDouble(), false);
+        }
+        return;
+    }
+    if (applyMotionCommand(command, json))
+        return;
+    applyPathCommand(command, json);
+}
+
+void Axis::applyPathCommand(const QString &command, const QJsonObject &json)
+{
+    const QStringList parts = command.split(QLatin1Char('-'));
+    if (parts.size() <= 2 || parts.at(1) != QLatin1String("axis") ||
+        parts.at(2) != QLatin1String("interpoint"))
+        return;
+    if (m_curve)
+        m_curve->processMessageFromRemote(parts.mid(2).join(QLatin1Char('-')), json);
 }

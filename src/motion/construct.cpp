@@ -11,8 +11,26 @@ Construct::Construct(QObject *parent, const QString &name, bool clientMode, Show
     : QObject(parent), TreeNode<Construct>(roots), m_name(name)
 {
     m_uuid = uuidText.isEmpty() ? QUuid::createUuid() : Utils::textToUuid(uuidText);
-    for (int type = Axis::X; type <= Axis::Circuit; ++type)
-        m_axes.append(new Axis(clientMode, type, m_statusLevel, showSettings, m_uuid, devices, this));
+    for (int type = Axis::X; type <= Axis::Circuit; ++type) {
+        auto *axis = new Axis(clientMode, type, m_statusLevel, showSettings, m_uuid, devices, this);
+        connect(axis, &Axis::clientRemoteCommand, this, &Construct::receiveCommandForClient);
+        connect(axis, &Axis::serverRemoteCommand, this, &Construct::receiveCommandForServer);
+        connect(axis, qOverload<QString, QString, QString>(&Axis::log), this,
+                qOverload<QString, QString, QString>(&Construct::log));
+        m_axes.append(axis);
+    }
+}
+
+void Construct::receiveCommandForClient(QString command, QJsonObject jsonObject)
+{
+    jsonObject.insert(QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
+    emit clientRemoteCommand(command, jsonObject);
+}
+
+void Construct::receiveCommandForServer(QString command, QJsonObject jsonObject)
+{
+    jsonObject.insert(QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
+    emit serverRemoteCommand(command, jsonObject);
 }
 
 Construct *Construct::fromJson(const QJsonObject &json, bool clientMode, ShowSettings *showSettings,
@@ -51,6 +69,8 @@ void Construct::copySettingsFrom(Construct *source)
 void Construct::deleteConstruct()
 {
     leaveTree();
+    for (Axis *axis : qAsConst(m_axes))
+        axis->deleteAxis();
     deleteLater();
 }
 
@@ -77,10 +97,19 @@ void Construct::setInZone(bool inZone)
 
 void Construct::stop(bool recursive)
 {
-    Q_UNUSED(recursive)
+    for (Axis *axis : qAsConst(m_axes))
+        axis->stop(false);
+    if (!recursive)
+        return;
+    for (Construct *child : treeChildren())
+        child->stop(true);
 }
 
-void Construct::stopSimulation() {}
+void Construct::stopSimulation()
+{
+    for (Axis *axis : qAsConst(m_axes))
+        axis->stopSimulation();
+}
 
 QJsonObject Construct::toJson(QList<QUuid> *usedLibraries) const
 {

@@ -7,6 +7,8 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <atomic>
+
 #include "motion/treenode.h"
 
 class Axis;
@@ -64,12 +66,21 @@ public:
     // only with remote set, to the front ends after the change otherwise.
     void setParent(Construct *parent, int index, bool remote);
 
+    // StatusLevel of the construct; its axes refuse local moves while it is
+    // Error, Warning or Offline (the level a construct starts with). Any
+    // thread. First form: nothing computes it from the axes yet, so the
+    // caller sets it.
+    int statusLevel() const { return m_statusLevel; }
+    void setStatusLevel(int level) { m_statusLevel = level; }
+
     bool isInZone() const { return m_inZone; }
     // Emits settingsChanged when the flag changes; sends no command.
     void setInZone(bool inZone);
 
-    // Quick-stops every active axis; with recursive set also the children.
+    // Quick-stops every active axis (local); with recursive set also the
+    // children.
     void stop(bool recursive);
+    // Stops the simulator of every axis (show cleared).
     void stopSimulation();
 
     QJsonObject toJson(QList<QUuid> *usedLibraries) const;
@@ -87,6 +98,11 @@ signals:
     void log(QString from, QString to, QString data);
     void log(MeasurementLog *measurement);
 
+public slots:
+    // The commands of the axes, with "uuid" set to the construct's.
+    void receiveCommandForClient(QString command, QJsonObject jsonObject);
+    void receiveCommandForServer(QString command, QJsonObject jsonObject);
+
 private:
     template <typename T> static QList<T *> unsharedCopy(const QList<T *> &list)
     {
@@ -99,8 +115,8 @@ private:
 
     QString m_name;
     QUuid m_uuid;
-    int m_statusLevel = 4;                 // StatusLevel, read live by the axes
-    QList<Axis *> m_axes; // children of the construct
+    std::atomic_int m_statusLevel{4}; // StatusLevel, read live by the axes from any thread
+    QList<Axis *> m_axes;             // children of the construct
     QList<Link *> m_links;
     bool m_inZone = true;
 };

@@ -2,6 +2,7 @@
 
 #include "motion/motioncontrol.h"
 #include "motion/motionmodbus.h"
+#include "motion/simulatormailbox.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -495,8 +496,5 @@ private:
     double m_universalAccel = 0;
     double m_universalDecel = 0;
     // The simulator's latest record, waiting for deliverSimulatorStatus.
-    MotionControl::Current m_simulatorRecord;
-    bool m_simulatorRecordPending = false;
-    bool m_simulatorDeliveryDeferred = false;          // inside stepSimulationDeferred
-    std::atomic_bool m_simulatorDeliveryPosted{false}; // a delivery is queued on the device's thread
+    SimulatorMailbox m_simulatorMailbox;
 };

@@ -414,9 +414,9 @@ void Device::stepSimulationDeferred(int ms)
     QMutexLocker locker(&m_motionMutex);
     if (!m_simulator)
         return;
-    m_simulatorDeliveryDeferred = true;
+    m_simulatorMailbox.setDeferred(true);
     m_simulator->step(ms);
-    m_simulatorDeliveryDeferred = false;
+    m_simulatorMailbox.setDeferred(false);
 }
 
 // --- stops, reference, reset -----------------------------------------------------

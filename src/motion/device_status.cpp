@@ -244,22 +244,18 @@ void Device::simulationStatusUpdated(const MotionControl::Current &currentStatus
 
 void Device::simulatorPublished(const MotionControl::Current &current)
 {
-    m_simulatorRecord = current;
-    m_simulatorRecordPending = true;
-    if (!m_simulatorDeliveryDeferred && !m_simulatorDeliveryPosted.exchange(true))
+    if (m_simulatorMailbox.put(current))
         QMetaObject::invokeMethod(this, &Device::deliverSimulatorStatus, Qt::QueuedConnection);
 }
 
 void Device::deliverSimulatorStatus()
 {
-    m_simulatorDeliveryPosted = false;
+    m_simulatorMailbox.delivered();
     MotionControl::Current record;
     {
         QMutexLocker locker(&m_motionMutex);
-        if (!m_simulatorRecordPending)
+        if (!m_simulatorMailbox.take(record))
             return;
-        m_simulatorRecordPending = false;
-        record = m_simulatorRecord;
     }
     simulationStatusUpdated(record);
 }

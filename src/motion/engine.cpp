@@ -1,10 +1,10 @@
 #include "motion/engine.h"
 
 #include "core/utils.h"
-#include "motion/enginetickclient.h"
 #include "motion/axis.h"
 #include "motion/construct.h"
 #include "motion/device.h"
+#include "motion/enginetickclient.h"
 #include "motion/items.h"
 #include "motion/link.h"
 
@@ -170,8 +170,9 @@ void Engine::tick(int elapsedMs)
         for (Construct *construct : constructs) {
             if (!construct)
                 continue;
-            const QList<Axis *> axes = construct->axes();
-            for (Axis *axis : axes) {
+            // The seven axes never change after construction: read in place.
+            for (int type = Axis::X; type <= Axis::Circuit; ++type) {
+                Axis *axis = construct->getAxis(type);
                 if (!axis)
                     continue;
                 axis->stepSimulation(m_period);
@@ -191,9 +192,9 @@ void Engine::tick(int elapsedMs)
                 device->stepSimulationDeferred(m_period);
         }
     }
-    // One wake-up of the devices' thread per tick for all simulator reports.
+    // One wake-up of the show's thread per tick for all simulator reports.
     if (!m_deliveryPosted.exchange(true))
-        QMetaObject::invokeMethod(this, &Engine::deliverDeviceStatus, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &Engine::deliverSimulatorStatus, Qt::QueuedConnection);
 
     const qint64 workNs = monotonicNs() - startNs;
     const double x = hundredths(double(workNs) / (double(m_period) * 1000000.0));
@@ -202,20 +203,30 @@ void Engine::tick(int elapsedMs)
         m_tickObserver(startNs, workNs);
 }
 
-void Engine::deliverDeviceStatus()
+void Engine::deliverSimulatorStatus()
 {
     m_deliveryPosted = false;
-    if (!m_devices)
-        return;
-    // The list changes only on this thread, so it is read here without the
-    // engine mutex; by index and without a copy, since sharing its data
-    // would make the next non-const access detach it outside the mutex. A
-    // receiver may add or remove devices meanwhile: the bounds are read
-    // anew, and a device skipped gets its status at the next tick.
-    const QList<Device *> &devices = *m_devices;
-    for (int i = 0; i < devices.size(); ++i) {
-        if (Device *device = devices.at(i))
-            device->deliverSimulatorStatus();
+    // The lists change only on this thread, so they are read here without
+    // the engine mutex; by index and without a copy, since sharing their
+    // data would make the next non-const access detach them outside the
+    // mutex. A receiver may add or remove members meanwhile: the bounds are
+    // read anew, and a member skipped gets its status at the next tick.
+    if (m_devices) {
+        const QList<Device *> &devices = *m_devices;
+        for (int i = 0; i < devices.size(); ++i) {
+            if (Device *device = devices.at(i))
+                device->deliverSimulatorStatus();
+        }
+    }
+    if (m_constructs) {
+        const QList<Construct *> &constructs = *m_constructs;
+        for (int i = 0; i < constructs.size(); ++i) {
+            Construct *construct = constructs.at(i);
+            for (int type = Axis::X; construct && type <= Axis::Circuit; ++type) {
+                if (Axis *axis = construct->getAxis(type))
+                    axis->deliverSimulatorStatus();
+            }
+        }
     }
 }
 

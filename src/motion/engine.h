@@ -103,9 +103,9 @@ public slots:
     // Every 500 ms on the building thread: the mean of the last four loads,
     // published when it moved by a hundredth or more.
     void averageLoad();
-    // Building thread, queued once per tick: hands every device the status
-    // its simulator published during the tick.
-    void deliverDeviceStatus();
+    // Building thread, queued once per tick: hands every device and every
+    // axis the status its simulator published during the tick.
+    void deliverSimulatorStatus();
 
 signals:
     void statusUpdate(Engine *engine);
@@ -120,7 +120,7 @@ private:
     const bool m_clientMode;
     const int m_period = DefaultPeriod;
     std::atomic_bool m_running;
-    EngineTickClient *const m_tickClient;        // not owned; may be null
+    EngineTickClient *const m_tickClient;       // not owned; may be null
     QList<Device *> *m_devices = nullptr;       // the items', not owned
     QList<Construct *> *m_constructs = nullptr; // the items', not owned
     std::atomic<double> m_busy{0};
@@ -130,7 +130,7 @@ private:
     // mutex; their capacity is kept, so a tick allocates nothing.
     QVector<Device *> m_walkDevices;
     QVector<Construct *> m_walkConstructs;
-    std::atomic_bool m_deliveryPosted{false}; // a deliverDeviceStatus is queued
+    std::atomic_bool m_deliveryPosted{false}; // a deliverSimulatorStatus is queued
 
     // Building thread.
     double m_busyAverage = 0;

@@ -71,6 +71,9 @@ public:
     // The engine mutex (see the rule above); null for none. Not owned; set
     // it to null before the mutex goes.
     void setEngineMutex(QMutex *mutex);
+    // The engine mutex handed in, or null. Readers in other threads (the
+    // tracking sender) hold it while they copy from the member lists.
+    QMutex *engineMutex() const { return m_engineMutex; }
 
     bool isClientMode() const { return m_clientMode; }
 

@@ -388,6 +388,17 @@ void Items::removeDevice(Device *device, bool remote)
         ListLock lock(this);
         m_devices.removeAll(device);
     }
+    // No axis keeps a device that is going: each returns to its simulator.
+    // By index: the list is not copied (see the engine mutex rule), and its
+    // bounds are read anew after each axis has reported the change.
+    for (int i = 0; i < m_constructs.size(); ++i) {
+        Construct *construct = m_constructs.at(i);
+        for (int type = Axis::X; type <= Axis::Circuit; ++type) {
+            Axis *axis = construct ? construct->getAxis(type) : nullptr;
+            if (axis && axis->directDrive() == device)
+                axis->setDirectDrive(nullptr, false);
+        }
+    }
     const QList<Group *> groups = m_groups;
     for (Group *group : groups) {
         if (group)

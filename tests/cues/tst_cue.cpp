@@ -181,6 +181,16 @@ private slots:
         QCOMPARE(Cue::limitDeviceValue(d, parameter, value), limited);
     }
 
+    void axisLimitsComeFromTheAxis()
+    {
+        CueWorld world;
+        const Axis *axis = world.construct->getAxis(Axis::Tilt);
+        const double max = axis->getSetting(Axis::MaxPosition).toDouble();
+        QCOMPARE(Cue::limitAxisValue(world.construct, Axis::Tilt, Target::Position, max + 100), max - 5);
+        QCOMPARE(Cue::limitAxisValue(world.construct, Axis::Tilt, Target::Amplitude, max + 100), max);
+        QCOMPARE(Cue::limitAxisValue(world.construct, 9, Target::Position, max + 100), max + 100);
+    }
+
     void treeHelpersAndCyclesRefused()
     {
         Cues c;

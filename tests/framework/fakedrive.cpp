@@ -26,6 +26,16 @@ QVector<qint32> FakeDrive::Received::writeValues() const
     return values;
 }
 
+QVector<QVector<qint32>> FakeDrive::writesAt(quint16 address) const
+{
+    QVector<QVector<qint32>> writes;
+    for (const Received &r : received()) {
+        if (r.writeQuantity > 0 && r.writeAddress == address)
+            writes << r.writeValues();
+    }
+    return writes;
+}
+
 FakeDrive::FakeDrive(const QString &address, int ports) : m_address(address), m_ports(ports) {}
 
 FakeDrive::~FakeDrive()

@@ -63,6 +63,10 @@ public:
     qint32 parameter(int parameter) const;
 
     QVector<Received> received() const;
+    // The values of each write request at the register address, in order.
+    QVector<QVector<qint32>> writesAt(quint16 address) const;
+    // The register address of the 32-bit parameter.
+    static quint16 parameterRegister(int parameter) { return quint16(((parameter - 1) & 0xFFFF) | 0x4000); }
     int receivedCount() const;
     void clearReceived();
     // Keep no record (long benchmark runs).

@@ -1,7 +1,6 @@
 // test-labels: integration
 #include <QtTest>
 
-#include "show/showdata.h"
 #include "core/utils.h"
 #include "framework/fakedrive.h"
 #include "motion/device.h"
@@ -9,6 +8,7 @@
 #include "motion/items.h"
 #include "motion/motioncontrol.h"
 #include "motion/motionmodbus.h"
+#include "show/showdata.h"
 
 #include <memory>
 
@@ -20,7 +20,7 @@ class MotionEndToEndTest : public QObject
 {
     Q_OBJECT
 
-    static quint16 reg(int parameter) { return quint16(((parameter - 1) & 0xFFFF) | 0x4000); }
+    static quint16 reg(int parameter) { return FakeDrive::parameterRegister(parameter); }
 
     // Map 1 (port 502): status parameters and the command block.
     enum { Position = 2025, State = 2029, CommandBlock = 7204 };
@@ -32,17 +32,6 @@ class MotionEndToEndTest : public QObject
         QJsonObject json = source.toJson();
         json.insert(QStringLiteral("simulation"), simulation);
         return json;
-    }
-
-    // The requests of the drive that write at the address, in order.
-    static QVector<QVector<qint32>> writesAt(const FakeDrive &drive, quint16 address)
-    {
-        QVector<QVector<qint32>> writes;
-        for (const FakeDrive::Received &r : drive.received()) {
-            if (r.writeQuantity > 0 && r.writeAddress == address)
-                writes << r.writeValues();
-        }
-        return writes;
     }
 
     std::unique_ptr<FakeDrive> m_drive;
@@ -107,9 +96,9 @@ private slots:
                                                      {"accel", 300},
                                                      {"decel", 400}},
                                          QStringLiteral("operator"));
-        QTRY_VERIFY_WITH_TIMEOUT(!writesAt(*m_drive, reg(CommandBlock + 4)).isEmpty(), 5000);
-        QCOMPARE(writesAt(*m_drive, reg(CommandBlock)).value(0), (QVector<qint32>{400, 300, 200, 1500}));
-        QCOMPARE(writesAt(*m_drive, reg(CommandBlock + 4)).value(0), (QVector<qint32>{10, 500}));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_drive->writesAt(reg(CommandBlock + 4)).isEmpty(), 5000);
+        QCOMPARE(m_drive->writesAt(reg(CommandBlock)).value(0), (QVector<qint32>{400, 300, 200, 1500}));
+        QCOMPARE(m_drive->writesAt(reg(CommandBlock + 4)).value(0), (QVector<qint32>{10, 500}));
     }
 
     // A streamed set point restarts the drive's time base (word 20) while
@@ -119,7 +108,7 @@ private slots:
         const QUuid linkDriver = QUuid::createUuid();
         const auto timedWords = [this] {
             QVector<qint32> words;
-            for (const QVector<qint32> &w : writesAt(*m_drive, reg(CommandBlock))) {
+            for (const QVector<qint32> &w : m_drive->writesAt(reg(CommandBlock))) {
                 if (w.size() == 5)
                     words << w.at(4);
             }
@@ -135,7 +124,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(timedWords(), (QVector<qint32>{20, 21}), 5000);
 
         // The stream stops: the hold runs out and a stop (word 11) goes out.
-        QTRY_VERIFY_WITH_TIMEOUT(writesAt(*m_drive, reg(CommandBlock + 4)).contains(QVector<qint32>{11, 500}),
+        QTRY_VERIFY_WITH_TIMEOUT(m_drive->writesAt(reg(CommandBlock + 4)).contains(QVector<qint32>{11, 500}),
                                  5000);
         m_drive->setParameter(State, 0);
         QTRY_COMPARE_WITH_TIMEOUT(m_driven->status(), int(Utils::StatusOK), 5000);

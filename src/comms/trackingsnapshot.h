@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+class Items;
+
+// What one send of the tracking sender needs of the show: the devices,
+// constructs and scenic objects whose media output is on, with their
+// 1-based positions in their lists and their current values, copied under
+// the engine mutex so that the packets are built outside it from values
+// that no other thread changes.
+struct TrackingSnapshot
+{
+    // One object with media output.
+    struct Object
+    {
+        int listPosition = 0; // 1-based, counting every object of its list
+        QString name;         // only when names were asked for
+        // Device: slot 0 (mm or cdeg). Construct: the axes x, y, z, pitch,
+        // tilt, rotate, circuit in slots 0-6 (mm, cdeg). Scenic object: the
+        // world location x, y, z (mm), pitch, tilt, rotate (cdeg) in 0-5.
+        double position[7] = {};
+        double speed[7] = {}; // per s
+        double accel[7] = {}; // per s²
+        double target[7] = {};
+        int statusLevel = 0; // StatusLevel of the object
+    };
+
+    QVector<Object> devices;
+    QVector<Object> constructs;
+    QVector<Object> scenicObjects;
+
+    bool isEmpty() const { return devices.isEmpty() && constructs.isEmpty() && scenicObjects.isEmpty(); }
+
+    // Copies the objects with media output from the container, holding its
+    // engine mutex (when it has one) for the copy only; withNames also
+    // copies their names. A null container gives an empty snapshot.
+    //
+    // Constructs join once their axes carry position, speed, acceleration
+    // and target values; until then the construct list is counted but
+    // nothing of it is copied.
+    static TrackingSnapshot collect(Items *items, bool withNames);
+
+    // Takes the names of named's objects of the same kind and list position.
+    void applyNames(const TrackingSnapshot &named);
+};

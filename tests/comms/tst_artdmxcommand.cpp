@@ -1,0 +1,298 @@
+// test-labels: integration
+#include <QtTest>
+
+#include "comms/artdmxcommand.h"
+#include "comms/artnetserver.h"
+#include "core/showsettings.h"
+#include "framework/artnetpackets.h"
+#include "framework/testenv.h"
+#include "motion/device.h"
+#include "motion/items.h"
+#include "motion/motionmodbus.h"
+
+#include <memory>
+
+// The DMX command slots on real back-end devices: scaling and direct moves
+// against each device's limits, stops, binding by slot, unbound slots, the
+// watchdog per Net (stepped by hand, and once after a live stream from
+// Python), and the accepted source addresses.
+//
+// Each device has a real drive link pointed at 127.0.19.250, where nothing
+// listens: the device's own command lines ("Send Move: ...", "Send Quick
+// Stop Command") show what the slots asked of it.
+namespace {
+using ArtNetPackets::artDmx;
+const QHostAddress Desk(QStringLiteral("127.0.19.7"));
+const QHostAddress Other(QStringLiteral("127.0.19.8"));
+const quint16 StreamPort = 26431;
+
+// The 11 command channels of a slot: position, speed, accel, decel, command.
+QByteArray slotChannels(const char *position, const char *speed, const char *accel, const char *decel,
+                        int command)
+{
+    return QByteArray::fromHex(QByteArray(position) + speed + accel + decel) + char(command);
+}
+
+struct Limits
+{
+    double minPosition, maxPosition, minSpeed, maxSpeed, minAccel, maxAccel;
+};
+const Limits Standard{0, 10000, 100, 1000, 50, 5000};
+
+QString moveLine(int position, int speed, int accel, int decel)
+{
+    return QStringLiteral("Send Move: Position: %1 Speed: %2 Accel: %3 Decel: %4")
+        .arg(position)
+        .arg(speed)
+        .arg(accel)
+        .arg(decel);
+}
+const QString StopLine = QStringLiteral("Send Quick Stop Command");
+} // namespace
+
+class ArtDmxCommandTest : public QObject
+{
+    Q_OBJECT
+
+    struct Rig
+    {
+        ShowSettings settings;
+        Items items{false, &settings, nullptr};
+        ArtNetServer server;
+        ArtDMXCommand command{&server, &items};
+        QHash<QString, QStringList> lines; // device name -> its command lines
+        explicit Rig(quint16 port = 0) : server(nullptr, port) {}
+
+        Device *addDevice(const QString &name, double slot, const Limits &limits = Standard)
+        {
+            auto *device =
+                new Device(&items, name, false, &settings, QStringLiteral("127.0.19.250"), 502, QString());
+            device->setSetting(Device::MinPosition, limits.minPosition, false);
+            device->setSetting(Device::MaxPosition, limits.maxPosition, false);
+            device->setSetting(Device::MinSpeed, limits.minSpeed, false);
+            device->setSetting(Device::MaxSpeed, limits.maxSpeed, false);
+            device->setSetting(Device::MinAccel, limits.minAccel, false);
+            device->setSetting(Device::MaxAccel, limits.maxAccel, false);
+            device->setSetting(Device::ArtDmxSlot, slot, false);
+            items.appendDevice(device);
+            QObject::connect(device, qOverload<QString, QString, QString>(&Device::log), &command,
+                             [this, name](const QString &from, const QString &to, const QString &data) {
+                                 if (from == QLatin1String("Device: ") + name &&
+                                     to == QLatin1String("KX-NET"))
+                                     lines[name] << data;
+                             });
+            return device;
+        }
+        void send(const QByteArray &datagram, const QHostAddress &sender = Desk)
+        {
+            server.handleDatagram(datagram, sender);
+        }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        Device::setDriverFactory([](Device *device) {
+            Device::Drivers drivers;
+            drivers.link = new MotionModbus(device, QStringLiteral("127.0.19.250"), 502, 1, 20);
+            return drivers;
+        });
+    }
+
+    void slotCommand_data()
+    {
+        QTest::addColumn<double>("minPosition");
+        QTest::addColumn<double>("maxPosition");
+        QTest::addColumn<QByteArray>("channels");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("active");
+
+        const auto row = [](const char *name, double min, double max, const QByteArray &channels,
+                            const QString &line,
+                            bool active) { QTest::newRow(name) << min << max << channels << line << active; };
+        row("scaled full", 0, 10000, slotChannels("FFFFFFFF", "0000", "0000", "FFFF", 255),
+            moveLine(10000, 100, 50, 5000), true);
+        row("scaled half", 0, 10000, slotChannels("80000000", "FFFF", "FFFF", "0000", 255),
+            moveLine(5000, 1000, 5000, 50), true);
+        row("scaled below half", 0, 10000, slotChannels("7FFFFFFF", "8000", "0000", "0000", 255),
+            moveLine(4999, 550, 50, 50), true);
+        row("scaled symmetric", -2000, 2000, slotChannels("80000000", "0000", "0000", "0000", 255),
+            moveLine(0, 100, 50, 50), true);
+        row("scaled limits truncated", 0.9, 10000.7, slotChannels("FFFFFFFF", "0000", "0000", "0000", 255),
+            moveLine(10000, 100, 50, 50), true);
+        row("direct", 0, 10000, slotChannels("00001388", "0200", "0100", "0080", 127),
+            moveLine(5000, 512, 256, 128), true);
+        row("direct held to minimum", 0, 10000, slotChannels("FFFFFFFF", "0000", "0000", "0000", 127),
+            moveLine(0, 100, 50, 50), true);
+        row("direct held to maximum", 0, 10000, slotChannels("00030D40", "FFFF", "FFFF", "FFFF", 127),
+            moveLine(10000, 1000, 5000, 5000), true);
+        for (int command : {0, 1, 128, 254}) {
+            const QByteArray name = "stop " + QByteArray::number(command);
+            row(name.constData(), 0, 10000, slotChannels("80000000", "0000", "0000", "0000", command),
+                StopLine, false);
+        }
+    }
+    void slotCommand()
+    {
+        QFETCH(double, minPosition);
+        QFETCH(double, maxPosition);
+        QFETCH(QByteArray, channels);
+        Rig rig;
+        Limits limits = Standard;
+        limits.minPosition = minPosition;
+        limits.maxPosition = maxPosition;
+        rig.addDevice("Hoist", 1, limits);
+        QSignalSpy updated(&rig.command, &ArtDMXCommand::dmxCommandUpdated);
+
+        rig.send(artDmx(0, channels));
+        QFETCH(QString, line);
+        QCOMPARE(rig.lines.value("Hoist"), QStringList{line});
+        QTEST(rig.command.commandSlot(0).active, "active");
+        QCOMPARE(rig.command.commandSlot(0).command, int(quint8(channels.at(10))));
+        QCOMPARE(updated.count(), 1);
+        QCOMPARE(updated.first().first().toInt(), 0);
+    }
+
+    void slotRecordAndBinding()
+    {
+        Rig rig;
+        Limits wide = Standard;
+        wide.maxPosition = 20000;
+        rig.addDevice("A", 33);
+        rig.addDevice("B", 33.9, wide); // truncated to slot 33
+        rig.addDevice("C", 0);          // bound to nothing
+        QSignalSpy updated(&rig.command, &ArtDMXCommand::dmxCommandUpdated);
+
+        // Net 0 does not reach slot 33; two changed channels of one slot
+        // handle it once.
+        rig.send(artDmx(0, slotChannels("80000000", "0000", "0000", "0000", 255)));
+        QVERIFY(rig.lines.isEmpty());
+        QCOMPARE(updated.count(), 1);
+        const DmxCommandSlot unbound = rig.command.commandSlot(0);
+        QCOMPARE(unbound.rawPosition, 0x80000000u);
+        QCOMPARE(unbound.command, 255);
+        QCOMPARE(unbound.position, 0);
+        QCOMPARE(unbound.speed, 0);
+        QVERIFY(!unbound.active);
+
+        // Slot 33 (index 32) is Net 1, channels 0-15; each device is scaled
+        // by its own limits, and the record keeps the last one handled.
+        rig.send(artDmx(1, slotChannels("80000000", "0000", "0000", "0000", 255)));
+        QCOMPARE(rig.lines.value("A"), QStringList{moveLine(5000, 100, 50, 50)});
+        QCOMPARE(rig.lines.value("B"), QStringList{moveLine(10000, 100, 50, 50)});
+        QVERIFY(!rig.lines.contains("C"));
+        QCOMPARE(rig.command.commandSlot(32).position, 10000);
+        QCOMPARE(updated.count(), 2);
+        QCOMPARE(updated.last().first().toInt(), 32);
+    }
+
+    void identicalPacketsMoveOnceAndWatchdogStopsPerNet()
+    {
+        Rig rig;
+        rig.addDevice("Net0", 1);
+        rig.addDevice("Net1", 33);
+        const QByteArray net0 = artDmx(0, slotChannels("80000000", "0000", "0000", "0000", 255));
+        const QByteArray net1 = artDmx(1, slotChannels("40000000", "0000", "0000", "0000", 255));
+
+        rig.command.timeout(); // nothing armed before the first packet
+        QVERIFY(rig.lines.isEmpty());
+        rig.send(net0);
+        rig.send(net1);
+        for (int i = 0; i < 10; ++i) {
+            rig.send(net0);
+            rig.send(net1);
+        }
+        QCOMPARE(rig.lines.value("Net0"), QStringList{moveLine(5000, 100, 50, 50)});
+        QCOMPARE(rig.lines.value("Net1"), QStringList{moveLine(2500, 100, 50, 50)});
+
+        // Only Net 1 keeps coming: Net 0's slots run out on the 15th tick.
+        QSignalSpy updated(&rig.command, &ArtDMXCommand::dmxCommandUpdated);
+        for (int tick = 1; tick <= 14; ++tick) {
+            rig.command.timeout();
+            rig.send(net1);
+        }
+        QCOMPARE(rig.lines.value("Net0").size(), 1);
+        rig.command.timeout();
+        QCOMPARE(rig.lines.value("Net0").last(), StopLine);
+        QCOMPARE(updated.count(), 32); // every slot of Net 0, bound or not
+        QVERIFY(!rig.command.commandSlot(0).active);
+        QVERIFY(rig.command.commandSlot(32).active);
+        for (int tick = 0; tick < 20; ++tick)
+            rig.command.timeout();
+        QCOMPARE(rig.lines.value("Net0").count(StopLine), 1);
+        QCOMPARE(rig.lines.value("Net1"), QStringList({moveLine(2500, 100, 50, 50), StopLine}));
+    }
+
+    void acceptedSources()
+    {
+        Rig rig;
+        rig.addDevice("Hoist", 1);
+        rig.command.setAcceptedSources({" 127.0.19.7 ", "not-an-address"});
+        // All 16 channels of slot 1: a packet must cover a slot another
+        // sender wrote before the slot is taken again.
+        const QByteArray channels =
+            slotChannels("80000000", "0000", "0000", "0000", 255) + QByteArray(5, '\0');
+        const QByteArray packet = artDmx(0, channels);
+
+        // Another sender fills the store, but moves nothing and arms nothing.
+        rig.send(packet, Other);
+        QVERIFY(rig.lines.isEmpty());
+        QCOMPARE(rig.command.commandSlot(0).watchdog, 0);
+        // The desk then sends the same levels: no channel changes, yet the
+        // slot takes them.
+        rig.send(packet, Desk);
+        QCOMPARE(rig.lines.value("Hoist"), QStringList{moveLine(5000, 100, 50, 50)});
+        QCOMPARE(rig.command.commandSlot(0).watchdog, ArtDMXCommand::WatchdogMs);
+
+        // Another sender writes slot 2; a desk packet that does not reach
+        // its channels leaves it alone, a full one restores it.
+        rig.addDevice("Second", 2);
+        const QByteArray twoSlots = channels + channels;
+        rig.send(artDmx(0, channels + QByteArray(16, char(0xFF))), Other);
+        rig.send(artDmx(0, twoSlots.left(20)), Desk);
+        QVERIFY(!rig.lines.contains("Second"));
+        rig.send(artDmx(0, twoSlots), Desk);
+        QCOMPARE(rig.lines.value("Second"), QStringList{moveLine(5000, 100, 50, 50)});
+        QCOMPARE(rig.lines.value("Hoist").size(), 1);
+
+        // A list of nothing but a wrong entry accepts nobody.
+        const QByteArray stop =
+            artDmx(0, slotChannels("00000000", "0000", "0000", "0000", 0) + QByteArray(5, '\0'));
+        rig.command.setAcceptedSources({"desk"});
+        rig.send(stop, Desk);
+        QCOMPARE(rig.lines.value("Hoist").size(), 1);
+        rig.command.setAcceptedSources({});
+        rig.send(stop, Other);
+        QCOMPARE(rig.lines.value("Hoist").last(), StopLine);
+    }
+
+    void liveStreamStopsOnceAfterItEnds()
+    {
+        Rig rig(StreamPort);
+        rig.addDevice("Hoist", 1);
+        QElapsedTimer sinceLastPacket;
+        connect(&rig.server, &ArtNetServer::dmxMessageReceived, this, [&] { sinceLastPacket.start(); });
+        qint64 stopAfter = -1;
+        connect(&rig.command, &ArtDMXCommand::dmxCommandUpdated, this, [&](int id) {
+            if (id == 0 && !rig.command.commandSlot(0).active && stopAfter < 0)
+                stopAfter = sinceLastPacket.elapsed();
+        });
+
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {TestEnv::sourceDir() + QStringLiteral("/tests/comms/artnet_sender.py"), "stream",
+                      "127.0.0.1", QString::number(StreamPort), Desk.toString(), "40", "60", "0"});
+        QTRY_VERIFY_WITH_TIMEOUT(python.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(python.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(stopAfter >= 0, 10000);
+        // 15 precise ticks of 100 ms: never under 1.4 s; the upper bound
+        // leaves room for a loaded machine.
+        QVERIFY2(stopAfter >= 1400 && stopAfter < 5000, QByteArray::number(stopAfter).constData());
+        QTest::qWait(300);
+        // The stream repeats one scaled move to mid-range: one move, one stop.
+        QCOMPARE(rig.lines.value("Hoist"), QStringList({moveLine(5000, 100, 50, 50), StopLine}));
+    }
+};
+
+QTEST_GUILESS_MAIN(ArtDmxCommandTest)
+#include "tst_artdmxcommand.moc"

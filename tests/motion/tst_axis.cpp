@@ -1,0 +1,341 @@
+#include <QtTest>
+
+#include "core/showsettings.h"
+#include "core/utils.h"
+#include "motion/axis.h"
+#include "motion/curve.h"
+#include "motion/device.h"
+#include "motion/interpoint.h"
+
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+// The axis record: types, settings with their timer and validation, the
+// settings and status JSON, the command handler and the relay of its path's
+// commands, and a front-end mirror kept equal to the back end by commands
+// alone. Devices are built through the driver factory seam, without a drive
+// link or simulator.
+class AxisTest : public QObject
+{
+    Q_OBJECT
+
+    // One axis with what it reads from its construct and container.
+    struct Rig
+    {
+        explicit Rig(int type = Axis::X, bool clientMode = false)
+            : axis(new Axis(clientMode, type, level, &settings, uuid, &devices, nullptr))
+        {
+        }
+        ~Rig() { qDeleteAll(devices); }
+        ShowSettings settings;
+        std::atomic_int level{Utils::StatusOK};
+        QList<Device *> devices;
+        QUuid uuid = QUuid::createUuid();
+        std::unique_ptr<Axis> axis;
+
+        Device *addDevice()
+        {
+            devices << new Device(nullptr, QStringLiteral("Hoist"), false, &settings,
+                                  QStringLiteral("127.0.12.250"), 502, QString());
+            return devices.last();
+        }
+    };
+
+    static QStringList commandsOf(const QSignalSpy &spy)
+    {
+        QStringList commands;
+        for (const QList<QVariant> &call : spy)
+            commands << call.at(0).toString();
+        return commands;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Device::setDriverFactory([](Device *) { return Device::Drivers(); });
+    }
+
+    void types_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("x") << 0 << "x";
+        QTest::newRow("pitch") << 3 << "pitch";
+        QTest::newRow("circuit") << 6 << "circuit";
+        QTest::newRow("7") << 7 << "notset";
+        QTest::newRow("-1") << -1 << "notset";
+    }
+    void types()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, text);
+        QCOMPARE(Axis::typeToText(type), text);
+        QCOMPARE(Axis::typeFromText(text), type >= 0 && type <= 6 ? type : -1);
+        QCOMPARE(Axis::typeFromText("Z"), -1);
+        QCOMPARE(Axis::typeFromText("notset"), -1);
+    }
+
+    void construction()
+    {
+        Rig backEnd(Axis::Circuit);
+        QCOMPARE(backEnd.axis->statusText(), QStringLiteral("OK"));
+        QCOMPARE(backEnd.axis->statusLevel(), int(Utils::StatusOK));
+        QVERIFY(backEnd.axis->simulator());
+        QVERIFY(backEnd.axis->curve());
+        QCOMPARE(backEnd.axis->getSetting(Axis::MaxPosition).toDouble(), 30000.0);
+        QCOMPARE(backEnd.axis->getSetting(Axis::MinWeight).toDouble(), 50.0);
+        QCOMPARE(backEnd.axis->getSetting(Axis::Active).toBool(), false);
+        QCOMPARE(backEnd.axis->getSetting(16), QVariant(0));
+
+        Rig mirror(Axis::Y, true);
+        QCOMPARE(mirror.axis->statusText(), QStringLiteral("--"));
+        QCOMPARE(mirror.axis->statusLevel(), int(Utils::StatusOffline));
+        QVERIFY(!mirror.axis->simulator());
+        QVERIFY(!mirror.axis->curve());
+    }
+
+    // Changes closer than a hundredth are none; a change goes out once,
+    // 250 ms after the last of a burst, with the values at that time.
+    void settingsTimer()
+    {
+        Rig rig;
+        QSignalSpy server(rig.axis.get(), &Axis::serverRemoteCommand);
+        rig.axis->setSetting(Axis::MaxSpeed, 500.004, false);
+        QVERIFY(!rig.axis->settingsPending());
+        QElapsedTimer clock;
+        clock.start();
+        rig.axis->setSetting(Axis::MaxSpeed, 500.01, false);
+        rig.axis->setSetting(Axis::MinSpeed, 10, false);
+        rig.axis->setSetting(Axis::ManualAccel, 50, false);
+        QVERIFY(rig.axis->settingsPending());
+        QVERIFY(server.wait(5000));
+        QVERIFY(clock.elapsed() >= 200); // a coarse timer may fire up to 5 % early
+        QCOMPARE(server.count(), 1);
+        QCOMPARE(server.at(0).at(0).toString(), QStringLiteral("construct-axis-set-settings"));
+        const QJsonObject sent = server.at(0).at(1).toJsonObject();
+        QCOMPARE(sent.value("maxspeed").toDouble(), 500.01);
+        QCOMPARE(sent.value("minspeed").toDouble(), 10.0);
+        QCOMPARE(sent.value("manualaccel").toDouble(), 50.0);
+        QCOMPARE(sent.value("type").toString(), QStringLiteral("x"));
+
+        // Remote: the value is kept and goes to the back end as a client command.
+        QSignalSpy client(rig.axis.get(), &Axis::clientRemoteCommand);
+        rig.axis->setSetting(Axis::MaxPosition, 2000, true);
+        QVERIFY(client.wait(5000));
+        QCOMPARE(client.at(0).at(1).toJsonObject().value("maxposition").toDouble(), 2000.0);
+
+        // Values that are not finite numbers change nothing.
+        rig.axis->setSetting(Axis::MaxPosition, std::nan(""), false);
+        rig.axis->setSetting(Axis::MaxPosition, QStringLiteral("lots"), false);
+        QCOMPARE(rig.axis->getSetting(Axis::MaxPosition).toDouble(), 2000.0);
+        QVERIFY(!rig.axis->settingsPending());
+    }
+
+    void validation_data()
+    {
+        QTest::addColumn<QVariantMap>("given");
+        QTest::addColumn<QVariantMap>("expected");
+        QTest::addColumn<int>("stepSignals"); // settingsChanged of steps 1-8
+        QTest::newRow("equal positions") << QVariantMap{{"minposition", 100}, {"maxposition", 100}}
+                                         << QVariantMap{{"minposition", -30000}, {"maxposition", 30000}} << 1;
+        QTest::newRow("crossed speeds")
+            << QVariantMap{{"minspeed", 600}} << QVariantMap{{"minspeed", -1000}, {"maxspeed", 1000}} << 1;
+        QTest::newRow("decelerations in order")
+            << QVariantMap{{"minaccel", 0},
+                           {"maxaccel", 5000},
+                           {"deadmandecel", 2000},
+                           {"estopdecel", 2500},
+                           {"errordecel", 2400}}
+            << QVariantMap{{"estopdecel", 2400}, {"deadmandecel", 2000}, {"maxaccel", 2000}} << 2;
+        QTest::newRow("crossed accelerations") << QVariantMap{{"minaccel", 1500}}
+                                               << QVariantMap{{"minaccel", 0},
+                                                              {"maxaccel", 1000},
+                                                              {"estopdecel", 2000},
+                                                              {"errordecel", 3000},
+                                                              {"deadmandecel", 2000}}
+                                               << 1;
+        QTest::newRow("manual speed clamped silently")
+            << QVariantMap{{"manualspeed", 800}} << QVariantMap{{"manualspeed", 500}} << 0;
+        QTest::newRow("weights") << QVariantMap{{"minweight", 2000}}
+                                 << QVariantMap{{"minweight", 50}, {"maxweight", 1000}} << 1;
+    }
+    void validation()
+    {
+        QFETCH(QVariantMap, given);
+        QFETCH(QVariantMap, expected);
+        QFETCH(int, stepSignals);
+        Rig rig;
+        for (auto it = given.cbegin(); it != given.cend(); ++it) {
+            int index = 1;
+            while (Axis::settingKey(index) != it.key())
+                ++index;
+            rig.axis->setSetting(index, it.value(), false);
+        }
+        QSignalSpy changed(rig.axis.get(), &Axis::settingsChanged);
+        QSignalSpy server(rig.axis.get(), &Axis::serverRemoteCommand);
+        QVERIFY(server.wait(5000));
+        QCOMPARE(changed.count(), stepSignals + 1);
+        const QJsonObject sent = server.at(0).at(1).toJsonObject();
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QCOMPARE(sent.value(it.key()).toDouble(), it.value().toDouble());
+    }
+
+    void offset()
+    {
+        Rig rig;
+        rig.axis->setSetting(Axis::Active, true, false);
+        rig.axis->setPosition(1000);
+        QSignalSpy status(rig.axis.get(), &Axis::statusUpdate);
+        rig.axis->setOffset(250);
+        QCOMPARE(rig.axis->position(), 1250.0);
+        QCOMPARE(rig.axis->positionWithoutOffset(), 1000.0);
+        QCOMPARE(status.count(), 1);
+        rig.axis->setOffset(250);
+        QCOMPARE(status.count(), 1);
+    }
+
+    void statusJson()
+    {
+        Rig rig;
+        rig.axis->statusToJson(false);
+        QCOMPARE(rig.axis->statusToJson(false), QJsonObject());
+        rig.axis->setPosition(10);
+        const QJsonObject status = rig.axis->statusToJson(false);
+        QCOMPARE(status.value("position").toDouble(), 10.0);
+        QCOMPARE(status.value("info").toString(), QStringLiteral("OK"));
+        QCOMPARE(status.value("type").toString(), QStringLiteral("x"));
+        QCOMPARE(rig.axis->statusToJson(false), QJsonObject()); // no "type" alone
+        QCOMPARE(rig.axis->statusToJson(true), status);
+
+        Rig mirror(Axis::X, true);
+        QSignalSpy update(mirror.axis.get(), &Axis::statusUpdate);
+        QVERIFY(mirror.axis->statusFromJson(status));
+        QCOMPARE(mirror.axis->statusToJson(true), status);
+        QCOMPARE(mirror.axis->statusLevel(), int(Utils::StatusOK));
+        QVERIFY(!mirror.axis->statusFromJson(status));
+        QCOMPARE(update.count(), 1);
+        // Wrong JSON types are skipped.
+        QVERIFY(!mirror.axis->statusFromJson({{"position", "far"}, {"status", 3}}));
+    }
+
+    void settingsJson()
+    {
+        Rig rig(Axis::Circuit);
+        QJsonObject json = rig.axis->toJson();
+        QCOMPARE(json.value("directdrive").toString(), QString());
+        QCOMPARE(json.value("curve").toObject(), QJsonObject({{"points", QJsonArray()}}));
+        QCOMPARE(json.value("type").toString(), QStringLiteral("circuit"));
+        QCOMPARE(json.size(), 19);
+        QVERIFY(!Rig(Axis::Tilt).axis->toJson().contains("curve"));
+
+        Device *device = rig.addDevice();
+        json.insert("active", true);
+        json.insert("artdmxslot", 12);
+        json.insert("minspeed", "fast"); // skipped
+        json.insert("curve",
+                    QJsonObject{{"points", QJsonArray{QJsonObject{
+                                               {"point-uuid", Utils::uuidToText(QUuid::createUuid())},
+                                               {"x", 1},
+                                               {"y", 2},
+                                               {"z", 3}}}}});
+        json.insert("directdrive", Utils::uuidToText(device->uuid()));
+        QSignalSpy changed(rig.axis.get(), &Axis::settingsChanged);
+        rig.axis->fromJson(json);
+        QVERIFY(changed.count() >= 1);
+        QCOMPARE(rig.axis->getSetting(Axis::ArtDmxSlot).toDouble(), 12.0);
+        // The bound device's limits replace the axis's.
+        QCOMPARE(rig.axis->getSetting(Axis::MaxSpeed), device->getSetting(Device::MaxSpeed));
+        QCOMPARE(rig.axis->getSetting(Axis::ManualDecel), device->getSetting(Device::ManualDecel));
+        QCOMPARE(rig.axis->curve()->points().size(), 1);
+        QCOMPARE(rig.axis->directDrive(), device);
+
+        // A uuid that names no device unbinds; a missing key leaves the binding.
+        json.remove("curve");
+        json.remove("directdrive");
+        rig.axis->fromJson(json);
+        QCOMPARE(rig.axis->directDrive(), device);
+        json.insert("directdrive", Utils::uuidToText(QUuid::createUuid()));
+        rig.axis->fromJson(json);
+        QCOMPARE(rig.axis->directDrive(), nullptr);
+    }
+
+    // "construct-axis-set-settings" applies the keys of the right JSON type,
+    // "active" first; the path commands reach the curve without the prefix.
+    void commands()
+    {
+        Rig rig(Axis::Circuit);
+        rig.axis->processMessageFromRemote(
+            "construct-axis-set-settings",
+            {{"active", true}, {"maxspeed", 300}, {"minspeed", "x"}, {"type", "y"}});
+        QVERIFY(rig.axis->isActive());
+        QCOMPARE(rig.axis->getSetting(Axis::MaxSpeed).toDouble(), 300.0);
+        QCOMPARE(rig.axis->getSetting(Axis::MinSpeed).toDouble(), 0.0);
+
+        QSignalSpy server(rig.axis.get(), &Axis::serverRemoteCommand);
+        rig.axis->processMessageFromRemote("construct-axis-interpoint-add", {{"type", "circuit"}});
+        QCOMPARE(rig.axis->curve()->points().size(), 1);
+        QCOMPARE(commandsOf(server), QStringList{"construct-axis-interpoint-new"});
+        QCOMPARE(server.at(0).at(1).toJsonObject().value("type").toString(), QStringLiteral("circuit"));
+
+        const QString point = Utils::uuidToText(rig.axis->curve()->points().at(0)->uuid());
+        rig.axis->processMessageFromRemote("construct-axis-interpoint-set-x",
+                                           {{"point-uuid", point}, {"value", 7}});
+        QCOMPARE(rig.axis->curve()->points().at(0)->x(), 7.0);
+        for (const QString &other : {"construct-axis-interpoint", "construct-axis",
+                                     "construct-other-interpoint-add", "construct-axis-meshobject-add"})
+            rig.axis->processMessageFromRemote(other, {{"point-uuid", point}});
+        QCOMPARE(rig.axis->curve()->points().size(), 1);
+
+        // An axis without a path ignores path commands.
+        Rig plain(Axis::Z);
+        QSignalSpy plainServer(plain.axis.get(), &Axis::serverRemoteCommand);
+        plain.axis->processMessageFromRemote("construct-axis-interpoint-add", {});
+        QCOMPARE(plainServer.count(), 0);
+    }
+
+    // A mirror wired to the back end by commands only: after a burst of
+    // settings and a series of path edits both write the same record.
+    void mirrorFollowsTheBackEnd()
+    {
+        Rig backEnd(Axis::Circuit);
+        Rig mirror(Axis::Circuit, true);
+        connect(mirror.axis.get(), &Axis::clientRemoteCommand, backEnd.axis.get(),
+                &Axis::processMessageFromRemote);
+        connect(backEnd.axis.get(), &Axis::serverRemoteCommand, mirror.axis.get(),
+                &Axis::processMessageFromRemote);
+        Axis *front = mirror.axis.get();
+        Axis *back = backEnd.axis.get();
+
+        front->setSetting(Axis::Active, true, true);
+        front->setSetting(Axis::MaxSpeed, 400, true);
+        front->setSetting(Axis::MinSpeed, 10, true);
+        front->setSetting(Axis::ManualSpeed, 900, true); // the back end clamps it to 400
+        QTRY_COMPARE_WITH_TIMEOUT(back->getSetting(Axis::MaxSpeed).toDouble(), 400.0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(front->getSetting(Axis::ManualSpeed).toDouble(), 400.0, 5000);
+        QVERIFY(back->isActive());
+
+        Curve *curve = front->curve();
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(curve->addPoint(true), nullptr);
+            QTRY_COMPARE_WITH_TIMEOUT(curve->points().size(), i + 1, 5000);
+        }
+        curve->points().at(1)->setX(1000, true);
+        curve->points().at(2)->setY(500, true);
+        curve->reorderPoint(curve->points().at(0), 0, 2, true);
+        curve->removePoint(curve->points().at(1), true);
+        QTRY_COMPARE_WITH_TIMEOUT(curve->points().size(), 2, 5000);
+        QCOMPARE(back->curve()->points().size(), 2);
+        QCOMPARE(curve->segments().size(), 1);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!front->settingsPending() && !back->settingsPending(), 5000);
+        QCOMPARE(front->toJson(), back->toJson());
+        QVERIFY(front->statusFromJson(back->statusToJson(true)));
+        QCOMPARE(front->statusToJson(true), back->statusToJson(true));
+    }
+};
+
+QTEST_GUILESS_MAIN(AxisTest)
+#include "tst_axis.moc"
