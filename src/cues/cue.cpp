@@ -13,6 +13,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -312,6 +314,13 @@ void Cue::collectAncestors(QList<Cue *> &list, const Cue *cue)
 
 void Cue::collectTree(QList<Cue *> &list, Cue *cue)
 {
+    if (!cue)
+        return;
+    if (cue->m_children.isEmpty()) {
+        list.append(cue);
+        return;
+    }
+    // Bounded by the cues already met, so that a cycle could never loop.
     QSet<const Cue *> seen;
     QList<Cue *> stack{cue};
     while (!stack.isEmpty()) {
@@ -327,10 +336,20 @@ void Cue::collectTree(QList<Cue *> &list, Cue *cue)
 
 void Cue::sortByTime(QList<Cue *> &list, bool descending)
 {
-    if (descending)
-        std::stable_sort(list.begin(), list.end(), [](Cue *a, Cue *b) { return a->timeMs() > b->timeMs(); });
-    else
-        std::stable_sort(list.begin(), list.end(), [](Cue *a, Cue *b) { return a->timeMs() < b->timeMs(); });
+    // Keys computed once; a list already in order (the common case of a
+    // store re-sorted after each insertion) costs one pass.
+    std::vector<std::pair<qint64, Cue *>> keyed;
+    keyed.reserve(size_t(list.size()));
+    for (Cue *cue : qAsConst(list))
+        keyed.emplace_back(descending ? -cue->timeMs() : cue->timeMs(), cue);
+    const auto byTime = [](const std::pair<qint64, Cue *> &a, const std::pair<qint64, Cue *> &b) {
+        return a.first < b.first;
+    };
+    if (std::is_sorted(keyed.begin(), keyed.end(), byTime))
+        return;
+    std::stable_sort(keyed.begin(), keyed.end(), byTime);
+    for (int i = 0; i < list.size(); ++i)
+        list[i] = keyed[size_t(i)].second;
 }
 
 double Cue::limitDeviceValue(const Device *device, int parameter, double value)

@@ -237,4 +237,8 @@ private:
     QList<Target *> m_targets; // children of the cue
     QList<Cue *> m_children;   // not owned
     bool m_statusChanged = false;
+    // Payload of the last move, reused by the next one to the same place.
+    QJsonObject m_moveEcho;
+    QString m_moveEchoParent;
+    int m_moveEchoIndex = 0;
 };

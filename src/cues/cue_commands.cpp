@@ -11,6 +11,8 @@
 #include "motion/items.h"
 
 #include <QDebug>
+#include <QHash>
+#include <QVector>
 
 namespace {
 
@@ -68,7 +70,26 @@ bool Cue::sendIfRemote(const QString &suffix, const QJsonObject &payload, bool r
 
 void Cue::echo(const QString &suffix, const QJsonObject &payload)
 {
-    emit serverRemoteCommand(kindText() + suffix, payload);
+    // The command texts of the three kinds, made once and only read after
+    // (the show documents of both roles use them from their own threads).
+    static const QVector<QHash<QString, QString>> commands = [] {
+        const QStringList suffixes{"-set-name",    "-set-time",   "-set-checkpoint",
+                                   "-move",        "-set-heldby", "-set-loop",
+                                   "-set-autorun", "-set-target", "-clear-target"};
+        QVector<QHash<QString, QString>> table;
+        for (int kind = SimpleCueKind; kind <= TimeLineKind; ++kind) {
+            QHash<QString, QString> texts;
+            for (const QString &verb : suffixes)
+                texts.insert(verb, kindText(kind) + verb);
+            table.append(texts);
+        }
+        return table;
+    }();
+    const QHash<QString, QString> *texts =
+        m_kind >= 0 && m_kind < commands.size() ? &commands.at(m_kind) : nullptr;
+    const auto found = texts ? texts->constFind(suffix) : QHash<QString, QString>::const_iterator();
+    emit serverRemoteCommand(texts && found != texts->constEnd() ? found.value() : kindText() + suffix,
+                             payload);
 }
 
 void Cue::setName(const QString &name, bool remote)
@@ -114,10 +135,21 @@ void Cue::setCheckpoint(bool checkpoint, bool remote)
 
 void Cue::move(Cue *newParent, int index, bool remote)
 {
-    QJsonObject data = payload();
-    data.insert(QStringLiteral("parent_uuid"), newParent ? newParent->m_uuidText : QString());
-    data.insert(QStringLiteral("index"), index);
-    if (sendIfRemote(QStringLiteral("-move"), data, remote))
+    // The payload is kept between moves: a sort moves every cue of a list,
+    // and rebuilding the object each time would dominate its cost.
+    static const QString kParentUuid = QStringLiteral("parent_uuid");
+    static const QString kIndex = QStringLiteral("index");
+    const QString parentText = newParent ? newParent->m_uuidText : QString();
+    if (m_moveEcho.isEmpty() || m_moveEchoParent != parentText) {
+        m_moveEcho = QJsonObject{{kUuid, m_uuidText}, {kParentUuid, parentText}, {kIndex, index}};
+        m_moveEchoParent = parentText;
+        m_moveEchoIndex = index;
+    } else if (m_moveEchoIndex != index) {
+        m_moveEcho.insert(kIndex, index);
+        m_moveEchoIndex = index;
+    }
+    static const QString kMove = QStringLiteral("-move");
+    if (sendIfRemote(kMove, m_moveEcho, remote))
         return;
     if (newParent == this || (newParent && isAncestorOf(newParent))) {
         qWarning() << "@Cue move of" << m_name << "under itself or one of its descendants refused";
@@ -130,7 +162,7 @@ void Cue::move(Cue *newParent, int index, bool remote)
         // without a scan of the list.
         if (!newParent && index >= 0 && index < m_ownerList->size() && m_ownerList->at(index) == this) {
             emit cueModified(this);
-            echo(QStringLiteral("-move"), data);
+            echo(kMove, m_moveEcho);
             return;
         }
         m_ownerList->removeOne(this);
@@ -145,7 +177,7 @@ void Cue::move(Cue *newParent, int index, bool remote)
             m_ownerList->insert(index, this);
     }
     emit cueModified(this);
-    echo(QStringLiteral("-move"), data);
+    echo(kMove, m_moveEcho);
 }
 
 void Cue::setHeldBy(const HoldCondition &condition, bool remote)

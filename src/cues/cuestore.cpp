@@ -18,8 +18,16 @@ Cue *CueStore::findCue(const QUuid &uuid) const
 {
     if (Cue *cue = Cue::findCueIn(uuid, &cues))
         return cue;
-    const QList<Cue *> all = tree();
-    return Cue::findCueIn(uuid, &all);
+    // Deeper only below the cues that have children.
+    for (Cue *top : cues) {
+        if (top->childCount() == 0)
+            continue;
+        QList<Cue *> subtree;
+        Cue::collectTree(subtree, top);
+        if (Cue *cue = Cue::findCueIn(uuid, &subtree))
+            return cue;
+    }
+    return nullptr;
 }
 
 void CueStore::setLoaded(bool loaded, const std::function<void()> &stateChanged)

@@ -110,8 +110,11 @@ Cue *SimpleCue::insertCue(Cue *cue)
     m_allCues.append(cue);
     emit cueCreated(cue);
     emit serverRemoteCommand(QStringLiteral("simplecue-new"), cue->toJson());
-    connect(cue, &Cue::clientRemoteCommand, this, &SimpleCue::receiveCommandForClient);
-    connect(cue, &Cue::serverRemoteCommand, this, &SimpleCue::receiveCommandForServer);
+    // Straight to the container's own signals: the same as a relay through
+    // receiveCommandForClient / receiveCommandForServer, one call shorter
+    // (a sort echoes one move per cue).
+    connect(cue, &Cue::clientRemoteCommand, this, &SimpleCue::clientRemoteCommand);
+    connect(cue, &Cue::serverRemoteCommand, this, &SimpleCue::serverRemoteCommand);
     return cue;
 }
 

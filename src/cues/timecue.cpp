@@ -190,8 +190,11 @@ Cue *TimeCue::insertCue(TimeCueStore *store, Cue *cue)
     QJsonObject json = cue->toJson();
     json.insert(kStoreUuid, Utils::uuidToText(store->uuid));
     emit serverRemoteCommand(QStringLiteral("timecue-new"), json);
-    connect(cue, &Cue::clientRemoteCommand, this, &TimeCue::receiveCommandForClient);
-    connect(cue, &Cue::serverRemoteCommand, this, &TimeCue::receiveCommandForServer);
+    // Straight to the container's own signals: the same as a relay through
+    // receiveCommandForClient / receiveCommandForServer, one call shorter
+    // (a sort echoes one move per cue).
+    connect(cue, &Cue::clientRemoteCommand, this, &TimeCue::clientRemoteCommand);
+    connect(cue, &Cue::serverRemoteCommand, this, &TimeCue::serverRemoteCommand);
     return cue;
 }
 

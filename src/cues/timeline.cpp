@@ -245,8 +245,11 @@ Cue *TimeLine::insertCue(TimeLineStore *store, Cue *point, bool remote)
     emit cueCreated(point);
     emit cueCreatedinStore(point, store);
     emit serverRemoteCommand(QStringLiteral("timeline-new"), json);
-    connect(point, &Cue::clientRemoteCommand, this, &TimeLine::receiveCommandForClient);
-    connect(point, &Cue::serverRemoteCommand, this, &TimeLine::receiveCommandForServer);
+    // Straight to the container's own signals: the same as a relay through
+    // receiveCommandForClient / receiveCommandForServer, one call shorter
+    // (a sort echoes one move per cue).
+    connect(point, &Cue::clientRemoteCommand, this, &TimeLine::clientRemoteCommand);
+    connect(point, &Cue::serverRemoteCommand, this, &TimeLine::serverRemoteCommand);
     store->sortByTime();
     return point;
 }
