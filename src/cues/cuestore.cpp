@@ -65,6 +65,15 @@ void CueStore::detachCue(Cue *cue)
     }
 }
 
+void CueStore::takeCue(Cue *cue, QObject *container, const std::function<void()> &removed)
+{
+    detachCue(cue);
+    removed();
+    cues.removeAll(cue);
+    cue->disconnect(container);
+    cue->deleteLater();
+}
+
 QJsonObject CueStore::statusJson(bool full, const QString &cuesKey)
 {
     QJsonObject json;

@@ -44,6 +44,11 @@ struct CueStore
     // and it leaves its parent (each move echoed), and a link to it from any
     // cue of the store is cleared (echoed).
     void detachCue(Cue *cue);
+    // Takes a cue out of the store after detachCue: removed() is called
+    // while the cue is still listed, then the cue leaves the list, stops
+    // talking to container and is deleted by the event loop, after its
+    // holders have seen the removal.
+    void takeCue(Cue *cue, QObject *container, const std::function<void()> &removed);
     // {"uuid", "state", cuesKey} of the store for a status transfer (full),
     // or the changes since the last delta; {} when there are none.
     QJsonObject statusJson(bool full, const QString &cuesKey);

@@ -24,28 +24,6 @@ TimeCue::TimeCue(Items *items, ShowSettings *showSettings, QObject *parent)
     Cue::watchItemRemovals(items, this, [this](QObject *object) { clearTargetsOn(object); });
 }
 
-TimeCue::~TimeCue()
-{
-    qDeleteAll(m_stores);
-}
-
-int TimeCue::cueCount() const
-{
-    int count = 0;
-    for (const TimeCueStore *store : m_stores)
-        count += store->tree().size();
-    return count;
-}
-
-TimeCue::TimeCueStore *TimeCue::findStore(const QUuid &uuid) const
-{
-    for (TimeCueStore *store : m_stores) {
-        if (store->uuid == uuid)
-            return store;
-    }
-    return nullptr;
-}
-
 Cue *TimeCue::cueAt(const TimeCueStore *store, int index) const
 {
     return store ? store->cues.value(index, nullptr) : nullptr;
@@ -56,24 +34,9 @@ Cue *TimeCue::findCueInStore(const TimeCueStore *store, const QUuid &uuid) const
     return store ? store->findCue(uuid) : nullptr;
 }
 
-Cue *TimeCue::findCue(const QUuid &uuid) const
-{
-    TimeCueStore *store = findStoreOfCue(uuid);
-    return store ? store->findCue(uuid) : nullptr;
-}
-
-TimeCue::TimeCueStore *TimeCue::findStoreOfCue(const QUuid &uuid) const
-{
-    for (TimeCueStore *store : m_stores) {
-        if (store->findCue(uuid))
-            return store;
-    }
-    return nullptr;
-}
-
 void TimeCue::addNewStore(bool remote)
 {
-    const QString name = CueStore::nextStoreName(m_stores.isEmpty() ? nullptr : m_stores.last());
+    const QString name = m_stores.nextStoreName();
     if (remote) {
         emit clientRemoteCommand(QStringLiteral("timecue-add-store"), {{QStringLiteral("name"), name}});
         return;
@@ -106,7 +69,7 @@ void TimeCue::removeStore(TimeCueStore *store, bool remote)
     while (!store->cues.isEmpty())
         removeCue(store, store->cues.last(), false);
     emit storeRemoved(store->uuid);
-    m_stores.removeAll(store);
+    m_stores.remove(store);
     emit serverRemoteCommand(QStringLiteral("timecue-remove-store"), data);
     CueStore::deleteLater(this, store);
 }
@@ -207,11 +170,7 @@ void TimeCue::removeCue(TimeCueStore *store, Cue *cue, bool remote)
         emit clientRemoteCommand(QStringLiteral("timecue-remove"), data);
         return;
     }
-    store->detachCue(cue);
-    emit cueRemoved(cue->uuid());
-    store->cues.removeAll(cue);
-    cue->disconnect(this);
-    cue->deleteLater();
+    store->takeCue(cue, this, [this, cue] { emit cueRemoved(cue->uuid()); });
     emit serverRemoteCommand(QStringLiteral("timecue-remove"), data);
 }
 
@@ -240,32 +199,24 @@ void TimeCue::clear()
         removeStore(m_stores.last(), false);
 }
 
-template <typename Clear> void TimeCue::forEveryCue(Clear clear)
-{
-    for (TimeCueStore *store : m_stores) {
-        for (Cue *cue : store->tree())
-            clear(cue);
-    }
-}
-
 void TimeCue::clearDeviceTargets()
 {
-    forEveryCue([](Cue *cue) { cue->clearDeviceTargets(); });
+    m_stores.forEveryCue([](Cue *cue) { cue->clearDeviceTargets(); });
 }
 
 void TimeCue::clearConstructTargets()
 {
-    forEveryCue([](Cue *cue) { cue->clearConstructTargets(); });
+    m_stores.forEveryCue([](Cue *cue) { cue->clearConstructTargets(); });
 }
 
 void TimeCue::clearIoTargets()
 {
-    forEveryCue([](Cue *cue) { cue->clearIoTargets(); });
+    m_stores.forEveryCue([](Cue *cue) { cue->clearIoTargets(); });
 }
 
 void TimeCue::clearTargetsOn(QObject *object)
 {
-    forEveryCue([object](Cue *cue) { cue->clearTargetsOn(object); });
+    m_stores.forEveryCue([object](Cue *cue) { cue->clearTargetsOn(object); });
 }
 
 Cue *TimeCue::createCue(TimeCueStore *store, const QJsonObject &json)
@@ -349,10 +300,7 @@ void TimeCue::processCommand(const QString &command, const QJsonObject &data)
 
 QJsonObject TimeCue::toJson() const
 {
-    QJsonArray stores;
-    for (const TimeCueStore *store : m_stores)
-        stores.append(storeToJson(store));
-    return QJsonObject{{QStringLiteral("stores"), stores}};
+    return m_stores.toJson([this](const TimeCueStore *store) { return storeToJson(store); });
 }
 
 QJsonObject TimeCue::storeToJson(const TimeCueStore *store) const
@@ -406,30 +354,12 @@ TimeCue::TimeCueStore *TimeCue::storeFromJson(const QJsonObject &json)
 
 QJsonObject TimeCue::statusJson(bool full)
 {
-    QJsonArray stores;
-    for (TimeCueStore *store : qAsConst(m_stores)) {
-        const QJsonObject status = store->statusJson(full, kCues);
-        if (!status.isEmpty())
-            stores.append(status);
-    }
-    return stores.isEmpty() ? QJsonObject() : QJsonObject{{QStringLiteral("stores"), stores}};
+    return m_stores.statusJson(full, kCues);
 }
 
 void TimeCue::statusFromJson(const QJsonObject &status)
 {
-    const QJsonArray stores = status.value(QStringLiteral("stores")).toArray();
-    for (const QJsonValue &element : stores) {
-        const QJsonObject json = element.toObject();
-        const QJsonValue uuid = json.value(kUuid);
-        TimeCueStore *store = uuid.isString() ? findStore(Utils::textToUuid(uuid)) : nullptr;
-        if (!store)
-            continue;
-        const int state = store->applyStatus(json, kCues);
-        if (state >= 0 && state != store->state) {
-            store->state = state;
-            emit storeStatusUpdate(store);
-        }
-    }
+    m_stores.statusFromJson(status, kCues, [this](TimeCueStore *store) { emit storeStatusUpdate(store); });
 }
 
 void TimeCue::receiveCommandForClient(QString command, QJsonObject jsonObject)

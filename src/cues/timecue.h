@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cues/cuestore.h"
+#include "cues/cuestorelist.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -34,20 +35,19 @@ public:
     };
 
     TimeCue(Items *items, ShowSettings *showSettings, QObject *parent);
-    ~TimeCue() override;
 
     // --- Queries ----------------------------------------------------------
-    QList<TimeCueStore *> stores() const { return m_stores; }
+    QList<TimeCueStore *> stores() const { return m_stores.list(); }
     int storeCount() const { return m_stores.size(); }
     // Cues of every store at any depth.
-    int cueCount() const;
-    TimeCueStore *findStore(const QUuid &uuid) const;
+    int cueCount() const { return m_stores.cueCount(); }
+    TimeCueStore *findStore(const QUuid &uuid) const { return m_stores.find(uuid); }
     // The top cue at that index of the store, or null.
     Cue *cueAt(const TimeCueStore *store, int index) const;
     // The cue with that uuid at any depth of the store, or null.
     Cue *findCueInStore(const TimeCueStore *store, const QUuid &uuid) const;
-    Cue *findCue(const QUuid &uuid) const;
-    TimeCueStore *findStoreOfCue(const QUuid &uuid) const;
+    Cue *findCue(const QUuid &uuid) const { return m_stores.findCue(uuid); }
+    TimeCueStore *findStoreOfCue(const QUuid &uuid) const { return m_stores.storeOfCue(uuid); }
 
     // --- Mutators ---------------------------------------------------------
     // A store named after the last one ("List n+1", "New List", "List 1").
@@ -99,10 +99,9 @@ public slots:
 
 private:
     void clearTargetsOn(QObject *object);
-    template <typename Clear> void forEveryCue(Clear clear);
     Cue *createCue(TimeCueStore *store, const QJsonObject &json);
 
-    QList<TimeCueStore *> m_stores; // owned
-    ShowSettings *m_showSettings;   // not owned
-    Items *m_items;                 // not owned
+    CueStoreList<TimeCueStore> m_stores;
+    ShowSettings *m_showSettings; // not owned
+    Items *m_items;               // not owned
 };

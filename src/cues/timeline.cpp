@@ -24,45 +24,13 @@ TimeLine::TimeLine(Items *items, ShowSettings *showSettings, QObject *parent)
             store->stateChanged = true;
     });
     Cue::watchItemRemovals(items, this, [this](QObject *object) {
-        for (TimeLineStore *store : qAsConst(m_stores)) {
-            for (Cue *point : store->tree())
-                point->clearTargetsOn(object);
-        }
+        m_stores.forEveryCue([object](Cue *point) { point->clearTargetsOn(object); });
     });
-}
-
-TimeLine::~TimeLine()
-{
-    qDeleteAll(m_stores);
-}
-
-TimeLine::TimeLineStore *TimeLine::findStore(const QUuid &uuid) const
-{
-    for (TimeLineStore *store : m_stores) {
-        if (store->uuid == uuid)
-            return store;
-    }
-    return nullptr;
 }
 
 Cue *TimeLine::findCueInStore(const TimeLineStore *store, const QUuid &uuid) const
 {
     return store ? store->findCue(uuid) : nullptr;
-}
-
-Cue *TimeLine::findCue(const QUuid &uuid) const
-{
-    TimeLineStore *store = findStoreOfCue(uuid);
-    return store ? store->findCue(uuid) : nullptr;
-}
-
-TimeLine::TimeLineStore *TimeLine::findStoreOfCue(const QUuid &uuid) const
-{
-    for (TimeLineStore *store : m_stores) {
-        if (store->findCue(uuid))
-            return store;
-    }
-    return nullptr;
 }
 
 TimeLine::StoreLine TimeLine::lineOf(const TimeLineStore *store) const
@@ -99,7 +67,7 @@ QString TimeLine::lineToText(const StoreLine &line)
 
 void TimeLine::addNewStore(bool remote)
 {
-    const QString name = CueStore::nextStoreName(m_stores.isEmpty() ? nullptr : m_stores.last());
+    const QString name = m_stores.nextStoreName();
     if (remote) {
         emit clientRemoteCommand(QStringLiteral("timeline-add-store"), {{QStringLiteral("name"), name}});
         return;
@@ -131,7 +99,7 @@ void TimeLine::removeStore(TimeLineStore *store, bool remote)
     while (!store->cues.isEmpty())
         removeCue(store, store->cues.last(), false);
     emit storeRemoved(store->uuid);
-    m_stores.removeAll(store);
+    m_stores.remove(store);
     emit serverRemoteCommand(QStringLiteral("timeline-remove-store"), data);
     CueStore::deleteLater(this, store);
 }
@@ -208,7 +176,7 @@ void TimeLine::sortAll(bool remote)
         emit clientRemoteCommand(QStringLiteral("timeline-sort-all"), QJsonObject());
         return;
     }
-    for (TimeLineStore *store : qAsConst(m_stores))
+    for (TimeLineStore *store : m_stores.list())
         store->sortByTime();
 }
 
@@ -263,11 +231,7 @@ void TimeLine::removeCue(TimeLineStore *store, Cue *point, bool remote)
         emit clientRemoteCommand(QStringLiteral("timeline-remove"), data);
         return;
     }
-    store->detachCue(point);
-    emit cueRemoved(point->uuid());
-    store->cues.removeAll(point);
-    point->disconnect(this);
-    point->deleteLater();
+    store->takeCue(point, this, [this, point] { emit cueRemoved(point->uuid()); });
     emit serverRemoteCommand(QStringLiteral("timeline-remove"), data);
 }
 
@@ -371,10 +335,7 @@ void TimeLine::processCommand(const QString &command, const QJsonObject &data)
 
 QJsonObject TimeLine::toJson() const
 {
-    QJsonArray stores;
-    for (const TimeLineStore *store : m_stores)
-        stores.append(storeToJson(store));
-    return QJsonObject{{QStringLiteral("stores"), stores}};
+    return m_stores.toJson([this](const TimeLineStore *store) { return storeToJson(store); });
 }
 
 QJsonObject TimeLine::storeToJson(const TimeLineStore *store) const
@@ -426,30 +387,12 @@ TimeLine::TimeLineStore *TimeLine::storeFromJson(const QJsonObject &json)
 
 QJsonObject TimeLine::statusJson(bool full)
 {
-    QJsonArray stores;
-    for (TimeLineStore *store : qAsConst(m_stores)) {
-        const QJsonObject status = store->statusJson(full, kLines);
-        if (!status.isEmpty())
-            stores.append(status);
-    }
-    return stores.isEmpty() ? QJsonObject() : QJsonObject{{QStringLiteral("stores"), stores}};
+    return m_stores.statusJson(full, kLines);
 }
 
 void TimeLine::statusFromJson(const QJsonObject &status)
 {
-    const QJsonArray stores = status.value(QStringLiteral("stores")).toArray();
-    for (const QJsonValue &element : stores) {
-        const QJsonObject json = element.toObject();
-        const QJsonValue uuid = json.value(kUuid);
-        TimeLineStore *store = uuid.isString() ? findStore(Utils::textToUuid(uuid)) : nullptr;
-        if (!store)
-            continue;
-        const int state = store->applyStatus(json, kLines);
-        if (state >= 0 && state != store->state) {
-            store->state = state;
-            emit storeStatusUpdate(store);
-        }
-    }
+    m_stores.statusFromJson(status, kLines, [this](TimeLineStore *store) { emit storeStatusUpdate(store); });
 }
 
 void TimeLine::receiveCommandForClient(QString command, QJsonObject jsonObject)

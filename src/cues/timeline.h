@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cues/cuestore.h"
+#include "cues/cuestorelist.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -45,15 +46,14 @@ public:
     };
 
     TimeLine(Items *items, ShowSettings *showSettings, QObject *parent);
-    ~TimeLine() override;
 
     // --- Queries ----------------------------------------------------------
-    QList<TimeLineStore *> stores() const { return m_stores; }
+    QList<TimeLineStore *> stores() const { return m_stores.list(); }
     int storeCount() const { return m_stores.size(); }
-    TimeLineStore *findStore(const QUuid &uuid) const;
+    TimeLineStore *findStore(const QUuid &uuid) const { return m_stores.find(uuid); }
     Cue *findCueInStore(const TimeLineStore *store, const QUuid &uuid) const;
-    Cue *findCue(const QUuid &uuid) const;
-    TimeLineStore *findStoreOfCue(const QUuid &uuid) const;
+    Cue *findCue(const QUuid &uuid) const { return m_stores.findCue(uuid); }
+    TimeLineStore *findStoreOfCue(const QUuid &uuid) const { return m_stores.storeOfCue(uuid); }
     StoreLine lineOf(const TimeLineStore *store) const;
     // {"uuid", "axis", "index"}
     static QJsonObject lineToJson(const StoreLine &line);
@@ -114,7 +114,7 @@ private:
     // the point's time changed.
     void applyToPoint(TimeLineStore *store, Cue *point, const QString &command, const QJsonObject &data);
 
-    QList<TimeLineStore *> m_stores; // owned
-    ShowSettings *m_showSettings;    // not owned
-    Items *m_items;                  // not owned
+    CueStoreList<TimeLineStore> m_stores;
+    ShowSettings *m_showSettings; // not owned
+    Items *m_items;               // not owned
 };
