@@ -95,7 +95,7 @@ QJsonObject CueStore::statusJson(bool full, const QString &cuesKey)
     return json;
 }
 
-int CueStore::applyStatus(const QJsonObject &json, const QString &cuesKey)
+void CueStore::applyCueStatus(const QJsonObject &json, const QString &cuesKey)
 {
     const QJsonArray cueStates = json.value(cuesKey).toArray();
     for (const QJsonValue &element : cueStates) {
@@ -106,8 +106,6 @@ int CueStore::applyStatus(const QJsonObject &json, const QString &cuesKey)
         if (Cue *cue = findCue(Utils::textToUuid(uuid)))
             cue->statusFromJson(status);
     }
-    const QJsonValue stateText = json.value(QStringLiteral("state"));
-    return stateText.isString() ? Utils::storeStateFromName(stateText.toString()) : -1;
 }
 
 QString CueStore::nextStoreName(const CueStore *last)

@@ -52,9 +52,8 @@ struct CueStore
     // {"uuid", "state", cuesKey} of the store for a status transfer (full),
     // or the changes since the last delta; {} when there are none.
     QJsonObject statusJson(bool full, const QString &cuesKey);
-    // Applies an element of a status array to the cues; returns the state it
-    // carries, or -1 when it carries none.
-    int applyStatus(const QJsonObject &json, const QString &cuesKey);
+    // Applies the cue statuses of an element of a status array.
+    void applyCueStatus(const QJsonObject &json, const QString &cuesKey);
 
     // The name after the last store's (null for none): "List n+1", "New
     // List" or "List 1".

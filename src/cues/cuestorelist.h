@@ -91,11 +91,14 @@ public:
             Store *store = uuid.isString() ? find(Utils::textToUuid(uuid)) : nullptr;
             if (!store)
                 continue;
-            const int state = store->applyStatus(json, cuesKey);
+            // The state first: the show timer reads it when the cues change.
+            const QJsonValue stateText = json.value(QStringLiteral("state"));
+            const int state = stateText.isString() ? Utils::storeStateFromName(stateText.toString()) : -1;
             if (state >= 0 && state != store->state) {
                 store->state = state;
                 stateChanged(store);
             }
+            store->applyCueStatus(json, cuesKey);
         }
     }
     // {"stores": [storeToJson(store), ...]}

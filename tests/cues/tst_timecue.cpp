@@ -169,7 +169,12 @@ private slots:
         TimeCue mirror(&s.world.items, &s.world.settings, nullptr);
         mirror.fromJson(s.container.toJson());
         QSignalSpy state(&mirror, &TimeCue::storeStatusUpdate);
+        // The store's state is in place when its cues report their change.
+        int stateSeenByCue = -1;
+        connect(mirror.findCue(a->uuid()), &Cue::cueStatusChanged, this,
+                [&] { stateSeenByCue = mirror.stores().at(0)->state; });
         mirror.statusFromJson(delta);
+        QCOMPARE(stateSeenByCue, int(Utils::StoreLoaded));
         QCOMPARE(state.count(), 1);
         QCOMPARE(mirror.stores().at(0)->state, Utils::StoreLoaded);
         QCOMPARE(mirror.findCue(a->uuid())->status(), int(Cue::Loaded));
