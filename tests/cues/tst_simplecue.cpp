@@ -191,6 +191,29 @@ private slots:
         QCOMPARE(none.toJson(), (QJsonObject{{"cues", QJsonArray()}}));
     }
 
+    void cyclicParentsInAFileAreRefused()
+    {
+        Tree t;
+        Cue *a = t.add();
+        Cue *b = t.add();
+        QJsonObject aJson = a->toJson();
+        QJsonObject bJson = b->toJson();
+        aJson.insert("parent_uuid", b->uuidText());
+        bJson.insert("parent_uuid", a->uuidText());
+        aJson.insert("link", QJsonObject{{"cue", a->uuidText()}, {"loops", 2}, {"autorun", true}});
+        SimpleCue loaded(&t.world.items, &t.world.settings, nullptr);
+        loaded.fromJson({{"cues", QJsonArray{aJson, bJson, aJson}}}); // a duplicate uuid too
+        QCOMPARE(loaded.cueCount(), 2);
+        QCOMPARE(loaded.topCueCount(), 1);
+        Cue *top = loaded.topCueAt(0);
+        QCOMPARE(top->uuid(), b->uuid());
+        QCOMPARE(top->childAt(0)->uuid(), a->uuid());
+        QCOMPARE(top->childAt(0)->link(), top->childAt(0));
+        QList<Cue *> ancestors;
+        Cue::collectAncestors(ancestors, top->childAt(0));
+        QCOMPARE(ancestors, QList<Cue *>{top});
+    }
+
     void statusDeltaAndMirrorSide()
     {
         Tree t;
