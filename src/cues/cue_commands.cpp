@@ -316,7 +316,7 @@ void Cue::setIoTargetValue(IO *io, const QUuid &output, int parameter, double va
     applyTargetValue(
         ioTargetIndex(io, output),
         [&] {
-            return new Target(this, io, output, IO::OutputOn, parameter == Target::PulseTimer ? value : 0,
+            return new Target(this, io, output, IO::On, parameter == Target::PulseTimer ? value : 0,
                               parameter == Target::Delay ? value : 0);
         },
         parameter, value);

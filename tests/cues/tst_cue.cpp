@@ -250,7 +250,7 @@ private slots:
         child->setAutorun(true, false);
         child->setHeldBy({c.world.device, Cue::Greater, 250}, false);
         child->setDeviceTargetValue(c.world.device, Target::Position, 300, false);
-        child->setIoTriggerMode(c.world.io, c.world.output, IO::OutputTOn, false);
+        child->setIoTriggerMode(c.world.io, c.world.output, IO::MomentaryOn, false);
         const QJsonObject topJson = top->toJson();
         const QJsonObject childJson = child->toJson();
         QCOMPARE(childJson.value("parent_uuid").toString(), top->uuidText());
@@ -399,7 +399,7 @@ private slots:
         source->setDeviceTargetValue(c.world.device, Target::Position, 120, false);
         source->setAxisTargetValue(c.world.construct, Axis::Y, Target::Speed, 30, false);
         source->setIoTargetValue(c.world.io, c.world.output, Target::Delay, -2, false);
-        source->setIoTriggerMode(c.world.io, c.world.output, IO::OutputTPulse, false);
+        source->setIoTriggerMode(c.world.io, c.world.output, IO::Pulse, false);
         Cue *copy = c.make("Copy");
         QSignalSpy echoes(copy, &Cue::serverRemoteCommand);
         QStringList parameters;

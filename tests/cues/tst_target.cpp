@@ -51,7 +51,7 @@ private slots:
         QCOMPARE(axis.parameter(Target::Speed), world.construct->getAxis(Axis::Z)->getSetting(Axis::ManualSpeed).toDouble());
         QCOMPARE(axis.parameter(Target::Delay), 0.0);
 
-        Target io(nullptr, world.io, world.output, IO::OutputTPulse, 250, -2);
+        Target io(nullptr, world.io, world.output, IO::Pulse, 250, -2);
         QCOMPARE(io.type(), int(Target::IoTarget));
         QCOMPARE(io.output(), world.output);
         QCOMPARE(io.parameter(Target::Delay), -2.0);
@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(back->axis(), int(Axis::Circuit));
         QCOMPARE(back->toJson(), json);
 
-        Target io(nullptr, world.io, world.output, IO::OutputTOff, 300, -2);
+        Target io(nullptr, world.io, world.output, IO::MomentaryOff, 300, -2);
         json = io.toJson();
         QCOMPARE(json.value("motion-output").toString(), Utils::uuidToText(world.output));
         QCOMPARE(json.value("trigger").toString(), QStringLiteral("t-off"));
@@ -158,7 +158,7 @@ private slots:
         else if (kind == "construct")
             source.reset(new Target(nullptr, world.construct, Axis::X, 1, 2, 3, 4, 5, 6, 7, 8));
         else
-            source.reset(new Target(nullptr, world.io, world.output, IO::OutputOn, 2, 5));
+            source.reset(new Target(nullptr, world.io, world.output, IO::On, 2, 5));
         QJsonObject json = source->toJson();
         if (value.isUndefined())
             json.remove(key);

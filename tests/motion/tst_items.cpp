@@ -1,7 +1,6 @@
 #include <QtTest>
 
 #include "core/measurementlog.h"
-#include "show/showdata.h"
 #include "core/utils.h"
 #include "io/io.h"
 #include "motion/construct.h"
@@ -12,6 +11,7 @@
 #include "motion/meshcluster.h"
 #include "motion/meshobject.h"
 #include "motion/scenicobject.h"
+#include "show/showdata.h"
 
 #include <QPointer>
 #include <QSemaphore>
@@ -352,7 +352,8 @@ private slots:
 
         QCOMPARE(back.statusToJson(false), QJsonObject());
         const QJsonObject full = back.statusToJson(true);
-        QCOMPARE(full.keys(), (QStringList{"devices", "groups", "scenicobjects"})); // the others write {}
+        // The others write {}; an IO device always reports its connection.
+        QCOMPARE(full.keys(), (QStringList{"devices", "groups", "ios", "scenicobjects"}));
         QCOMPARE(full.value("devices").toArray().size(), 2);
 
         emit d2->statusUpdate(d2);

@@ -126,7 +126,7 @@ private slots:
         QVERIFY(device && construct && io);
         child->setDeviceTargetValue(device, Target::Position, 1200, true);
         child->setAxisTargetValue(construct, Axis::Z, Target::Speed, 80, true);
-        child->setIoTriggerMode(io, m_objects.output, IO::OutputTPulse, true);
+        child->setIoTriggerMode(io, m_objects.output, IO::Pulse, true);
         child->setIoTargetValue(io, m_objects.output, Target::PulseTimer, 500, true);
         child->setLoop(top, 2, true);
         child->setTime("3.5", true);
@@ -242,7 +242,7 @@ private slots:
         SimpleCue *tree = back()->simpleCue();
         for (int i = 0; i < 100; ++i) {
             Cue *top = tree->addCue(false, nullptr);
-            top->setIoTriggerMode(m_objects.io, m_objects.output, IO::OutputOn, false);
+            top->setIoTriggerMode(m_objects.io, m_objects.output, IO::On, false);
             for (int j = 0; j < 3; ++j) {
                 Cue *child = tree->addCue(false, top);
                 child->setDeviceTargetValue(m_objects.device, Target::Position, i * 10 + j, false);
