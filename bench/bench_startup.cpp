@@ -6,16 +6,14 @@
 //   bench_startup [runs]       (run it under the loopback-only namespace)
 
 #include "framework/rawshowclient.h"
+#include "framework/serverprogramprofile.h"
 #include "framework/testenv.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
 
@@ -55,43 +53,23 @@ int main(int argc, char **argv)
         return 2;
     }
     const int runs = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 3;
-    const QString program = QCoreApplication::applicationDirPath() + "/../programs/server/tarvel_server";
 
     std::printf("%-6s %22s %22s\n", "run", "start to listening ms", "SIGTERM to exit ms");
     for (int run = 1; run <= runs; ++run) {
-        QTemporaryDir root;
-        for (const char *folder : {"home", "config/Ostrik", "data", "cache", "runtime", "tmp"})
-            QDir(root.path()).mkpath(folder);
-        QFile show(root.filePath("bench.kx"));
-        show.open(QIODevice::WriteOnly);
-        show.write(largeShow());
-        show.close();
-        QSettings(root.filePath("config/Ostrik/Tar-Vel.conf"), QSettings::IniFormat)
-            .setValue("appsettings/server-last-backup", show.fileName());
-
+        ServerProgramProfile profile;
+        if (!profile.create(largeShow())) {
+            std::fprintf(stderr, "bench_startup: cannot make the profile\n");
+            return 1;
+        }
         const quint16 port = TestEnv::freeTcpPort(kAddress);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QPair<const char *, const char *> folders[] = {{"HOME", "home"},
-                                                             {"XDG_CONFIG_HOME", "config"},
-                                                             {"XDG_DATA_HOME", "data"},
-                                                             {"XDG_CACHE_HOME", "cache"},
-                                                             {"XDG_RUNTIME_DIR", "runtime"},
-                                                             {"TMPDIR", "tmp"}};
-        for (const auto &folder : folders)
-            env.insert(folder.first, root.filePath(folder.second));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("TARVEL_SERVER_LISTEN", QString("%1:%2").arg(kAddress.toString()).arg(port));
-        env.insert("TARVEL_SERVER_ANNOUNCE",
-                   QString("%1:%2").arg(kAddress.toString()).arg(TestEnv::freeUdpPort(kAddress)));
-        env.insert("TARVEL_ARTNET_PORT", QString::number(TestEnv::freeUdpPort(kAddress)));
 
         QProcess server;
-        server.setProcessEnvironment(env);
+        server.setProcessEnvironment(profile.environment(kAddress, port));
         server.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         server.setStandardErrorFile(QProcess::nullDevice());
         QElapsedTimer clock;
         clock.start();
-        server.start(program, QStringList());
+        server.start(ServerProgramProfile::programPath(), QStringList());
         RawShowClient client;
         bool up = false;
         while (!up && clock.elapsed() < 180000 && server.state() != QProcess::NotRunning) {

@@ -88,7 +88,8 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    // Before the core: a SIGTERM during the start-up is served once it runs.
+    // Before the core: a SIGTERM during the start-up is kept and served once
+    // the event loop runs.
     UnixSignalWatcher unixSignals;
     BRXCore core(optionsFromEnvironment(), nullptr);
     if (!core.isStarted()) {
@@ -101,6 +102,7 @@ int main(int argc, char **argv)
     QObject::connect(&core, &BRXCore::close, &app,
                      [&app] { QTimer::singleShot(250, &app, &QCoreApplication::quit); });
     QObject::connect(&unixSignals, &UnixSignalWatcher::requested, &core, &BRXCore::requestQuit);
+    unixSignals.arm();
     app.exec();
     return 0;
 }

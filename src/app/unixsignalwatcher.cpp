@@ -20,6 +20,7 @@ UnixSignalWatcher::UnixSignalWatcher(QObject *parent) : QObject(parent)
     }
     ::fcntl(g_fds[0], F_SETFL, O_NONBLOCK);
     m_notifier = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, this);
+    m_notifier->setEnabled(false);
     connect(m_notifier, &QSocketNotifier::activated, this, &UnixSignalWatcher::readPending);
     struct sigaction action = {};
     action.sa_handler = &UnixSignalWatcher::handle;
@@ -39,6 +40,12 @@ UnixSignalWatcher::~UnixSignalWatcher()
     ::close(g_fds[0]);
     ::close(g_fds[1]);
     g_fds[0] = g_fds[1] = -1;
+}
+
+void UnixSignalWatcher::arm()
+{
+    if (m_notifier)
+        m_notifier->setEnabled(true);
 }
 
 void UnixSignalWatcher::handle(int signalNumber)

@@ -10,6 +10,20 @@
 
 #include <QMainWindow>
 
+namespace {
+// Every socket of the back end on free ports of one loopback address.
+BRXCore::Options loopbackOptions(const QHostAddress &address)
+{
+    BRXCore::Options options;
+    options.showAddress = address;
+    options.showPort = TestEnv::freeTcpPort(address);
+    options.announceAddress = address;
+    options.announcePort = TestEnv::freeUdpPort(address);
+    options.artNetPort = TestEnv::freeUdpPort(address);
+    return options;
+}
+} // namespace
+
 // The server build of the core object, in the test's own process.
 class BRXCoreTest : public QObject
 {
@@ -17,12 +31,7 @@ class BRXCoreTest : public QObject
 private slots:
     void serverBuildWindowTrayAndShutDownOrder()
     {
-        BRXCore::Options options;
-        options.showAddress = QHostAddress("127.0.23.2");
-        options.showPort = TestEnv::freeTcpPort(options.showAddress);
-        options.announceAddress = options.showAddress;
-        options.announcePort = TestEnv::freeUdpPort(options.showAddress);
-        options.artNetPort = TestEnv::freeUdpPort(options.showAddress);
+        BRXCore::Options options = loopbackOptions(QHostAddress("127.0.23.2"));
         options.startWaitMs = 200;
         QStringList order;
         {
@@ -57,15 +66,9 @@ private slots:
 
     void backEndFailingToStartIsReported()
     {
-        // A back end that is never ready within the limit: the core says so
-        // instead of waiting forever. The show port is taken, which does not
-        // stop the build; a zero limit makes any build late.
-        BRXCore::Options options;
-        options.showAddress = QHostAddress("127.0.23.3");
-        options.showPort = TestEnv::freeTcpPort(options.showAddress);
-        options.announceAddress = options.showAddress;
-        options.announcePort = TestEnv::freeUdpPort(options.showAddress);
-        options.artNetPort = TestEnv::freeUdpPort(options.showAddress);
+        // A back end that is not ready within the limit: the core says so
+        // instead of waiting forever (a zero limit makes any build late).
+        BRXCore::Options options = loopbackOptions(QHostAddress("127.0.23.3"));
         options.startWaitMs = 0;
         options.readyPollMs = 10;
         options.readyTimeoutMs = 0;

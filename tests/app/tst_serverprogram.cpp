@@ -5,6 +5,7 @@
 #include "core/appproperties.h"
 #include "core/systemconfig.h"
 #include "framework/rawshowclient.h"
+#include "framework/serverprogramprofile.h"
 #include "framework/testenv.h"
 #include "show/access.h"
 
@@ -12,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <csignal>
 
@@ -39,16 +39,9 @@ class ServerProgramTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_root.isValid());
-        for (const char *folder : {"home", "config", "data", "cache", "runtime", "tmp"})
-            QVERIFY(QDir(m_root.path()).mkpath(folder));
-        QFile::setPermissions(m_root.filePath("runtime"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString show = m_root.filePath("demo.kx");
-        QVERIFY(QFile::copy(TestEnv::sourceDir() + "/resources/demo/demo.kx", show));
-        QSettings settings(m_root.filePath("config/Ostrik/Tar-Vel.conf"), QSettings::IniFormat);
-        settings.setValue("appsettings/server-last-backup", show);
-        settings.sync();
+        QFile demo(TestEnv::sourceDir() + "/resources/demo/demo.kx");
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        QVERIFY(m_profile.create(demo.readAll()));
         m_port = TestEnv::freeTcpPort(kAddress);
     }
 
@@ -100,36 +93,37 @@ private slots:
         QVERIFY(again.connectTo(kAddress, m_port, 15000));
 
         // SIGTERM: the quit path with a final backup; the lock is released.
-        const int backupsBefore = backupCount(m_root.filePath("data"));
-        QVERIFY(QFile::exists(m_root.filePath("tmp/BRX_Back.lock")));
+        const int backupsBefore = backupCount(m_profile.path("data"));
+        QVERIFY(QFile::exists(m_profile.path("tmp/BRX_Back.lock")));
         ::kill(pid_t(first.processId()), SIGTERM);
         QVERIFY(first.waitForFinished(60000));
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.exitCode(), 0);
-        QCOMPARE(backupCount(m_root.filePath("data")), backupsBefore + 1);
-        QVERIFY(!QFile::exists(m_root.filePath("tmp/BRX_Back.lock")));
+        QCOMPARE(backupCount(m_profile.path("data")), backupsBefore + 1);
+        QVERIFY(!QFile::exists(m_profile.path("tmp/BRX_Back.lock")));
         const QByteArray log = first.readAllStandardError();
         QVERIFY2(log.indexOf("@Core Closing App") > log.indexOf("@Core Stopping thread"), log.constData());
+    }
+
+    void sigtermDuringTheStartIsServed()
+    {
+        // The signal arrives while the core still waits for its back end,
+        // before anything is connected to it: it is kept, not lost.
+        QProcess server;
+        start(&server);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_profile.path("tmp/BRX_Back.lock")), 30000);
+        ::kill(pid_t(server.processId()), SIGTERM);
+        QVERIFY(server.waitForFinished(90000));
+        QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(server.exitCode(), 0);
+        QVERIFY(!QFile::exists(m_profile.path("tmp/BRX_Back.lock")));
     }
 
 private:
     void start(QProcess *process)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", m_root.filePath("home"));
-        env.insert("XDG_CONFIG_HOME", m_root.filePath("config"));
-        env.insert("XDG_DATA_HOME", m_root.filePath("data"));
-        env.insert("XDG_CACHE_HOME", m_root.filePath("cache"));
-        env.insert("XDG_RUNTIME_DIR", m_root.filePath("runtime"));
-        env.insert("TMPDIR", m_root.filePath("tmp"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("TARVEL_SERVER_LISTEN", QString("%1:%2").arg(kAddress.toString()).arg(m_port));
-        env.insert("TARVEL_SERVER_ANNOUNCE",
-                   QString("%1:%2").arg(kAddress.toString()).arg(TestEnv::freeUdpPort(kAddress)));
-        env.insert("TARVEL_ARTNET_PORT", QString::number(TestEnv::freeUdpPort(kAddress)));
-        process->setProcessEnvironment(env);
-        process->start(QCoreApplication::applicationDirPath() + "/../programs/server/tarvel_server",
-                       QStringList());
+        process->setProcessEnvironment(m_profile.environment(kAddress, m_port));
+        process->start(ServerProgramProfile::programPath(), QStringList());
         QVERIFY(process->waitForStarted(30000));
     }
 
@@ -153,7 +147,7 @@ private:
         return false;
     }
 
-    QTemporaryDir m_root;
+    ServerProgramProfile m_profile;
     quint16 m_port = 0;
 };
 
