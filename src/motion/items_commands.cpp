@@ -399,6 +399,11 @@ void Items::removeDevice(Device *device, bool remote)
                 axis->setDirectDrive(nullptr, false);
         }
     }
+    // No link keeps it either; unbinding waits for a running link update.
+    for (int i = 0; i < m_constructs.size(); ++i) {
+        if (Construct *construct = m_constructs.at(i))
+            construct->unbindDevice(device);
+    }
     const QList<Group *> groups = m_groups;
     for (Group *group : groups) {
         if (group)

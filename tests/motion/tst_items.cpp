@@ -1,7 +1,6 @@
 #include <QtTest>
 
 #include "core/measurementlog.h"
-#include "show/showdata.h"
 #include "core/utils.h"
 #include "io/io.h"
 #include "motion/construct.h"
@@ -12,6 +11,7 @@
 #include "motion/meshcluster.h"
 #include "motion/meshobject.h"
 #include "motion/scenicobject.h"
+#include "show/showdata.h"
 
 #include <QPointer>
 #include <QSemaphore>
@@ -350,9 +350,11 @@ private slots:
         addGroup(back, "G");
         ScenicObject *scenic = addScenic(back, "S");
 
+        back.statusToJson(false); // the new construct's axes report their first status
         QCOMPARE(back.statusToJson(false), QJsonObject());
         const QJsonObject full = back.statusToJson(true);
-        QCOMPARE(full.keys(), (QStringList{"devices", "groups", "scenicobjects"})); // the others write {}
+        QCOMPARE(full.keys(), (QStringList{"constructs", "devices", "groups",
+                                           "scenicobjects"})); // the IO devices write {}
         QCOMPARE(full.value("devices").toArray().size(), 2);
 
         emit d2->statusUpdate(d2);
