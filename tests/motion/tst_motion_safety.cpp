@@ -1,13 +1,13 @@
 // test-labels: integration
 #include <QtTest>
 
+#include "show/showdata.h"
 #include "core/utils.h"
 #include "motion/device.h"
 #include "motion/engine.h"
 #include "motion/items.h"
 #include "motion/motioncontrol.h"
 #include "motion/motionmodbus.h"
-#include "show/showdata.h"
 
 #include <atomic>
 #include <memory>
