@@ -49,6 +49,25 @@ struct Samples
     std::vector<qint64> start; // ns
     std::vector<qint64> work;  // ns
     std::atomic_int count{0};
+
+    // Sized for a run of that many seconds; records every tick of engine.
+    explicit Samples(int seconds) : capacity(seconds * 60 + 100)
+    {
+        start.resize(size_t(capacity));
+        work.resize(size_t(capacity));
+    }
+    void observe(Engine &engine)
+    {
+        engine.setTickObserver([this](qint64 startNs, qint64 workNs) {
+            const int i = count;
+            if (i >= capacity)
+                return;
+            start[size_t(i)] = startNs;
+            work[size_t(i)] = workNs;
+            count = i + 1;
+        });
+    }
+    const int capacity;
 };
 
 void run(int devices, int seconds)
@@ -65,22 +84,12 @@ void run(int devices, int seconds)
         device->setUniversalTimer(double(i % 8) / 8.0, 500, 4000, false);
     }
 
-    const int capacity = seconds * 60 + 100;
-    Samples samples;
-    samples.start.resize(size_t(capacity));
-    samples.work.resize(size_t(capacity));
+    Samples samples(seconds);
 
     Engine::setStartDelayForTests(0);
     auto engine = std::make_unique<Engine>(false, &items, nullptr, nullptr);
     items.setEngineMutex(engine->mutex());
-    engine->setTickObserver([&samples, capacity](qint64 startNs, qint64 workNs) {
-        const int i = samples.count;
-        if (i >= capacity)
-            return;
-        samples.start[size_t(i)] = startNs;
-        samples.work[size_t(i)] = workNs;
-        samples.count = i + 1;
-    });
+    samples.observe(*engine);
 
     QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
@@ -173,10 +182,7 @@ void runConstructs(TimedApp &app, int constructs, int seconds)
         z->move(z->positionWithoutOffset() + (c % 2 ? 5000 : -5000), 200 + c % 7 * 10, 500, 500, 0, false);
     }
 
-    const int capacity = seconds * 60 + 100;
-    Samples samples;
-    samples.start.resize(size_t(capacity));
-    samples.work.resize(size_t(capacity));
+    Samples samples(seconds);
     std::vector<double> deltaUs;
     std::vector<double> deltaBytes;
     QTimer deltaTimer;
@@ -200,14 +206,7 @@ void runConstructs(TimedApp &app, int constructs, int seconds)
     items.setEngineMutex(engine->mutex());
     app.watched = engine.get();
     app.delivery.clear();
-    engine->setTickObserver([&samples, capacity](qint64 startNs, qint64 workNs) {
-        const int i = samples.count;
-        if (i >= capacity)
-            return;
-        samples.start[size_t(i)] = startNs;
-        samples.work[size_t(i)] = workNs;
-        samples.count = i + 1;
-    });
+    samples.observe(*engine);
 
     QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();

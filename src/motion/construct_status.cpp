@@ -231,19 +231,10 @@ int Construct::combinedStatusLevel(bool includeSelf) const
     if (includeSelf)
         f = ownFlagsOf(m_axes, m_linkFlags, m_collisionState);
     for (Construct *child : treeChildren()) {
-        switch (child->combinedStatusLevel(true)) {
-        case Utils::StatusError:
-            f.error = true;
-            break;
-        case Utils::StatusWarning:
-            f.warning = true;
-            break;
-        case Utils::StatusOffline:
-            f.offline = true;
-            break;
-        default:
-            break;
-        }
+        const int level = child->combinedStatusLevel(true);
+        f.error = f.error || level == Utils::StatusError;
+        f.warning = f.warning || level == Utils::StatusWarning;
+        f.offline = f.offline || level == Utils::StatusOffline;
     }
     if (f.offline)
         return Utils::StatusOffline;
@@ -272,21 +263,23 @@ void Construct::updateStatusText()
         return;
     QStringList texts;
     bool error = false, warning = false, info = false, offline = false, active = false;
-    switch (m_collisionState) {
-    case CollisionError:
+    // The flag of a level (OK raises none).
+    const auto raise = [&](int level) {
+        error = error || level == Utils::StatusError;
+        warning = warning || level == Utils::StatusWarning;
+        info = info || level == Utils::StatusInfo;
+        offline = offline || level == Utils::StatusOffline;
+        active = active || level == Utils::StatusActive;
+    };
+    if (m_collisionState == CollisionError) {
         texts << QStringLiteral("COLLISION ERROR");
         error = true;
-        break;
-    case CollisionWarning:
+    } else if (m_collisionState == CollisionWarning) {
         texts << QStringLiteral("COLLISION WARNING");
         warning = true;
-        break;
-    case CollisionBypassed:
+    } else if (m_collisionState == CollisionBypassed) {
         texts << QStringLiteral("COLLISION BYPASSED");
         info = true;
-        break;
-    default:
-        break;
     }
     static const struct
     {
@@ -305,66 +298,22 @@ void Construct::updateStatusText()
     warning = warning || (m_linkFlags & 0xFF0000);
     for (Axis *axis : qAsConst(m_axes)) {
         texts << axis->statusText().split(QStringLiteral(" | "));
-        switch (axis->statusLevel()) {
-        case Utils::StatusError:
-            error = true;
-            break;
-        case Utils::StatusWarning:
-            warning = true;
-            break;
-        case Utils::StatusInfo:
-            info = true;
-            break;
-        case Utils::StatusOffline:
-            offline = true;
-            break;
-        case Utils::StatusActive:
-            active = true;
-            break;
-        default:
-            break;
-        }
+        raise(axis->statusLevel());
     }
-    switch (ancestorStatusLevel(false)) {
-    case Utils::StatusError:
+    const int ancestors = ancestorStatusLevel(false);
+    if (ancestors == Utils::StatusError)
         texts << QStringLiteral("PARENT ERROR");
-        error = true;
-        break;
-    case Utils::StatusWarning:
+    else if (ancestors == Utils::StatusWarning)
         texts << QStringLiteral("PARENT WARNING");
-        warning = true;
-        break;
-    case Utils::StatusInfo:
-        info = true;
-        break;
-    case Utils::StatusOffline:
+    else if (ancestors == Utils::StatusOffline)
         texts << QStringLiteral("PARENT OFFLINE");
-        offline = true;
-        break;
-    case Utils::StatusActive:
-        active = true;
-        break;
-    default:
-        break;
-    }
-    switch (combinedStatusLevel(false)) {
-    case Utils::StatusError:
+    raise(ancestors);
+    const int children = combinedStatusLevel(false);
+    if (children == Utils::StatusError)
         texts << QStringLiteral("CHILD ERROR");
-        error = true;
-        break;
-    case Utils::StatusWarning:
+    else if (children == Utils::StatusWarning)
         texts << QStringLiteral("CHILD WARNING");
-        warning = true;
-        break;
-    case Utils::StatusInfo:
-        info = true;
-        break;
-    case Utils::StatusOffline:
-        offline = true;
-        break;
-    default:
-        break;
-    }
+    raise(children);
     QStringList shown;
     for (const QString &text : qAsConst(texts)) {
         if (text == QLatin1String("OK") || text == QLatin1String("MOVING UP") ||
