@@ -8,6 +8,7 @@
 // Binds 127.0.30.x:502, so run it as root inside a private network
 // namespace (the isolated tool).
 #include "framework/fakedrive.h"
+#include "framework/processcpu.h"
 #include "motion/motionmodbus.h"
 
 #include <QCoreApplication>
@@ -64,14 +65,6 @@ void pinTo(int firstCore, int count)
     std::_Exit(0);
 }
 
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 struct Result
 {
     double minRate = 0, meanRate = 0, maxRate = 0, cpuPercent = 0;
@@ -105,12 +98,12 @@ Result measure(int links, int seconds)
     std::vector<int> before;
     for (auto &c : counts)
         before.push_back(c->load());
-    const double cpuBefore = cpuSeconds();
+    const double cpuBefore = processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     QThread::sleep(unsigned(seconds));
     const double elapsed = wall.elapsed() / 1000.0;
-    const double cpu = cpuSeconds() - cpuBefore;
+    const double cpu = processCpuSeconds() - cpuBefore;
 
     std::vector<double> rates;
     for (int i = 0; i < links; ++i)

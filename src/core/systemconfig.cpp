@@ -32,6 +32,8 @@ const QString kSecretKey = QStringLiteral("signing-secret-key");
 const QString kAdminPassword = QStringLiteral("admin-password");
 const QString kAccountService = QStringLiteral("account-service-url");
 const QString kLogServerHost = QStringLiteral("log-server-host");
+const QString kCloudHostKeys[SystemConfig::CloudHostCount] = {
+    QStringLiteral("cloud-host-1"), QStringLiteral("cloud-host-2"), QStringLiteral("cloud-host-3")};
 
 // Lower-case hex of exactly `bytes` bytes, or nothing.
 std::optional<QByteArray> hexKey(const QString &text, int bytes)
@@ -179,6 +181,16 @@ bool SystemConfig::applyJson(const QByteArray &json, const QString &origin)
         !stringOf(kAdminPassword, &password) || !stringOf(kAccountService, &accountText) ||
         !stringOf(kLogServerHost, &host))
         return false;
+    for (int i = 0; i < CloudHostCount; ++i) {
+        QString cloudHost = next.m_cloudHosts[i];
+        if (!stringOf(kCloudHostKeys[i], &cloudHost))
+            return false;
+        cloudHost = cloudHost.trimmed();
+        // A host name or address only: no scheme, path, blank or port list.
+        if (cloudHost.contains(QLatin1Char('/')) || cloudHost.contains(QLatin1Char(' ')))
+            return fail(kCloudHostKeys[i], "is not a host name");
+        next.m_cloudHosts[i] = cloudHost;
+    }
 
     if (object.contains(kPublicKey)) {
         const auto key = hexKey(publicText, crypto_sign_PUBLICKEYBYTES);

@@ -7,7 +7,8 @@
 // Configuration shared by every program of the system: the Ed25519 signing
 // key pair of user records, login objects and USB user keys, the password of
 // the back end's built-in administrator login, the address of the online
-// account service and the host of the default measurement server.
+// account service, the host of the default measurement server and the
+// hosts of the cloud show servers.
 //
 // The delivered values are a JSON file compiled into the programs as a
 // resource. A file of the same form named "system.json" in the application
@@ -53,6 +54,13 @@ public:
     // Scheme and host (optionally port) of the online account service.
     QUrl accountServiceUrl() const { return m_accountServiceUrl; }
     QString logServerHost() const { return m_logServerHost; }
+    // The show servers of the maker's cloud service offered in the
+    // connection window, in their fixed order; an empty host offers nothing.
+    static constexpr int CloudHostCount = 3;
+    QString cloudHost(int index) const
+    {
+        return index >= 0 && index < CloudHostCount ? m_cloudHosts[index] : QString();
+    }
 
 private:
     QByteArray m_publicKeyHex;
@@ -60,4 +68,5 @@ private:
     QString m_adminPassword;
     QUrl m_accountServiceUrl;
     QString m_logServerHost;
+    QString m_cloudHosts[CloudHostCount];
 };

@@ -1,68 +1,231 @@
 #pragma once
 
+#include "core/utils.h"
+#include "io/iocommon.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QMetaObject>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUuid>
 #include <QVariant>
+#include <QVector>
 
 #include <array>
 
-// An external IO device with datablocks of cells.
-// Currently holds only what the show document and the items container use:
-// identity, name, address, port, protocol key, the discover flag and the
-// tracking signal.
+class IOModbus;
+
+// An external IO device of the show: a Modbus TCP device, an MQTT device,
+// a Pozyx tag network or a media position receiver, seen as an ordered
+// list of datablocks of typed cells.
+//
+// Two roles, fixed at construction. The back-end instance (isClient false)
+// owns the transport (a Modbus link thread, switched on for the Modbus
+// protocols), polls its registers every 500 ms and tracks which parts of
+// its status changed for the status delta. The front-end mirror has the
+// same settings and datablocks, receives values through the status delta,
+// has no transport and tracks no changes.
+//
+// Setters take a remote flag: true (a window on the mirror) only asks the
+// back end with a client command; false applies the change and reports it
+// with a server command. The column setters change the device at once and
+// send the whole settings 250 ms after the last edit.
+//
+// Threads: the device lives in its show document's thread; every member,
+// slot and timer is used there only. The Modbus link reaches it through
+// queued signals.
 class IO final : public QObject
 {
     Q_OBJECT
+
 public:
     // Tracking values of one cell: x, y, z, pitch, tilt, rotate. A value type
     // so that the signal can cross threads.
     using TrackingData = std::array<qint32, 6>;
 
-    // Fresh uuid when uuidText is empty, else the uuid its Base64 text names.
-    IO(QObject *parent, const QString &name, bool clientMode, const QString &ip, int port,
-       const QString &uuidText);
+    enum DigitalOutputMode { On = 0, Off = 1, MomentaryOn = 2, MomentaryOff = 3, Pulse = 4, NotUsed = 5 };
 
-    static IO *fromJson(const QJsonObject &json, bool clientMode, QObject *parent);
+    // Device columns.
+    enum Column {
+        ColName = 0,
+        ColType = 1,
+        ColIp = 2,
+        ColPort = 3,
+        ColProtocol = 4,
+        ColExpressionX = 5,
+        ColExpressionR = 10
+    };
+
+    // The current value of one cell with its change flag.
+    struct CellValue
+    {
+        bool changed = false;
+        IOCommon::CellFormat format = IOCommon::Int16;
+        bool boolValue = false;
+        qint32 intValue = 0;
+        TrackingData values{{0, 0, 0, 0, 0, 0}};
+    };
+
+    static constexpr int PollInterval = 500;  // ms, register poll
+    static constexpr int SettingsDelay = 250; // ms, coalesced settings
+    static constexpr int LinkPeriod = 25;     // ms, Modbus link pass period
+
+    // A fresh uuid when uuidText is empty, else the uuid its Base64 text names.
+    IO(QObject *parent, const QString &name, bool isClient, const QString &ip, int port,
+       const QString &uuidText);
+    ~IO() override;
+
+    // Null when "name", "uuid", "ip" (strings) or "port" (number) is missing.
+    static IO *fromJson(const QJsonObject &json, bool isClient, QObject *parent);
+    QJsonObject toJson() const;
     static IO *findByUuid(const QUuid &uuid, QList<IO *> *list);
 
-    QUuid getUuid() const { return m_uuid; }
-    // 0 name, 2 IP address, 4 protocol key.
-    QVariant getInformation(int column) const;
-    void getCellNames(int formatMask, QHash<QString, QUuid> *cells) const;
+    static QString digitalOutputModeLabel(int mode);
+    static QString digitalOutputModeToString(int mode);
+    static DigitalOutputMode digitalOutputModeFromString(const QString &key);
+    static DigitalOutputMode digitalOutputModeFromIndex(int index);
+    static int indexFromDigitalOutputMode(int mode);
 
-    // Copies the source's address, port and protocol.
+    // --- settings (columns) ---
+    QVariant getInformation(int column) const;
+    void setInformation(int column, const QVariant &value, bool remote);
+    void setDatablockInformation(int column, const QVariant &value, const QUuid &datablockUuid, bool remote);
+    void setCellInformation(int column, const QVariant &value, const QUuid &datablockUuid,
+                            const QUuid &cellUuid, bool remote);
+    void startSettingsTimer(bool remote);
+    void applyProtocol(IOCommon::Protocol protocol);
+    void setProtocolDefaults(IOCommon::Protocol protocol);
+    // This device takes the source's settings and copies of its datablocks
+    // (new datablock uuids, the same cell uuids); the name stays.
     void copySettings(IO *source);
-    // Applies the device's own "io-" commands; others are ignored.
-    void processMessageFromRemote(const QString &command, const QJsonObject &data);
-    // With remote set only sends "io-discover" {"uuid", "enable"};
-    // otherwise switches tag discovery on or off.
-    void setDiscover(bool enable, bool remote);
-    bool isDiscovering() const { return m_discover; }
     void closeConnections();
-    // Closes the links and deletes the device (deferred).
+    // Closes the transport and deletes the device (deferred). Never waits
+    // for the link thread: the link deletes itself once it has finished.
     void shutdown();
 
-    QJsonObject toJson() const;
+    // --- read access ---
+    QUuid getUuid() const { return m_uuid; }
+    bool isClient() const { return m_isClient; }
+    IOCommon::Protocol protocol() const { return m_protocol; }
+    bool isModbus() const { return IOCommon::isModbus(m_protocol); }
+    bool isMqtt() const { return IOCommon::isMqtt(m_protocol); }
+    bool isTracking() const { return IOCommon::isTracking(m_protocol); }
+    const IOCommon::DatablockList &datablocks() const { return m_datablocks; }
+    QList<QUuid> getDatablocks() const;
+    QList<QUuid> getCells(const QUuid &datablockUuid) const;
+    QVariant getDatablockInformation(int column, const QUuid &datablockUuid) const;
+    QVariant getCellInformation(int column, const QUuid &datablockUuid, const QUuid &cellUuid) const;
+    QVariant getCellInformationByUuid(int column, const QUuid &cellUuid) const;
+    bool isDatablockWritable(const QUuid &datablockUuid) const;
+    bool isCellWritable(const QUuid &cellUuid) const;
+    void getCellNames(int formatMask, QHash<QString, QUuid> *cells) const;
+    // The value record of a cell; null when the device has no such cell.
+    const CellValue *cellValue(const QUuid &cellUuid) const;
+    QString statusText() const { return m_statusText; }
+    Utils::StatusLevel statusLevel() const { return m_statusLevel; }
+    bool isDiscovering() const { return m_discoverEnabled; }
+    // The back end's Modbus link; null on a mirror and after shutdown.
+    IOModbus *modbusLink() const { return m_modbusLink; }
+
+    // --- structure and commands ---
+    QUuid newDatablock(bool remote);
+    // Takes ownership of the datablock (also when it is refused or remote).
+    QUuid addDatablock(IOCommon::Datablock *datablock, bool remote);
+    void removeDatablock(const QUuid &datablockUuid, bool remote);
+    QUuid newCell(const QUuid &datablockUuid, bool remote);
+    // Takes ownership of the cell; a null uuid when it is not kept.
+    QUuid addCell(const QUuid &datablockUuid, IOCommon::Cell *cell);
+    void removeCell(const QUuid &datablockUuid, const QUuid &cellUuid, bool remote);
+    void setDiscover(bool enable, bool remote);
+    void stop(bool remote);
+
+    // Consumes the change flags only with all false.
     QJsonObject statusToJson(bool all);
     void statusFromJson(const QJsonObject &status);
 
+    // --- registers ---
+    // Registers the datablock occupies under the device's protocol.
+    int registerCount(const IOCommon::Datablock *datablock) const;
+    // Sets the cells whose registers are all in values; returns the count.
+    int mapRegistersToCells(const IOCommon::Datablock *datablock, const QVector<qint32> &values);
+    // The datablock's register image from the cell values, one per register.
+    QVector<qint32> makeWriteRegisters(const IOCommon::Datablock *datablock) const;
+    // Queues a write of the datablock's register image (back end, Modbus,
+    // writable block); false when nothing was queued.
+    bool writeDatablock(const QUuid &datablockUuid);
+
 signals:
+    void datablockAdded(QUuid datablockUuid);
+    void datablockRemoved(QUuid datablockUuid);
+    void cellAdded(QUuid datablockUuid, QUuid cellUuid);
+    void cellRemoved(QUuid datablockUuid, QUuid cellUuid);
+    void settingsChanged(IO *me);
+    void statusUpdate(IO *me);
+    void cellUpdate(QUuid cell);
+    void infoUpdate(IO *me);
     void cellTrackingDataUpdate(QUuid cellId, IO::TrackingData arrayInt);
+    void positionChanged(IO *me);
+    void loadChanged(IO *me);
+    void onTarget(IO *me);
+    void error(IO *me);
     void clientRemoteCommand(QString command, QJsonObject dataObject);
     void serverRemoteCommand(QString command, QJsonObject dataObject);
+    // Events of the transport, for the show's internal log.
+    void log(QString from, QString to, QString data);
+
+public slots:
+    void sendLocalSettings();
+    void sendRemoteSettings();
+    void connectionChanged(bool connected);
+    // Applies the "io-" commands of the show protocol; the link's own
+    // register reports are not among them.
+    void processMessageFromRemote(QString command, QJsonObject dataObject);
+    void loadRegisters();
+
+private slots:
+    // Reports of this device's own Modbus link.
+    void receiveRegisters(QString command, QJsonObject dataObject);
 
 private:
-    QString m_name;
+    struct Placement; // where the cell walk puts one cell
+    QVector<Placement> layout(const IOCommon::Datablock *datablock) const;
+    bool controlTechniques() const { return m_protocol == IOCommon::ModbusControlTechniques; }
+    // False when one request cannot carry the datablock (size, unit or
+    // register out of range); the reason is logged once until it changes.
+    bool checkRequestFits(const IOCommon::Datablock *datablock, int count, bool write);
+
+    void applySettings(const QJsonObject &data);
+    void onInfoUpdate();
+    void onCellUpdate(QUuid cell);
+    void addCellEntries(const IOCommon::Cell *cell);
+    // A cell uuid of the datablock is null, repeated or held by the device already.
+    bool holdsAnyCell(const IOCommon::Datablock *datablock) const;
+    QJsonObject uuidData() const;
+
+    QString m_statusText = QStringLiteral("--");
+    Utils::StatusLevel m_statusLevel = Utils::StatusOffline;
+    QHash<QUuid, CellValue> m_cellValues;
+    QTimer m_settingsTimer;
+    QMetaObject::Connection m_settingsConnection;
+    bool m_discoverEnabled = false;
+    bool m_infoChanged = false;
+    bool m_cellsChanged = false;
     QString m_ip;
     int m_port = 0;
-    QString m_protocolKey;
+    IOCommon::Protocol m_protocol = IOCommon::Modbus;
+    QString m_expressions[6];
+    QString m_name;
+    QString m_type;
     QUuid m_uuid;
-    bool m_discover = false;
+    IOCommon::DatablockList m_datablocks; // owned
+    IOModbus *m_modbusLink = nullptr;     // back end only; deletes itself after shutdown
+    QTimer *m_registerTimer = nullptr;    // back end only
+    bool m_isClient = false;
+    QHash<QUuid, QString> m_refusedBlocks; // datablock -> why it is not polled or written
 };
 
 Q_DECLARE_METATYPE(IO::TrackingData)

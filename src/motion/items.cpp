@@ -204,6 +204,7 @@ IO *Items::appendIo(IO *io)
     emit serverRemoteCommand(QStringLiteral("io-new"), io->toJson());
     connect(io, &IO::clientRemoteCommand, this, &Items::receiveCommandForClient);
     connect(io, &IO::serverRemoteCommand, this, &Items::receiveCommandForServer);
+    connect(io, &IO::log, this, qOverload<QString, QString, QString>(&Items::processLog));
     if (!m_clientMode)
         connect(io, &IO::cellTrackingDataUpdate, this, &Items::moveScenicObjectsFromTracking);
     return io;

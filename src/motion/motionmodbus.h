@@ -1,6 +1,8 @@
 #pragma once
 
-#include "motion/modbusframe.h"
+#include "io/linkpause.h"
+#include "io/modbusframe.h"
+#include "io/modbusstream.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -184,8 +186,6 @@ private:
     bool processRequests();
     void decodeReply(const Request &request);
     bool transaction(Request &request);
-    bool writeFrame(const QByteArray &frame);
-    bool receiveReply(Request &request, QByteArray &reply, bool &dataArrived);
     void pause(int ms);
     void wake();
     void report(const QString &command, const QStringList &keys, const QVector<int> &positions,
@@ -231,12 +231,9 @@ private:
     quint16 m_transactionCounter = 0;
     QTcpSocket *m_socket = nullptr;
     QAbstractSocket::SocketError m_lastConnectError = QAbstractSocket::UnknownSocketError;
-    QByteArray m_receiveBuffer; // received bytes not yet taken as a reply
+    ModbusStream m_stream; // received bytes not yet taken as a reply
 
-    // Interruptible sleeps of the link thread.
-    QMutex m_wakeMutex;
-    QWaitCondition m_wakeCondition;
-    bool m_wakeRequested = false;
+    LinkPause m_pause; // interruptible sleeps of the link thread
 
     static std::atomic_int s_connectPause;
 };

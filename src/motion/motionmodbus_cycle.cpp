@@ -40,20 +40,12 @@ const MotionModbus::MapLayout &MotionModbus::layoutOf(RegisterMap map)
 
 void MotionModbus::pause(int ms)
 {
-    QMutexLocker locker(&m_wakeMutex);
-    QDeadlineTimer deadline(qMax(ms, 0));
-    while (m_running && !m_wakeRequested) {
-        if (!m_wakeCondition.wait(&m_wakeMutex, deadline))
-            break;
-    }
-    m_wakeRequested = false;
+    m_pause.pause(ms, m_running);
 }
 
 void MotionModbus::wake()
 {
-    QMutexLocker locker(&m_wakeMutex);
-    m_wakeRequested = true;
-    m_wakeCondition.wakeAll();
+    m_pause.wake();
 }
 
 void MotionModbus::run()
@@ -169,7 +161,7 @@ void MotionModbus::connectPass()
     }
 
     m_socket->abort();
-    m_receiveBuffer.clear();
+    m_stream.clear();
     m_socket->connectToHost(address, quint16(port), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     m_socket->waitForConnected(ConnectWait);
 

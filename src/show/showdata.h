@@ -51,6 +51,10 @@ public:
     int clientMode() const { return m_clientMode; }
     // "1.5.25" in the back-end copy; empty in a mirror.
     QString versionText() const { return m_versionText; }
+    // Mirror: the version text of the show server it is linked to, as its
+    // welcome gave it; empty until then.
+    QString serverVersion() const { return m_serverVersion; }
+    void setServerVersion(const QString &version) { m_serverVersion = version; }
     // The show file last opened or saved through this document.
     QString filePath() const { return m_filePath; }
 
@@ -212,6 +216,7 @@ private:
     ShowSettings *m_showSettings = nullptr;
     Engine *m_engine = nullptr;
     QString m_versionText;
+    QString m_serverVersion;
     quint8 m_clientMode = FrontEnd;
     QString m_filePath;
     QSharedPointer<DbvProject> m_dashboardProject;

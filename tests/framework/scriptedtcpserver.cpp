@@ -51,6 +51,11 @@ bool ScriptedTcpServer::listen(const QHostAddress &address, quint16 port)
     return false;
 }
 
+quint16 ScriptedTcpServer::serverPort() const
+{
+    return m_server->serverPort();
+}
+
 void ScriptedTcpServer::close()
 {
     m_server->close();

@@ -45,6 +45,8 @@ public:
     ~ScriptedTcpServer() override;
 
     bool listen(const QHostAddress &address, quint16 port);
+    // The port listened on (a free one when listen was given 0).
+    quint16 serverPort() const;
     void close();
     void setResponder(Responder responder) { m_responder = std::move(responder); }
     void setFraming(Framing framing) { m_framing = std::move(framing); }

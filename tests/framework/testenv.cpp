@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QUdpSocket>
 
 namespace TestEnv {
 
@@ -24,6 +25,14 @@ QStringList commandsOf(const QSignalSpy &spy)
     for (const QList<QVariant> &call : spy)
         commands << call.at(0).toString();
     return commands;
+}
+
+quint16 freeUdpPort(const QHostAddress &address)
+{
+    QUdpSocket socket;
+    if (!socket.bind(address, 0))
+        return 0;
+    return socket.localPort();
 }
 
 } // namespace TestEnv

@@ -14,6 +14,8 @@ QString sourceDir();
 
 // A TCP port that is free on the given loopback address right now.
 quint16 freeTcpPort(const QHostAddress &address = QHostAddress(QStringLiteral("127.0.0.1")));
+// A UDP port that is free on the given loopback address right now.
+quint16 freeUdpPort(const QHostAddress &address);
 
 // The first argument of every recorded call, as text: the commands a spy on
 // a remote-command signal caught, in order.

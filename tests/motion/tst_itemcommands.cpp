@@ -502,9 +502,12 @@ private slots:
     void discovery()
     {
         Items items(false, nullptr, nullptr);
-        IO *tracker = items.appendIo(IO::fromJson(
-            QJsonObject{{"name", "Tracker"}, {"uuid", text(QUuid::createUuid())}, {"protocol", "mpr-psn"}},
-            false, &items));
+        IO *tracker = items.appendIo(IO::fromJson(QJsonObject{{"name", "Tracker"},
+                                                              {"uuid", text(QUuid::createUuid())},
+                                                              {"ip", "127.0.14.1"},
+                                                              {"port", 512},
+                                                              {"protocol", "mpr-psn"}},
+                                                  false, &items));
         QSignalSpy report(&items, &Items::mediaClientReport);
         QSignalSpy client(&items, &Items::clientRemoteCommand);
 

@@ -353,8 +353,8 @@ private slots:
         back.statusToJson(false); // the new construct's axes report their first status
         QCOMPARE(back.statusToJson(false), QJsonObject());
         const QJsonObject full = back.statusToJson(true);
-        QCOMPARE(full.keys(), (QStringList{"constructs", "devices", "groups",
-                                           "scenicobjects"})); // the IO devices write {}
+        // An IO device always reports its connection, a construct its axes.
+        QCOMPARE(full.keys(), (QStringList{"constructs", "devices", "groups", "ios", "scenicobjects"}));
         QCOMPARE(full.value("devices").toArray().size(), 2);
 
         emit d2->statusUpdate(d2);

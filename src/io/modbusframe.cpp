@@ -1,10 +1,11 @@
-#include "motion/modbusframe.h"
+#include "io/modbusframe.h"
 
 #include <QDebug>
 
 namespace {
 
 constexpr quint8 FunctionReadHolding = 3;
+constexpr quint8 FunctionReadInput = 4;
 constexpr quint8 FunctionWriteSingle = 6;
 constexpr quint8 FunctionWriteMultiple = 16;
 constexpr quint8 FunctionReadWriteMultiple = 23;
@@ -17,8 +18,10 @@ void appendValues(QByteArray &pdu, const QVector<qint32> &values, bool is32Bit)
 
 } // namespace
 
-quint16 ModbusFrame::correctedAddress(quint16 parameter, bool is32Bit)
+quint16 ModbusFrame::correctedAddress(quint16 parameter, bool is32Bit, bool correction)
 {
+    if (!is32Bit && !correction)
+        return parameter;
     const quint16 address = quint16(parameter - 1);
     return is32Bit ? quint16(address | 0x4000) : address;
 }
@@ -72,12 +75,14 @@ QByteArray ModbusFrame::buildPdu(const ModbusRequest &request)
     pdu += char(request.unitId & 0xFF);
 
     const int writeCount = request.writeValues.size();
-    const quint16 writeAddress = correctedAddress(request.writeStart, request.writeIs32Bit);
+    const quint16 writeAddress =
+        correctedAddress(request.writeStart, request.writeIs32Bit, request.writeCorrection);
     const quint16 writeQuantity = registerCount(quint16(writeCount), request.writeIs32Bit);
 
     if (request.readCount > 0) {
-        pdu += char(writeCount > 0 ? FunctionReadWriteMultiple : FunctionReadHolding);
-        pdu += uint16ToBytes(correctedAddress(request.readStart, request.readIs32Bit));
+        pdu += char(functionCode(request));
+        pdu +=
+            uint16ToBytes(correctedAddress(request.readStart, request.readIs32Bit, request.readCorrection));
         pdu += uint16ToBytes(registerCount(request.readCount, request.readIs32Bit));
         if (writeCount > 0) {
             pdu += uint16ToBytes(writeAddress);
@@ -85,12 +90,11 @@ QByteArray ModbusFrame::buildPdu(const ModbusRequest &request)
             pdu += char((2 * writeQuantity) & 0xFF);
             appendValues(pdu, request.writeValues, request.writeIs32Bit);
         }
-    } else if (writeCount == 1 && !request.writeIs32Bit) {
+    } else if (functionCode(request) == FunctionWriteSingle) {
         pdu += char(FunctionWriteSingle);
         pdu += uint16ToBytes(writeAddress);
         pdu += int16ToBytes(qint16(request.writeValues.first()));
     } else if (writeCount > 0) {
-        // One 32-bit value is two registers, so it always goes as function 16.
         pdu += char(FunctionWriteMultiple);
         pdu += uint16ToBytes(writeAddress);
         pdu += uint16ToBytes(writeQuantity);
@@ -98,6 +102,20 @@ QByteArray ModbusFrame::buildPdu(const ModbusRequest &request)
         appendValues(pdu, request.writeValues, request.writeIs32Bit);
     }
     return pdu;
+}
+
+quint8 ModbusFrame::functionCode(const ModbusRequest &request)
+{
+    const int writeCount = request.writeValues.size();
+    if (request.readCount > 0) {
+        if (writeCount > 0)
+            return FunctionReadWriteMultiple;
+        return request.readInputRegisters ? FunctionReadInput : FunctionReadHolding;
+    }
+    if (writeCount == 1 && !request.writeIs32Bit)
+        return FunctionWriteSingle;
+    // One 32-bit value is two registers, so it always goes as function 16.
+    return writeCount > 0 ? FunctionWriteMultiple : 0;
 }
 
 QByteArray ModbusFrame::buildFrame(const ModbusRequest &request)
@@ -135,7 +153,8 @@ bool ModbusFrame::parseRegisters(const QByteArray &reply, ModbusRequest &request
     const quint8 function = quint8(reply.at(7));
     if (function == FunctionWriteSingle || function == FunctionWriteMultiple)
         return true; // acknowledgement; the echoed address and quantity are not compared
-    if (function != FunctionReadHolding && function != FunctionReadWriteMultiple)
+    if (function != FunctionReadHolding && function != FunctionReadInput &&
+        function != FunctionReadWriteMultiple)
         return false; // any other code, including every exception reply (bit 7 set)
 
     if (reply.size() <= 8)
@@ -154,6 +173,18 @@ bool ModbusFrame::parseRegisters(const QByteArray &reply, ModbusRequest &request
             request.readValues.append(qint32(readInt16(reply, 9 + 2 * i)));
     }
     return true;
+}
+
+int ModbusFrame::exceptionCode(const QByteArray &reply, const ModbusRequest &request)
+{
+    const quint8 function = functionCode(request);
+    if (reply.size() != HeaderLength + 3 || readUint16(reply, 4) != 3 || function == 0)
+        return -1;
+    if (readUint16(reply, 0) != request.transactionId || readUint16(reply, 2) != 0)
+        return -1;
+    if (quint8(reply.at(6)) != quint8(request.unitId & 0xFF) || quint8(reply.at(7)) != (function | 0x80))
+        return -1;
+    return quint8(reply.at(8));
 }
 
 int ModbusFrame::frameSize(const QByteArray &buffer)

@@ -1,8 +1,8 @@
 #include <QtTest>
 
-#include "motion/modbusframe.h"
+#include "io/modbusframe.h"
 
-// The drive link's Modbus TCP codec, as tables of raw frames.
+// The Modbus TCP codec of the drive and IO links, as tables of raw frames.
 class ModbusFrameTest : public QObject
 {
     Q_OBJECT
@@ -82,6 +82,87 @@ private slots:
         QCOMPARE(ModbusFrame::buildPdu(request), frame.mid(6));
     }
 
+    // IO reads: plain, register-corrected and Control Techniques addressing,
+    // holding (3) or input (4) registers. Transaction 1, unit 1.
+    void ioAddressing_data()
+    {
+        QTest::addColumn<int>("configured");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("correction");
+        QTest::addColumn<bool>("controlTechniques");
+        QTest::addColumn<bool>("input");
+        QTest::addColumn<QByteArray>("frame");
+
+        QTest::newRow("plain: the number itself")
+            << 1 << 3 << false << false << false << hex("00 01 00 00 00 06 01 03 00 01 00 03");
+        QTest::newRow("corrected: register 1 is 0")
+            << 1 << 3 << true << false << false << hex("00 01 00 00 00 06 01 03 00 00 00 03");
+        QTest::newRow("corrected: register 0 is 0xFFFF")
+            << 0 << 1 << true << false << false << hex("00 01 00 00 00 06 01 03 FF FF 00 01");
+        QTest::newRow("input registers: function 4")
+            << 30 << 2 << false << false << true << hex("00 01 00 00 00 06 01 04 00 1E 00 02");
+        QTest::newRow("Control Techniques: two registers per parameter")
+            << 1 << 2 << false << true << false << hex("00 01 00 00 00 06 01 03 40 00 00 04");
+        QTest::newRow("Control Techniques: parameter 0 is 0xFFFF")
+            << 0 << 1 << false << true << false << hex("00 01 00 00 00 06 01 03 FF FF 00 02");
+    }
+
+    void ioAddressing()
+    {
+        QFETCH(int, configured);
+        QFETCH(int, count);
+        QFETCH(bool, correction);
+        QFETCH(bool, controlTechniques);
+        QFETCH(bool, input);
+        QFETCH(QByteArray, frame);
+
+        ModbusRequest request;
+        request.transactionId = 1;
+        request.readStart = quint16(configured);
+        request.readCount = quint16(count);
+        request.readCorrection = correction;
+        request.readIs32Bit = controlTechniques;
+        request.readInputRegisters = input;
+        QCOMPARE(ModbusFrame::buildFrame(request).toHex(' '), frame.toHex(' '));
+
+        // The same numbers address a write.
+        ModbusRequest write;
+        write.writeStart = quint16(configured);
+        write.writeCorrection = correction;
+        write.writeIs32Bit = controlTechniques;
+        write.writeValues = {-1};
+        const QByteArray pdu = ModbusFrame::buildPdu(write);
+        QCOMPARE(pdu.at(1), char(controlTechniques ? 16 : 6));
+        QCOMPARE(ModbusFrame::readUint16(pdu, 2), ModbusFrame::readUint16(frame, 8));
+    }
+
+    void exceptionCode_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("code");
+        // Request: read (3), transaction 7, unit 1.
+        QTest::newRow("exception 2 to this read") << hex("00 07 00 00 00 03 01 83 02") << 2;
+        QTest::newRow("exception of another function") << hex("00 07 00 00 00 03 01 84 02") << -1;
+        QTest::newRow("another transaction") << hex("00 08 00 00 00 03 01 83 02") << -1;
+        QTest::newRow("another unit") << hex("00 07 00 00 00 03 02 83 02") << -1;
+        QTest::newRow("a trailing byte") << hex("00 07 00 00 00 04 01 83 02 00") << -1;
+        QTest::newRow("a good reply") << hex("00 07 00 00 00 05 01 03 02 00 01") << -1;
+    }
+
+    void exceptionCode()
+    {
+        QFETCH(QByteArray, reply);
+        ModbusRequest request;
+        request.transactionId = 7;
+        request.readStart = 1;
+        request.readCount = 1;
+        request.readIs32Bit = false;
+        QTEST(ModbusFrame::exceptionCode(reply, request), "code");
+        // An exception reply is never taken as values.
+        if (ModbusFrame::exceptionCode(reply, request) >= 0)
+            QVERIFY(!ModbusFrame::parseReply(reply, request));
+    }
+
     void parseReply_data()
     {
         QTest::addColumn<QByteArray>("reply");
@@ -100,6 +181,16 @@ private slots:
         QTest::newRow("byte count 48 gives 12 values") << twelve << true << true << twelveValues;
         QTest::newRow("byte count 6 gives 1 value")
             << hex("00 07 00 00 00 09 01 03 06 00 00 01 F4 12 34") << true << true << QVector<qint32>{500};
+        // The largest read: 125 registers, the last from bytes 257-258.
+        QByteArray largest = hex("00 07 00 00 00 FD 01 03 FA");
+        QVector<qint32> largestValues;
+        for (int i = 0; i < 125; ++i) {
+            largest += ModbusFrame::int16ToBytes(qint16(i - 62));
+            largestValues << i - 62;
+        }
+        QTest::newRow("125 registers") << largest << false << true << largestValues;
+        QTest::newRow("input register reply (4)")
+            << hex("00 07 00 00 00 05 01 04 02 80 00") << false << true << QVector<qint32>{-32768};
         QTest::newRow("16-bit values are sign-extended")
             << hex("00 07 00 00 00 07 01 03 04 FF FE 00 05") << false << true << QVector<qint32>{-2, 5};
         QTest::newRow("read reply without byte count: accepted, no values")

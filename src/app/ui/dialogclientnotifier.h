@@ -1,0 +1,15 @@
+#pragma once
+
+#include "comms/clientnotifier.h"
+
+// The client link's messages and password question as modal dialogs
+// without parent window: a message box with OK, and a text input with
+// hidden echo.
+//
+// Thread: GUI thread only.
+class DialogClientNotifier final : public ClientNotifier
+{
+public:
+    void showMessage(const QString &text) override;
+    bool askPassword(const QString &title, const QString &label, QString *text) override;
+};

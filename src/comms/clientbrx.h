@@ -1,0 +1,114 @@
+#pragma once
+
+#include "comms/serverentry.h"
+#include "comms/showprotocol.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class AppProperties;
+class ClientNotifier;
+class ClientSession;
+class QTcpSocket;
+class QTimer;
+class QUdpSocket;
+class ShowData;
+
+// The front end's side of the show protocol: one TCP connection to a show
+// server, re-established by itself every second; sends every command the
+// mirror raises and a login refresh whenever the login details change, each
+// with the user's credentials; applies the server's pushes and status to
+// the mirror and hands the level it returns to the front-end access object;
+// asks for the server password; warns once per connection when the server's
+// version differs; and (client program) lists the servers announced on the
+// local network.
+//
+// Thread: lives in the GUI thread with the mirror; every slot, timer and
+// socket runs there. The notifier's dialogs run nested in that thread:
+// messages arriving meanwhile wait and are handled afterwards, in order.
+class ClientBRX final : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        // All-in-one program: always connects to 127.0.0.1 (the address
+        // setting is stored but not used) and hears no announcements.
+        bool allInOne = true;
+        quint16 port = ShowProtocol::DefaultPort;
+        // Client program: where announcements are heard.
+        QHostAddress announceBindAddress = QHostAddress::Any;
+        quint16 announcePort = ShowProtocol::AnnouncePort;
+        int retryMs = 1000;
+        int interruptionMs = 15000;
+        int listPeriodMs = 5000;
+    };
+
+    ClientBRX(ShowData *show, AppProperties *settings, ClientSession *session, QObject *parent);
+    ClientBRX(ShowData *show, AppProperties *settings, ClientSession *session, QObject *parent,
+              const Options &options);
+    ~ClientBRX() override;
+
+    // Not owned; null restores the default (diagnostics only, questions
+    // cancelled). Must outlive the link or be replaced first.
+    void setNotifier(ClientNotifier *notifier);
+
+    QString serverAddress() const;
+    // Stores the address, drops the connection and connects anew.
+    void setServerAddress(const QString &address);
+    bool isConnected() const { return m_connected; }
+    QString connectionStatusText() const;
+    QList<ServerEntry> availableServers() const { return m_availableServers; }
+
+signals:
+    void serverListChanged();
+    void connectionStatusChanged(bool statusConnected);
+
+public slots:
+    void connectSocket();
+    // Sends a copy of the object with the credentials added; the login
+    // refresh when empty.
+    void sendToSocket(const QJsonObject &dataObject);
+    void sendToSocket();
+    void addCommand(QString command, QJsonObject dataObject);
+    void readBuffer();
+    void processDatagram(const QByteArray &datagram);
+    void connected();
+    void disconnected();
+    void connectionTimeout();
+    void readPendingDatagrams();
+    void checkAvaliableServers();
+
+private:
+    void applyCommand(const QJsonObject &entry);
+    void askPassword();
+    ClientNotifier *notifier() const;
+
+    ShowData *m_show = nullptr;
+    AppProperties *m_settings = nullptr;
+    ClientSession *m_session = nullptr;
+    Options m_options;
+    QTcpSocket *m_socket = nullptr;
+    QTimer *m_retryTimer = nullptr;
+    QTimer *m_interruptionTimer = nullptr;
+    QByteArray m_receiveBuffer;
+    QList<QByteArray> m_pending; // received packets not yet handled
+    bool m_handling = false;     // a packet is being handled (maybe in a dialog)
+    bool m_connected = false;
+    bool m_timeoutArmed = false;
+    bool m_versionWarned = false;
+    bool m_passwordEntered = false;
+    QList<ServerEntry> m_availableServers;
+    QList<ServerEntry> m_heardServers;
+    QUdpSocket *m_announceSocket = nullptr;
+    QTimer *m_listTimer = nullptr;
+    std::unique_ptr<ClientNotifier> m_defaultNotifier;
+    ClientNotifier *m_notifier = nullptr;
+};

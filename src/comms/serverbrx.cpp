@@ -1,0 +1,215 @@
+#include "comms/serverbrx.h"
+
+#include "core/appproperties.h"
+#include "core/showsettings.h"
+#include "core/utils.h"
+#include "show/logger.h"
+#include "show/showdata.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace {
+const char *const kPrefix = "ServerBRX:";
+const QString kFrom = QStringLiteral("Show server");
+
+// The show name as a file name of its own: no separator or control
+// character, no leading dot, never empty.
+QString safeFileStem(const QString &name)
+{
+    QString stem;
+    stem.reserve(name.size());
+    for (const QChar c : name) {
+        const bool unsafe = c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
+                            c.category() == QChar::Other_Control;
+        stem.append(unsafe ? QLatin1Char('_') : c);
+    }
+    while (stem.startsWith(QLatin1Char('.')))
+        stem.remove(0, 1);
+    stem = stem.trimmed();
+    if (stem.isEmpty())
+        stem = QStringLiteral("show");
+    return stem.left(120);
+}
+
+bool writeCopy(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+} // namespace
+
+ServerBRX::ServerBRX(ShowData *show, AppProperties *settings, Access *access, Logger *logger, QObject *parent)
+    : ServerBRX(show, settings, access, logger, parent, Options())
+{
+}
+
+ServerBRX::ServerBRX(ShowData *show, AppProperties *settings, Access *access, Logger *logger, QObject *parent,
+                     const Options &options)
+    : QObject(parent), m_show(show), m_settings(settings), m_access(access), m_logger(logger),
+      m_options(options)
+{
+    m_shared.limits = m_options.limits;
+    if (!m_options.monotonicMs) {
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        m_options.monotonicMs = [clock] { return clock->elapsed(); };
+    }
+    m_backupFolder = m_options.backupFolder;
+    if (m_backupFolder.isEmpty()) {
+        m_backupFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                         QStringLiteral("/backups");
+    }
+    if (!QDir().mkpath(m_backupFolder))
+        qWarning() << kPrefix << "cannot create the backup folder" << m_backupFolder;
+
+    m_announceSocket = new QUdpSocket(this);
+    m_announceTimer = new QTimer(this);
+    m_announceTimer->setInterval(m_options.announcePeriodMs);
+    connect(m_announceTimer, &QTimer::timeout, this, &ServerBRX::broadcastServerInfo);
+    m_statusTimer = new QTimer(this);
+    m_statusTimer->setSingleShot(true);
+    m_statusTimer->setTimerType(Qt::PreciseTimer);
+    m_statusTimer->setInterval(m_options.statusPeriodMs);
+    connect(m_statusTimer, &QTimer::timeout, this, &ServerBRX::prepareNewData);
+}
+
+quint16 ServerBRX::serverPort() const
+{
+    return m_tcpServer && m_tcpServer->isListening() ? m_tcpServer->serverPort() : 0;
+}
+
+bool ServerBRX::isListening() const
+{
+    return m_tcpServer && m_tcpServer->isListening();
+}
+
+void ServerBRX::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    const QString lastBackup = m_settings->serverLastBackup();
+    if (!lastBackup.isEmpty() && !m_show->readFile(lastBackup, false))
+        qWarning() << kPrefix << "the last backup" << lastBackup << "was not loaded; the show stays as it is";
+    // No network session is needed on this platform: listen at once.
+    sessionOpened();
+}
+
+void ServerBRX::sessionOpened()
+{
+    if (m_tcpServer)
+        return;
+    m_tcpServer = new QTcpServer(this);
+    if (!m_tcpServer->listen(m_options.listenAddress, m_options.port))
+        qWarning().noquote() << "Unable to start the server: " + m_tcpServer->errorString();
+    connect(m_tcpServer, &QTcpServer::newConnection, this, &ServerBRX::sendFortune);
+    prepareNewData();
+    m_announceTimer->start();
+}
+
+void ServerBRX::sendFortune()
+{
+    while (QTcpSocket *socket = m_tcpServer->nextPendingConnection()) {
+        auto *slot = new ServerSlot(socket, m_show, m_access, m_logger, m_settings, &m_shared, this);
+        connect(this, &ServerBRX::addData, slot, &ServerSlot::addDataPacket);
+        connect(slot, &ServerSlot::settingsChanged, this, &ServerBRX::settingsChanged);
+    }
+}
+
+void ServerBRX::prepareNewData()
+{
+    // Re-armed first, so that the cycle keeps its period whatever follows.
+    m_statusTimer->start();
+    QElapsedTimer cycle;
+    cycle.start();
+    const QJsonObject delta = m_show->statusToJson(false);
+    int bytes = 0;
+    if (!delta.isEmpty()) {
+        const QByteArray packet = Utils::jsonToPacket(QJsonObject{{QStringLiteral("data"), delta}});
+        bytes = packet.size();
+        emit addData(packet);
+    }
+    if (m_options.cycleObserver)
+        m_options.cycleObserver(cycle.nsecsElapsed(), bytes);
+}
+
+void ServerBRX::broadcastServerInfo()
+{
+    m_announceSocket->writeDatagram(ShowProtocol::announcement(m_settings->appName()),
+                                    m_options.announceAddress, m_options.announcePort);
+}
+
+void ServerBRX::setCustomBackupPath(QString path)
+{
+    m_customBackupPath = path;
+}
+
+void ServerBRX::settingsChanged()
+{
+    ++m_changesSinceBackup;
+    const qint64 nowMs = monotonicMs();
+    if (m_backupTaken && m_changesSinceBackup <= 10 && nowMs - m_lastBackupMs < 120000)
+        return;
+    m_backupTaken = true;
+    m_lastBackupMs = nowMs;
+    m_changesSinceBackup = 0;
+    backupFile();
+}
+
+bool ServerBRX::backupFile()
+{
+    const QString name = backupName(m_show->showSettings()->name());
+    const QString primary = QDir(m_backupFolder).filePath(name);
+    const QByteArray bytes = m_show->writeFile(primary);
+    if (bytes.isEmpty()) {
+        logInternal(QStringLiteral("Backup failed: ") + primary);
+        return false;
+    }
+    m_settings->setServerLastBackup(primary);
+    if (!m_customBackupPath.isEmpty()) {
+        const QString copy = QDir(m_customBackupPath).filePath(backupName(m_show->showSettings()->name()));
+        if (!QDir().mkpath(m_customBackupPath) || !writeCopy(copy, bytes))
+            logInternal(QStringLiteral("Backup copy failed: ") + copy);
+    }
+    return true;
+}
+
+QString ServerBRX::backupName(const QString &showName) const
+{
+    const QDateTime time = now();
+    return safeFileStem(showName) + QLatin1Char('_') + time.date().toString(Qt::ISODate) + QLatin1Char('_') +
+           time.time().toString(QStringLiteral("hh-mm-ss")) + QStringLiteral(".kx");
+}
+
+QDateTime ServerBRX::now() const
+{
+    return m_options.now ? m_options.now() : QDateTime::currentDateTime();
+}
+
+qint64 ServerBRX::monotonicMs() const
+{
+    return m_options.monotonicMs();
+}
+
+void ServerBRX::logInternal(const QString &text)
+{
+    qWarning().noquote() << kPrefix << text;
+    if (m_logger)
+        m_logger->processLog(kFrom, QString(), text);
+}

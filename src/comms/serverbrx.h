@@ -1,0 +1,113 @@
+#pragma once
+
+#include "comms/serverslot.h"
+#include "comms/showprotocol.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class Access;
+class AppProperties;
+class Logger;
+class QTcpServer;
+class QTimer;
+class QUdpSocket;
+class ShowData;
+
+// The show server of the back end: accepts front ends (one ServerSlot
+// each), sends the status delta of the back-end show every 100 ms, announces
+// the station every 5000 ms, reloads the last backup at start and writes
+// backups after client changes.
+//
+// Backups ("<show name>_YYYY-MM-DD_hh-mm-ss.kx", the show name made a safe
+// file name) go to the backup folder, and a copy to the user's folder when
+// one is set. The first applied client command after start writes one, then
+// the first applied command when more than ten were applied since the last
+// or at least 120,000 ms (monotonic) have passed. The last-backup setting is
+// stored only after a good write; a failure goes to the internal log.
+//
+// Thread: lives in the core worker thread with the back-end show, its
+// sockets, timers and connections; every slot runs there.
+class ServerBRX final : public QObject
+{
+    Q_OBJECT
+public:
+    // Addresses, ports, periods and clocks; the defaults are the production
+    // values. Set them before start().
+    struct Options
+    {
+        QHostAddress listenAddress = QHostAddress::Any; // IPv4 and IPv6
+        quint16 port = ShowProtocol::DefaultPort;
+        QHostAddress announceAddress = QHostAddress::Broadcast;
+        quint16 announcePort = ShowProtocol::AnnouncePort;
+        int statusPeriodMs = 100;
+        int announcePeriodMs = 5000;
+        // Empty: "backups" in the local application-data folder.
+        QString backupFolder;
+        // Monotonic milliseconds for the backup rule; empty: a steady clock.
+        std::function<qint64()> monotonicMs;
+        // Local date and time for backup names; empty: the system clock.
+        std::function<QDateTime()> now;
+        ServerSlot::Limits limits;
+        // Called after each status cycle with the nanoseconds it took
+        // (building the delta and writing it to every connection) and the
+        // size of the packet (0 when nothing changed). Benchmarks only.
+        std::function<void(qint64 ns, int bytes)> cycleObserver;
+    };
+
+    ServerBRX(ShowData *show, AppProperties *settings, Access *access, Logger *logger, QObject *parent);
+    ServerBRX(ShowData *show, AppProperties *settings, Access *access, Logger *logger, QObject *parent,
+              const Options &options);
+
+    QString customBackupPath() const { return m_customBackupPath; }
+    QString backupFolder() const { return m_backupFolder; }
+    // The port listened on (the one asked for, or the one picked for 0);
+    // 0 while not listening.
+    quint16 serverPort() const;
+    bool isListening() const;
+
+signals:
+    // One status delta, serialised once for every connection.
+    void addData(const QByteArray &packet);
+
+public slots:
+    // Once: reloads the last backup, listens, starts the status cycle and
+    // the announcements. Later calls do nothing.
+    void start();
+    void setCustomBackupPath(QString path);
+    // The backup rule, after every command a client had applied.
+    void settingsChanged();
+    // Writes a backup now; false when the primary file was not written.
+    bool backupFile();
+    void sessionOpened();
+    void sendFortune();
+    void prepareNewData();
+    void broadcastServerInfo();
+
+private:
+    QString backupName(const QString &showName) const;
+    QDateTime now() const;
+    qint64 monotonicMs() const;
+    void logInternal(const QString &text);
+
+    ShowData *m_show = nullptr;
+    AppProperties *m_settings = nullptr;
+    Access *m_access = nullptr;
+    Logger *m_logger = nullptr;
+    Options m_options;
+    QString m_backupFolder;
+    QTcpServer *m_tcpServer = nullptr;
+    QUdpSocket *m_announceSocket = nullptr;
+    QTimer *m_announceTimer = nullptr;
+    QTimer *m_statusTimer = nullptr;
+    bool m_started = false;
+    bool m_backupTaken = false; // false until the change rule wrote one
+    qint64 m_lastBackupMs = 0;  // monotonic
+    int m_changesSinceBackup = 0;
+    QString m_customBackupPath;
+    ServerSlot::Shared m_shared;
+};

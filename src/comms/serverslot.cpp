@@ -1,0 +1,231 @@
+#include "comms/serverslot.h"
+
+#include "comms/showprotocol.h"
+#include "core/appproperties.h"
+#include "core/utils.h"
+#include "motion/items.h"
+#include "show/logger.h"
+#include "show/showdata.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTcpSocket>
+
+namespace {
+const char *const kPrefix = "ServerSlot:";
+const QString kFrom = QStringLiteral("Server slot");
+
+QString compact(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+} // namespace
+
+ServerSlot::ServerSlot(QTcpSocket *socket, ShowData *show, Access *access, Logger *logger,
+                       AppProperties *settings, Shared *shared, QObject *parent)
+    : QObject(parent), m_socket(socket), m_show(show), m_access(access), m_logger(logger),
+      m_settings(settings), m_shared(shared)
+{
+    m_socket->setParent(this);
+    m_passwordGiven = !m_settings->requiresAppPass();
+    connect(m_socket, &QTcpSocket::readyRead, this, &ServerSlot::readyRead);
+    connect(m_socket, &QTcpSocket::disconnected, this, &ServerSlot::clientDisconnected);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &ServerSlot::onBytesWritten);
+    connect(m_show, &ShowData::serverRemoteCommand, this, &ServerSlot::addCommand);
+    sendWelcome();
+    log(QStringLiteral("New client machine connected"));
+}
+
+void ServerSlot::sendWelcome()
+{
+    writePacket(ShowProtocol::welcomePacket(m_settings->appName(), m_settings->requiresAppPass(),
+                                            m_settings->appId()));
+}
+
+void ServerSlot::readyRead()
+{
+    if (m_gone)
+        return;
+    QList<QByteArray> packets;
+    const bool withinCap = Utils::readPackets(m_socket, m_receiveBuffer, packets);
+    for (const QByteArray &packet : qAsConst(packets)) {
+        // Nothing more is handled once the connection is closing (a wrong
+        // password) or gone.
+        if (m_gone || m_socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        processMessage(packet);
+    }
+    if (!withinCap)
+        dropConnection("sent more than the receive limit without a separator");
+}
+
+void ServerSlot::processMessage(const QByteArray &packet)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(packet, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        // Answered as a message without members, but it neither ends a
+        // logged-in stretch nor cancels the stop on disconnection.
+        qDebug().noquote() << "====ERROR:SERVER:START====";
+        qDebug().noquote() << ShowProtocol::maskedDump(packet);
+        qDebug().noquote() << "====ERROR:SERVER:END====";
+        writePacket(Utils::jsonToPacket(ShowProtocol::reply(Access::accessTypeName(Access::NoAccess),
+                                                            m_user.key, m_user.username, false)));
+        return;
+    }
+    const QJsonObject message = doc.object();
+
+    if (m_settings->requiresAppPass()) {
+        const QJsonValue given = message.value(QStringLiteral("password"));
+        if (!given.isString() || !m_settings->appPassMatches(given.toString())) {
+            qWarning() << kPrefix << "wrong or missing server password; connection closed";
+            m_passwordGiven = false;
+            m_socket->disconnectFromHost();
+            return;
+        }
+        m_passwordGiven = true;
+    }
+
+    m_user.type = Access::NoAccess;
+    const QJsonValue access = message.value(QStringLiteral("access"));
+    if (access.isObject())
+        m_user = m_access->checkCredentials(access.toObject());
+    const QJsonValue forceView = message.value(QStringLiteral("force-view"));
+    if (forceView.isBool() && forceView.toBool() && m_user.type != Access::NoAccess)
+        m_user.type = Access::Viewer;
+
+    bool accessError = false;
+    const QJsonValue commands = message.value(QStringLiteral("commands"));
+    if (commands.isArray()) {
+        if (m_user.type == Access::NoAccess) {
+            accessError = true;
+        } else {
+            const QJsonArray entries = commands.toArray();
+            for (const QJsonValue &entry : entries) {
+                if (m_gone)
+                    return;
+                if (entry.isObject() && executeCommand(entry.toObject(), m_user))
+                    accessError = true;
+            }
+        }
+    }
+
+    if (m_user.type == Access::NoAccess) {
+        m_newShowSent = false;
+    } else if (!m_newShowSent) {
+        m_newShowSent = true;
+        addCommand(QStringLiteral("newshow"), m_show->newShowData());
+    }
+    writePacket(Utils::jsonToPacket(
+        ShowProtocol::reply(Access::accessTypeName(m_user.type), m_user.key, m_user.username, accessError)));
+}
+
+bool ServerSlot::executeCommand(const QJsonObject &entry, const Access::UserAccess &user)
+{
+    const QJsonValue command = entry.value(QStringLiteral("command"));
+    const QJsonValue data = entry.value(QStringLiteral("data"));
+    if (!command.isString() || !data.isObject())
+        return false;
+    const QString name = command.toString();
+    const bool blocked = ShowProtocol::isCommandBlocked(name, user.type);
+    if (m_logger) {
+        m_logger->addCommandLog(blocked ? user.username + QStringLiteral(" ***BLOCKED***") : user.username,
+                                Access::accessTypeName(user.type), Logger::commandGroup(name),
+                                Logger::commandAction(name), compact(data.toObject()));
+    }
+    if (blocked)
+        return true;
+    m_show->processMessageFromRemote(name, data.toObject(), user.username);
+    emit settingsChanged();
+    return false;
+}
+
+void ServerSlot::addCommand(QString command, QJsonObject dataObject)
+{
+    if (command == QLatin1String("ignore-messages")) {
+        m_shared->ignoringMessages = true;
+        return;
+    }
+    if (command == QLatin1String("newshow"))
+        m_shared->ignoringMessages = false;
+    else if (m_shared->ignoringMessages)
+        return;
+    if (m_user.type == Access::NoAccess || m_gone)
+        return;
+
+    writePacket(Utils::jsonToPacket(ShowProtocol::commandMessage(command, dataObject)));
+    if (command == QLatin1String("newshow"))
+        newData();
+    if (m_logger) {
+        m_logger->addCommandLog(QStringLiteral("[BRX to ") + m_user.username + QLatin1Char(']'),
+                                Access::accessTypeName(Access::Administrator), Logger::commandGroup(command),
+                                Logger::commandAction(command), compact(dataObject));
+    }
+}
+
+void ServerSlot::addData(QJsonObject newDataObject)
+{
+    addDataPacket(Utils::jsonToPacket(QJsonObject{{QStringLiteral("data"), newDataObject}}));
+}
+
+void ServerSlot::addDataPacket(const QByteArray &packet)
+{
+    if (m_gone || !m_passwordGiven || m_statusHeld)
+        return;
+    if (m_socket->bytesToWrite() > m_shared->limits.holdBackBytes) {
+        m_statusHeld = true;
+        return;
+    }
+    writePacket(packet);
+}
+
+void ServerSlot::newData()
+{
+    m_statusHeld = false;
+    writePacket(Utils::jsonToPacket(QJsonObject{{QStringLiteral("data"), m_show->statusToJson(true)}}));
+}
+
+void ServerSlot::onBytesWritten()
+{
+    if (m_statusHeld && !m_gone && m_socket->bytesToWrite() == 0)
+        newData();
+}
+
+void ServerSlot::writePacket(const QByteArray &packet)
+{
+    if (m_gone || m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    m_socket->write(packet);
+    if (m_socket->bytesToWrite() > m_shared->limits.maxPendingBytes)
+        dropConnection("does not read its output");
+}
+
+void ServerSlot::dropConnection(const char *why)
+{
+    if (m_gone)
+        return;
+    qWarning() << kPrefix << "front end" << m_user.username << why << "; connection closed as lost";
+    m_socket->abort();
+    clientDisconnected();
+}
+
+void ServerSlot::clientDisconnected()
+{
+    if (m_gone)
+        return;
+    m_gone = true;
+    if (m_user.type != Access::NoAccess) {
+        log(QStringLiteral("Stopping all Items due to Client ") + m_user.username +
+            QStringLiteral(" Disconnection"));
+        m_show->items()->stopAll(false);
+    }
+    log(QStringLiteral("Client machine disconnected"));
+    deleteLater();
+}
+
+void ServerSlot::log(const QString &text)
+{
+    if (m_logger)
+        m_logger->processLog(kFrom, QString(), text);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "show/access.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+class AppProperties;
+class Logger;
+class QTcpSocket;
+class ShowData;
+
+// The show server's side of one front-end connection: greets it, checks the
+// server password, resolves the credentials each message carries, filters,
+// logs and applies its commands, pushes the show's changes and the status
+// to it, sends the whole show once per logged-in stretch, and stops all
+// motion when a logged-in front end goes away.
+//
+// Output is bounded: while more than Limits::holdBackBytes wait unsent, status
+// deltas are held back and the full status follows once the output drained;
+// past Limits::maxPendingBytes the connection is closed as lost. Input past
+// Utils::MaxReceiveBuffer without a separator closes it too.
+//
+// Thread: lives in the show server's thread (the core worker thread) with its
+// socket, the show and the shared state; every slot runs there. Deletes
+// itself after its socket disconnected.
+class ServerSlot final : public QObject
+{
+    Q_OBJECT
+public:
+    struct Limits
+    {
+        qint64 holdBackBytes = 4 * 1024 * 1024;
+        qint64 maxPendingBytes = 64 * 1024 * 1024;
+    };
+
+    // What all connections of one show server share (owned by the server,
+    // touched only in its thread).
+    struct Shared
+    {
+        // Set from "ignore-messages" to the next "newshow": nothing but that
+        // "newshow" is pushed meanwhile.
+        bool ignoringMessages = false;
+        Limits limits;
+    };
+
+    // Takes the socket over (it becomes a child), writes the welcome and
+    // logs the new connection. shared must outlive the slot.
+    ServerSlot(QTcpSocket *socket, ShowData *show, Access *access, Logger *logger, AppProperties *settings,
+               Shared *shared, QObject *parent);
+
+    // The connection's level as its last well-formed message left it.
+    Access::AccessType level() const { return m_user.type; }
+    QTcpSocket *socket() const { return m_socket; }
+
+    // One command entry; true when the access filter refused it.
+    bool executeCommand(const QJsonObject &entry, const Access::UserAccess &user);
+
+signals:
+    // After every applied command (drives the backup rule).
+    void settingsChanged();
+
+public slots:
+    void readyRead();
+    // Pushes one change of the show (slot on the show's serverRemoteCommand).
+    void addCommand(QString command, QJsonObject dataObject);
+    // Writes {"data": newDataObject}.
+    void addData(QJsonObject newDataObject);
+    // A status delta serialised once by the server for every connection:
+    // written unless held back (output bound) or this connection has not
+    // given the server password.
+    void addDataPacket(const QByteArray &packet);
+    // The full status.
+    void newData();
+    void clientDisconnected();
+
+private:
+    void processMessage(const QByteArray &packet);
+    void sendWelcome();
+    // Writes one packet unless the connection is gone; past the output bound
+    // the connection is closed as lost.
+    void writePacket(const QByteArray &packet);
+    void onBytesWritten();
+    // Closes at once (output or input past its bound).
+    void dropConnection(const char *why);
+    void log(const QString &text);
+
+    QTcpSocket *m_socket = nullptr;
+    ShowData *m_show = nullptr;
+    Access *m_access = nullptr;
+    Logger *m_logger = nullptr;
+    AppProperties *m_settings = nullptr;
+    Shared *m_shared = nullptr;
+    QByteArray m_receiveBuffer;
+    bool m_newShowSent = false;
+    Access::UserAccess m_user;
+    // The server password was given (always true on a server without one).
+    bool m_passwordGiven = false;
+    // Status deltas were held back; the full status goes out once drained.
+    bool m_statusHeld = false;
+    bool m_gone = false;
+};

@@ -1,0 +1,374 @@
+// Datablocks and cells added and removed, discovery and stop, the command
+// router and the status object with its change tracking.
+#include "io/io.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QSet>
+
+QUuid IO::newDatablock(bool remote)
+{
+    if (remote) {
+        emit clientRemoteCommand(QStringLiteral("io-datablock-add"), uuidData());
+        return QUuid();
+    }
+    auto *datablock = new IOCommon::Datablock;
+    if (!m_datablocks.isEmpty()) {
+        const IOCommon::Datablock *last = m_datablocks.constLast();
+        datablock->modbusRegister = last->modbusRegister + 1;
+        datablock->doWrite = last->doWrite;
+        datablock->type = last->type;
+    }
+    return addDatablock(datablock, false);
+}
+
+bool IO::holdsAnyCell(const IOCommon::Datablock *datablock) const
+{
+    QSet<QUuid> seen;
+    for (const IOCommon::Cell *cell : datablock->cells) {
+        if (cell->uuid.isNull() || m_cellValues.contains(cell->uuid) || seen.contains(cell->uuid))
+            return true;
+        seen.insert(cell->uuid);
+    }
+    return false;
+}
+
+QUuid IO::addDatablock(IOCommon::Datablock *datablock, bool remote)
+{
+    if (!datablock)
+        return QUuid();
+    const QUuid uuid = datablock->uuid;
+    QJsonObject payload = IOCommon::datablockToJson(datablock, false);
+    payload.insert(QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
+    if (remote) {
+        emit clientRemoteCommand(QStringLiteral("io-datablock-new"), payload);
+        delete datablock;
+        return uuid;
+    }
+    // Twins would share their value records: a datablock or cell uuid the
+    // device already holds is refused, and so is one that is no uuid.
+    if (uuid.isNull() || IOCommon::findDatablock(uuid, m_datablocks) || holdsAnyCell(datablock)) {
+        qWarning() << "@IO" << m_name << "already holds datablock" << Utils::uuidToText(uuid)
+                   << "or one of its cells, or a uuid is missing or repeated; not added";
+        delete datablock;
+        return QUuid();
+    }
+    m_datablocks.append(datablock);
+    for (const IOCommon::Cell *cell : datablock->cells)
+        addCellEntries(cell);
+    emit datablockAdded(uuid);
+    emit settingsChanged(this);
+    emit serverRemoteCommand(QStringLiteral("io-datablock-new"), payload);
+    return uuid;
+}
+
+void IO::removeDatablock(const QUuid &datablockUuid, bool remote)
+{
+    QJsonObject payload = uuidData();
+    payload.insert(QStringLiteral("datablock-uuid"), Utils::uuidToText(datablockUuid));
+    if (remote) {
+        emit clientRemoteCommand(QStringLiteral("io-datablock-remove"), payload);
+        return;
+    }
+    IOCommon::Datablock *datablock = IOCommon::findDatablock(datablockUuid, m_datablocks);
+    if (!datablock)
+        return;
+    while (!datablock->cells.isEmpty())
+        removeCell(datablockUuid, datablock->cells.constLast()->uuid, false);
+    m_datablocks.removeAll(datablock);
+    m_refusedBlocks.remove(datablockUuid);
+    delete datablock;
+    emit serverRemoteCommand(QStringLiteral("io-datablock-remove"), payload);
+    emit datablockRemoved(datablockUuid);
+    emit settingsChanged(this);
+}
+
+QUuid IO::newCell(const QUuid &datablockUuid, bool remote)
+{
+    if (remote) {
+        QJsonObject payload = uuidData();
+        payload.insert(QStringLiteral("datablock-uuid"), Utils::uuidToText(datablockUuid));
+        emit clientRemoteCommand(QStringLiteral("io-cell-add"), payload);
+        return QUuid();
+    }
+    const IOCommon::Datablock *datablock = IOCommon::findDatablock(datablockUuid, m_datablocks);
+    if (!datablock)
+        return QUuid();
+    auto *cell = new IOCommon::Cell;
+    if (!datablock->cells.isEmpty())
+        cell->format = datablock->cells.constLast()->format;
+    cell->name = QStringLiteral("%1 - D%2 :  %3")
+                     .arg(m_name)
+                     .arg(datablock->modbusRegister)
+                     .arg(datablock->cells.size() + 1);
+    return addCell(datablockUuid, cell);
+}
+
+QUuid IO::addCell(const QUuid &datablockUuid, IOCommon::Cell *cell)
+{
+    if (!cell)
+        return QUuid();
+    IOCommon::Datablock *datablock = IOCommon::findDatablock(datablockUuid, m_datablocks);
+    if (!datablock || cell->uuid.isNull() || m_cellValues.contains(cell->uuid)) {
+        if (datablock)
+            qWarning() << "@IO" << m_name << "already holds cell" << Utils::uuidToText(cell->uuid)
+                       << "or it has no uuid; not added";
+        delete cell;
+        return QUuid();
+    }
+    datablock->cells.append(cell);
+    addCellEntries(cell);
+    emit cellAdded(datablockUuid, cell->uuid);
+    emit settingsChanged(this);
+    QJsonObject payload = IOCommon::cellToJson(datablockUuid, cell);
+    payload.insert(QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
+    emit serverRemoteCommand(QStringLiteral("io-cell-new"), payload);
+    return cell->uuid;
+}
+
+void IO::addCellEntries(const IOCommon::Cell *cell)
+{
+    CellValue value;
+    value.format = cell->format;
+    m_cellValues.insert(cell->uuid, value);
+}
+
+void IO::removeCell(const QUuid &datablockUuid, const QUuid &cellUuid, bool remote)
+{
+    QJsonObject payload = uuidData();
+    payload.insert(QStringLiteral("datablock-uuid"), Utils::uuidToText(datablockUuid));
+    payload.insert(QStringLiteral("cell-uuid"), Utils::uuidToText(cellUuid));
+    if (remote) {
+        emit clientRemoteCommand(QStringLiteral("io-cell-remove"), payload);
+        return;
+    }
+    IOCommon::Datablock *datablock = IOCommon::findDatablock(datablockUuid, m_datablocks);
+    if (IOCommon::Cell *cell = IOCommon::findCell(datablockUuid, cellUuid, m_datablocks)) {
+        datablock->cells.removeAll(cell);
+        m_cellValues.remove(cellUuid);
+        delete cell;
+    }
+    emit serverRemoteCommand(QStringLiteral("io-cell-remove"), payload);
+    emit settingsChanged(this);
+    emit cellRemoved(datablockUuid, cellUuid);
+}
+
+void IO::setDiscover(bool enable, bool remote)
+{
+    if (remote) {
+        QJsonObject payload = uuidData();
+        payload.insert(QStringLiteral("enable"), enable);
+        emit clientRemoteCommand(QStringLiteral("io-discover"), payload);
+        return;
+    }
+    m_discoverEnabled = enable;
+}
+
+void IO::stop(bool remote)
+{
+    if (remote) {
+        emit clientRemoteCommand(QStringLiteral("io-stop"), uuidData());
+        return;
+    }
+    disconnect(this, &IO::onTarget, nullptr, nullptr);
+    disconnect(this, &IO::error, nullptr, nullptr);
+}
+
+// --- router ---------------------------------------------------------------------
+
+void IO::applySettings(const QJsonObject &data)
+{
+    static const char *const deviceKeys[] = {"name",         "type",         "ip",           "port",
+                                             "protocol",     "x-expression", "y-expression", "z-expression",
+                                             "p-expression", "t-expression", "r-expression"};
+    for (int column = ColName; column <= ColExpressionR; ++column) {
+        const QJsonValue value = data.value(QLatin1String(deviceKeys[column]));
+        if (column == ColPort ? value.isDouble() : value.isString())
+            setInformation(column, value.isDouble() ? QVariant(value.toInt()) : value.toVariant(), false);
+    }
+    for (const QJsonValue &element : data.value(QStringLiteral("datablocks")).toArray()) {
+        const QJsonObject block = element.toObject();
+        const QJsonValue blockUuid = block.value(QStringLiteral("datablock-uuid"));
+        if (!element.isObject() || !blockUuid.isString())
+            continue;
+        const QUuid datablock = Utils::textToUuid(blockUuid);
+        static const struct
+        {
+            int column;
+            const char *key;
+            QJsonValue::Type type;
+        } blockKeys[] = {{IOCommon::ColTopic, "topic", QJsonValue::String},
+                         {IOCommon::ColAddress, "address", QJsonValue::Double},
+                         {IOCommon::ColRegister, "modbus-register", QJsonValue::Double},
+                         {IOCommon::ColType, "type", QJsonValue::String},
+                         {IOCommon::ColDoWrite, "do-write", QJsonValue::Bool}};
+        for (const auto &key : blockKeys) {
+            const QJsonValue value = block.value(QLatin1String(key.key));
+            if (value.type() == key.type) // numbers as whole numbers; a fraction reads as 0
+                setDatablockInformation(key.column,
+                                        value.isDouble() ? QVariant(value.toInt()) : value.toVariant(),
+                                        datablock, false);
+        }
+        for (const QJsonValue &cellElement : block.value(QStringLiteral("cells")).toArray()) {
+            const QJsonObject cell = cellElement.toObject();
+            const QJsonValue cellUuid = cell.value(QStringLiteral("cell-uuid"));
+            if (!cellElement.isObject() || !cellUuid.isString())
+                continue;
+            static const QPair<int, const char *> cellKeys[] = {{IOCommon::ColName, "name"},
+                                                                {IOCommon::ColUnit, "unit"},
+                                                                {IOCommon::ColFilter, "filter"},
+                                                                {IOCommon::ColFormat, "format"}};
+            for (const auto &key : cellKeys) {
+                const QJsonValue value = cell.value(QLatin1String(key.second));
+                if (value.isString())
+                    setCellInformation(key.first, value.toString(), datablock, Utils::textToUuid(cellUuid),
+                                       false);
+            }
+        }
+    }
+}
+
+void IO::processMessageFromRemote(QString command, QJsonObject dataObject)
+{
+    const QJsonValue datablockUuid = dataObject.value(QStringLiteral("datablock-uuid"));
+    const QJsonValue cellUuid = dataObject.value(QStringLiteral("cell-uuid"));
+    if (command == QLatin1String("io-set-settings")) {
+        applySettings(dataObject);
+    } else if (command == QLatin1String("io-discover")) {
+        const QJsonValue enable = dataObject.value(QStringLiteral("enable"));
+        if (enable.isBool())
+            setDiscover(enable.toBool(), false);
+    } else if (command == QLatin1String("io-stop")) {
+        stop(false);
+    } else if (command == QLatin1String("io-cell-add")) {
+        if (datablockUuid.isString())
+            newCell(Utils::textToUuid(datablockUuid), false);
+    } else if (command == QLatin1String("io-datablock-add")) {
+        newDatablock(false);
+    } else if (command == QLatin1String("io-cell-new")) {
+        if (datablockUuid.isString())
+            addCell(Utils::textToUuid(datablockUuid), IOCommon::cellFromJson(dataObject));
+    } else if (command == QLatin1String("io-datablock-new")) {
+        if (datablockUuid.isString())
+            addDatablock(IOCommon::datablockFromJson(dataObject), false);
+    } else if (command == QLatin1String("io-cell-remove")) {
+        if (datablockUuid.isString() && cellUuid.isString())
+            removeCell(Utils::textToUuid(datablockUuid), Utils::textToUuid(cellUuid), false);
+    } else if (command == QLatin1String("io-datablock-remove")) {
+        if (datablockUuid.isString())
+            removeDatablock(Utils::textToUuid(datablockUuid), false);
+    }
+    // Register values come only from the device's own link; an
+    // "io-received-registers" from the network is ignored.
+}
+
+// --- status ---------------------------------------------------------------------
+
+void IO::onInfoUpdate()
+{
+    m_infoChanged = true;
+}
+
+void IO::onCellUpdate(QUuid cell)
+{
+    const auto found = m_cellValues.find(cell);
+    if (found == m_cellValues.end())
+        return;
+    found->changed = true;
+    m_cellsChanged = true;
+}
+
+QJsonObject IO::statusToJson(bool all)
+{
+    QJsonObject status;
+    if (m_infoChanged || all) {
+        status.insert(QStringLiteral("status"), m_statusText);
+        status.insert(QStringLiteral("info"), Utils::statusName(m_statusLevel));
+        if (!all)
+            m_infoChanged = false;
+    }
+    if (all || m_cellsChanged) {
+        if (!all)
+            m_cellsChanged = false;
+        QJsonArray cells;
+        for (auto it = m_cellValues.begin(); it != m_cellValues.end(); ++it) {
+            if (!all && !it->changed)
+                continue;
+            if (!all)
+                it->changed = false;
+            // Most cells are no tracking cells: their six values stay 0.
+            static const QJsonArray zeros{0, 0, 0, 0, 0, 0};
+            QJsonArray values;
+            if (it->values != IO::TrackingData{{0, 0, 0, 0, 0, 0}}) {
+                for (qint32 value : it->values)
+                    values.append(value);
+            } else {
+                values = zeros;
+            }
+            cells.append(QJsonObject{{QStringLiteral("cell-uuid"), Utils::uuidToText(it.key())},
+                                     {QStringLiteral("cell-data-bool"), it->boolValue},
+                                     {QStringLiteral("cell-data-int"), it->intValue},
+                                     {QStringLiteral("cell-data-6d"), values}});
+        }
+        if (!cells.isEmpty())
+            status.insert(QStringLiteral("cells"), cells);
+    }
+    if (!status.isEmpty())
+        status.insert(QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
+    return status;
+}
+
+void IO::statusFromJson(const QJsonObject &status)
+{
+    bool infoChanged = false;
+    bool anyCellChanged = false;
+    const QJsonValue text = status.value(QStringLiteral("status"));
+    const QJsonValue info = status.value(QStringLiteral("info"));
+    if (text.isString() && info.isString()) {
+        Utils::setIfChanged(text.toString(), m_statusText, infoChanged);
+        Utils::setIfChanged(int(Utils::statusFromName(info.toString())), m_statusLevel, infoChanged);
+    }
+    for (const QJsonValue &element : status.value(QStringLiteral("cells")).toArray()) {
+        const QJsonObject cell = element.toObject();
+        const QJsonValue uuidValue = cell.value(QStringLiteral("cell-uuid"));
+        if (!element.isObject() || !uuidValue.isString())
+            continue;
+        const QUuid uuid = Utils::textToUuid(uuidValue);
+        const auto found = m_cellValues.find(uuid);
+        if (found == m_cellValues.end())
+            continue;
+        bool changed = false;
+        switch (found->format) {
+        case IOCommon::Bool: {
+            const QJsonValue value = cell.value(QStringLiteral("cell-data-bool"));
+            if (value.isBool())
+                Utils::setIfChanged(value.toBool(), found->boolValue, changed);
+            break;
+        }
+        case IOCommon::Int16:
+        case IOCommon::Int32: {
+            const QJsonValue value = cell.value(QStringLiteral("cell-data-int"));
+            if (value.isDouble())
+                Utils::setIfChanged(int(value.toInt()), found->intValue, changed);
+            break;
+        }
+        case IOCommon::Array3:
+        case IOCommon::Array6: {
+            const QJsonArray values = cell.value(QStringLiteral("cell-data-6d")).toArray();
+            for (int i = 0; i < values.size() && i < 6; ++i) {
+                if (values.at(i).isDouble())
+                    Utils::setIfChanged(int(values.at(i).toInt()), found->values[size_t(i)], changed);
+            }
+            break;
+        }
+        }
+        if (changed) {
+            anyCellChanged = true;
+            emit cellUpdate(uuid);
+        }
+    }
+    if (infoChanged || anyCellChanged)
+        emit statusUpdate(this);
+    if (infoChanged)
+        emit infoUpdate(this);
+}

@@ -1,0 +1,164 @@
+#include <QtTest>
+
+#include "comms/showprotocol.h"
+#include "core/utils.h"
+#include "show/access.h"
+
+class ShowProtocolTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void welcomeIsIndentedWithSortedKeys()
+    {
+        const QUuid id("{7c1f0e2a-15aa-4b6c-9d3e-0f1a2b3c4d5e}");
+        const QByteArray expected = "{\n"
+                                    "    \"hello\": \"Welcome to TARVEL\",\n"
+                                    "    \"server-name\": \"Stage Left\",\n"
+                                    "    \"server-require-pass\": true,\n"
+                                    "    \"server-uuid\": \"" +
+                                    Utils::uuidToText(id).toLatin1() +
+                                    "\",\n"
+                                    "    \"version\": \"1.5.25\"\n"
+                                    "}\n{_} ";
+        QCOMPARE(ShowProtocol::welcomePacket("Stage Left", true, id), expected);
+    }
+
+    void replyCarriesErrorOnlyWhenSet()
+    {
+        QCOMPARE(Utils::jsonToPacket(ShowProtocol::reply("none", "", "", false)),
+                 QByteArray(R"({"access-credentials":"none","access-key":"","access-name":""}{_} )"));
+        QCOMPARE(ShowProtocol::reply("rigger", "k", "ann", true).value("access-error").toInt(), 1);
+    }
+
+    void announcements_data()
+    {
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << QByteArray("OSTRIK|Stage Left") << true << "Stage Left";
+        QTest::newRow("empty name") << QByteArray("OSTRIK|") << true << "";
+        QTest::newRow("utf-8 name") << QString("OSTRIK|Bühne ø").toUtf8() << true << "Bühne ø";
+        QTest::newRow("up to zero byte") << QByteArray("OSTRIK|Main\0|x", 14) << true << "Main";
+        QTest::newRow("three parts") << QByteArray("OSTRIK|Stage|Left") << false << "";
+        QTest::newRow("other marker") << QByteArray("OSTRIX|Stage") << false << "";
+        QTest::newRow("no separator") << QByteArray("OSTRIK") << false << "";
+        QTest::newRow("empty") << QByteArray() << false << "";
+    }
+    void announcements()
+    {
+        QFETCH(QByteArray, datagram);
+        QFETCH(bool, accepted);
+        QFETCH(QString, name);
+        QString parsed = "untouched";
+        QCOMPARE(ShowProtocol::parseAnnouncement(datagram, &parsed), accepted);
+        if (accepted)
+            QCOMPARE(parsed, name);
+    }
+
+    void announcementRoundTrip()
+    {
+        QString name;
+        QVERIFY(ShowProtocol::parseAnnouncement(ShowProtocol::announcement("TARVEL host-7"), &name));
+        QCOMPARE(name, QString("TARVEL host-7"));
+    }
+
+    void accessFilter_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("blocked");
+        const int admin = Access::Administrator, designer = Access::Designer, programmer = Access::Programmer,
+                  rigger = Access::Rigger, op = Access::Operator, viewer = Access::Viewer,
+                  none = Access::NoAccess;
+        // Designers, and administrators with them, may do anything.
+        QTest::newRow("designer device-set-settings") << designer << "device-set-settings" << false;
+        QTest::newRow("admin playback-play") << admin << "playback-play" << false;
+        QTest::newRow("admin newshow") << admin << "newshow" << false;
+        // Programmer.
+        QTest::newRow("programmer simplecue-add") << programmer << "simplecue-add" << false;
+        QTest::newRow("programmer zone-add-device") << programmer << "zone-add-device" << false;
+        QTest::newRow("programmer device-move") << programmer << "device-move" << false;
+        QTest::newRow("programmer device-enable") << programmer << "device-enable" << false;
+        QTest::newRow("programmer device-set-settings") << programmer << "device-set-settings" << true;
+        QTest::newRow("programmer group-set-active") << programmer << "group-set-active" << false;
+        QTest::newRow("programmer group-set-name") << programmer << "group-set-name" << true;
+        QTest::newRow("programmer construct-axis-move") << programmer << "construct-axis-move" << false;
+        QTest::newRow("programmer construct-reset") << programmer << "construct-reset" << false;
+        QTest::newRow("programmer construct-axis-set") << programmer << "construct-axis-set" << true;
+        QTest::newRow("programmer construct-remove") << programmer << "construct-remove" << true;
+        QTest::newRow("programmer empty kind") << programmer << "-x" << false;
+        // Rigger.
+        QTest::newRow("rigger playback-play") << rigger << "playback-play" << false;
+        QTest::newRow("rigger timer-start") << rigger << "timer-start" << false;
+        QTest::newRow("rigger timecue-load") << rigger << "timecue-load" << false;
+        QTest::newRow("rigger timecue-add") << rigger << "timecue-add" << true;
+        QTest::newRow("rigger simplecue-add") << rigger << "simplecue-add" << true;
+        QTest::newRow("rigger group-set-active") << rigger << "group-set-active" << false;
+        QTest::newRow("rigger construct-axis-move") << rigger << "construct-axis-move" << false;
+        QTest::newRow("rigger device-remove") << rigger << "device-remove" << true;
+        QTest::newRow("rigger zone-add-device") << rigger << "zone-add-device" << true;
+        // Operator.
+        QTest::newRow("operator playback-play") << op << "playback-play" << false;
+        QTest::newRow("operator timecue-release") << op << "timecue-release" << false;
+        QTest::newRow("operator device-move") << op << "device-move" << true;
+        QTest::newRow("operator timecue-add") << op << "timecue-add" << true;
+        // Stops act for every logged-in level but viewer.
+        for (int level : {programmer, rigger, op}) {
+            for (const char *stop : {"items-stop-all", "device-stop", "device-controlledstop",
+                                     "construct-axis-stop", "construct-axis-controlledstop"}) {
+                QTest::addRow("level %d %s", level, stop) << level << QString(stop) << false;
+            }
+        }
+        QTest::newRow("operator items-stop-other") << op << "items-stop-other" << true;
+        QTest::newRow("viewer items-stop-all") << viewer << "items-stop-all" << true;
+        QTest::newRow("viewer playback-play") << viewer << "playback-play" << true;
+        QTest::newRow("none device-stop") << none << "device-stop" << true;
+        QTest::newRow("out of range") << 9 << "playback-play" << true;
+        // A long command is judged by its first three words.
+        QTest::newRow("programmer long device") << programmer << "device-set-a-b-c-d" << true;
+        QTest::newRow("rigger long playback") << rigger << "playback-play-a-b-c-d" << false;
+        QTest::newRow("rigger long simplecue") << rigger << "simplecue-add-a-b-c-d" << true;
+        QTest::newRow("programmer long group") << programmer << "group-set-name-a-b-c" << true;
+        // Words compare exactly.
+        QTest::newRow("case matters") << op << "Playback-play" << true;
+    }
+    void accessFilter()
+    {
+        QFETCH(int, level);
+        QFETCH(QString, command);
+        QFETCH(bool, blocked);
+        QCOMPARE(ShowProtocol::isCommandBlocked(command, level), blocked);
+    }
+
+    void dumpMasksSecretsAndIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("packet");
+        QTest::addColumn<QString>("leak");
+        QTest::newRow("password string") << QByteArray(R"({"password":"s3cret","x":1)") << "s3cret";
+        QTest::newRow("access object")
+            << QByteArray(R"({"access":{"username":"ann","password":"Zm9v"},)") << "Zm9v";
+        QTest::newRow("escaped quote") << QByteArray(R"({"password":"a\"b-secret"} junk)") << "b-secret";
+        QTest::newRow("cut off value") << QByteArray(R"({"password":"unterminated-secret)") << "secret";
+    }
+    void dumpMasksSecretsAndIsBounded()
+    {
+        QFETCH(QByteArray, packet);
+        QFETCH(QString, leak);
+        const QString dump = ShowProtocol::maskedDump(packet);
+        QVERIFY2(!dump.contains(leak), qPrintable(dump));
+        QVERIFY(dump.contains("***"));
+    }
+
+    void dumpStopsAtOneKiB()
+    {
+        const QByteArray big = "{\"x\":\"" + QByteArray(100000, 'a') + QString("é").toUtf8().repeated(10);
+        QVERIFY(ShowProtocol::maskedDump(big).toUtf8().size() <= ShowProtocol::MaxDumpBytes);
+        const QByteArray accents = QString("é").toUtf8().repeated(2000);
+        const QString dump = ShowProtocol::maskedDump(accents);
+        QVERIFY(dump.toUtf8().size() <= ShowProtocol::MaxDumpBytes);
+        QVERIFY(!dump.contains(QChar::ReplacementCharacter));
+    }
+};
+
+QTEST_GUILESS_MAIN(ShowProtocolTest)
+#include "tst_showprotocol.moc"

@@ -1,0 +1,478 @@
+// test-labels: integration
+// test-timeout: 300
+#include <QtTest>
+
+#include "comms/serverbrx.h"
+#include "comms/showprotocol.h"
+#include "core/appproperties.h"
+#include "core/utils.h"
+#include "framework/loopbackshowserver.h"
+#include "framework/rawshowclient.h"
+#include "motion/items.h"
+#include "show/access.h"
+#include "show/logger.h"
+#include "show/showdata.h"
+
+#include <QTemporaryDir>
+
+namespace {
+const QHostAddress kAddress("127.0.15.1");
+
+bool hasCommand(const QJsonObject &message, const QString &command)
+{
+    const QJsonArray commands = message.value("commands").toArray();
+    return !commands.isEmpty() && commands.first().toObject().value("command").toString() == command;
+}
+
+bool isReply(const QJsonObject &message)
+{
+    return message.contains("access-credentials");
+}
+
+QStringList internalTexts(Logger *logger)
+{
+    QStringList texts;
+    for (const Logger::InternalLogRecord *record : logger->internalRecords())
+        texts << record->data;
+    return texts;
+}
+} // namespace
+
+class ShowServerTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { BackEndShow::installSimulatorDrivers(); }
+
+    void init()
+    {
+        m_dir.reset(new QTemporaryDir);
+        m_backEnd.reset(new BackEndShow(2, m_dir->path()));
+        m_clientSettings.reset(new AppProperties);
+        m_signer.reset(new Access(m_clientSettings.get(), true));
+    }
+    void cleanup()
+    {
+        m_server.reset();
+        m_backEnd.reset();
+        m_signer.reset();
+        m_clientSettings.reset();
+    }
+
+    void rawWelcomeAndReplies()
+    {
+        startServer();
+        RawShowClient client;
+        QVERIFY(client.connectTo(kAddress, m_server->serverPort()));
+        const QByteArray welcome = ShowProtocol::welcomePacket(m_backEnd->settings()->appName(), false,
+                                                               m_backEnd->settings()->appId());
+        QCOMPARE(client.raw(), welcome);
+
+        const QByteArray none = R"({"access-credentials":"none","access-key":"","access-name":""}{_} )";
+        const QByteArray noneError =
+            R"({"access-credentials":"none","access-error":1,"access-key":"","access-name":""}{_} )";
+        client.writeRaw("{}{_} ");
+        QVERIFY(client.waitForCount(2));
+        QCOMPARE(client.raw().mid(welcome.size()), none);
+        client.writeRaw(R"({"commands":[]}{_} )");
+        QVERIFY(client.waitForCount(3));
+        QCOMPARE(client.raw().mid(welcome.size() + none.size()), noneError);
+
+        // Two messages in one write are answered in order.
+        client.clear();
+        client.writeRaw(R"({"commands":[]}{_} {}{_} )");
+        QVERIFY(client.waitForCount(2));
+        QCOMPARE(client.raw(), noneError + none);
+    }
+
+    void loginByteByByteGetsShowStatusReply()
+    {
+        startServer();
+        RawShowClient client;
+        QVERIFY(client.connectTo(kAddress, m_server->serverPort()));
+        const QByteArray login = Utils::jsonToPacket(loginMessage("rigger"));
+        for (char byte : login) {
+            client.writeRaw(QByteArray(1, byte));
+            client.socket()->flush();
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(client.waitForCount(4));
+        const QList<QJsonObject> got = client.messages();
+        QVERIFY(hasCommand(got.at(1), "newshow"));
+        QVERIFY(got.at(2).value("data").toObject().contains("items"));
+        QCOMPARE(got.at(3).value("access-credentials").toString(), QString("rigger"));
+        QCOMPARE(got.at(3).value("access-name").toString(), QString("rigger"));
+        QVERIFY(!got.at(3).contains("access-error"));
+
+        // An unchanged show sends no status at all. Objects built with the
+        // show (the default scenery) may report once while the show settles
+        // after start, so wait for a quiet stretch within a generous bound.
+        bool quiet = false;
+        for (int round = 0; round < 20 && !quiet; ++round) {
+            client.clear();
+            QTest::qWait(500);
+            quiet = client.withKey("data").isEmpty();
+        }
+        QVERIFY(quiet);
+
+        // Later messages of the same stretch bring no second show.
+        client.clear();
+        client.send(loginMessage("rigger"));
+        QVERIFY(client.waitForCount(1));
+        QVERIFY(isReply(client.messages().first()));
+    }
+
+    void garbageIsAnsweredAndKeepsTheStretch_data()
+    {
+        QTest::addColumn<QByteArray>("garbage");
+        QTest::newRow("invalid utf-8") << QByteArray("{\"a\":\"\xff\xfe\"}{_} ");
+        QTest::newRow("lone separator") << QByteArray("{_} ");
+        QTest::newRow("json array") << QByteArray("[1,2]{_} ");
+        QTest::newRow("json text") << QByteArray("\"x\"{_} ");
+        QTest::newRow("cut by separator") << QByteArray(R"({"commands":[{"command":"a{_}b"}]}{_} )");
+    }
+    void garbageIsAnsweredAndKeepsTheStretch()
+    {
+        QFETCH(QByteArray, garbage);
+        startServer();
+        RawShowClient client;
+        QVERIFY(client.connectTo(kAddress, m_server->serverPort()));
+        client.send(loginMessage("operator"));
+        QVERIFY(client.waitFor([&] { return !client.withKey("access-credentials").isEmpty(); }));
+
+        client.clear();
+        client.writeRaw(garbage);
+        QVERIFY(client.waitFor([&] { return !client.withKey("access-credentials").isEmpty(); }));
+        QCOMPARE(client.withKey("access-credentials").last().value("access-credentials").toString(),
+                 QString("none"));
+        QVERIFY(client.isConnected());
+
+        // The stretch goes on: no second show; a drop still stops.
+        client.clear();
+        client.send(loginMessage("operator"));
+        QVERIFY(client.waitForCount(1));
+        QVERIFY(client.withKey("commands").isEmpty());
+        client.socket()->abort();
+        QTRY_VERIFY_WITH_TIMEOUT(internalTexts(m_backEnd->logger())
+                                     .contains("Stopping all Items due to Client operator Disconnection"),
+                                 15000);
+    }
+
+    void inputPastTheCapClosesAndStops()
+    {
+        startServer();
+        RawShowClient flooder, other;
+        QVERIFY(flooder.connectTo(kAddress, m_server->serverPort()));
+        QVERIFY(other.connectTo(kAddress, m_server->serverPort()));
+        flooder.send(loginMessage("rigger"));
+        QVERIFY(flooder.waitFor([&] { return !flooder.withKey("access-credentials").isEmpty(); }));
+
+        const QByteArray chunk(1024 * 1024, 'x');
+        for (int i = 0; i < 65 && flooder.isConnected(); ++i) {
+            flooder.writeRaw(chunk);
+            flooder.waitFor([&] { return flooder.socket()->bytesToWrite() < 4 * chunk.size(); }, 15000);
+        }
+        QVERIFY(flooder.waitForDisconnected(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(internalTexts(m_backEnd->logger())
+                                     .contains("Stopping all Items due to Client rigger Disconnection"),
+                                 15000);
+        other.clear();
+        other.writeRaw("{}{_} ");
+        QVERIFY(other.waitForCount(1));
+    }
+
+    void replyCarriesLevelsAndFilter_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("forceView");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("designer move") << "designer" << false << "device-move"
+                                       << "designer" << false;
+        QTest::newRow("programmer settings") << "programmer" << false << "device-set-settings"
+                                             << "programmer" << true;
+        QTest::newRow("force-view designer") << "designer" << true << "device-move"
+                                             << "viewer" << true;
+        QTest::newRow("administrator playback") << "administrator" << false << "playback-play"
+                                                << "administrator" << false;
+        QTest::newRow("operator stop-all") << "operator" << false << "items-stop-all"
+                                           << "operator" << false;
+        QTest::newRow("nobody") << "" << false << "playback-play"
+                                << "none" << true;
+    }
+    void replyCarriesLevelsAndFilter()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, forceView);
+        QFETCH(QString, command);
+        QFETCH(QString, level);
+        QFETCH(bool, refused);
+        startServer();
+        RawShowClient client;
+        QVERIFY(client.connectTo(kAddress, m_server->serverPort()));
+        const int before = m_backEnd->logger()->commandRecords().size();
+        QJsonObject message = loginMessage(user);
+        message.insert("force-view", forceView);
+        const QJsonObject data{{"uuid", BackEndShow::deviceUuid(0)},
+                               {"driver-uuid", Utils::uuidToText(QUuid())},
+                               {"position", 10},
+                               {"speed", 100},
+                               {"accel", 100},
+                               {"decel", 100}};
+        message.insert("commands", QJsonArray{QJsonObject{{"command", command}, {"data", data}}});
+        client.send(message);
+        QVERIFY(client.waitFor([&] { return !client.withKey("access-credentials").isEmpty(); }));
+        const QJsonObject reply = client.withKey("access-credentials").last();
+        QCOMPARE(reply.value("access-credentials").toString(), level);
+        QCOMPARE(reply.value("access-error").toInt(), refused ? 1 : 0);
+
+        const QList<Logger::CommandLogRecord *> records = m_backEnd->logger()->commandRecords();
+        const QList<Logger::CommandLogRecord *> added = records.mid(before);
+        if (level == "none") {
+            QVERIFY(added.isEmpty());
+            return;
+        }
+        // The first record of this message is the command as the user gave it.
+        QVERIFY(!added.isEmpty());
+        const Logger::CommandLogRecord *record = added.first();
+        QCOMPARE(record->user, refused ? user + " ***BLOCKED***" : user);
+        QCOMPARE(record->access, level);
+        QCOMPARE(record->group, command.section('-', 0, 0));
+        QCOMPARE(record->command, Logger::commandAction(command));
+    }
+
+    void showLoadSendsOneNewShowToEachFrontEnd()
+    {
+        startServer();
+        RawShowClient a, b;
+        connectAndLogIn({&a, &b}, "designer");
+        a.clear();
+        b.clear();
+        m_backEnd->show()->applyNewShow(BackEndShow::deviceShow(3, "Second Show"));
+        for (RawShowClient *client : {&a, &b}) {
+            QVERIFY(client->waitFor([&] { return client->withKey("commands").size() >= 1; }));
+            // Let anything else that would follow arrive.
+            QVERIFY(client->waitFor([&] { return client->count() >= 2; }));
+            QTest::qWait(300);
+            const QList<QJsonObject> pushes = client->withKey("commands");
+            // Nothing of the load but its "newshow" (the default scenery the
+            // loaded show gets afterwards is a change of its own).
+            QVERIFY(hasCommand(pushes.first(), "newshow"));
+            for (const QJsonObject &push : pushes.mid(1)) {
+                const QString command =
+                    push.value("commands").toArray().first().toObject().value("command").toString();
+                QVERIFY2(command.startsWith("scenicobject-"), qPrintable(command));
+            }
+            QCOMPARE(client->messages().indexOf(pushes.first()), 0);
+            QVERIFY(client->messages().at(1).value("data").toObject().contains("items"));
+        }
+    }
+
+    void droppedConnectionStops_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("viewer") << "viewer" << true;
+        QTest::newRow("rigger") << "rigger" << true;
+        QTest::newRow("never logged in") << "" << false;
+    }
+    void droppedConnectionStops()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, stops);
+        startServer();
+        {
+            RawShowClient client;
+            QVERIFY(client.connectTo(kAddress, m_server->serverPort()));
+            client.send(loginMessage(user));
+            QVERIFY(client.waitFor([&] { return !client.withKey("access-credentials").isEmpty(); }));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(internalTexts(m_backEnd->logger()).contains("Client machine disconnected"),
+                                 15000);
+        const QStringList texts = internalTexts(m_backEnd->logger());
+        QVERIFY(texts.contains("New client machine connected"));
+        QCOMPARE(texts.contains("Stopping all Items due to Client " + user + " Disconnection"), stops);
+        QCOMPARE(texts.filter("Stopping all Items").isEmpty(), !stops);
+    }
+
+    void passwordGatesRepliesAndStatus()
+    {
+        m_backEnd->settings()->setAppPass("stage-door");
+        startServer();
+        RawShowClient silent, wrong, member;
+        QVERIFY(silent.connectTo(kAddress, m_server->serverPort()));
+        QVERIFY(silent.messages().first().value("server-require-pass").toBool());
+        QVERIFY(wrong.connectTo(kAddress, m_server->serverPort()));
+        QVERIFY(member.connectTo(kAddress, m_server->serverPort()));
+
+        // A wrong password closes; what follows in the same write is not handled.
+        QJsonObject bad = loginMessage("designer");
+        bad.insert("password", "Stage-door");
+        QJsonObject next = loginMessage("designer");
+        next.insert("password", "stage-door");
+        next.insert("commands",
+                    QJsonArray{QJsonObject{{"command", "device-move"}, {"data", moveData(1, 500)}}});
+        const int logged = m_backEnd->logger()->commandRecords().size();
+        wrong.writeRaw(Utils::jsonToPacket(bad) + Utils::jsonToPacket(next));
+        QVERIFY(wrong.waitForDisconnected());
+        QCOMPARE(wrong.count(), 1); // the welcome only
+        QCOMPARE(m_backEnd->logger()->commandRecords().size(), logged);
+
+        QJsonObject good = loginMessage("designer");
+        good.insert("password", "stage-door");
+        good.insert("commands",
+                    QJsonArray{QJsonObject{{"command", "device-move"}, {"data", moveData(0, 500)}}});
+        member.send(good);
+        QVERIFY(member.waitFor([&] { return !member.withKey("access-credentials").isEmpty(); }));
+        // The move shows in deltas to the member, never to the silent one.
+        QVERIFY(member.waitFor([&] { return member.withKey("data").size() >= 2; }, 30000));
+        QTest::qWait(300);
+        QVERIFY(silent.withKey("data").isEmpty());
+        QVERIFY(silent.isConnected());
+    }
+
+    void stalledFrontEndIsHeldBackThenClosed()
+    {
+        ServerSlot::Limits limits;
+        limits.holdBackBytes = 256 * 1024;
+        limits.maxPendingBytes = 16 * 1024 * 1024;
+        startServer(limits);
+        RawShowClient stalled, reader;
+        stalled.limitReceiveBuffer(64 * 1024);
+        connectAndLogIn({&stalled, &reader}, "designer");
+        stalled.pause();
+        reader.clear();
+        // Large show loads back up behind the stalled reader.
+        const QString bigName(512 * 1024, QLatin1Char('n'));
+        const QString lost = "Stopping all Items due to Client designer Disconnection";
+        const auto newShows = [&reader] {
+            int count = 0;
+            for (const QJsonObject &push : reader.withKey("commands"))
+                count += hasCommand(push, "newshow") ? 1 : 0;
+            return count;
+        };
+        int loads = 0;
+        for (; loads < 200 && !internalTexts(m_backEnd->logger()).contains(lost); ++loads) {
+            m_backEnd->show()->applyNewShow(BackEndShow::deviceShow(2, bigName + QString::number(loads)));
+            const int wanted = loads + 1;
+            QVERIFY(reader.waitFor([&] { return newShows() >= wanted; }, 30000));
+        }
+        QVERIFY2(internalTexts(m_backEnd->logger()).contains(lost), "the stalled front end was never closed");
+        QVERIFY(loads > 3);
+        stalled.resume();
+        QVERIFY(stalled.waitForDisconnected(30000));
+        // The reader got every load, and nothing was lost on the way.
+        QCOMPARE(newShows(), loads);
+    }
+
+    void heldBackStatusIsFollowedByTheFullStatus()
+    {
+        ServerSlot::Limits limits;
+        limits.holdBackBytes = 64 * 1024;
+        startServer(limits);
+        RawShowClient stalled, reader;
+        stalled.limitReceiveBuffer(64 * 1024);
+        connectAndLogIn({&stalled, &reader}, "designer");
+        const QJsonObject credentials = loginMessage("designer");
+        stalled.pause();
+        stalled.clear();
+        // More than the kernel buffers take: the output backs up.
+        m_backEnd->show()->applyNewShow(
+            BackEndShow::deviceShow(2, QString(12 * 1024 * 1024, QLatin1Char('b'))));
+        QVERIFY(reader.waitFor([&] { return !reader.withKey("commands").isEmpty(); }, 60000));
+
+        // Device 0 moves; its deltas reach the reader only.
+        QJsonObject move = credentials;
+        move.insert("commands",
+                    QJsonArray{QJsonObject{{"command", "device-move"}, {"data", moveData(0, 400)}}});
+        reader.clear();
+        reader.send(move);
+        QVERIFY(reader.waitFor([&] { return reader.withKey("data").size() >= 3; }, 30000));
+
+        stalled.resume();
+        const auto movedStatus = [](const QJsonObject &message) {
+            for (const QJsonValue &device :
+                 message.value("data").toObject().value("items").toObject().value("devices").toArray()) {
+                if (device.toObject().value("uuid").toString() == BackEndShow::deviceUuid(0) &&
+                    device.toObject().value("position").toDouble() > 1)
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(stalled.waitFor(
+            [&] {
+                for (const QJsonObject &message : stalled.withKey("data")) {
+                    if (movedStatus(message))
+                        return true;
+                }
+                return false;
+            },
+            60000));
+        // The first status that shows the move is a full one (both devices),
+        // not a delta written while the output was backed up.
+        for (const QJsonObject &message : stalled.withKey("data")) {
+            if (movedStatus(message)) {
+                QCOMPARE(message.value("data")
+                             .toObject()
+                             .value("items")
+                             .toObject()
+                             .value("devices")
+                             .toArray()
+                             .size(),
+                         2);
+                break;
+            }
+        }
+        QVERIFY(stalled.isConnected());
+    }
+
+private:
+    void startServer(const ServerSlot::Limits &limits = ServerSlot::Limits())
+    {
+        ServerBRX::Options options = loopbackServerOptions(kAddress, 0, m_dir->filePath("backups"));
+        options.limits = limits;
+        m_server.reset(new ServerBRX(m_backEnd->show(), m_backEnd->settings(), m_backEnd->access(),
+                                     m_backEnd->logger(), nullptr, options));
+        m_server->start();
+        QVERIFY(m_server->isListening());
+    }
+
+    // Connects each client and logs it in; returns once each has its reply.
+    void connectAndLogIn(std::initializer_list<RawShowClient *> clients, const QString &user)
+    {
+        for (RawShowClient *client : clients) {
+            QVERIFY(client->connectTo(kAddress, m_server->serverPort()));
+            client->send(loginMessage(user));
+            QVERIFY(client->waitFor([&] { return !client->withKey("access-credentials").isEmpty(); }));
+        }
+    }
+
+    // A login refresh of a test user; an empty name gives empty credentials.
+    QJsonObject loginMessage(const QString &user)
+    {
+        if (user.isEmpty())
+            return QJsonObject{{"access", QJsonObject{}}, {"force-view", false}};
+        m_signer->logIn(user, user + "-pass");
+        return QJsonObject{{"access", m_signer->credentialsToJson()}, {"force-view", false}};
+    }
+
+    static QJsonObject moveData(int device, double position)
+    {
+        return QJsonObject{{"uuid", BackEndShow::deviceUuid(device)},
+                           {"driver-uuid", Utils::uuidToText(QUuid())},
+                           {"position", position},
+                           {"speed", 1000},
+                           {"accel", 1000},
+                           {"decel", 1000}};
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<BackEndShow> m_backEnd;
+    std::unique_ptr<AppProperties> m_clientSettings;
+    std::unique_ptr<Access> m_signer;
+    std::unique_ptr<ServerBRX> m_server;
+};
+
+QTEST_GUILESS_MAIN(ShowServerTest)
+#include "tst_showserver.moc"
