@@ -267,6 +267,7 @@ void Construct::treeMoved(Construct *oldParent)
         parentPositionChanged(parent);
         if (oldParent)
             oldParent->updateStatusText();
+        emit statusChangedNotifyUp();
     }
 }
 
