@@ -152,7 +152,9 @@ void Construct::receiveAxisStatusChanged(Axis *axisPtr)
     if (m_composing && axisPtr)
         return; // the composition ends with one recomputation
     Axis *circuit = m_axes.at(Axis::Circuit);
-    if ((!axisPtr || axisPtr == circuit) && circuit->isActive() && circuit->curve()) {
+    // A path without points places nothing (the construct stays where it is).
+    if ((!axisPtr || axisPtr == circuit) && circuit->isActive() && circuit->curve() &&
+        !circuit->curve()->points().isEmpty()) {
         m_composing = true;
         const Curve::PathPose pose = circuit->curve()->pointAtDistance(circuit->positionWithoutOffset());
         m_axes.at(Axis::X)->setPosition(pose.x);
