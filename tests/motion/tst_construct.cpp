@@ -367,6 +367,10 @@ private slots:
         Show show;
         Construct *root = show.add("Root");
         Construct *child = show.add("Child", root);
+        activate(root, Axis::Z);
+        Axis *rootZ = root->getAxis(Axis::Z);
+        rootZ->move(500, 100, 100, 100, 5, false); // waits 5 s before it runs
+        QCOMPARE(rootZ->delayedMoveMs(), 5000);
         auto *device =
             new Device(show.items.get(), "Hoist", true, &show.settings, "127.0.16.3", 502, QString());
         show.items->appendDevice(device);
@@ -381,6 +385,7 @@ private slots:
                                 {"info", "Warning"}});
         child->setLinkMotion(link, device, false);
         QCOMPARE(child->linkFlags(), int(Link::DeviceWarning));
+        QCOMPARE(rootZ->delayedMoveMs(), 0); // the whole tree was stopped
         QVERIFY(child->statusText().contains("LINK WARNING"));
         QCOMPARE(log.count(), 1);
         device->statusFromJson({{"position", 0},
