@@ -71,6 +71,7 @@ Construct::Construct(QObject *parent, const QString &name, bool clientMode, Show
         QTimer::singleShot(FirstResetDelay, this, &Construct::sendLocalReset);
         connect(this, &Construct::statusChanged, this, [this] { m_statusChanged = true; });
     }
+    attachToRoots(); // last: only a fully built construct is listed
 }
 
 Construct *Construct::findByUuid(const QUuid &uuid, QList<Construct *> *list)

@@ -47,17 +47,24 @@ public:
     }
 
 protected:
-    // Appends the node to roots, where it stays while it has no parent.
-    explicit TreeNode(QList<T *> *roots) : m_treeRoots(roots)
-    {
-        if (m_treeRoots)
-            m_treeRoots->append(static_cast<T *>(this));
-    }
+    // Keeps roots; the node enters it only through attachToRoots(), which the
+    // derived constructor calls as its last step: until then there is no T
+    // to cast to, and no reader of the list may see a half-built node.
+    explicit TreeNode(QList<T *> *roots) : m_treeRoots(roots) {}
     ~TreeNode() = default;
 
     // What the node does right after a move and before settingsChanged; T
     // may hide this with its own.
     void treeMoved(T *oldParent) { Q_UNUSED(oldParent) }
+
+    // Appends the fully built node to roots, where it stays while it has no
+    // parent. Once, at the end of the derived constructor.
+    void attachToRoots()
+    {
+        T *me = static_cast<T *>(this);
+        if (m_treeRoots && !m_treeParent)
+            m_treeRoots->append(me);
+    }
 
     // Moves the node in the tree and tells the peers with command
     // ("construct-moveindex", "scenicobject-moveindex") and {"uuid",
