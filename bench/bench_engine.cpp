@@ -21,7 +21,8 @@
 // interval within 20 ± 0.5 ms and loaded p99 work at most 2 ms at 500
 // devices.
 //
-//   ../shared/tools/isolated build/bench/bench_engine [seconds per run, default 6]
+//   ../shared/tools/isolated build/bench/bench_engine [seconds per run, default 6] [constructs]
+//   ("constructs": only the constructs' run)
 
 #include "benchcommon.h"
 #include "benchstats.h"
@@ -301,6 +302,7 @@ int main(int argc, char **argv)
     BenchCommon::SimulatedDevicesSession session;
     TimedApp app(argc, argv);
     const int seconds = argc > 1 ? qMax(2, QByteArray(argv[1]).toInt()) : 6;
+    const bool constructsOnly = argc > 2 && QByteArray(argv[2]) == "constructs";
 
     const RealtimeScheduling::Plan plan = RealtimeScheduling::plan(RealtimeScheduling::ceiling());
     std::printf("engine tick, %d s per run, period %d ms; real-time ceiling %d (engine SCHED_FIFO %d)\n",
@@ -309,8 +311,10 @@ int main(int argc, char **argv)
         "load   devices active   ticks |   work µs: p50      p99      max | interval ms: p50     p99     "
         "min     max |  late | busy-avg | real-time\n");
     for (bool loaded : {false, true}) {
-        for (int devices : {50, 200, 500})
-            run(devices, seconds, loaded);
+        for (int devices : {50, 200, 500}) {
+            if (!constructsOnly)
+                run(devices, seconds, loaded);
+        }
     }
 
     std::printf("\nconstructs with tracking links, %d s\n", seconds);
