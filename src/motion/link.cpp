@@ -232,26 +232,23 @@ void Link::setParameter(int index, double value)
 
 void Link::setParentPose(const Pose &pose)
 {
-    if (!finitePose(pose))
-        return;
-    Events events;
-    {
-        QMutexLocker lock(&m_mutex);
-        m_parentPose = pose;
-        updatePointsLocked(true, false, events);
-    }
-    emitEvents(events);
+    setPose(pose, true);
 }
 
 void Link::setChildPose(const Pose &pose)
+{
+    setPose(pose, false);
+}
+
+void Link::setPose(const Pose &pose, bool parent)
 {
     if (!finitePose(pose))
         return;
     Events events;
     {
         QMutexLocker lock(&m_mutex);
-        m_childPose = pose;
-        updatePointsLocked(false, true, events);
+        (parent ? m_parentPose : m_childPose) = pose;
+        updatePointsLocked(parent, !parent, events);
     }
     emitEvents(events);
 }

@@ -194,6 +194,8 @@ private:
         double staticWindow = 0;
         double dynamicWindow = 0;
     };
+    // The parent pose (anchor point) or the child pose (end point).
+    void setPose(const Pose &pose, bool parent);
     double requiredLocked() const;
     void updatePointsLocked(bool anchor, bool end, Events &events);
     void setStatusValuesLocked(double length, double linkSpeed, double linkAccel, double difference,
