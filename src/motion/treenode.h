@@ -12,8 +12,7 @@
 // never both; its parent is never itself or one of its descendants.
 // T is the node class itself (T derives from TreeNode<T>); it has uuid(),
 // settingsChanged(T *) and the two remote-command signals.
-template <typename T>
-class TreeNode
+template <typename T> class TreeNode
 {
 public:
     T *treeParent() const { return m_treeParent; }
@@ -24,6 +23,8 @@ public:
         return index >= 0 && index < m_treeChildren.size() ? m_treeChildren.at(index) : nullptr;
     }
     const QList<T *> &treeChildren() const { return m_treeChildren; }
+    // The container's list of top-level nodes (may be null).
+    QList<T *> *treeRoots() const { return m_treeRoots; }
     // Position among the parent's children, or in the roots list at the top
     // (-1 when in neither).
     int indexInParent() const
@@ -46,13 +47,24 @@ public:
     }
 
 protected:
-    // Appends the node to roots, where it stays while it has no parent.
-    explicit TreeNode(QList<T *> *roots) : m_treeRoots(roots)
-    {
-        if (m_treeRoots)
-            m_treeRoots->append(static_cast<T *>(this));
-    }
+    // Keeps roots; the node enters it only through attachToRoots(), which the
+    // derived constructor calls as its last step: until then there is no T
+    // to cast to, and no reader of the list may see a half-built node.
+    explicit TreeNode(QList<T *> *roots) : m_treeRoots(roots) {}
     ~TreeNode() = default;
+
+    // What the node does right after a move and before settingsChanged; T
+    // may hide this with its own.
+    void treeMoved(T *oldParent) { Q_UNUSED(oldParent) }
+
+    // Appends the fully built node to roots, where it stays while it has no
+    // parent. Once, at the end of the derived constructor.
+    void attachToRoots()
+    {
+        T *me = static_cast<T *>(this);
+        if (m_treeRoots && !m_treeParent)
+            m_treeRoots->append(me);
+    }
 
     // Moves the node in the tree and tells the peers with command
     // ("construct-moveindex", "scenicobject-moveindex") and {"uuid",
@@ -78,7 +90,9 @@ protected:
             emit me->clientRemoteCommand(command, data);
             return;
         }
+        T *oldParent = m_treeParent;
         moveInTree(parent, index);
+        me->treeMoved(oldParent);
         emit me->settingsChanged(me);
         emit me->serverRemoteCommand(command, data);
     }
