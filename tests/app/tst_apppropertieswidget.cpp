@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 
 #include "app/ui/apppropertieswidget.h"
@@ -127,6 +128,78 @@ private slots:
         QCOMPARE(box->isChecked(), ticked);
         box->click(); // hidden from the user, still wired
         QCOMPARE(AppProperties::appSettings().value("appsettings/pad-timer").toInt(), ticked ? 0 : 1);
+    }
+
+    void multiAppShowsTheWindowCount()
+    {
+        AppProperties properties;
+        AppPropertiesWidget page(&properties);
+        page.show();
+        auto *appMode = page.findChild<QComboBox *>("appModeCombo");
+        auto *count = page.findChild<QSpinBox *>("numberOfWindowsSpinBox");
+        for (int mode : {0, 2, 1, 2}) {
+            appMode->setCurrentIndex(mode);
+            QCOMPARE(int(properties.appMode()), mode);
+            QCOMPARE(count->isVisible(), mode == 2);
+        }
+        AppPropertiesWidget again(&properties);
+        again.show();
+        QVERIFY(again.findChild<QSpinBox *>("numberOfWindowsSpinBox")->isVisible());
+    }
+
+    // A change made elsewhere refills the page without calling a setter:
+    // the settings emit as often as they do with no page open.
+    void refillCallsNoSetter()
+    {
+        const auto changeElsewhere = [](AppProperties &properties) {
+            properties.setAppName(QStringLiteral("Fly Floor"));
+            properties.setWindowMode(AppProperties::WindowMode(0));
+            properties.setAppMode(AppProperties::AppMode(0));
+        };
+        int alone = 0;
+        {
+            AppProperties properties;
+            QSignalSpy changed(&properties, &AppProperties::settingsChanged);
+            changeElsewhere(properties);
+            alone = changed.count();
+        }
+        AppProperties::appSettings().clear();
+        AppProperties properties;
+        AppPropertiesWidget page(&properties);
+        QSignalSpy changed(&properties, &AppProperties::settingsChanged);
+        changeElsewhere(properties);
+        QCOMPARE(changed.count(), alone);
+        QCOMPARE(page.findChild<QLineEdit *>("appNameLineEdit")->text(), QStringLiteral("Fly Floor"));
+        QCOMPARE(page.findChild<QComboBox *>("windowModeCombo")->currentData().toString(),
+                 QStringLiteral("floating"));
+        QCOMPARE(page.findChild<QComboBox *>("appModeCombo")->currentData().toString(),
+                 QStringLiteral("full-screen"));
+    }
+
+    void cancelledDialogsStoreNothing()
+    {
+        AppProperties properties;
+        AppPropertiesWidget page(&properties);
+        const QString logPath = properties.logPath();
+        const QString font = properties.appFont();
+        QSignalSpy changed(&properties, &AppProperties::settingsChanged);
+        closeNextDialog(false);
+        QTest::mouseClick(page.findChild<QPushButton *>("browseLogFilesLocationButton"), Qt::LeftButton);
+        closeNextDialog(false);
+        QTest::mouseClick(page.findChild<QPushButton *>("changeFontButton"), Qt::LeftButton);
+        QCOMPARE(properties.logPath(), logPath);
+        QCOMPARE(properties.appFont(), font);
+        QCOMPARE(changed.count(), 0);
+    }
+
+    void makeDefaultKeepsShownValues()
+    {
+        AppProperties properties;
+        AppPropertiesWidget page(&properties);
+        const QString shown = page.findChild<QLineEdit *>("showLocationLineEdit")->text();
+        QTest::mouseClick(page.findChild<QPushButton *>("defaultSettingsPushButton"), Qt::LeftButton);
+        QVERIFY(AppProperties::appSettings().contains("appsettings/default"));
+        QCOMPARE(page.findChild<QLineEdit *>("showLocationLineEdit")->text(), shown);
     }
 
     // Cancelled dialogs give nothing to store; an accepted folder dialog

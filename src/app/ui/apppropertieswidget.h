@@ -19,10 +19,6 @@ class QSpinBox;
 // typed in it; emptying the field after an edit removes the password.
 // Cancelled folder and font dialogs store nothing.
 //
-// First form: the settings object does not hold the modes, theme, font,
-// folders and flags yet; their controls are built and stay disabled until
-// it does.
-//
 // Thread: GUI thread, like `AppProperties`.
 class AppPropertiesWidget : public QWidget
 {
@@ -51,6 +47,29 @@ public slots:
     void on_customLoggingServerLineEdit_editingFinished();
     void on_padTimerCheckbox_clicked();
     void on_padPlaybackCheckbox_clicked();
+    void on_appModeCombo_currentIndexChanged(const QString &text);
+    void on_windowModeCombo_currentIndexChanged(const QString &text);
+    void on_numberOfWindowsSpinBox_valueChanged(int value);
+    void on_themeComboBox_currentIndexChanged(const QString &text);
+    void on_changeFontButton_clicked();
+    void on_appSettingsLocationLineEdit_editingFinished();
+    void on_showLocationLineEdit_editingFinished();
+    void on_libraryExportLocationLineEdit_editingFinished();
+    void on_recordsLocationLineEdit_editingFinished();
+    void on_backupFilesLocationLineEdit_editingFinished();
+    void on_logFilesLocationLineEdit_editingFinished();
+    void on_appSettingsLocationButton_clicked();
+    void on_browseShowLocationButton_clicked();
+    void on_browseLibraryExportLocationButton_clicked();
+    void on_browseRecordsLocationButton_clicked();
+    void on_browseBackupFilesLocationButton_clicked();
+    void on_browseLogFilesLocationButton_clicked();
+    void on_combineTreeCuesCheckBox_clicked();
+    void on_enableCollisionDetectioncheckBox_clicked();
+    void on_debugConsoleCheckBox_clicked();
+    void on_consoleModeCheckbox_clicked();
+    void on_appInterfaceReloadButton_clicked();
+    void on_defaultSettingsPushButton_clicked();
 
 private:
     QLineEdit *addLineRow(QGridLayout *grid, int row, const QString &label, const QString &name);
@@ -58,6 +77,10 @@ private:
     QCheckBox *addCheckRow(QGridLayout *grid, int row, const QString &text, const QString &name);
     QComboBox *addComboRow(QGridLayout *grid, int row, const QString &label, const QString &name);
     void loadPadFlags();
+    // The folder row `index` (kFolderRows order): its field, and its setter.
+    QLineEdit *folderField(int index) const;
+    void storeFolder(int index, const QString &folder);
+    void browseFolder(int index);
 
     QPointer<AppProperties> m_properties; // not owned
     // Set while the page fills its combo boxes; their slots then do nothing.
@@ -70,6 +93,12 @@ private:
     QLineEdit *m_linkIp = nullptr;
     QLineEdit *m_customLoggingUrl = nullptr;
     QComboBox *m_appMode = nullptr;
+    QComboBox *m_windowMode = nullptr;
+    QComboBox *m_theme = nullptr;
+    QCheckBox *m_combineTreeCues = nullptr;
+    QCheckBox *m_collisionDetection = nullptr;
+    QCheckBox *m_debugConsole = nullptr;
+    QCheckBox *m_consoleMode = nullptr;
     QSpinBox *m_windowCount = nullptr;
     QCheckBox *m_padTimer = nullptr;
     QCheckBox *m_padPlayback = nullptr;
