@@ -1,8 +1,11 @@
 #include <QtTest>
 
+#include "core/utils.h"
 #include "cues/cue.h"
 #include "cues/target.h"
 #include "framework/cueworld.h"
+#include "motion/axis.h"
+#include "motion/construct.h"
 #include "motion/device.h"
 #include "motion/motionmodbus.h"
 
@@ -174,6 +177,46 @@ private slots:
         QCOMPARE(points.at(index)->timeMs(), qint64(times.at(index)));
         points.at(index)->trigger(now);
         QCOMPARE(points.at(index)->status(), status);
+    }
+
+    // Points at 0 ms (position 0) and 1000 ms (position 1000), axis at 0:
+    // early in the segment the axis is sent towards its maxposition; half
+    // way the curve is more than 50 away and the point fails.
+    void streamingStep_data()
+    {
+        QTest::addColumn<int>("now");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("10 ms") << 10 << false;
+        QTest::newRow("500 ms") << 500 << true;
+    }
+    void streamingStep()
+    {
+        QFETCH(int, now);
+        QFETCH(bool, fails);
+        CueWorld world;
+        world.construct->setStatusLevel(Utils::StatusOK);
+        Axis *axis = world.construct->getAxis(Axis::Circuit);
+        QVERIFY(axis);
+        axis->setSetting(Axis::Active, true, false);
+        QList<Cue *> points;
+        std::vector<std::unique_ptr<Cue>> owned;
+        for (int ms : {0, 1000}) {
+            owned.emplace_back(new Cue(nullptr, QStringLiteral("Point"), Cue::TimeLineKind, &points, nullptr,
+                                       &world.settings, QString()));
+            owned.back()->setTime(QStringLiteral("00:00:0%1.000").arg(ms / 1000), false);
+            owned.back()->setAxisTargetValue(world.construct, Axis::Circuit, Target::Position, ms, false);
+        }
+        const double wanted = points.at(1)->targetAt(0)->parameter(Target::Position);
+        QVERIFY(wanted > 100);
+        QSignalSpy error(points.at(0), &Cue::cueError);
+        const double before = axis->targetPosition();
+        points.at(0)->trigger(now);
+        QCOMPARE(error.count(), fails ? 1 : 0);
+        QCOMPARE(points.at(0)->status(), int(fails ? Cue::Interrupted : Cue::Triggered));
+        if (fails)
+            QCOMPARE(axis->targetPosition(), before);
+        else
+            QCOMPARE(axis->targetPosition(), axis->getSetting(Axis::MaxPosition).toDouble());
     }
 };
 
