@@ -2,10 +2,13 @@
 
 #include "core/utils.h"
 #include "cues/cue.h"
+#include "cues/target.h"
 #include "cues/timecue.h"
 #include "cues/timeline.h"
 #include "cues/timerengine.h"
 #include "framework/cueworld.h"
+#include "motion/device.h"
+#include "motion/engine.h"
 
 #include <thread>
 
@@ -300,6 +303,28 @@ private slots:
         engine.join();
         QCOMPARE(show.timer.time(), 200);
         QTRY_COMPARE_WITH_TIMEOUT(cue->status(), int(Cue::Completed), 10000);
+    }
+
+    // The real engine steps the timer: a time cue at 5000 ms moves its
+    // device in the tick whose range covers 5000 ms, not before.
+    void engineTickFiresCue()
+    {
+        Engine::setStartDelayForTests(24 * 3600 * 1000);
+        Show show;
+        Engine engine(false, &show.world.items, &show.timer, nullptr);
+        Cue *cue = show.cueAt(5000);
+        cue->setDeviceTargetValue(show.world.device, 0, 400, false);
+        const double wanted = cue->targetAt(0)->parameter(0);
+        show.load();
+        show.timer.playLoaded(false);
+        while (show.timer.time() < 4980)
+            engine.tick(engine.period());
+        QVERIFY(show.world.device->targetPosition() != wanted);
+        QCOMPARE(cue->status(), int(Cue::Loaded));
+        engine.tick(engine.period());
+        QCOMPARE(show.timer.time(), 5000);
+        QCOMPARE(cue->status(), int(Cue::Triggered));
+        QCOMPARE(show.world.device->targetPosition(), wanted);
     }
 
     // A removed cue leaves the lists and a pending organisation.
