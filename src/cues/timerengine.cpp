@@ -204,20 +204,27 @@ void TimerEngine::failCheckpoint()
     emit serverRemoteCommand(QStringLiteral("timer-error"), kTimerError);
 }
 
+bool TimerEngine::beginPlay(const QString &command, bool timeCuesOnly, bool remote)
+{
+    if (remote) {
+        emit clientRemoteCommand(command, QJsonObject());
+        return false;
+    }
+    if (m_playing.load())
+        return false;
+    m_playing = true;
+    if (checkpointFails(timeCuesOnly)) {
+        failCheckpoint();
+        return false;
+    }
+    return true;
+}
+
 void TimerEngine::playLoaded(bool remote)
 {
     const QString command = QStringLiteral("timer-play-loaded");
-    if (remote) {
-        emit clientRemoteCommand(command, QJsonObject());
+    if (!beginPlay(command, true, remote))
         return;
-    }
-    if (m_playing.load())
-        return;
-    m_playing = true;
-    if (checkpointFails(true)) {
-        failCheckpoint();
-        return;
-    }
     setStatus(Playing);
     m_statusText = QStringLiteral("Timer Playing (Loaded Cues Only)");
     emit statusUpdate();
@@ -237,17 +244,8 @@ void TimerEngine::playLoaded(bool remote)
 void TimerEngine::playAll(bool remote)
 {
     const QString command = QStringLiteral("timer-play-all");
-    if (remote) {
-        emit clientRemoteCommand(command, QJsonObject());
+    if (!beginPlay(command, false, remote))
         return;
-    }
-    if (m_playing.load())
-        return;
-    m_playing = true;
-    if (checkpointFails(false)) {
-        failCheckpoint();
-        return;
-    }
     const int now = m_time.load();
     // Cues paused within the last organisation window may still stand in
     // the triggered list; they are holding all the same.

@@ -117,6 +117,9 @@ private:
     // The part of a step that touches cues; timer thread.
     void runRange(int from, int to);
     bool checkpointFails(bool timeCuesOnly) const;
+    // The common start of both plays: the remote form, already playing, and
+    // the checkpoint test; true when the play goes on.
+    bool beginPlay(const QString &command, bool timeCuesOnly, bool remote);
     void failCheckpoint();
     void setStatus(int status);
     void echo(const QString &command, const QJsonObject &data = QJsonObject());

@@ -16,16 +16,6 @@
 // device status records directly.
 namespace {
 
-constexpr int kWarningAlarm = 0x10;
-
-void report(Device *device, int position, int alarmWord = 0)
-{
-    MotionModbus::StatusData data;
-    data.position = position;
-    data.alarmWord = alarmWord;
-    device->modbusStatusUpdated(data);
-}
-
 struct Run
 {
     CueWorld world;
@@ -63,7 +53,7 @@ private slots:
         Run run;
         if (withTarget) {
             const int wanted = run.target(run.world.device, 501);
-            report(run.world.device, wanted - 1);
+            reportDrive(run.world.device, wanted - 1);
         }
         QList<int> order; // status at each end signal, then after
         connect(run.cue, &Cue::cueIsDone, run.cue, [&] { order << run.cue->status(); });
@@ -78,8 +68,8 @@ private slots:
     void warningRefusesRun()
     {
         Run run;
-        report(run.world.device, 0, kWarningAlarm);
-        report(run.world.otherDevice, 0);
+        reportDrive(run.world.device, 0, kDriveWarningAlarm);
+        reportDrive(run.world.otherDevice, 0);
         QCOMPARE(run.world.device->status(), int(Utils::StatusWarning));
         const int other = run.target(run.world.otherDevice, 700);
         const int wanted = run.target(run.world.device, 300);
@@ -111,7 +101,7 @@ private slots:
         QFETCH(int, notCompleted);
         Run run;
         Device *device = run.world.device;
-        report(device, 0);
+        reportDrive(device, 0);
         const int wanted = run.target(device, 400);
         QSignalSpy doneSpy(run.cue, &Cue::cueIsDone);
         QSignalSpy notCompletedSpy(run.cue, &Cue::cueNotCompleted);
@@ -122,7 +112,7 @@ private slots:
             device->move(QUuid(), wanted + 50, 100, 100, 100, 0, false);
         else if (between == 2)
             run.cue->pause();
-        report(device, wanted);
+        reportDrive(device, wanted);
         emit device->onTarget(device);
         QCOMPARE(run.cue->status(), status);
         QCOMPARE(doneSpy.count(), done);
@@ -133,11 +123,11 @@ private slots:
     void watchedErrorStops()
     {
         Run run;
-        report(run.world.device, 0);
+        reportDrive(run.world.device, 0);
         run.target(run.world.device, 400);
         QSignalSpy error(run.cue, &Cue::cueError);
         run.cue->trigger(0);
-        report(run.world.device, 100, kWarningAlarm);
+        reportDrive(run.world.device, 100, kDriveWarningAlarm);
         QCOMPARE(error.count(), 1);
         QCOMPARE(run.cue->status(), int(Cue::Interrupted));
         QVERIFY(!run.cue->isRunning());

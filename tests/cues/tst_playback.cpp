@@ -16,16 +16,6 @@
 // have no drive link; a test plays the drive by handing status records.
 namespace {
 
-constexpr int kWarningAlarm = 0x10;
-
-void report(Device *device, int position, int alarmWord = 0)
-{
-    MotionModbus::StatusData data;
-    data.position = position;
-    data.alarmWord = alarmWord;
-    device->modbusStatusUpdated(data);
-}
-
 struct Show
 {
     CueWorld world;
@@ -130,8 +120,8 @@ private slots:
         Show show;
         Device *hoist = show.world.device;
         Device *other = show.world.otherDevice;
-        report(hoist, 0);
-        report(other, 0);
+        reportDrive(hoist, 0);
+        reportDrive(other, 0);
         Cue *a = show.add(nullptr, "A");
         Cue *b = show.add(a, "B");
         Cue *c = show.add(a, "C");
@@ -155,16 +145,16 @@ private slots:
                                   " is Greater than 1500"}));
         QCOMPARE(show.pb->status(), 0);
 
-        report(other, 1500);
+        reportDrive(other, 1500);
         emit other->positionChanged(other);
         QCOMPARE(c->status(), int(Cue::Holding));
-        report(other, 1501);
+        reportDrive(other, 1501);
         emit other->positionChanged(other);
         QVERIFY(show.pb->history().contains(QStringLiteral("Playing C")));
         QCOMPARE(show.pb->holdingCount(), 0);
         QCOMPARE(c->status(), int(Cue::Completed)); // no targets
 
-        report(hoist, wanted);
+        reportDrive(hoist, wanted);
         emit hoist->onTarget(hoist);
         QCOMPARE(b->status(), int(Cue::Completed));
         QVERIFY(show.lastLine().contains("Changed trigger master cue to A"));
@@ -200,7 +190,7 @@ private slots:
         show.command("playback-set-master-cue", {{"cueuuid", a->uuidText()}});
         show.command("playback-play");
         QCOMPARE(show.pb->holdingCount(), 1);
-        report(other, position); // the device announces its new position
+        reportDrive(other, position); // the device announces its new position
         QCOMPARE(show.pb->holdingCount(), released ? 0 : 1);
     }
 
@@ -211,8 +201,8 @@ private slots:
         Show show;
         Device *hoist = show.world.device;
         Device *other = show.world.otherDevice;
-        report(hoist, 0);
-        report(other, 0);
+        reportDrive(hoist, 0);
+        reportDrive(other, 0);
         Cue *a = show.add(nullptr, "A");
         Cue *b = show.add(a, "B");
         Cue *c = show.add(a, "C");
@@ -224,12 +214,12 @@ private slots:
         QCOMPARE(show.pb->runningCount(), 2);
 
         hoist->move(QUuid(), bWanted + 100, 100, 100, 100, 0, false);
-        report(hoist, bWanted + 100);
+        reportDrive(hoist, bWanted + 100);
         emit hoist->onTarget(hoist);
         QCOMPARE(show.lastLine(), QStringLiteral("B is not Completed"));
         QCOMPARE(show.pb->status(), 0);
 
-        report(other, 100, kWarningAlarm);
+        reportDrive(other, 100, kDriveWarningAlarm);
         QCOMPARE(show.lastLine(), QStringLiteral("C is in Error"));
         QCOMPARE(show.pb->status(), 2);
         QCOMPARE(show.pb->runningCount(), 0);
@@ -241,7 +231,7 @@ private slots:
     void playTwiceHandledOnce()
     {
         Show show;
-        report(show.world.device, 0);
+        reportDrive(show.world.device, 0);
         Cue *a = show.add(nullptr, "A");
         const int wanted = show.moveTo(a, show.world.device, 400);
         show.command("playback-set-master-cue", {{"cueuuid", a->uuidText()}});
@@ -249,7 +239,7 @@ private slots:
         show.command("playback-play");
         QCOMPARE(show.pb->runningCount(), 2);
         const int before = show.pb->history().size();
-        report(show.world.device, wanted);
+        reportDrive(show.world.device, wanted);
         emit show.world.device->onTarget(show.world.device);
         QCOMPARE(show.pb->history().size(), before + 3);
         QCOMPARE(show.pb->runningCount(), 0);
@@ -310,7 +300,7 @@ private slots:
     void removalAndCreation()
     {
         Show show;
-        report(show.world.device, 0);
+        reportDrive(show.world.device, 0);
         Cue *a = show.add(nullptr, "A");
         Cue *b = show.add(a, "B");
         show.moveTo(a, show.world.device, 400);
