@@ -35,6 +35,16 @@ struct Show
         cue->setDeviceTargetValue(device, Target::Position, position, false);
         return int(cue->deviceTarget(device)->parameter(Target::Position));
     }
+    // Autorun cue A with children B and C; both devices report position 0.
+    void autorunTree(Cue **a, Cue **b, Cue **c)
+    {
+        reportDrive(world.device, 0);
+        reportDrive(world.otherDevice, 0);
+        *a = add(nullptr, "A");
+        *b = add(*a, "B");
+        *c = add(*a, "C");
+        (*a)->setAutorun(true, false);
+    }
     void command(const QString &command, QJsonObject data = {})
     {
         data.insert("playback", pb->id());
@@ -120,12 +130,8 @@ private slots:
         Show show;
         Device *hoist = show.world.device;
         Device *other = show.world.otherDevice;
-        reportDrive(hoist, 0);
-        reportDrive(other, 0);
-        Cue *a = show.add(nullptr, "A");
-        Cue *b = show.add(a, "B");
-        Cue *c = show.add(a, "C");
-        a->setAutorun(true, false);
+        Cue *a, *b, *c;
+        show.autorunTree(&a, &b, &c);
         Cue::HoldCondition hold;
         hold.device = other;
         hold.activeWhen = Cue::Greater;
@@ -201,12 +207,8 @@ private slots:
         Show show;
         Device *hoist = show.world.device;
         Device *other = show.world.otherDevice;
-        reportDrive(hoist, 0);
-        reportDrive(other, 0);
-        Cue *a = show.add(nullptr, "A");
-        Cue *b = show.add(a, "B");
-        Cue *c = show.add(a, "C");
-        a->setAutorun(true, false);
+        Cue *a, *b, *c;
+        show.autorunTree(&a, &b, &c);
         const int bWanted = show.moveTo(b, hoist, 400);
         show.moveTo(c, other, 400);
         show.command("playback-set-master-cue", {{"cueuuid", a->uuidText()}});
@@ -315,6 +317,31 @@ private slots:
         show.tree.removeCue(a, false);
         QCOMPARE(show.pb->masterCue(), nullptr);
         QCOMPARE(show.pb->runningCount(), 0);
+    }
+
+    // A store playback advances its trigger cue through the store and
+    // wraps; editing one of its cues keeps the store loaded.
+    void storeRunWrapsAndSurvivesEdits()
+    {
+        Show show;
+        show.times.addNewStore(false);
+        TimeCue::TimeCueStore *store = show.times.stores().last();
+        Cue *first = show.times.addCue(store, false);
+        Cue *second = show.times.addCue(store, false);
+        show.command("playback-set-store", {{"storeuuid", Utils::uuidToText(store->uuid)}});
+        QCOMPARE(show.pb->currentCue(), first);
+        show.command("playback-play");
+        QCOMPARE(show.pb->currentCue(), second);
+        show.command("playback-play");
+        QCOMPARE(show.pb->currentCue(), first);
+        QCOMPARE(show.lastLine(), second->name() + " is Done---Changed trigger cue to " + first->name());
+        second->setName("Renamed", false);
+        QCOMPARE(show.pb->store(), store);
+        QCOMPARE(show.pb->state(), 0);
+        QCOMPARE(show.pb->cueList().size(), 2);
+        show.times.removeStore(store, false);
+        QCOMPARE(show.pb->store(), nullptr);
+        QCOMPARE(show.pb->cueList().size(), 0);
     }
 
     // The history keeps the last 1,000 entries.
