@@ -4,6 +4,7 @@
 #include "cues/cue.h"
 #include "cues/target.h"
 #include "framework/cueworld.h"
+#include "io/io.h"
 #include "motion/axis.h"
 #include "motion/construct.h"
 #include "motion/device.h"
@@ -62,6 +63,27 @@ private slots:
         QCOMPARE(order, (QList<int>{Cue::Triggered, Cue::Completed}));
         QVERIFY(!run.cue->isRunning());
         QVERIFY(run.cue->isAtTargets());
+    }
+
+    // An IO output switched on completes the cue; one switched off leaves
+    // it waiting.
+    void ioOutputTarget_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("status");
+        QTest::newRow("on") << int(IO::On) << int(Cue::Completed);
+        QTest::newRow("off") << int(IO::Off) << int(Cue::Triggered);
+    }
+    void ioOutputTarget()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, status);
+        Run run;
+        run.cue->setIoTriggerMode(run.world.io, run.world.output, mode, false);
+        QCOMPARE(run.cue->targetCount(), 1);
+        run.cue->trigger(0);
+        QCOMPARE(run.cue->status(), status);
+        QCOMPARE(run.world.io->getDigitalOutputActive(run.world.output), mode == IO::On);
     }
 
     // A target device in Warning: interrupted, cueError, and no device moves.
