@@ -142,15 +142,20 @@ void TimerEngine::runRange(int from, int to)
     if (!m_playing.load())
         return;
     const QList<Cue *> triggered = m_triggered;
+    // A cue that fails stops the timer; nothing after it is triggered.
     for (Cue *cue : triggered) {
         if (isPoint(cue) && pointRuns(cue) && cue->timeMs() <= to)
             cue->trigger(to);
+        if (!m_playing.load())
+            return;
     }
     const QList<Cue *> toTrigger = m_toTrigger;
     for (Cue *cue : toTrigger) {
         if (isPoint(cue)) {
             if (pointRuns(cue) && cue->timeMs() <= to)
                 cue->trigger(to);
+            if (!m_playing.load())
+                return;
             continue;
         }
         const qint64 at = cue->timeMs();
@@ -164,6 +169,8 @@ void TimerEngine::runRange(int from, int to)
             return;
         }
         cue->trigger(0);
+        if (!m_playing.load())
+            return;
     }
     m_lastTime.store(to);
     emit timerChanged();
@@ -237,6 +244,9 @@ void TimerEngine::playLoaded(bool remote)
             cue->setSkipped();
         else if (cue->timeMs() == now)
             cue->trigger(now);
+        // A cue that failed has stopped the timer, which said so.
+        if (!m_playing.load())
+            return;
     }
     echo(command);
 }
@@ -251,14 +261,19 @@ void TimerEngine::playAll(bool remote)
     // the triggered list; they are holding all the same.
     const QList<Cue *> cues = m_toTrigger + m_triggered;
     for (Cue *cue : cues) {
+        // A timeline point runs from the present show time.
+        const qint64 at = isPoint(cue) ? now : 0;
         if (cue->status() == Cue::Holding) {
-            cue->trigger(0);
+            cue->trigger(at);
         } else if (cue->status() == Cue::Loaded) {
             if (cue->timeMs() < now)
                 cue->setSkipped();
             else if (cue->timeMs() == now)
-                cue->trigger(0);
+                cue->trigger(at);
         }
+        // A cue that failed has stopped the timer, which said so.
+        if (!m_playing.load())
+            return;
     }
     setStatus(Playing);
     m_statusText = QStringLiteral("Timer Playing all Cues (holding and loaded)");

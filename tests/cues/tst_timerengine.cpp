@@ -7,6 +7,8 @@
 #include "cues/timeline.h"
 #include "cues/timerengine.h"
 #include "framework/cueworld.h"
+#include "motion/axis.h"
+#include "motion/construct.h"
 #include "motion/device.h"
 #include "motion/engine.h"
 
@@ -168,6 +170,33 @@ private slots:
             QCOMPARE(show.timer.lastTime(), 980); // the failing step ends at once
     }
 
+    // A cue that fails while a play starts it stops the timer for good:
+    // stopped, the error text, "timer-error" and no play echo.
+    void cueErrorDuringPlay_data()
+    {
+        QTest::addColumn<bool>("all");
+        QTest::newRow("play all") << true;
+        QTest::newRow("play loaded") << false;
+    }
+    void cueErrorDuringPlay()
+    {
+        QFETCH(bool, all);
+        Show show;
+        reportDrive(show.world.device, 0, kDriveWarningAlarm);
+        Cue *cue = show.cueAt(0);
+        cue->setDeviceTargetValue(show.world.device, 0, 400, false);
+        show.load();
+        if (all)
+            show.timer.playAll(false);
+        else
+            show.timer.playLoaded(false);
+        QCOMPARE(cue->status(), int(Cue::Interrupted));
+        QVERIFY(!show.timer.isPlaying());
+        QCOMPARE(show.timer.status(), 2);
+        QVERIFY(show.timer.statusText().startsWith("Cue Error"));
+        QCOMPARE(show.echoes, (QStringList{"timer-error", "timer-stop"}));
+    }
+
     // Pause holds only running cues; stop while paused interrupts them and
     // sets stopped; play all does not re-run completed or skipped cues.
     void pauseHoldsOnlyRunningCues()
@@ -325,6 +354,50 @@ private slots:
         QCOMPARE(show.timer.time(), 5000);
         QCOMPARE(cue->status(), int(Cue::Triggered));
         QCOMPARE(show.world.device->targetPosition(), wanted);
+    }
+
+    // A timeline store streams a construct's circuit axis along its first
+    // segment through the real engine: the axis follows the curve without
+    // leaving it by more than 50.
+    void engineStreamsTimeline()
+    {
+        Engine::setStartDelayForTests(24 * 3600 * 1000);
+        Show show;
+        show.world.construct->setStatusLevel(Utils::StatusOK);
+        Axis *axis = show.world.construct->getAxis(Axis::Circuit);
+        axis->setSetting(Axis::Active, true, false);
+        Engine engine(false, &show.world.items, &show.timer, nullptr);
+        show.lines.addNewStore(false);
+        TimeLine::TimeLineStore *store = show.lines.stores().last();
+        QList<Cue *> points;
+        for (int i = 0; i < 4; ++i) {
+            Cue *point = show.lines.addCue(store, false);
+            point->setTime(TimerEngine::timeToText(i * 1000, false), false);
+            point->setAxisTargetValue(show.world.construct, Axis::Circuit, Target::Position, 100 + i * 200,
+                                      false);
+            points << point;
+        }
+        const double start = points.first()->targetAt(0)->parameter(Target::Position);
+        axis->reference(start, false);
+        for (int i = 0; i < 50 && axis->positionWithoutOffset() != start; ++i) {
+            engine.tick(engine.period());
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(axis->positionWithoutOffset(), start);
+        show.lines.loadStore(store, false);
+        show.timer.organiseCues();
+        QSignalSpy errors(&show.timer, &TimerEngine::serverRemoteCommand);
+        show.timer.playAll(false);
+        for (int i = 0; i < 45 && show.timer.isPlaying(); ++i) {
+            engine.tick(engine.period());
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(show.timer.isPlaying(), qPrintable(show.timer.statusText()));
+        QCOMPARE(show.timer.time(), 900);
+        QCOMPARE(points.at(0)->status(), int(Cue::Triggered));
+        const double p1 = points.at(1)->targetAt(0)->parameter(Target::Position);
+        QVERIFY(axis->positionWithoutOffset() > start + (p1 - start) / 2);
+        QVERIFY(axis->positionWithoutOffset() < p1 + 50);
     }
 
     // A removed cue leaves the lists and a pending organisation.
