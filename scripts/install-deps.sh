@@ -9,6 +9,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   # Qt 5
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite
+  # tracking formulas of IO devices
+  qtscript5-dev
   # libraries
   libsodium-dev libmodbus-dev libmosquitto-dev
   # timecode input: audio streams and linear timecode decoding
@@ -17,6 +19,8 @@ packages=(
   fonts-dejavu-core
   # peers started by the tests
   influxdb mosquitto
+  # an independent MQTT client: publishes and records messages in the tests
+  mosquitto-clients
   # independent protocol peers written in Python (standard library only)
   python3
   # Art-Net node (OLA) and the Art-Net dissector (tshark, text2pcap)
