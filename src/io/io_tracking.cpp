@@ -72,15 +72,21 @@ bool IO::evaluateExpression(const QUuid &cell, int index)
     if (index < 0 || index > 5 || output == m_digitalOutputs.constEnd() || value == m_cellValues.end())
         return false;
     bool changed = false;
-    Utils::setIfChanged(int(m_formulas.evaluate(index, output->raw)), value->values[size_t(index)], changed);
+    Utils::setIfChanged(int(m_formulas.evaluate(output->raw)[size_t(index)]), value->values[size_t(index)],
+                        changed);
     return changed;
 }
 
 bool IO::evaluateCell(const QUuid &cell)
 {
+    const auto output = m_digitalOutputs.constFind(cell);
+    const auto value = m_cellValues.find(cell);
+    if (output == m_digitalOutputs.constEnd() || value == m_cellValues.end())
+        return false;
+    const TrackingData values = m_formulas.evaluate(output->raw);
     bool changed = false;
-    for (int index = 0; index < 6; ++index)
-        changed = evaluateExpression(cell, index) || changed;
+    for (size_t i = 0; i < 6; ++i)
+        Utils::setIfChanged(int(values[i]), value->values[i], changed);
     return changed;
 }
 
