@@ -1,6 +1,8 @@
 // Art-Net input benchmark: 16 Nets x 44 ArtDmx packets per second over
 // loopback, every channel changing in every packet, with 500 simulated
-// devices bound over the 512 command slots (device i to slot i % 512 + 1).
+// devices and 200 construct axes on their simulators bound over the 512
+// command slots (device i to slot i % 512 + 1, the z axis of construct j to
+// slot (500 + j) % 512 + 1).
 // The receiver and the command object run in their own worker thread as in
 // the back end; a sender thread paces the packets.
 //
@@ -9,8 +11,7 @@
 // quarter of the 20 ms engine tick; the 16 packets of a round are sent in
 // one burst, so the last of them waits for the 15 before it); and the cost
 // of a watchdog tick, steady and at the stop of everything, as a share of
-// its 100 ms period. Construct axes are not bound yet: the axis has no move
-// and stop of its own so far.
+// its 100 ms period.
 //
 //   ../shared/tools/isolated build/bench/bench_artnet [seconds, default 10]
 
@@ -19,6 +20,9 @@
 #include "comms/artdmxcommand.h"
 #include "comms/artnetserver.h"
 #include "core/showsettings.h"
+#include "core/utils.h"
+#include "motion/axis.h"
+#include "motion/construct.h"
 #include "motion/device.h"
 #include "motion/items.h"
 #include "motion/motioncontrol.h"
@@ -41,6 +45,7 @@ constexpr quint16 Port = 36454;
 constexpr int Nets = 16;
 constexpr int Rate = 44;
 constexpr int Devices = 500;
+constexpr int Axes = 200;
 
 qint64 nowNs()
 {
@@ -99,6 +104,15 @@ int main(int argc, char **argv)
         device->setSetting(Device::MaxPosition, 10000, false);
         device->setSetting(Device::ArtDmxSlot, i % ArtDMXCommand::SlotCount + 1, false);
         device->applySimulationMode();
+    }
+    for (int j = 0; j < Axes; ++j) {
+        Construct *construct = items->addConstruct(false);
+        construct->setStatusLevel(Utils::StatusOK);
+        Axis *axis = construct->axes().at(Axis::Z);
+        axis->setSetting(Axis::Active, true, false);
+        axis->setSetting(Axis::MinPosition, 0, false);
+        axis->setSetting(Axis::MaxPosition, 10000, false);
+        axis->setSetting(Axis::ArtDmxSlot, (Devices + j) % ArtDMXCommand::SlotCount + 1, false);
     }
     ArtNetServer *server = new ArtNetServer(nullptr, Port);
     ArtDMXCommand *command = new ArtDMXCommand(server, items);
@@ -175,7 +189,7 @@ int main(int argc, char **argv)
                 steady.push_back(double(nowNs() - t0) / 1e6);
             }
             // Armed 1500 ms and stepped once above: the 14th tick now stops
-            // every bound device; the dearest tick is that one.
+            // every bound device and axis; the dearest tick is that one.
             for (int tick = 0; tick < 15; ++tick) {
                 const qint64 t0 = nowNs();
                 command->timeout();
@@ -185,8 +199,8 @@ int main(int argc, char **argv)
         Qt::BlockingQueuedConnection);
 
     const int expected = seconds * Rate * Nets;
-    std::printf("Art-Net input: %d Nets x %d packets/s, %d devices over %d slots, %d s\n", Nets, Rate,
-                Devices, ArtDMXCommand::SlotCount, seconds);
+    std::printf("Art-Net input: %d Nets x %d packets/s, %d devices and %d axes over %d slots, %d s\n", Nets,
+                Rate, Devices, Axes, ArtDMXCommand::SlotCount, seconds);
     std::printf("packets handled            %d of %d sent\n", handled, expected);
     std::printf("worker CPU share           %.1f %%   (target <= 10 %%)\n",
                 100.0 * double(cpuEnd - cpuStart) / wallNs);

@@ -83,6 +83,8 @@ Result measure(int links, int seconds)
             all.back().get(), &MotionModbus::messageReceived, all.back().get(),
             [count](MotionModbus::StatusData) { count->fetch_add(1); }, Qt::DirectConnection);
     }
+    // The links start their threads from this thread's event loop.
+    QCoreApplication::processEvents();
     // Every link connected and past its first cycles.
     QElapsedTimer startup;
     startup.start();

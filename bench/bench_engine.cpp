@@ -6,13 +6,18 @@
 //
 // Prints, per device count, p50 / p99 / max of the tick's work (µs) and of
 // the start-to-start interval (ms), the late ticks, and the engine's
-// "busy-avg". Targets: p99 work under 2 ms at 500 devices; p99 interval
-// within 20 ± 1 ms on an otherwise idle machine.
+// "busy-avg", each once on an otherwise idle machine and once loaded with
+// one busy process per core, and whether the engine got real-time
+// scheduling. Targets: p99 work under 2 ms at 500 devices; p99 interval
+// within 20 ± 1 ms idle; with real-time scheduling granted, loaded p99
+// interval within 20 ± 0.5 ms and loaded p99 work at most 2 ms at 500
+// devices.
 //
 //   ../shared/tools/isolated build/bench/bench_engine [seconds per run, default 6]
 
 #include "benchcommon.h"
 #include "benchstats.h"
+#include "core/realtimescheduling.h"
 #include "core/showsettings.h"
 #include "motion/device.h"
 #include "motion/engine.h"
@@ -26,7 +31,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <vector>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,7 +48,42 @@ struct Samples
     std::atomic_int count{0};
 };
 
-void run(int devices, int seconds)
+// One busy process per core, at normal priority, for the loaded runs. The
+// children only spin; they are ended by their process ids.
+class BusyLoad
+{
+public:
+    explicit BusyLoad(int processes)
+    {
+        for (int i = 0; i < processes; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlive the benchmark
+                if (getppid() == 1)
+                    _exit(0);
+                volatile unsigned long spin = 0;
+                for (;;)
+                    spin = spin + 1;
+            }
+            if (pid > 0)
+                m_children.push_back(pid);
+        }
+    }
+    ~BusyLoad()
+    {
+        for (pid_t pid : m_children)
+            kill(pid, SIGKILL);
+        for (pid_t pid : m_children)
+            waitpid(pid, nullptr, 0);
+    }
+    BusyLoad(const BusyLoad &) = delete;
+    BusyLoad &operator=(const BusyLoad &) = delete;
+
+private:
+    std::vector<pid_t> m_children;
+};
+
+void run(int devices, int seconds, bool loaded)
 {
     ShowSettings settings;
     Items items(false, &settings, nullptr);
@@ -68,8 +114,13 @@ void run(int devices, int seconds)
         samples.count = i + 1;
     });
 
-    QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
-    QCoreApplication::exec();
+    {
+        std::unique_ptr<BusyLoad> load;
+        if (loaded)
+            load = std::make_unique<BusyLoad>(int(sysconf(_SC_NPROCESSORS_ONLN)));
+        QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+    }
     const double busyAvg = engine->busyAvg();
     int active = 0;
     for (Device *device : *items.devices())
@@ -90,12 +141,13 @@ void run(int devices, int seconds)
             late += ms >= 24.0;
         }
     }
-    std::printf("%7d %6d %7d | %8.1f %8.1f %8.1f | %7.2f %7.2f %7.2f %7.2f | %5d | %8.2f\n", devices, active,
-                int(work.size()), percentile(work, 0.5), percentile(work, 0.99),
-                work.empty() ? 0.0 : *std::max_element(work.begin(), work.end()), percentile(interval, 0.5),
-                percentile(interval, 0.99),
+    std::printf("%-6s %7d %6d %7d | %8.1f %8.1f %8.1f | %7.2f %7.2f %7.2f %7.2f | %5d | %8.2f | %s\n",
+                loaded ? "loaded" : "idle", devices, active, int(work.size()), percentile(work, 0.5),
+                percentile(work, 0.99), work.empty() ? 0.0 : *std::max_element(work.begin(), work.end()),
+                percentile(interval, 0.5), percentile(interval, 0.99),
                 interval.empty() ? 0.0 : *std::min_element(interval.begin(), interval.end()),
-                interval.empty() ? 0.0 : *std::max_element(interval.begin(), interval.end()), late, busyAvg);
+                interval.empty() ? 0.0 : *std::max_element(interval.begin(), interval.end()), late, busyAvg,
+                RealtimeScheduling::granted(RealtimeScheduling::Engine) ? "yes" : "no");
     std::fflush(stdout);
 }
 
@@ -107,10 +159,15 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? qMax(2, QByteArray(argv[1]).toInt()) : 6;
 
-    std::printf("engine tick, %d s per run, period %d ms\n", seconds, Engine::DefaultPeriod);
-    std::printf("devices active   ticks |   work µs: p50      p99      max | interval ms: p50     p99     "
-                "min     max |  late | busy-avg\n");
-    for (int devices : {50, 200, 500})
-        run(devices, seconds);
+    const RealtimeScheduling::Plan plan = RealtimeScheduling::plan(RealtimeScheduling::ceiling());
+    std::printf("engine tick, %d s per run, period %d ms; real-time ceiling %d (engine SCHED_FIFO %d)\n",
+                seconds, Engine::DefaultPeriod, RealtimeScheduling::ceiling(), plan.engine);
+    std::printf(
+        "load   devices active   ticks |   work µs: p50      p99      max | interval ms: p50     p99     "
+        "min     max |  late | busy-avg | real-time\n");
+    for (bool loaded : {false, true}) {
+        for (int devices : {50, 200, 500})
+            run(devices, seconds, loaded);
+    }
     return 0;
 }

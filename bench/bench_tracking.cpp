@@ -1,9 +1,8 @@
 // Position tracking benchmark.
 //
 // Sender: one send for 500 devices, 200 constructs and 100 scenic objects,
-// all with media output: the engine-mutex hold of the copy (devices from a
-// real show container; constructs and scenic objects join the copy as
-// values), the PosiStageNet DATA build and the Kinesys build, each as a
+// all with media output, from a real show container: the engine-mutex hold
+// of the copy, the PosiStageNet DATA build and the Kinesys build, each as a
 // share of the 50 ms send period and of the 20 ms engine tick. Targets:
 // builds <= 2 % of 50 ms, mutex hold <= 1 % of 20 ms.
 //
@@ -17,7 +16,11 @@
 #include "comms/posistagenet.h"
 #include "comms/trackingsnapshot.h"
 #include "framework/trackingshow.h"
+#include "motion/axis.h"
+#include "motion/construct.h"
 #include "motion/device.h"
+#include "motion/items.h"
+#include "motion/scenicobject.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -75,32 +78,44 @@ void benchSender()
     TrackingShow show;
     for (int i = 0; i < 500; ++i)
         TrackingShow::setValues(show.addDevice(true), 1000 + i, 100, 50);
-
-    TrackingSnapshot full = TrackingSnapshot::collect(show.items(), false);
+    bool constructsOut = true;
     for (int i = 1; i <= 200; ++i) {
-        TrackingSnapshot::Object construct;
-        construct.listPosition = i;
-        for (int a = 0; a < 7; ++a)
-            construct.position[a] = 100.0 * a + i;
-        full.constructs.append(construct);
+        Construct *construct = show.addConstruct(true);
+        constructsOut = constructsOut && TrackingShow::setMediaOutput(construct, true);
+        const QList<Axis *> axes = construct->axes();
+        for (Axis *axis : axes)
+            TrackingShow::setValues(axis, 100.0 * axis->type() + i, 10, 5);
     }
-    for (int i = 1; i <= 100; ++i) {
-        TrackingSnapshot::Object scenic;
-        scenic.listPosition = i;
-        scenic.position[0] = i;
-        full.scenicObjects.append(scenic);
-    }
+    for (int i = 1; i <= 100; ++i)
+        show.addScenicObject(true)->setTrackedPosition(i, 0, 0, 0, 0, 0);
+
+    // The copy as the sender makes it. Should the constructs not yet carry a
+    // media output setting, their copy is timed in the same hold by hand.
+    const auto copy = [&show, constructsOut] {
+        TrackingSnapshot snapshot = TrackingSnapshot::collect(show.items(), false);
+        if (!constructsOut) {
+            QMutexLocker locker(show.items()->engineMutex());
+            const QList<Construct *> &constructs = *show.items()->constructs();
+            for (int i = 0; i < constructs.size(); ++i)
+                snapshot.constructs.append(
+                    TrackingSnapshot::constructObject(*constructs.at(i), i + 1, false));
+        }
+        return snapshot;
+    };
+    const TrackingSnapshot full = copy();
 
     PosiStageNet psn(nullptr, nullptr);
     Kinesys kinesys(nullptr, nullptr);
     const int psnPackets = psn.dataPackets(full).size();
     const int kinesysPackets = kinesys.writePackets(full).size();
-    std::printf("Sender: 500 devices, 200 constructs, 100 scenic objects; %d PosiStageNet DATA packets, "
-                "%d Kinesys packets per send\n\n",
-                psnPackets, kinesysPackets);
-    std::printf("%-34s %9s %9s %11s %11s\n", "", "p50 us", "p99 us", "p50 share", "p99 share");
-    row("engine-mutex hold (500 devices)", measure([&] { TrackingSnapshot::collect(show.items(), false); }),
-        20);
+    std::printf("Sender: %d devices, %d constructs, %d scenic objects; %d PosiStageNet DATA packets, "
+                "%d Kinesys packets per send\n",
+                full.devices.size(), full.constructs.size(), full.scenicObjects.size(), psnPackets,
+                kinesysPackets);
+    if (!constructsOut)
+        std::printf("(constructs have no media output setting yet: their copy is added by hand)\n");
+    std::printf("\n%-34s %9s %9s %11s %11s\n", "", "p50 us", "p99 us", "p50 share", "p99 share");
+    row("engine-mutex hold (whole copy)", measure([&] { copy(); }), 20);
     row("PosiStageNet DATA build", measure([&] { psn.dataPackets(full); }), 50);
     row("Kinesys build", measure([&] { kinesys.writePackets(full); }), 50);
     row("PosiStageNet INFO build (no names)", measure([&] { psn.infoPackets("Desk", full); }), 50);

@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   # build tools
   build-essential cmake ninja-build ccache pkg-config git
+  # fuzzing (scripts/fuzz.sh): clang with its libFuzzer and sanitizer runtimes
+  clang libclang-rt-14-dev
   # Qt 5
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite
   # tracking formulas of IO devices

@@ -3,21 +3,33 @@
 # network namespace that has only the loopback interface, so no test can
 # reach any machine but this one whatever address a device is given.
 #
-#   scripts/test.sh [ctest arguments...]     e.g. scripts/test.sh -L unit
+#   scripts/test.sh [--sanitize] [ctest arguments...]   e.g. scripts/test.sh -L unit
+#
+# --sanitize builds into build-sanitize with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs the same tests; any sanitizer report
+# fails the run. The only suppression is scripts/sanitizer/lsan.supp.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
-bash scripts/install-deps.sh
+preset=ci
+default_build="$root/build"
+sanitize=0
+if [ "${1:-}" = --sanitize ]; then
+  shift
+  sanitize=1
+  preset=sanitize
+  default_build="$root/build-sanitize"
+fi
 
-export CCACHE_BASEDIR="$root"
-export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
-export CCACHE_NOHASHDIR=1
-build="${TARVEL_BUILD_DIR:-$root/build}"
-# TARVEL_JOBS caps the build and test parallelism (default: every core).
-jobs="${TARVEL_JOBS:-$(nproc)}"
+# shellcheck source=scripts/common.sh
+source scripts/common.sh
+build="${TARVEL_BUILD_DIR:-$default_build}"
+if [ "$sanitize" = 1 ]; then
+  sanitizer_environment
+fi
 
-cmake --preset ci -B "$build" >/dev/null
+cmake --preset "$preset" -B "$build" >/dev/null
 # TARVEL_BUILD_TARGETS limits the build to some targets (while working on them).
 if [ -n "${TARVEL_BUILD_TARGETS:-}" ]; then
   # shellcheck disable=SC2086
@@ -26,30 +38,17 @@ else
   cmake --build "$build" --parallel "$jobs"
 fi
 
-# The namespace: our own shared tool when it is beside the checkout,
-# otherwise the same steps here.
-isolated="$root/../shared/tools/isolated"
-run_isolated() {
-  if [ "${TARVEL_ISOLATED:-}" = 1 ]; then
-    "$@"
-  elif [ -x "$isolated" ]; then
-    "$isolated" "$@"
-  else
-    local unshare_args=(--net)
-    if [ "$(id -u)" -ne 0 ]; then unshare_args=(--map-root-user --net); fi
-    if ! unshare "${unshare_args[@]}" true 2>/dev/null; then
-      echo "test.sh: cannot create a loopback-only network namespace (unshare --net failed); refusing to run tests unisolated" >&2
-      exit 97
-    fi
-    unshare "${unshare_args[@]}" -- bash -c '
-      set -e
-      ip link set lo up
-      ip link set lo multicast on
-      ip route add 224.0.0.0/4 dev lo
-      ip route add broadcast 255.255.255.255 dev lo table local 2>/dev/null || ip route add 255.255.255.255/32 dev lo
-      export TARVEL_ISOLATED=1
-      exec "$@"' isolated "$@"
-  fi
-}
+status=0
+run_isolated ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" || status=$?
 
-run_isolated ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+if [ "$sanitize" = 1 ]; then
+  # A report from a process whose exit status nobody checks (a child of a
+  # test) still fails the run.
+  log="$build/Testing/Temporary/LastTest.log"
+  if [ -f "$log" ] && grep -Eq "ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:" "$log"; then
+    echo "test.sh: sanitizer reports in $log:" >&2
+    grep -E "ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:" "$log" | head -20 >&2
+    [ "$status" -ne 0 ] || status=1
+  fi
+fi
+exit "$status"

@@ -2,6 +2,8 @@
 
 #include "comms/artnetcodec.h"
 #include "comms/artnetserver.h"
+#include "motion/axis.h"
+#include "motion/construct.h"
 #include "motion/device.h"
 #include "motion/items.h"
 
@@ -117,14 +119,15 @@ int ArtDMXCommand::scale(double raw, double fullScale, double min, double max)
     return int(low + std::trunc(raw / fullScale * span));
 }
 
-ArtDMXCommand::Limits ArtDMXCommand::limitsOf(const Device *device)
+// Devices and axes name their limit settings alike (with their own indexes).
+template <typename Object> ArtDMXCommand::Limits ArtDMXCommand::limitsOf(const Object *object)
 {
-    return {settingNumber(device->getSetting(Device::MinPosition)),
-            settingNumber(device->getSetting(Device::MaxPosition)),
-            settingNumber(device->getSetting(Device::MinSpeed)),
-            settingNumber(device->getSetting(Device::MaxSpeed)),
-            settingNumber(device->getSetting(Device::MinAccel)),
-            settingNumber(device->getSetting(Device::MaxAccel))};
+    return {settingNumber(object->getSetting(Object::MinPosition)),
+            settingNumber(object->getSetting(Object::MaxPosition)),
+            settingNumber(object->getSetting(Object::MinSpeed)),
+            settingNumber(object->getSetting(Object::MaxSpeed)),
+            settingNumber(object->getSetting(Object::MinAccel)),
+            settingNumber(object->getSetting(Object::MaxAccel))};
 }
 
 void ArtDMXCommand::dmxStorageUpdated(int id)
@@ -193,8 +196,25 @@ void ArtDMXCommand::collectBound()
     for (Device *device : qAsConst(*m_items->devices())) {
         const int s = boundSlot(device->getSetting(Device::ArtDmxSlot));
         if (s >= 0 && m_marked[s])
-            m_bound[s].append(device);
+            m_bound[s].devices.append(device);
     }
+    for (const Construct *construct : qAsConst(*m_items->constructs())) {
+        if (!construct)
+            continue;
+        for (Axis *axis : construct->axes()) {
+            const int s = axis ? boundSlot(axis->getSetting(Axis::ArtDmxSlot)) : -1;
+            if (s >= 0 && m_marked[s])
+                m_bound[s].axes.append(axis);
+        }
+    }
+}
+
+ArtDMXCommand::Bound ArtDMXCommand::takeBound(int slot)
+{
+    Bound bound;
+    std::swap(bound, m_bound[slot]);
+    m_marked[slot] = false;
+    return bound;
 }
 
 void ArtDMXCommand::handleSlot(int slot, const QByteArray &store)
@@ -207,12 +227,20 @@ void ArtDMXCommand::handleSlot(int slot, const QByteArray &store)
     record.rawDecel = word(store, at + 8);
     record.command = at + 10 < store.size() ? quint8(store.at(at + 10)) : 0;
 
-    const QVector<Device *> devices = m_bound[slot];
-    m_bound[slot].clear();
-    m_marked[slot] = false;
-    for (Device *device : devices)
-        applyToDevice(device, record);
-    if (devices.isEmpty()) {
+    const Bound bound = takeBound(slot);
+    for (Device *device : bound.devices) {
+        if (moveValues(record, limitsOf(device)))
+            device->move(QUuid(), record.position, record.speed, record.accel, record.decel, 0, false, false);
+        else
+            device->stop(QUuid(), false);
+    }
+    for (Axis *axis : bound.axes) {
+        if (moveValues(record, limitsOf(axis)))
+            axis->move(record.position, record.speed, record.accel, record.decel, 0, false, false);
+        else
+            axis->stop(false);
+    }
+    if (bound.isEmpty()) {
         record.position = record.speed = record.accel = record.decel = 0;
         record.active = false;
     }
@@ -225,14 +253,12 @@ void ArtDMXCommand::handleSlot(int slot, const QByteArray &store)
     emit dmxCommandUpdated(slot);
 }
 
-void ArtDMXCommand::applyToDevice(Device *device, DmxCommandSlot &record)
+bool ArtDMXCommand::moveValues(DmxCommandSlot &record, const Limits &limits)
 {
     if (record.command != ScaledMove && record.command != DirectMove) {
         record.active = false;
-        device->stop(QUuid(), false);
-        return;
+        return false;
     }
-    const Limits limits = limitsOf(device);
     if (record.command == ScaledMove) {
         record.position =
             scale(record.rawPosition, PositionFullScale, limits.minPosition, limits.maxPosition);
@@ -251,7 +277,7 @@ void ArtDMXCommand::applyToDevice(Device *device, DmxCommandSlot &record)
         record.decel = held(record.rawDecel, limits.minAccel, limits.maxAccel);
     }
     record.active = true;
-    device->move(QUuid(), record.position, record.speed, record.accel, record.decel, 0, false, false);
+    return true;
 }
 
 void ArtDMXCommand::dmxPackedPerSecondUpdated()
@@ -282,11 +308,11 @@ void ArtDMXCommand::timeout()
         m_marked[s] = true;
     collectBound();
     for (int s : qAsConst(expired)) {
-        const QVector<Device *> devices = m_bound[s];
-        m_bound[s].clear();
-        m_marked[s] = false;
-        for (Device *device : devices)
+        const Bound bound = takeBound(s);
+        for (Device *device : bound.devices)
             device->stop(QUuid(), false);
+        for (Axis *axis : bound.axes)
+            axis->stop(false);
         emit dmxCommandUpdated(s);
     }
 }

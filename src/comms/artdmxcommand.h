@@ -10,6 +10,7 @@
 #include <array>
 
 class ArtNetServer;
+class Axis;
 class Device;
 class Items;
 class QTimer;
@@ -35,8 +36,10 @@ struct DmxCommandSlot
 // Lets a lighting desk drive the machinery over Art-Net. The 8192-channel
 // store of the receiver is cut into 512 slots of 16 channels (slot s is Net
 // s / 32, channels (s % 32) * 16 to + 15); every device whose "artdmxslot"
-// setting is s + 1 is moved or stopped by slot s whenever its channels
-// change. A slot's watchdog stops what is bound to it when no ArtDmx packet
+// setting is s + 1, and every construct axis whose "artdmxslot" setting is
+// s + 1, is moved or stopped by slot s whenever its channels change (devices
+// first, then the axes of each construct in type order), each within its own
+// limits. A slot's watchdog stops what is bound to it when no ArtDmx packet
 // of the slot's Net has been accepted for 1.5 s (15 ticks of 100 ms).
 //
 // Sources: with a non-empty list of accepted source addresses, only ArtDmx
@@ -48,9 +51,10 @@ struct DmxCommandSlot
 //
 // Thread: lives in the back end's worker thread with the receiver and the
 // show document; the receiver's signals arrive directly and the moves and
-// stops are called there, like routed commands (each device guards its motion
-// state with its own mutex). The GUI thread reads slot records only through
-// commandSlot()/commandSlots(), copies made under m_mutex.
+// stops are called there, like routed commands (each device and each axis
+// guards its motion state with its own mutex). The GUI thread reads slot
+// records only through commandSlot()/commandSlots(), copies made under
+// m_mutex.
 class ArtDMXCommand final : public QObject
 {
     Q_OBJECT
@@ -104,25 +108,35 @@ private:
     {
         double minPosition, maxPosition, minSpeed, maxSpeed, minAccel, maxAccel;
     };
+    // What is bound to one slot, in list order.
+    struct Bound
+    {
+        QVector<Device *> devices;
+        QVector<Axis *> axes;
+        bool isEmpty() const { return devices.isEmpty() && axes.isEmpty(); }
+    };
     bool senderAccepted() const;
     void handleSlot(int slot, const QByteArray &store);
-    // Applies the slot's command to one device; updates record (unlocked
-    // scratch copy of the slot).
-    void applyToDevice(Device *device, DmxCommandSlot &record);
-    // Fills m_bound[s] for every s with m_marked[s] set, in list order.
+    // Works out the slot's move within limits into record (unlocked scratch
+    // copy of the slot): false for a stop command, which clears active.
+    static bool moveValues(DmxCommandSlot &record, const Limits &limits);
+    // Fills m_bound[s] for every s with m_marked[s] set and hands them out,
+    // clearing the marks.
     void collectBound();
-    static Limits limitsOf(const Device *device);
+    Bound takeBound(int slot);
+    // The limits of a device or an axis, each truncated.
+    template <typename Object> static Limits limitsOf(const Object *object);
 
     ArtNetServer *m_server;
     Items *m_items;
     QTimer *m_watchdogTimer = nullptr;
 
     // Worker thread only.
-    QList<int> m_pending;                             // changed slots, in order of first change
-    std::array<bool, SlotCount> m_isPending{};        // membership of m_pending
-    std::array<bool, SlotCount> m_foreign{};          // changed by a sender not accepted
-    std::array<bool, SlotCount> m_marked{};           // scratch for collectBound
-    std::array<QVector<Device *>, SlotCount> m_bound; // scratch for collectBound
+    QList<int> m_pending;                      // changed slots, in order of first change
+    std::array<bool, SlotCount> m_isPending{}; // membership of m_pending
+    std::array<bool, SlotCount> m_foreign{};   // changed by a sender not accepted
+    std::array<bool, SlotCount> m_marked{};    // scratch for collectBound
+    std::array<Bound, SlotCount> m_bound;      // scratch for collectBound
     QStringList m_sourceTexts;
     QList<QHostAddress> m_sources;
     // Whether the sender of packet m_acceptedPacket is accepted: the

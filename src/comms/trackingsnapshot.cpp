@@ -1,5 +1,7 @@
 #include "comms/trackingsnapshot.h"
 
+#include "motion/axis.h"
+#include "motion/construct.h"
 #include "motion/device.h"
 #include "motion/items.h"
 #include "motion/scenicobject.h"
@@ -20,7 +22,9 @@ void copyNames(QVector<TrackingSnapshot::Object> &objects, const QVector<Trackin
 }
 
 constexpr int DeviceMediaOutput = 24;
+constexpr int ConstructMediaOutput = 3;
 constexpr int ScenicMediaOutput = 3;
+constexpr int AxisSlots = 7; // x, y, z, pitch, tilt, rotate, circuit
 
 } // namespace
 
@@ -50,7 +54,16 @@ TrackingSnapshot TrackingSnapshot::collect(Items *items, bool withNames)
         snapshot.devices.append(object);
     }
 
+    const QList<Construct *> &constructs = *items->constructs();
+    snapshot.constructs.reserve(constructs.size());
+    for (int i = 0; i < constructs.size(); ++i) {
+        const Construct *construct = constructs.at(i);
+        if (construct && construct->getSetting(ConstructMediaOutput).toBool())
+            snapshot.constructs.append(constructObject(*construct, i + 1, withNames));
+    }
+
     const QList<ScenicObject *> &scenicObjects = *items->scenicObjects();
+    snapshot.scenicObjects.reserve(scenicObjects.size());
     for (int i = 0; i < scenicObjects.size(); ++i) {
         const ScenicObject *scenic = scenicObjects.at(i);
         if (!scenic || !scenic->getSetting(ScenicMediaOutput).toBool())
@@ -68,6 +81,26 @@ TrackingSnapshot TrackingSnapshot::collect(Items *items, bool withNames)
         snapshot.scenicObjects.append(object);
     }
     return snapshot;
+}
+
+TrackingSnapshot::Object TrackingSnapshot::constructObject(const Construct &construct, int listPosition,
+                                                           bool withNames)
+{
+    Object object;
+    object.listPosition = listPosition;
+    if (withNames)
+        object.name = construct.getSetting(0).toString();
+    object.statusLevel = construct.statusLevel();
+    for (const Axis *axis : construct.axes()) {
+        const int slot = axis ? axis->type() : -1;
+        if (slot < 0 || slot >= AxisSlots)
+            continue;
+        object.position[slot] = axis->position();
+        object.speed[slot] = axis->speed();
+        object.accel[slot] = axis->accel();
+        object.target[slot] = axis->targetPosition() + axis->offset();
+    }
+    return object;
 }
 
 void TrackingSnapshot::applyNames(const TrackingSnapshot &named)

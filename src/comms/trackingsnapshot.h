@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVector>
 
+class Construct;
 class Items;
 
 // What one send of the tracking sender needs of the show: the devices,
@@ -37,10 +38,16 @@ struct TrackingSnapshot
     // engine mutex (when it has one) for the copy only; withNames also
     // copies their names. A null container gives an empty snapshot.
     //
-    // Constructs join once their axes carry position, speed, acceleration
-    // and target values; until then the construct list is counted but
-    // nothing of it is copied.
+    // The objects' values are read the way the engine reads them: the lists
+    // change only under the engine mutex, and each axis's target through its
+    // own motion lock (a leaf lock, taken after the engine mutex).
     static TrackingSnapshot collect(Items *items, bool withNames);
+
+    // One construct at listPosition, whatever its media output: the
+    // current position, speed and acceleration of each of its axes, and the
+    // target of its last move with the axis offset added, so that target
+    // and position are in the same frame; the construct's status level.
+    static Object constructObject(const Construct &construct, int listPosition, bool withNames);
 
     // Takes the names of named's objects of the same kind and list position.
     void applyNames(const TrackingSnapshot &named);

@@ -15,9 +15,11 @@ namespace {
 const QByteArray separator = QByteArrayLiteral("{_}");
 const QByteArray escapedSeparator = QByteArrayLiteral("{\\u005f}");
 
-// Bytes read from a device per step, so the buffer never grows far past the
-// cap before it is checked.
+// Largest read step (bytes), so the buffer never grows far past the cap
+// before it is checked; a step takes only what the device has available.
 constexpr qint64 readChunk = 1024 * 1024;
+// A step on a device that cannot tell how much it holds.
+constexpr qint64 smallReadChunk = 4096;
 
 bool sodiumReady()
 {
@@ -100,7 +102,10 @@ bool Utils::readPackets(QIODevice *device, QByteArray &buffer, QList<QByteArray>
     if (!device)
         return true;
     for (;;) {
-        const QByteArray chunk = device->read(readChunk);
+        // Sized by what is there: a read of the largest step would allocate
+        // that much on every call, however few bytes arrived.
+        const qint64 available = device->bytesAvailable();
+        const QByteArray chunk = device->read(available > 0 ? qMin(available, readChunk) : smallReadChunk);
         if (chunk.isEmpty())
             return true;
         // A separator may straddle the old tail and the new chunk: search

@@ -192,6 +192,17 @@ public:
     void setDiscover(bool enable, bool remote);
     void stop(bool remote);
 
+    // --- digital outputs (cue targets) ---
+    // With remote set only sends "io-digital-output" {"uuid", "cell-uuid",
+    // "mode", "pulse-time"}; otherwise applies the request to the output of
+    // that cell and emits onTarget. First form: the state flag is set at
+    // once (on and t-on set it, off, t-off and t-pulse clear it, not-used
+    // keeps it); the switching, pulse and delay timers and the write to the
+    // device come with the digital outputs.
+    void setDigitalOutput(const QUuid &cell, int mode, double pulseTime, double delay, bool remote);
+    // The state flag of that cell's digital output; false when none is held.
+    bool getDigitalOutputActive(const QUuid &cell) const;
+
     // Consumes the change flags only with all false.
     QJsonObject statusToJson(bool all);
     void statusFromJson(const QJsonObject &status);
@@ -294,6 +305,7 @@ private:
     QHash<QUuid, DigitalOutput> m_digitalOutputs;
     bool m_isClient = false;
     QHash<QUuid, QString> m_refusedBlocks; // datablock -> why it is not polled or written
+    QHash<QUuid, bool> m_outputActive;     // digital output state flags by cell
 };
 
 Q_DECLARE_METATYPE(IO::TrackingData)

@@ -19,6 +19,7 @@ Construct::Construct(QObject *parent, const QString &name, bool clientMode, Show
                 qOverload<QString, QString, QString>(&Construct::log));
         m_axes.append(axis);
     }
+    attachToRoots();
 }
 
 void Construct::receiveCommandForClient(QString command, QJsonObject jsonObject)

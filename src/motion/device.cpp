@@ -84,9 +84,14 @@ Device::Device(Items *parent, const QString &name, bool clientMode, ShowSettings
     m_moveTimer->start(50);
 }
 
-// The drive link and the simulator are stopped and deleted before, by
-// deleteDevice; the timers go with the device as its children.
-Device::~Device() = default;
+// The drive link and the simulator go first (unless deleteDevice already
+// released them): as a child the link would be deleted only after QObject's
+// teardown has begun, while its thread still emits to this device. The
+// timers go with the device as its children.
+Device::~Device()
+{
+    releaseDrivers();
+}
 
 void Device::setInZone(bool inZone)
 {

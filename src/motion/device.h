@@ -238,6 +238,9 @@ public:
     // Stops and deletes the drive link and simulator, then deletes the device
     // through its thread's event loop.
     void deleteDevice();
+    // Stops and deletes the drive link and simulator (the destructor does it
+    // first of all, so no link thread runs on while the device is torn down).
+    void releaseDrivers();
 
     // Engine entry points (engine thread, under the engine mutex; also
     // callable from the device's thread). setEnginePeriod hands a changed

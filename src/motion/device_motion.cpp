@@ -107,6 +107,12 @@ void Device::stopDrivers()
 
 void Device::deleteDevice()
 {
+    releaseDrivers();
+    deleteLater();
+}
+
+void Device::releaseDrivers()
+{
     stopDrivers();
     if (m_moveTimer)
         m_moveTimer->stop();
@@ -123,7 +129,6 @@ void Device::deleteDevice()
     }
     delete link; // waits for the link thread to end
     delete simulator;
-    deleteLater();
 }
 
 // --- driver, small accessors -------------------------------------------------

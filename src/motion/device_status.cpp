@@ -303,15 +303,21 @@ void Device::applySimulationMode()
                 m_simulator->quickStop();
         }
     }
-    if (switched && simulated && m_link && m_link->isConnected()) {
-        // The simulator continues from the drive's last position.
-        reference(m_link->status().position, false);
+    MotionModbus::StatusData received;
+    if (switched && simulated && m_link && m_link->lastReceivedStatus(received)) {
+        // The simulator continues from the last position the drive reported;
+        // with none, it stays at its own stored resting position.
+        reference(received.position, false);
     }
 
     if (m_link) {
         m_link->setSimulated(simulated);
-        if (m_link->isConnected())
-            modbusStatusUpdated(m_link->status());
+        // Only a status the drive actually sent on this connection counts: a
+        // drive that accepted the connection but has not answered yet is
+        // still Offline, not "OK at position 0".
+        MotionModbus::StatusData current;
+        if (m_link->currentStatus(current))
+            modbusStatusUpdated(current);
         else
             deviceIsOffline();
     }

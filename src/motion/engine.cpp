@@ -1,5 +1,6 @@
 #include "motion/engine.h"
 
+#include "core/realtimescheduling.h"
 #include "core/utils.h"
 #include "motion/axis.h"
 #include "motion/construct.h"
@@ -78,6 +79,9 @@ Engine::~Engine()
 void Engine::run()
 {
     qDebug() << "@Engine Run From working thread: " << QThread::currentThreadId();
+    // Qt's priority is not honoured by the default scheduler; ask for
+    // SCHED_FIFO where the process may have it.
+    RealtimeScheduling::applyToCurrentThread(RealtimeScheduling::Engine);
     // A monotonic clock: a wall-clock step (time sync, daylight saving) must
     // neither stall the ticks nor bunch them up.
     QElapsedTimer clock;

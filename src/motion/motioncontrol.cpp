@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QSettings>
+#include <QThread>
 
 #include <cmath>
 #include <limits>
@@ -30,7 +31,13 @@ MotionControl::MotionControl(const QUuid &uuid, const QString &suffix, QObject *
     initialise();
 }
 
-MotionControl::~MotionControl() = default;
+MotionControl::~MotionControl()
+{
+    // A resting position published on the engine thread whose queued store
+    // has not run yet is not lost.
+    if (m_restingStorePending)
+        storeRestingPosition();
+}
 
 void MotionControl::initialise()
 {
@@ -369,7 +376,20 @@ void MotionControl::publishStatus()
     m_current.status = m_statusWord;
 
     // At rest, away from both soft limits: remember where the machine stands.
-    if (m_statusWord == 0)
-        m_settings->setValue(settingsKey(), m_current.position);
+    if (m_statusWord == 0) {
+        m_restingPosition = m_current.position;
+        const bool posted = m_restingStorePending.exchange(true);
+        if (QThread::currentThread() == thread())
+            storeRestingPosition();
+        else if (!posted)
+            QMetaObject::invokeMethod(this, &MotionControl::storeRestingPosition, Qt::QueuedConnection);
+    }
     emit statusChanged(m_current);
+}
+
+void MotionControl::storeRestingPosition()
+{
+    if (!m_restingStorePending.exchange(false))
+        return;
+    m_settings->setValue(settingsKey(), m_restingPosition.load());
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
+
 class QSettings;
 
 // Simulator of one drive: a trapezoidal point-to-point motion with speed,
@@ -22,6 +24,10 @@ class QSettings;
 // owner keeps the two from interleaving on one simulator (the engine mutex).
 // statusChanged is emitted on the calling thread and carries a copy of the
 // published record, so a queued receiver always sees a consistent record.
+// The settings object belongs to the owner's thread (the simulator's own
+// thread affinity): a resting position published on another thread is kept
+// in an atomic and stored by a queued call on the owner's thread, and at the
+// latest by the destructor.
 class MotionControl final : public QObject
 {
     Q_OBJECT
@@ -89,6 +95,10 @@ public slots:
     void preMoveSlot();
     void postMoveSlot();
 
+private slots:
+    // Owner's thread: writes the last resting position to the settings.
+    void storeRestingPosition();
+
 private:
     void initialise();
     bool applyLimits();
@@ -124,7 +134,9 @@ private:
     double m_maxAccel = 0;
     double m_estopDecel = 0; // kept with the limits; the motion does not use it
     double m_quickStopDecel = 0;
-    QSettings *m_settings = nullptr;
+    QSettings *m_settings = nullptr;               // owner's thread only
+    std::atomic<double> m_restingPosition{0};      // written by publishStatus on any thread
+    std::atomic_bool m_restingStorePending{false}; // a store of it is owed
     QUuid m_uuid;
     int m_preMoveCounter = 0;  // ms; 0 = not running
     int m_postMoveCounter = 0; // ms; 0 = not running

@@ -45,7 +45,18 @@ MotionModbus::MotionModbus(QObject *parent, const QString &ipAddress, int port, 
     qRegisterMetaType<MotionModbus::StatusData>("MotionModbus::StatusData");
     qDebug() << "@MotionModbus Create From working thread: " << QThread::currentThreadId();
     m_running = true;
-    start(QThread::HighPriority);
+    // The thread starts from the owner's event loop, as soon as the code
+    // that built the link has returned: by then the owner has connected the
+    // signals, and nothing the thread reports at once (the first offline
+    // report, the first log lines) is emitted to nobody. A stop or the
+    // destruction before that start is kept: the thread then never starts.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_running)
+                start(QThread::HighPriority);
+        },
+        Qt::QueuedConnection);
 }
 
 MotionModbus::~MotionModbus()
@@ -156,6 +167,24 @@ MotionModbus::StatusData MotionModbus::status() const
 {
     QMutexLocker locker(&m_mutex);
     return m_status;
+}
+
+bool MotionModbus::currentStatus(StatusData &out) const
+{
+    QMutexLocker locker(&m_mutex);
+    if (!m_connected || !m_statusCurrent)
+        return false;
+    out = m_status;
+    return true;
+}
+
+bool MotionModbus::lastReceivedStatus(StatusData &out) const
+{
+    QMutexLocker locker(&m_mutex);
+    if (!m_statusReceived)
+        return false;
+    out = m_status;
+    return true;
 }
 
 MotionModbus::Command MotionModbus::command() const

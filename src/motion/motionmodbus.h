@@ -89,8 +89,10 @@ public:
     static constexpr int SimulatedPause = 500;     // ms, idle pass while simulated
     static constexpr quint16 MaxParameter = 16384; // highest parameter the 32-bit addressing can reach
 
-    // Starts the link thread at once. The device passes its own address and
-    // port, unit id 1 and period 20 ms; the period is raised to at least 5.
+    // Starts the link thread from the owner's event loop right after the
+    // constructing code returns (so the owner connects its signals first).
+    // The device passes its own address and port, unit id 1 and period
+    // 20 ms; the period is raised to at least 5.
     MotionModbus(QObject *parent, const QString &ipAddress, int port, int unitId, int period);
     // Stops the thread and waits for it to end; the connection closes.
     ~MotionModbus() override;
@@ -115,7 +117,16 @@ public:
     void setSimulated(bool simulated);
     bool isSimulated() const;
     bool isConnected() const;
+    // The record of the last status reply (zeros before the first one).
     StatusData status() const;
+    // The status the drive reported on the present connection: false, and
+    // out untouched, from every (re)connect or failed cycle until the next
+    // good status reply, so nobody takes a record the drive never sent (or
+    // an old one) for its present state.
+    bool currentStatus(StatusData &out) const;
+    // The last status any reply carried in the link's life, even when the
+    // connection has gone since; false before the first one.
+    bool lastReceivedStatus(StatusData &out) const;
     Command command() const;
 
     // Motion commands: operands first, then the command's flag, then
@@ -218,6 +229,8 @@ private:
     bool m_connected = false;
     Command m_command;
     StatusData m_status;
+    bool m_statusReceived = false; // m_status came from a reply at some time
+    bool m_statusCurrent = false;  // ... on this connection, with no failed cycle since
     RegisterMap m_registerMap = NoMap;
     QList<Request> m_queue;
     QElapsedTimer m_timeBase; // base of timed moves; used by the cycle only

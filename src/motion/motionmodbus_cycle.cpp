@@ -2,6 +2,8 @@
 // status poll, sending the queue and decoding the replies.
 #include "motion/motionmodbus.h"
 
+#include "core/realtimescheduling.h"
+
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QJsonValue>
@@ -52,6 +54,7 @@ void MotionModbus::run()
 {
     qDebug() << "@MotionModbus Run From working thread: " << QThread::currentThreadId()
              << " IP: " << ipAddress();
+    RealtimeScheduling::applyToCurrentThread(RealtimeScheduling::DriveLink);
     QTcpSocket socket;
     m_socket = &socket;
 
@@ -97,6 +100,7 @@ void MotionModbus::runPass()
         QMutexLocker locker(&m_mutex);
         m_reconnectRequested = false;
         m_connected = false;
+        m_statusCurrent = false;
     }
 
     if (m_socket->state() != QAbstractSocket::ConnectedState) {
@@ -119,6 +123,10 @@ void MotionModbus::runPass()
 
     queueCycle();
     const bool ok = processRequests();
+    if (!ok) {
+        QMutexLocker locker(&m_mutex);
+        m_statusCurrent = false;
+    }
     pause(period);
     if (ok != m_online) {
         m_online = ok;
@@ -135,6 +143,7 @@ void MotionModbus::connectPass()
         QMutexLocker locker(&m_mutex);
         const bool wasConnected = m_connected;
         m_connected = false;
+        m_statusCurrent = false;
         locker.unlock();
         if (wasConnected)
             logFromNet(QStringLiteral("Disconnected from host"));
@@ -175,6 +184,7 @@ void MotionModbus::connectPass()
             // waiting while the drive could not be reached is stale.
             QMutexLocker locker(&m_mutex);
             m_connected = true;
+            m_statusCurrent = false; // no reply on this connection yet
             m_reconnectRequested = false;
             dropped = dropCommandFlagsLocked();
             m_command.pending = true;
@@ -356,6 +366,7 @@ void MotionModbus::decodeReply(const Request &request)
         {
             QMutexLocker locker(&m_mutex);
             m_status = status;
+            m_statusReceived = m_statusCurrent = true;
         }
         emit messageReceived(status);
     } else if (reads(7501, 13)) {

@@ -46,6 +46,7 @@ ScenicObject::ScenicObject(QObject *parent, const QString &name, bool clientMode
     m_editHoldTimer->setSingleShot(true);
     if (!clientMode)
         connect(this, &ScenicObject::statusChanged, this, [this] { m_statusChanged = true; });
+    attachToRoots();
 }
 
 ScenicObject *ScenicObject::fromJson(const QJsonObject &json, bool clientMode, QList<ScenicObject *> *roots,

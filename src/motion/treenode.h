@@ -12,8 +12,7 @@
 // never both; its parent is never itself or one of its descendants.
 // T is the node class itself (T derives from TreeNode<T>); it has uuid(),
 // settingsChanged(T *) and the two remote-command signals.
-template <typename T>
-class TreeNode
+template <typename T> class TreeNode
 {
 public:
     T *treeParent() const { return m_treeParent; }
@@ -46,13 +45,20 @@ public:
     }
 
 protected:
-    // Appends the node to roots, where it stays while it has no parent.
-    explicit TreeNode(QList<T *> *roots) : m_treeRoots(roots)
-    {
-        if (m_treeRoots)
-            m_treeRoots->append(static_cast<T *>(this));
-    }
+    // Keeps roots; the node enters it only through attachToRoots(), which the
+    // derived constructor calls as its last step: until then there is no T
+    // to cast to, and no reader of the list may see a half-built node.
+    explicit TreeNode(QList<T *> *roots) : m_treeRoots(roots) {}
     ~TreeNode() = default;
+
+    // Appends the fully built node to roots, where it stays while it has no
+    // parent. Once, at the end of the derived constructor.
+    void attachToRoots()
+    {
+        T *me = static_cast<T *>(this);
+        if (m_treeRoots && !m_treeParent)
+            m_treeRoots->append(me);
+    }
 
     // Moves the node in the tree and tells the peers with command
     // ("construct-moveindex", "scenicobject-moveindex") and {"uuid",

@@ -4,22 +4,25 @@
 #include "comms/artdmxcommand.h"
 #include "comms/artnetserver.h"
 #include "core/showsettings.h"
+#include "core/utils.h"
 #include "framework/artnetpackets.h"
 #include "framework/testenv.h"
+#include "motion/axis.h"
+#include "motion/construct.h"
 #include "motion/device.h"
 #include "motion/items.h"
 #include "motion/motionmodbus.h"
 
 #include <memory>
 
-// The DMX command slots on real back-end devices: scaling and direct moves
-// against each device's limits, stops, binding by slot, unbound slots, the
-// watchdog per Net (stepped by hand, and once after a live stream from
-// Python), and the accepted source addresses.
+// The DMX command slots on real back-end devices and construct axes: scaling
+// and direct moves against each object's limits, stops, binding by slot,
+// unbound slots, the watchdog per Net (stepped by hand, and once after a live
+// stream from Python), and the accepted source addresses.
 //
 // Each device has a real drive link pointed at 127.0.19.250, where nothing
-// listens: the device's own command lines ("Send Move: ...", "Send Quick
-// Stop Command") show what the slots asked of it.
+// listens, and each axis its simulator: their own command lines ("Send Move:
+// ...", "Send Quick Stop Command") show what the slots asked of them.
 namespace {
 using ArtNetPackets::artDmx;
 const QHostAddress Desk(QStringLiteral("127.0.19.7"));
@@ -83,6 +86,25 @@ class ArtDmxCommandTest : public QObject
                              });
             return device;
         }
+        // An active axis of a new construct whose level lets it move.
+        Axis *addAxis(const QString &name, double slot, const Limits &limits = Standard, int type = Axis::Z)
+        {
+            Construct *construct = items.addConstruct(false);
+            construct->setStatusLevel(Utils::StatusOK);
+            Axis *axis = construct->axes().at(type);
+            axis->setSetting(Axis::Active, true, false);
+            axis->setSetting(Axis::MinPosition, limits.minPosition, false);
+            axis->setSetting(Axis::MaxPosition, limits.maxPosition, false);
+            axis->setSetting(Axis::MinSpeed, limits.minSpeed, false);
+            axis->setSetting(Axis::MaxSpeed, limits.maxSpeed, false);
+            axis->setSetting(Axis::MinAccel, limits.minAccel, false);
+            axis->setSetting(Axis::MaxAccel, limits.maxAccel, false);
+            axis->setSetting(Axis::ArtDmxSlot, slot, false);
+            QObject::connect(
+                axis, qOverload<QString, QString, QString>(&Axis::log), &command,
+                [this, name](const QString &, const QString &, const QString &data) { lines[name] << data; });
+            return axis;
+        }
         void send(const QByteArray &datagram, const QHostAddress &sender = Desk)
         {
             server.handleDatagram(datagram, sender);
@@ -106,10 +128,14 @@ private slots:
         QTest::addColumn<QByteArray>("channels");
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("axis");
 
+        // Every case for a device and for a construct axis.
         const auto row = [](const char *name, double min, double max, const QByteArray &channels,
-                            const QString &line,
-                            bool active) { QTest::newRow(name) << min << max << channels << line << active; };
+                            const QString &line, bool active) {
+            QTest::newRow(name) << min << max << channels << line << active << false;
+            QTest::addRow("%s (axis)", name) << min << max << channels << line << active << true;
+        };
         row("scaled full", 0, 10000, slotChannels("FFFFFFFF", "0000", "0000", "FFFF", 255),
             moveLine(10000, 100, 50, 5000), true);
         row("scaled half", 0, 10000, slotChannels("80000000", "FFFF", "FFFF", "0000", 255),
@@ -141,7 +167,11 @@ private slots:
         Limits limits = Standard;
         limits.minPosition = minPosition;
         limits.maxPosition = maxPosition;
-        rig.addDevice("Hoist", 1, limits);
+        QFETCH(bool, axis);
+        if (axis)
+            rig.addAxis("Hoist", 1, limits);
+        else
+            rig.addDevice("Hoist", 1, limits);
         QSignalSpy updated(&rig.command, &ArtDMXCommand::dmxCommandUpdated);
 
         rig.send(artDmx(0, channels));
@@ -161,6 +191,10 @@ private slots:
         rig.addDevice("A", 33);
         rig.addDevice("B", 33.9, wide); // truncated to slot 33
         rig.addDevice("C", 0);          // bound to nothing
+        Limits narrow = Standard;
+        narrow.maxPosition = 2000;
+        rig.addAxis("Pitch", 33, narrow, Axis::Pitch);
+        rig.addAxis("Free", 0, Standard, Axis::X);
         QSignalSpy updated(&rig.command, &ArtDMXCommand::dmxCommandUpdated);
 
         // Net 0 does not reach slot 33; two changed channels of one slot
@@ -175,13 +209,16 @@ private slots:
         QCOMPARE(unbound.speed, 0);
         QVERIFY(!unbound.active);
 
-        // Slot 33 (index 32) is Net 1, channels 0-15; each device is scaled
-        // by its own limits, and the record keeps the last one handled.
+        // Slot 33 (index 32) is Net 1, channels 0-15; each device and axis
+        // is scaled by its own limits, and the record keeps the last one
+        // handled: axes come after devices.
         rig.send(artDmx(1, slotChannels("80000000", "0000", "0000", "0000", 255)));
         QCOMPARE(rig.lines.value("A"), QStringList{moveLine(5000, 100, 50, 50)});
         QCOMPARE(rig.lines.value("B"), QStringList{moveLine(10000, 100, 50, 50)});
+        QCOMPARE(rig.lines.value("Pitch"), QStringList{moveLine(1000, 100, 50, 50)});
         QVERIFY(!rig.lines.contains("C"));
-        QCOMPARE(rig.command.commandSlot(32).position, 10000);
+        QVERIFY(!rig.lines.contains("Free"));
+        QCOMPARE(rig.command.commandSlot(32).position, 1000);
         QCOMPARE(updated.count(), 2);
         QCOMPARE(updated.last().first().toInt(), 32);
     }
@@ -191,6 +228,7 @@ private slots:
         Rig rig;
         rig.addDevice("Net0", 1);
         rig.addDevice("Net1", 33);
+        rig.addAxis("Net0 axis", 1);
         const QByteArray net0 = artDmx(0, slotChannels("80000000", "0000", "0000", "0000", 255));
         const QByteArray net1 = artDmx(1, slotChannels("40000000", "0000", "0000", "0000", 255));
 
@@ -203,6 +241,7 @@ private slots:
             rig.send(net1);
         }
         QCOMPARE(rig.lines.value("Net0"), QStringList{moveLine(5000, 100, 50, 50)});
+        QCOMPARE(rig.lines.value("Net0 axis"), QStringList{moveLine(5000, 100, 50, 50)});
         QCOMPARE(rig.lines.value("Net1"), QStringList{moveLine(2500, 100, 50, 50)});
 
         // Only Net 1 keeps coming: Net 0's slots run out on the 15th tick.
@@ -212,14 +251,17 @@ private slots:
             rig.send(net1);
         }
         QCOMPARE(rig.lines.value("Net0").size(), 1);
+        QCOMPARE(rig.lines.value("Net0 axis").size(), 1);
         rig.command.timeout();
         QCOMPARE(rig.lines.value("Net0").last(), StopLine);
+        QCOMPARE(rig.lines.value("Net0 axis").last(), StopLine);
         QCOMPARE(updated.count(), 32); // every slot of Net 0, bound or not
         QVERIFY(!rig.command.commandSlot(0).active);
         QVERIFY(rig.command.commandSlot(32).active);
         for (int tick = 0; tick < 20; ++tick)
             rig.command.timeout();
         QCOMPARE(rig.lines.value("Net0").count(StopLine), 1);
+        QCOMPARE(rig.lines.value("Net0 axis").count(StopLine), 1);
         QCOMPARE(rig.lines.value("Net1"), QStringList({moveLine(2500, 100, 50, 50), StopLine}));
     }
 
@@ -270,6 +312,7 @@ private slots:
     {
         Rig rig(StreamPort);
         rig.addDevice("Hoist", 1);
+        rig.addAxis("Track", 1, Standard, Axis::X);
         QElapsedTimer sinceLastPacket;
         connect(&rig.server, &ArtNetServer::dmxMessageReceived, this, [&] { sinceLastPacket.start(); });
         qint64 stopAfter = -1;
@@ -291,6 +334,7 @@ private slots:
         QTest::qWait(300);
         // The stream repeats one scaled move to mid-range: one move, one stop.
         QCOMPARE(rig.lines.value("Hoist"), QStringList({moveLine(5000, 100, 50, 50), StopLine}));
+        QCOMPARE(rig.lines.value("Track"), QStringList({moveLine(5000, 100, 50, 50), StopLine}));
     }
 };
 

@@ -33,6 +33,31 @@ bool deliver(const QByteArray &bytes, QByteArray &buffer, QList<QByteArray> &pac
     return ok && device.atEnd();
 }
 
+// A sequential, unbuffered device (as a socket's raw reads are) that
+// remembers the largest read it was asked for.
+class CountingDevice final : public QIODevice
+{
+public:
+    explicit CountingDevice(const QByteArray &data) : m_data(data) { open(ReadOnly | Unbuffered); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_data.size() + QIODevice::bytesAvailable(); }
+    qint64 largestRead = 0;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        largestRead = qMax(largestRead, maxSize);
+        const qint64 n = qMin<qint64>(maxSize, m_data.size());
+        memcpy(data, m_data.constData(), size_t(n));
+        m_data.remove(0, int(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+};
+
 struct Base
 {
     virtual ~Base() = default;
@@ -56,6 +81,7 @@ private slots:
     void readPackets();
     void separatorInsideStringsRoundTrips();
     void receiveBufferIsCapped();
+    void readsOnlyWhatIsAvailable();
 
     void setIfChangedDouble_data();
     void setIfChangedDouble();
@@ -222,6 +248,19 @@ void UtilsTest::receiveBufferIsCapped()
     QVERIFY(!deliver("z", buffer, received));
     QVERIFY(buffer.isEmpty());
     QVERIFY(received.isEmpty());
+}
+
+// A small delivery is read in a step of its own size: a step of the largest
+// size would allocate a megabyte on every readyRead.
+void UtilsTest::readsOnlyWhatIsAvailable()
+{
+    CountingDevice device("A{_} B");
+    QByteArray buffer;
+    QList<QByteArray> packets;
+    QVERIFY(Utils::readPackets(&device, buffer, packets));
+    QCOMPARE(packets, QList<QByteArray>{"A"});
+    QCOMPARE(buffer, QByteArray(" B"));
+    QVERIFY(device.largestRead <= 4096);
 }
 
 // --- Set-if-changed ------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "motion/motioncontrol.h"
 #include "motion/motionmodbus.h"
 
+#include <atomic>
 #include <memory>
 
 // The status half of a device: how drive and simulator records become its
@@ -281,6 +282,22 @@ private slots:
         QVERIFY(!device->simulator()->move(900, 400, 100, 100));
         QCOMPARE(device->simulator()->target(), 500.0);
         QCOMPARE(device->simulator()->commandedSpeed(), 50.0);
+    }
+
+    // A device ends its link thread while it is still a whole Device: the
+    // thread's last reports never reach a device already half torn down.
+    void linkThreadEndsBeforeTheDeviceIsTornDown()
+    {
+        auto device = make(WithLink);
+        MotionModbus *link = device->driveLink();
+        QTRY_VERIFY_WITH_TIMEOUT(link->isRunning(), 10000);
+        std::atomic_bool ownerWhole{false};
+        connect(
+            link, &QThread::finished, link,
+            [link, &ownerWhole] { ownerWhole = qobject_cast<Device *>(link->parent()) != nullptr; },
+            Qt::DirectConnection);
+        device.reset();
+        QVERIFY(ownerWhole);
     }
 };
 

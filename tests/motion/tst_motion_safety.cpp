@@ -1,13 +1,13 @@
 // test-labels: integration
 #include <QtTest>
 
-#include "show/showdata.h"
 #include "core/utils.h"
 #include "motion/device.h"
 #include "motion/engine.h"
 #include "motion/items.h"
 #include "motion/motioncontrol.h"
 #include "motion/motionmodbus.h"
+#include "show/showdata.h"
 
 #include <atomic>
 #include <memory>
@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(device->driverUuid(), keepsDriver ? cue : QUuid());
     }
 
-    // About a second of commands while the engine thread ticks and every
+    // Eighty rounds of commands while the engine thread ticks and every
     // device's link thread runs: devices are added, moved, stopped, removed,
     // the show is cleared, and at last destroyed with its engine running.
     // Afterwards an operator's stop-all still brings every hoist to rest.
@@ -127,12 +127,10 @@ private slots:
         show->engine()->setTickObserver([&ticks](qint64, qint64) { ++ticks; });
         QTRY_VERIFY_WITH_TIMEOUT(show->engine()->isRunning(), 5000);
 
-        QElapsedTimer clock;
-        clock.start();
-        int round = 0;
-        int cleared = 0;
-        while (clock.elapsed() < 1000) {
-            ++round;
+        // A fixed number of rounds, not a time: on a loaded machine each
+        // removal waits for a link thread, and the test must not depend on
+        // how many rounds fit into a second.
+        for (int round = 1; round <= 80; ++round) {
             Device *device = addSimulated(*show);
             command(*show, QStringLiteral("device-move"),
                     moveTo(device, round % 3 ? QUuid::createUuid() : QUuid(), 1000.0 * (round % 7)));
@@ -143,13 +141,10 @@ private slots:
             if (round % 2 == 0)
                 command(*show, QStringLiteral("device-remove"),
                         uuidOf(show->items()->devices()->constFirst()));
-            if (round % 40 == 0) {
+            if (round % 40 == 0)
                 show->clear();
-                ++cleared;
-            }
             QCoreApplication::processEvents();
         }
-        QVERIFY(cleared > 0);
         QTRY_VERIFY_WITH_TIMEOUT(ticks > 10, 5000);
         QVERIFY(show->engine()->isRunning());
 

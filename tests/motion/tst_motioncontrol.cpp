@@ -4,6 +4,8 @@
 
 #include <QSettings>
 
+#include <thread>
+
 // The motion simulator, stepped by hand with the engine's 20 ms period.
 class MotionControlTest : public QObject
 {
@@ -308,6 +310,39 @@ private slots:
         sim.reference(250);
         QCOMPARE(sim.current().status, 0);
         QCOMPARE(settings().value(sim.settingsKey()).toDouble(), 250.0);
+    }
+
+    // Stepped on another thread, as by the engine, the simulator stores its
+    // resting position on its own thread: through a queued call, or at the
+    // latest when it is destroyed before that call ran.
+    void restingPositionStoredOnOwnThread()
+    {
+        const QUuid uuid = QUuid::createUuid();
+        QString key;
+        double rest = 0;
+        {
+            MotionControl sim(uuid);
+            defaultLimits(sim);
+            key = sim.settingsKey();
+            sim.reference(100); // on its own thread: stored at once
+            QCOMPARE(settings().value(key).toDouble(), 100.0);
+
+            const auto moveOnEngineThread = [&sim](double target) {
+                QVERIFY(!sim.move(target, 1000, 1000, 1000));
+                std::thread engine([&sim] { stepUntil(sim, [&sim] { return sim.current().status == 0; }); });
+                engine.join();
+                QCOMPARE(sim.current().status, 0);
+            };
+            moveOnEngineThread(300);
+            rest = sim.current().position;
+            QVERIFY(qAbs(rest - 300) < 0.1);
+            QCOMPARE(settings().value(key).toDouble(), 100.0); // not from the engine thread
+            QTRY_COMPARE_WITH_TIMEOUT(settings().value(key).toDouble(), rest, 10000);
+
+            moveOnEngineThread(500);
+            rest = sim.current().position;
+        }
+        QCOMPARE(settings().value(key).toDouble(), rest);
     }
 
     void referenceIgnoredWhileMoving()

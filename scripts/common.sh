@@ -1,0 +1,48 @@
+# Sourced by the scripts that build and run tests or fuzz targets, with
+# $root set to the checkout: installs what is missing, sets up the compiler
+# cache and the job count, and defines run_isolated.
+
+bash "$root/scripts/install-deps.sh"
+
+export CCACHE_BASEDIR="$root"
+export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
+export CCACHE_NOHASHDIR=1
+# TARVEL_JOBS caps the build and test parallelism (default: every core).
+jobs="${TARVEL_JOBS:-$(nproc)}"
+
+# The sanitizers' settings: a finding ends the program with an error; leaks
+# are checked at exit. The full unwinder lets the one suppression (a leak
+# inside Qt) match by its public entry point; see scripts/sanitizer/lsan.supp.
+sanitizer_environment() {
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0:strict_string_checks=1:check_initialization_order=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  export LSAN_OPTIONS="suppressions=$root/scripts/sanitizer/lsan.supp:print_suppressions=0"
+}
+
+# run_isolated COMMAND... runs a command inside a private network namespace
+# that has only the loopback interface, so nothing it does can reach another
+# machine. Our own shared tool is used when it is beside the checkout,
+# otherwise the same steps here.
+run_isolated() {
+  local isolated="$root/../shared/tools/isolated"
+  if [ "${TARVEL_ISOLATED:-}" = 1 ]; then
+    "$@"
+  elif [ -x "$isolated" ]; then
+    "$isolated" "$@"
+  else
+    local unshare_args=(--net)
+    if [ "$(id -u)" -ne 0 ]; then unshare_args=(--map-root-user --net); fi
+    if ! unshare "${unshare_args[@]}" true 2>/dev/null; then
+      echo "cannot create a loopback-only network namespace (unshare --net failed); refusing to run unisolated" >&2
+      exit 97
+    fi
+    unshare "${unshare_args[@]}" -- bash -c '
+      set -e
+      ip link set lo up
+      ip link set lo multicast on
+      ip route add 224.0.0.0/4 dev lo
+      ip route add broadcast 255.255.255.255 dev lo table local 2>/dev/null || ip route add 255.255.255.255/32 dev lo
+      export TARVEL_ISOLATED=1
+      exec "$@"' isolated "$@"
+  fi
+}

@@ -1,0 +1,86 @@
+#include "core/realtimescheduling.h"
+
+#include <QDebug>
+
+#include <atomic>
+#include <cerrno>
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int EngineCeiling = 30;
+std::atomic_bool s_refusalLogged[2];
+std::atomic_bool s_granted[2];
+std::atomic_int s_testCeiling{-1};
+
+} // namespace
+
+RealtimeScheduling::Plan RealtimeScheduling::plan(int ceiling)
+{
+    Plan result;
+    if (ceiling < 1)
+        return result;
+    result.engine = qMin(ceiling, EngineCeiling);
+    result.driveLink = qMax(1, result.engine - 1);
+    return result;
+}
+
+void RealtimeScheduling::setCeilingForTests(int ceiling)
+{
+    s_testCeiling = ceiling;
+}
+
+int RealtimeScheduling::ceiling()
+{
+    if (s_testCeiling >= 0)
+        return s_testCeiling;
+    const int systemMax = sched_get_priority_max(SCHED_FIFO);
+    if (geteuid() == 0)
+        return systemMax;
+    struct rlimit limit = {};
+    if (getrlimit(RLIMIT_RTPRIO, &limit) != 0)
+        return 0;
+    if (limit.rlim_cur == RLIM_INFINITY)
+        return systemMax;
+    return int(qMin<rlim_t>(limit.rlim_cur, rlim_t(systemMax)));
+}
+
+QString RealtimeScheduling::roleName(Role role)
+{
+    return role == Engine ? QStringLiteral("motion engine thread") : QStringLiteral("drive link threads");
+}
+
+bool RealtimeScheduling::applyToCurrentThread(Role role)
+{
+    const int limit = ceiling();
+    const Plan p = plan(limit);
+    const int priority = role == Engine ? p.engine : p.driveLink;
+    int error = EPERM;
+    if (priority > 0) {
+        sched_param param = {};
+        param.sched_priority = priority;
+        error = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    }
+    const bool ok = error == 0;
+    s_granted[role] = ok;
+    if (ok) {
+        qDebug() << "@RealtimeScheduling" << roleName(role) << "runs with SCHED_FIFO priority" << priority;
+    } else if (!s_refusalLogged[role].exchange(true)) {
+        qWarning().noquote() << QStringLiteral(
+                                    "@RealtimeScheduling %1: normal priority, real-time scheduling "
+                                    "not granted (%2; RLIMIT_RTPRIO %3). Grant it with \"rtprio\" "
+                                    "in limits.conf or LimitRTPRIO= in the service.")
+                                    .arg(roleName(role), qt_error_string(error))
+                                    .arg(limit);
+    }
+    return ok;
+}
+
+bool RealtimeScheduling::granted(Role role)
+{
+    return s_granted[role];
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+// Real-time scheduling of the time-critical threads (Linux).
+//
+// Qt's thread priorities do nothing under the default scheduler, so the
+// motion engine and the drive links ask the kernel for SCHED_FIFO
+// themselves: the engine above the drive links, the links above every
+// normal thread. A process may get it as root (CAP_SYS_NICE) or through
+// RLIMIT_RTPRIO (limits.conf "rtprio", systemd LimitRTPRIO=); it never needs
+// root. Where it is not granted, the thread goes on at normal priority and
+// one warning per role says so.
+//
+// Static and thread-safe: each thread calls applyToCurrentThread at the
+// start of its run loop.
+class RealtimeScheduling final
+{
+public:
+    RealtimeScheduling() = delete;
+
+    enum Role { Engine = 0, DriveLink = 1 };
+
+    // SCHED_FIFO priorities of the roles for a ceiling (the highest
+    // priority the process may ask for); 0 means normal scheduling.
+    struct Plan
+    {
+        int engine = 0;
+        int driveLink = 0;
+    };
+    // The engine gets min(ceiling, 30), leaving the top of the range to the
+    // kernel's own threads; the links one less (the same where only 1 is
+    // allowed). A ceiling below 1 gives no real-time priority.
+    static Plan plan(int ceiling);
+
+    // The ceiling of this process: the system maximum for root, otherwise
+    // the soft RLIMIT_RTPRIO (which is 0 unless granted).
+    static int ceiling();
+
+    // Gives the calling thread its role's SCHED_FIFO priority. True when
+    // granted; otherwise the thread keeps normal scheduling and the first
+    // refusal of each role is logged.
+    static bool applyToCurrentThread(Role role);
+
+    // Whether the last applyToCurrentThread of the role was granted.
+    static bool granted(Role role);
+
+    static QString roleName(Role role);
+
+    // Test seam: a ceiling to use instead of the process's own (negative:
+    // the process's own again). Production code never calls this.
+    static void setCeilingForTests(int ceiling);
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/utils.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+
+class Cue;
+class QObject;
+
+// What a time-cue store and a timeline store have in common: a named list
+// of cues with a load state, and the operations both containers run on it.
+// The containers own their store records and emit the signals; these
+// operations only emit the cues' own commands.
+// Thread: the thread of the show document; no lock.
+struct CueStore
+{
+    virtual ~CueStore() = default;
+
+    QString name;
+    QUuid uuid;
+    Utils::StoreState state = Utils::StoreReleased;
+    // The state goes out with the next status delta.
+    bool stateChanged = false;
+    // The cues without a parent cue, in list order; the owner list of every
+    // cue of the store.
+    QList<Cue *> cues;
+
+    // Every cue of the store at any depth, each top cue followed by its tree.
+    QList<Cue *> tree() const;
+    // The cue with that uuid at any depth, or null.
+    Cue *findCue(const QUuid &uuid) const;
+    // Sets the store's state, calls stateChanged when it changed, then sets
+    // every cue at any depth to loaded or released.
+    void setLoaded(bool loaded, const std::function<void()> &stateChanged);
+    // Sorts the top cues by time and moves each to its index (one "-move"
+    // echo per cue).
+    void sortByTime();
+    // Readies a cue for removal: its children return to the store's list
+    // and it leaves its parent (each move echoed), and a link to it from any
+    // cue of the store is cleared (echoed).
+    void detachCue(Cue *cue);
+    // Takes a cue out of the store after detachCue: removed() is called
+    // while the cue is still listed, then the cue leaves the list, stops
+    // talking to container and is deleted by the event loop, after its
+    // holders have seen the removal.
+    void takeCue(Cue *cue, QObject *container, const std::function<void()> &removed);
+    // {"uuid", "state", cuesKey} of the store for a status transfer (full),
+    // or the changes since the last delta; {} when there are none.
+    QJsonObject statusJson(bool full, const QString &cuesKey);
+    // Applies the cue statuses of an element of a status array.
+    void applyCueStatus(const QJsonObject &json, const QString &cuesKey);
+
+    // The name after the last store's (null for none): "List n+1", "New
+    // List" or "List 1".
+    static QString nextStoreName(const CueStore *last);
+    // Deletes a removed store record once the events already queued on
+    // context's thread (the holders' reactions to its removal) have run.
+    static void deleteLater(QObject *context, CueStore *store);
+};

@@ -1,0 +1,107 @@
+#include <QtTest>
+
+#include "core/realtimescheduling.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <thread>
+
+// Real-time priorities of the engine and the drive links, and what a thread
+// gets where the process may or may not have them.
+class RealtimeSchedulingTest : public QObject
+{
+    Q_OBJECT
+
+    struct Outcome
+    {
+        bool granted = false;
+        int policy = -1;
+        int priority = -1;
+    };
+    // Applies the role on a fresh thread and reads back its scheduling.
+    static Outcome applyOnThread(RealtimeScheduling::Role role)
+    {
+        Outcome outcome;
+        std::thread thread([&outcome, role] {
+            outcome.granted = RealtimeScheduling::applyToCurrentThread(role);
+            sched_param param = {};
+            pthread_getschedparam(pthread_self(), &outcome.policy, &param);
+            outcome.priority = param.sched_priority;
+        });
+        thread.join();
+        return outcome;
+    }
+
+    static QStringList s_warnings;
+    static void collect(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        if (type == QtWarningMsg)
+            s_warnings << message;
+    }
+
+private slots:
+    void cleanup() { RealtimeScheduling::setCeilingForTests(-1); }
+
+    void plan_data()
+    {
+        QTest::addColumn<int>("ceiling");
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<int>("driveLink");
+        QTest::newRow("not granted") << 0 << 0 << 0;
+        QTest::newRow("only 1: both 1") << 1 << 1 << 1;
+        QTest::newRow("2") << 2 << 2 << 1;
+        QTest::newRow("limits.conf rtprio 20") << 20 << 20 << 19;
+        QTest::newRow("root: engine stays below the kernel's threads") << 99 << 30 << 29;
+    }
+    void plan()
+    {
+        QFETCH(int, ceiling);
+        QFETCH(int, engine);
+        QFETCH(int, driveLink);
+        const RealtimeScheduling::Plan plan = RealtimeScheduling::plan(ceiling);
+        QCOMPARE(plan.engine, engine);
+        QCOMPARE(plan.driveLink, driveLink);
+    }
+
+    // Refused: the threads go on at normal priority, and each role says so
+    // once however many of its threads start.
+    void refusalIsLoggedOncePerRole()
+    {
+        RealtimeScheduling::setCeilingForTests(0);
+        s_warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(collect);
+        Outcome outcomes[3] = {applyOnThread(RealtimeScheduling::DriveLink),
+                               applyOnThread(RealtimeScheduling::DriveLink),
+                               applyOnThread(RealtimeScheduling::Engine)};
+        qInstallMessageHandler(previous);
+        for (const Outcome &outcome : outcomes) {
+            QVERIFY(!outcome.granted);
+            QCOMPARE(outcome.policy, SCHED_OTHER);
+        }
+        QCOMPARE(s_warnings.size(), 2);
+        QVERIFY(s_warnings.at(0).contains("drive link threads: normal priority"));
+        QVERIFY(s_warnings.at(1).contains("motion engine thread: normal priority"));
+        QVERIFY(!RealtimeScheduling::granted(RealtimeScheduling::Engine));
+    }
+
+    // Where the process may (root or RLIMIT_RTPRIO), the thread runs
+    // SCHED_FIFO at its role's priority; otherwise it stays normal.
+    void grantedWherePermitted()
+    {
+        const RealtimeScheduling::Plan plan = RealtimeScheduling::plan(RealtimeScheduling::ceiling());
+        const Outcome outcome = applyOnThread(RealtimeScheduling::DriveLink);
+        if (!outcome.granted) {
+            QCOMPARE(outcome.policy, SCHED_OTHER);
+            QSKIP("this process may not use real-time scheduling");
+        }
+        QCOMPARE(outcome.policy, SCHED_FIFO);
+        QCOMPARE(outcome.priority, plan.driveLink);
+        QVERIFY(RealtimeScheduling::granted(RealtimeScheduling::DriveLink));
+    }
+};
+
+QStringList RealtimeSchedulingTest::s_warnings;
+
+QTEST_GUILESS_MAIN(RealtimeSchedulingTest)
+#include "tst_realtimescheduling.moc"

@@ -1,0 +1,23 @@
+#include "framework/cueworld.h"
+
+#include "io/io.h"
+#include "motion/construct.h"
+#include "motion/device.h"
+
+CueWorld::CueWorld()
+{
+    Device::setDriverFactory([](Device *) { return Device::Drivers(); });
+    device = items.appendDevice(new Device(&items, QStringLiteral("Hoist 1"), false, &settings,
+                                           QStringLiteral("127.0.17.11"), 502, QString()));
+    otherDevice = items.appendDevice(new Device(&items, QStringLiteral("Hoist 2"), false, &settings,
+                                                QStringLiteral("127.0.17.12"), 502, QString()));
+    construct = items.appendConstruct(new Construct(&items, QStringLiteral("Wagon"), false, &settings,
+                                                    items.devices(), items.constructRoots(), QString()));
+    io = items.appendIo(
+        new IO(&items, QStringLiteral("IO 1"), false, QStringLiteral("127.0.17.13"), 502, QString()));
+}
+
+CueWorld::~CueWorld()
+{
+    Device::setDriverFactory(nullptr);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/showsettings.h"
+#include "motion/items.h"
+
+#include <QUuid>
+
+class Construct;
+class Device;
+class IO;
+
+// A back-end items container holding what cue targets point at: two
+// devices, a construct and an IO device with one output cell. Devices get
+// no drive link (the driver factory seam gives them none) and every address
+// is on loopback, so nothing opens a socket.
+struct CueWorld
+{
+    CueWorld();
+    ~CueWorld();
+
+    ShowSettings settings;
+    Items items{false, &settings, nullptr};
+    Device *device = nullptr;
+    Device *otherDevice = nullptr;
+    Construct *construct = nullptr;
+    IO *io = nullptr;
+    QUuid output = QUuid::createUuid();
+};

@@ -1,0 +1,40 @@
+#include <QtTest>
+
+#include "core/utils.h"
+#include "io/io.h"
+
+// The digital output services of an IO device that cue targets use: the
+// request with its remote form, and the state flag.
+class IoDigitalOutputTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void requestSetsTheStateOrOnlyAsks()
+    {
+        IO io(nullptr, QStringLiteral("IO 1"), false, QStringLiteral("127.0.17.41"), 502, QString());
+        const QUuid cell = QUuid::createUuid();
+        QSignalSpy asked(&io, &IO::clientRemoteCommand);
+        QSignalSpy done(&io, &IO::onTarget);
+        io.setDigitalOutput(cell, IO::On, 200, 0, true);
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(asked.at(0).at(0).toString(), QStringLiteral("io-digital-output"));
+        const QJsonObject data = asked.at(0).at(1).toJsonObject();
+        QCOMPARE(data.value("cell-uuid").toString(), Utils::uuidToText(cell));
+        QCOMPARE(data.value("pulse-time").toDouble(), 200.0);
+        QCOMPARE(done.count(), 0);
+        QVERIFY(!io.getDigitalOutputActive(cell));
+
+        io.setDigitalOutput(cell, IO::On, 0, 0, false);
+        QVERIFY(io.getDigitalOutputActive(cell));
+        QCOMPARE(done.count(), 1);
+        io.setDigitalOutput(cell, IO::NotUsed, 0, 0, false);
+        QVERIFY(io.getDigitalOutputActive(cell));
+        io.setDigitalOutput(cell, IO::Off, 0, 0, false);
+        QVERIFY(!io.getDigitalOutputActive(cell));
+        QVERIFY(!io.getDigitalOutputActive(QUuid::createUuid()));
+    }
+};
+
+QTEST_GUILESS_MAIN(IoDigitalOutputTest)
+#include "tst_iodigitaloutput.moc"
