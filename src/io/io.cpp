@@ -504,35 +504,3 @@ void IO::connectionChanged(bool connected)
     emit infoUpdate(this);
     emit statusUpdate(this);
 }
-
-void IO::setDigitalOutput(const QUuid &cell, int mode, double pulseTime, double delay, bool remote)
-{
-    if (remote) {
-        emit clientRemoteCommand(QStringLiteral("io-digital-output"),
-                                 {{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
-                                  {QStringLiteral("cell-uuid"), Utils::uuidToText(cell)},
-                                  {QStringLiteral("mode"), mode},
-                                  {QStringLiteral("pulse-time"), pulseTime}});
-        return;
-    }
-    Q_UNUSED(delay)
-    switch (mode) {
-    case On:
-    case MomentaryOn:
-        m_outputActive.insert(cell, true);
-        break;
-    case Off:
-    case MomentaryOff:
-    case Pulse:
-        m_outputActive.insert(cell, false);
-        break;
-    default:
-        break;
-    }
-    emit onTarget(this);
-}
-
-bool IO::getDigitalOutputActive(const QUuid &cell) const
-{
-    return m_outputActive.value(cell, false);
-}

@@ -160,9 +160,10 @@ public:
     QMQTT::Client *mqttClient() const { return m_mqttClient; }
 
     // --- digital outputs (back end; a mirror only asks with remote true) ---
-    // Pulse time and delay in s; a pulse time counts in whole seconds.
-    void setDigitalOutput(const QUuid &cell, DigitalOutputMode mode, double pulseTime, double delay,
-                          bool remote);
+    // mode: an IO::DigitalOutputMode; any other value acts as Not Used.
+    // Pulse time and delay in s; a pulse time counts in whole seconds. With
+    // remote set only sends "io-digital-output" (without the delay).
+    void setDigitalOutput(const QUuid &cell, int mode, double pulseTime, double delay, bool remote);
     bool getDigitalOutputActive(const QUuid &cell) const;
     void applyDigitalOutput(const QUuid &cell);
     void stopDigitalOutputTimer(const QUuid &cell);
@@ -191,17 +192,6 @@ public:
     void removeCell(const QUuid &datablockUuid, const QUuid &cellUuid, bool remote);
     void setDiscover(bool enable, bool remote);
     void stop(bool remote);
-
-    // --- digital outputs (cue targets) ---
-    // With remote set only sends "io-digital-output" {"uuid", "cell-uuid",
-    // "mode", "pulse-time"}; otherwise applies the request to the output of
-    // that cell and emits onTarget. First form: the state flag is set at
-    // once (on and t-on set it, off, t-off and t-pulse clear it, not-used
-    // keeps it); the switching, pulse and delay timers and the write to the
-    // device come with the digital outputs.
-    void setDigitalOutput(const QUuid &cell, int mode, double pulseTime, double delay, bool remote);
-    // The state flag of that cell's digital output; false when none is held.
-    bool getDigitalOutputActive(const QUuid &cell) const;
 
     // Consumes the change flags only with all false.
     QJsonObject statusToJson(bool all);
@@ -305,7 +295,6 @@ private:
     QHash<QUuid, DigitalOutput> m_digitalOutputs;
     bool m_isClient = false;
     QHash<QUuid, QString> m_refusedBlocks; // datablock -> why it is not polled or written
-    QHash<QUuid, bool> m_outputActive;     // digital output state flags by cell
 };
 
 Q_DECLARE_METATYPE(IO::TrackingData)

@@ -79,8 +79,7 @@ void IO::stopDigitalOutputTimer(const QUuid &cell)
     found->pulseTimer->stop();
 }
 
-void IO::setDigitalOutput(const QUuid &cell, DigitalOutputMode mode, double pulseTime, double delay,
-                          bool remote)
+void IO::setDigitalOutput(const QUuid &cell, int mode, double pulseTime, double delay, bool remote)
 {
     if (remote) {
         QJsonObject data = uuidData();
@@ -93,15 +92,16 @@ void IO::setDigitalOutput(const QUuid &cell, DigitalOutputMode mode, double puls
     const auto found = m_digitalOutputs.find(cell);
     if (found == m_digitalOutputs.end())
         return;
+    const DigitalOutputMode known = mode >= On && mode <= NotUsed ? DigitalOutputMode(mode) : NotUsed;
     found->active = false;
     if (std::isfinite(delay) && delay > 0) {
-        found->nextMode = mode;
+        found->nextMode = known;
         found->nextPulseTime = wholeSeconds(pulseTime);
         found->delayTimer->setSingleShot(true);
         found->delayTimer->start(int(qMin(delay, MaxSeconds) * 1000.0));
         return;
     }
-    found->mode = mode;
+    found->mode = known;
     found->pulseTime = wholeSeconds(pulseTime);
     found->pending = false;
     applyDigitalOutput(cell);
