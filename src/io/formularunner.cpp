@@ -103,17 +103,20 @@ void FormulaRunner::setExpressions(const std::array<QString, 6> &expressions)
     ++m_version;
 }
 
-FormulaRunner::Values FormulaRunner::evaluate(const Values &raw, const QString *trial, bool *aborted)
+QVector<FormulaRunner::Values> FormulaRunner::evaluate(const QVector<Values> &raws, const QString *trial,
+                                                       bool *aborted)
 {
+    const QVector<Values> invalid(raws.size(),
+                                  Values{{Invalid, Invalid, Invalid, Invalid, Invalid, Invalid}});
     QMutexLocker locker(&m_mutex);
     if (m_doneId != m_jobId) {
         // A job that outlived its caller's wait still runs: no new one.
         if (aborted)
             *aborted = true;
-        return Values{{Invalid, Invalid, Invalid, Invalid, Invalid, Invalid}};
+        return invalid;
     }
     const quint64 id = ++m_jobId;
-    m_raw = raw;
+    m_raws = raws;
     m_trial = trial != nullptr;
     m_trialExpression = trial ? *trial : QString();
     m_jobReady.wakeAll();
@@ -124,7 +127,7 @@ FormulaRunner::Values FormulaRunner::evaluate(const Values &raw, const QString *
         qWarning() << "@FormulaRunner an evaluation did not end within" << CallerWait << "ms";
         if (aborted)
             *aborted = true;
-        return Values{{Invalid, Invalid, Invalid, Invalid, Invalid, Invalid}};
+        return invalid;
     }
     if (aborted)
         *aborted = m_aborted;
@@ -141,25 +144,24 @@ void FormulaRunner::run()
     QTimer watchdog;
     watchdog.setTimerType(Qt::PreciseTimer);
     watchdog.setInterval(1);
-    QObject::connect(&watchdog, &QTimer::timeout, &engine, [guard, &watchdog] {
-        if (guard->checkTime())
-            watchdog.stop();
-    });
+    // Runs all the time; it fires only in the engine's event processing,
+    // that is during an evaluation, and checks that evaluation's deadline.
+    QObject::connect(&watchdog, &QTimer::timeout, &engine, [guard] { guard->checkTime(); });
+    watchdog.start();
     static const char *const names[6] = {"x", "y", "z", "p", "t", "r"};
     QScriptProgram programs[6];
+    bool disabled[6] = {false, false, false, false, false, false}; // hit a bound
     quint64 version = 0;
 
-    const auto evaluateOne = [&](const QScriptProgram &program, const Values &raw, bool *aborted) {
-        // A context per evaluation: the formula's own variables do not outlive it.
-        QScriptContext *context = engine.pushContext();
-        QScriptValue scope = context->activationObject();
+    // One context per sample: the formula's own variables do not outlive
+    // it. The raw values are bound again before each formula, so one
+    // formula's assignment to them never reaches the next.
+    QScriptValue rawValues[6];
+    const auto evaluateOne = [&](QScriptValue &scope, const QScriptProgram &program, bool *aborted) {
         for (int i = 0; i < 6; ++i)
-            scope.setProperty(QLatin1String(names[i]), QScriptValue(double(raw[size_t(i)])));
+            scope.setProperty(QLatin1String(names[i]), rawValues[i]);
         guard->start();
-        watchdog.start();
         const QScriptValue result = engine.evaluate(program);
-        watchdog.stop();
-        engine.popContext();
         if (engine.hasUncaughtException())
             engine.clearExceptions();
         *aborted = *aborted || guard->aborted();
@@ -173,27 +175,48 @@ void FormulaRunner::run()
         if (m_stop)
             return;
         const quint64 id = m_jobId;
-        const Values raw = m_raw;
+        const QVector<Values> raws = m_raws;
         const bool trial = m_trial;
         const QString trialExpression = m_trialExpression;
         if (version != m_version) {
             for (int i = 0; i < 6; ++i) {
-                if (programs[i].sourceCode() != m_expressions[size_t(i)])
+                if (programs[i].sourceCode() != m_expressions[size_t(i)]) {
                     programs[i] = QScriptProgram(m_expressions[size_t(i)]);
+                    disabled[i] = false;
+                }
             }
             version = m_version;
         }
         locker.unlock();
 
-        Values results = raw;
+        QVector<Values> results = raws;
         bool aborted = false;
-        if (trial) {
-            results[0] = evaluateOne(QScriptProgram(trialExpression), raw, &aborted);
-        } else {
+        const QScriptProgram trialProgram(trialExpression);
+        for (Values &values : results) {
+            for (int i = 0; i < 6; ++i)
+                rawValues[i] = QScriptValue(double(values[size_t(i)]));
+            QScriptValue scope = engine.pushContext()->activationObject();
             for (int i = 0; i < 6; ++i) {
-                if (!programs[i].sourceCode().isEmpty())
-                    results[size_t(i)] = evaluateOne(programs[i], raw, &aborted);
+                const QScriptProgram &program = trial ? trialProgram : programs[i];
+                if (trial && i > 0)
+                    break;
+                if (program.sourceCode().isEmpty())
+                    continue;
+                if (!trial && disabled[i]) {
+                    values[size_t(i)] = Invalid;
+                    continue;
+                }
+                bool hitBound = false;
+                values[size_t(i)] = evaluateOne(scope, program, &hitBound);
+                if (hitBound && !trial) {
+                    disabled[i] = true;
+                    qWarning().noquote()
+                        << "@FormulaRunner formula" << program.sourceCode().left(80)
+                        << "runs too long or nests too deep; it gives no value until it changes";
+                }
+                aborted = aborted || hitBound;
             }
+            engine.popContext();
         }
 
         locker.relock();

@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QString>
 #include <QThread>
+#include <QVector>
 #include <QWaitCondition>
 
 #include <array>
@@ -37,10 +38,13 @@ public:
     ~FormulaRunner() override;
 
     void setExpressions(const std::array<QString, 6> &expressions);
-    // The six values from the raw ones (an empty expression passes its raw
-    // value). With a trial expression, only it runs, into value 0.
-    // aborted tells whether any evaluation hit a bound.
-    Values evaluate(const Values &raw, const QString *trial = nullptr, bool *aborted = nullptr);
+    // The six values of each raw sample (an empty expression passes its raw
+    // value), in one hand-over to the runner thread. With a trial
+    // expression, only it runs, into value 0. aborted tells whether any
+    // evaluation hit a bound. A formula that hits a bound gives Invalid
+    // without running until the expressions change.
+    QVector<Values> evaluate(const QVector<Values> &raws, const QString *trial = nullptr,
+                             bool *aborted = nullptr);
 
 protected:
     void run() override;
@@ -54,9 +58,9 @@ private:
     quint64 m_version = 0; // of m_expressions
     quint64 m_jobId = 0;   // the last job handed in
     quint64 m_doneId = 0;  // the last job finished
-    Values m_raw{};
+    QVector<Values> m_raws;
     bool m_trial = false;
     QString m_trialExpression;
-    Values m_results{};
+    QVector<Values> m_results;
     bool m_aborted = false;
 };

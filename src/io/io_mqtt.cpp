@@ -128,53 +128,64 @@ void IO::processPozyx(const QByteArray &payload)
     }
     if (!document.isArray())
         return;
-    bool anyChanged = false;
+
+    // The tags are checked first, up to the first that fails; the formulas
+    // of those before it then run in one go, and they are applied in order.
+    QStringList tagIds;
+    QVector<TrackingData> raws;
+    const auto apply = [this, &tagIds, &raws] {
+        m_formulas.prepare(raws);
+        bool anyChanged = false;
+        for (int i = 0; i < tagIds.size(); ++i) {
+            const TrackingData &raw = raws.at(i);
+            if (updateTrackingData(tagIds.at(i), IOCommon::Array3, raw[0], raw[1], raw[2], 0, 0, 0))
+                anyChanged = true;
+        }
+        m_formulas.forgetPrepared();
+        return anyChanged;
+    };
     for (const QJsonValue &element : document.array()) {
         if (!element.isObject())
             continue;
         const QJsonObject tag = element.toObject();
         const QJsonValue success = tag.value(QStringLiteral("success"));
         const QJsonValue version = tag.value(QStringLiteral("version"));
-        if (!success.isBool() || !version.isString()) {
-            qDebug() << "POZYX Missing Arguments";
-            return;
-        }
-        if (version.toString() != PozyxVersion) {
-            qDebug() << "POZYX Version is " << version.toString();
-            qDebug() << "accepted version is " << PozyxVersion;
-            return;
-        }
-        if (!success.toBool()) {
-            qDebug() << "POZYX Not success";
-            return;
-        }
         const QJsonValue tagId = tag.value(QStringLiteral("tagId"));
-        if (!tagId.isString()) {
-            qDebug() << "POZYX No TagId";
-            return;
-        }
         const QJsonValue data = tag.value(QStringLiteral("data"));
-        if (!data.isObject()) {
-            qDebug() << "POZYX No Data Object";
-            return;
-        }
         const QJsonValue coordinates = data.toObject().value(QStringLiteral("coordinates"));
-        if (!coordinates.isObject()) {
-            qDebug() << "POZYX No Coordinates Object";
-            return;
-        }
         const QJsonObject xyz = coordinates.toObject();
         const QJsonValue x = xyz.value(QStringLiteral("x"));
         const QJsonValue y = xyz.value(QStringLiteral("y"));
         const QJsonValue z = xyz.value(QStringLiteral("z"));
-        if (!x.isDouble() || !y.isDouble() || !z.isDouble()) {
-            qDebug() << "POZYX No X,Y,X values";
+        const char *failure = nullptr;
+        if (!success.isBool() || !version.isString())
+            failure = "POZYX Missing Arguments";
+        else if (version.toString() != PozyxVersion)
+            failure = "version";
+        else if (!success.toBool())
+            failure = "POZYX Not success";
+        else if (!tagId.isString())
+            failure = "POZYX No TagId";
+        else if (!data.isObject())
+            failure = "POZYX No Data Object";
+        else if (!coordinates.isObject())
+            failure = "POZYX No Coordinates Object";
+        else if (!x.isDouble() || !y.isDouble() || !z.isDouble())
+            failure = "POZYX No X,Y,X values";
+        if (failure) {
+            apply(); // the tags before it stay applied; no status update
+            if (qstrcmp(failure, "version") == 0) {
+                qDebug() << "POZYX Version is " << version.toString();
+                qDebug() << "accepted version is " << PozyxVersion;
+            } else {
+                qDebug() << failure;
+            }
             return;
         }
+        tagIds.append(tagId.toString());
         // Whole numbers only: a fraction, like a number out of range, reads as 0.
-        if (updateTrackingData(tagId.toString(), IOCommon::Array3, x.toInt(), y.toInt(), z.toInt(), 0, 0, 0))
-            anyChanged = true;
+        raws.append(TrackingData{{x.toInt(), y.toInt(), z.toInt(), 0, 0, 0}});
     }
-    if (anyChanged)
+    if (apply())
         emit statusUpdate(this);
 }

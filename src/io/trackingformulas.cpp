@@ -28,7 +28,7 @@ bool TrackingFormulas::accepts(const QString &expression, QString *why)
             reason = QStringLiteral("is not a valid formula (%1)").arg(check.errorMessage());
         } else {
             bool aborted = false;
-            runner()->evaluate(Values{{0, 0, 0, 0, 0, 0}}, &expression, &aborted);
+            runner()->evaluate({Values{{0, 0, 0, 0, 0, 0}}}, &expression, &aborted);
             if (aborted)
                 reason = QStringLiteral("runs too long or nests too deep");
         }
@@ -43,6 +43,7 @@ void TrackingFormulas::setExpression(int index, const QString &expression)
     if (index < 0 || index > 5)
         return;
     m_expressions[size_t(index)] = expression;
+    m_prepared.clear();
     if (m_runner)
         m_runner->setExpressions(m_expressions);
 }
@@ -61,8 +62,31 @@ bool TrackingFormulas::isEmpty() const
     return true;
 }
 
+namespace {
+
+QByteArray key(const TrackingFormulas::Values &raw)
+{
+    return QByteArray(reinterpret_cast<const char *>(raw.data()), int(sizeof(qint32) * raw.size()));
+}
+
+} // namespace
+
 TrackingFormulas::Values TrackingFormulas::evaluate(const Values &raw)
 {
     // Six empty expressions need no script.
-    return isEmpty() ? raw : runner()->evaluate(raw);
+    if (isEmpty())
+        return raw;
+    const auto prepared = m_prepared.constFind(key(raw));
+    if (prepared != m_prepared.constEnd())
+        return prepared.value();
+    return runner()->evaluate({raw}).constFirst();
+}
+
+void TrackingFormulas::prepare(const QVector<Values> &raws)
+{
+    if (isEmpty() || raws.isEmpty())
+        return;
+    const QVector<Values> values = runner()->evaluate(raws);
+    for (int i = 0; i < raws.size() && i < values.size(); ++i)
+        m_prepared.insert(key(raws.at(i)), values.at(i));
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
+#include <QVector>
 
 #include <array>
 #include <memory>
@@ -36,12 +39,18 @@ public:
     void setExpression(int index, const QString &expression);
     QString expression(int index) const;
     bool isEmpty() const;
-    // All six values from the raw values.
+    // All six values from the raw values; a value prepared for this raw
+    // sample is taken without running the formulas again.
     Values evaluate(const Values &raw);
+    // Evaluates many samples in one go and keeps their values for the
+    // evaluate() calls that follow, until forgetPrepared().
+    void prepare(const QVector<Values> &raws);
+    void forgetPrepared() { m_prepared.clear(); }
 
 private:
     FormulaRunner *runner();
 
     std::array<QString, 6> m_expressions;
     std::unique_ptr<FormulaRunner> m_runner;
+    QHash<QByteArray, Values> m_prepared; // raw sample bytes -> values
 };
