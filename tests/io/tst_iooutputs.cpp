@@ -56,6 +56,8 @@ private slots:
                                      {IoTestDevice::datablock({"bool", "bool"}, writable(10, 2))});
         QVERIFY(m_io);
         m_cell = IoTestDevice::cells(*m_io).at(0);
+        // Connected first: a waiting write would be replaced by the next one.
+        QTRY_COMPARE_WITH_TIMEOUT(m_io->statusLevel(), Utils::StatusOK, 20000);
     }
     void cleanup()
     {
