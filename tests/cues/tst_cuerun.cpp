@@ -65,25 +65,28 @@ private slots:
         QVERIFY(run.cue->isAtTargets());
     }
 
-    // An IO output switched on completes the cue; one switched off leaves
-    // it waiting.
+    // An IO output that reached its state (on or off) completes the cue; a
+    // momentary output still running its pulse leaves it waiting.
     void ioOutputTarget_data()
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("status");
-        QTest::newRow("on") << int(IO::On) << int(Cue::Completed);
-        QTest::newRow("off") << int(IO::Off) << int(Cue::Triggered);
+        QTest::addColumn<bool>("active");
+        QTest::newRow("on") << int(IO::On) << int(Cue::Completed) << true;
+        QTest::newRow("off") << int(IO::Off) << int(Cue::Completed) << true;
+        QTest::newRow("momentary on") << int(IO::MomentaryOn) << int(Cue::Triggered) << false;
     }
     void ioOutputTarget()
     {
         QFETCH(int, mode);
         QFETCH(int, status);
+        QFETCH(bool, active);
         Run run;
         run.cue->setIoTriggerMode(run.world.io, run.world.output, mode, false);
         QCOMPARE(run.cue->targetCount(), 1);
         run.cue->trigger(0);
         QCOMPARE(run.cue->status(), status);
-        QCOMPARE(run.world.io->getDigitalOutputActive(run.world.output), mode == IO::On);
+        QCOMPARE(run.world.io->getDigitalOutputActive(run.world.output), active);
     }
 
     // A target device in Warning: interrupted, cueError, and no device moves.

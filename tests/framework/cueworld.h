@@ -10,9 +10,10 @@ class Device;
 class IO;
 
 // A back-end items container holding what cue targets point at: two
-// devices, a construct and an IO device with one output cell. Devices get
-// no drive link (the driver factory seam gives them none) and every address
-// is on loopback, so nothing opens a socket.
+// devices, a construct and an IO device with one writable output cell
+// (`output`, a bool in a holding-register block). Devices get no drive link
+// (the driver factory seam gives them none); the IO device's link points at
+// a loopback address where nothing listens.
 struct CueWorld
 {
     CueWorld();
