@@ -11,6 +11,8 @@ packages=(
   clang libclang-rt-14-dev
   # Qt 5
   qtbase5-dev qtbase5-dev-tools qtbase5-private-dev libqt5sql5-sqlite
+  # tracking formulas of IO devices
+  qtscript5-dev
   # libraries
   libsodium-dev libmodbus-dev libmosquitto-dev
   # timecode input: audio streams and linear timecode decoding
@@ -18,7 +20,9 @@ packages=(
   # a font for widget screenshots of the offscreen tests
   fonts-dejavu-core
   # peers started by the tests
-  influxdb mosquitto mosquitto-clients
+  influxdb mosquitto
+  # an independent MQTT client: publishes and records messages in the tests
+  mosquitto-clients
   # independent protocol peers written in Python (standard library only)
   python3
   # Art-Net node (OLA) and the Art-Net dissector (tshark, text2pcap)

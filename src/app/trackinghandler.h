@@ -33,7 +33,8 @@ public slots:
 signals:
     // One sample for a device: the tracker id as decimal text, the cell
     // format (16, the six-value format) and x, y, z (mm) and the three
-    // angles (cdeg), each cut toward zero.
+    // angles (cdeg), each cut toward zero. Emitted just before the sample is
+    // applied to the device's tracking cells (IO::updateTrackingData).
     void trackingSample(IO *device, QString trackerId, int cellFormat, IO::TrackingData values);
 
 private:

@@ -3,6 +3,7 @@
 #include "io/io.h"
 
 #include "io/iomodbus.h"
+#include "platform/mqtt/mqttclient.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -37,14 +38,25 @@ IO::IO(QObject *parent, const QString &name, bool isClient, const QString &ip, i
     m_settingsTimer.setSingleShot(true);
     if (m_isClient)
         return;
+    m_mqttRetry.setSingleShot(true);
+    connect(&m_mqttRetry, &QTimer::timeout, this, &IO::connectToMQTT);
 
     connect(this, &IO::infoUpdate, this, &IO::onInfoUpdate);
     connect(this, &IO::cellUpdate, this, &IO::onCellUpdate);
     m_modbusLink = new IOModbus(this, m_ip, m_port, 1, LinkPeriod);
+    m_mqttClient = new QMQTT::Client(m_ip, quint16(qBound(0, m_port, 65535)), this);
+    m_mqttClient->setClientId(QStringLiteral("TARVEL-") + m_uuid.toString());
+    m_mqttClient->setAutoReconnect(true);
+    m_mqttClient->setWillQos(0);
+    m_mqttClient->setWillRetain(false);
     applyProtocol(m_protocol);
     connect(m_modbusLink, &IOModbus::procesExternalRegister, this, &IO::receiveRegisters);
     connect(m_modbusLink, &IOModbus::connectionChanged, this, &IO::connectionChanged);
     connect(m_modbusLink, &IOModbus::log, this, &IO::log);
+    connect(m_modbusLink, &IOModbus::writeDropped, this, &IO::onWriteDropped);
+    connect(m_mqttClient, &QMQTT::Client::received, this, &IO::onMqttReceived);
+    connect(m_mqttClient, &QMQTT::Client::connected, this, &IO::onMqttConnected);
+    connect(m_mqttClient, &QMQTT::Client::disconnected, this, &IO::onMqttDisconnected);
     m_registerTimer = new QTimer(this);
     connect(m_registerTimer, &QTimer::timeout, this, &IO::loadRegisters);
     m_registerTimer->start(PollInterval);
@@ -70,7 +82,7 @@ IO *IO::fromJson(const QJsonObject &json, bool isClient, QObject *parent)
     for (int i = 0; i < 6; ++i) {
         const QJsonValue expression = json.value(QLatin1String(ExpressionKeys[i]));
         if (expression.isString())
-            io->m_expressions[i] = expression.toString();
+            io->m_formulas.setExpression(i, expression.toString());
     }
     const QJsonValue type = json.value(QStringLiteral("type"));
     if (type.isString())
@@ -100,7 +112,7 @@ QJsonObject IO::toJson() const
                      {QStringLiteral("protocol"), IOCommon::protocolToString(m_protocol)},
                      {QStringLiteral("datablocks"), datablocks}};
     for (int i = 0; i < 6; ++i)
-        json.insert(QLatin1String(ExpressionKeys[i]), m_expressions[i]);
+        json.insert(QLatin1String(ExpressionKeys[i]), m_formulas.expression(i));
     return json;
 }
 
@@ -168,7 +180,7 @@ QVariant IO::getInformation(int column) const
         return IOCommon::protocolToString(m_protocol);
     default:
         if (column >= ColExpressionX && column <= ColExpressionR)
-            return m_expressions[column - ColExpressionX];
+            return m_formulas.expression(column - ColExpressionX);
         return QVariant();
     }
 }
@@ -214,13 +226,24 @@ void IO::setInformation(int column, const QVariant &value, bool remote)
         setProtocolDefaults(m_protocol);
         applyProtocol(m_protocol);
         break;
-    default:
+    default: {
         if (column < ColExpressionX || column > ColExpressionR)
             return;
-        if (value.toString() == m_expressions[column - ColExpressionX])
+        const QString expression = value.toString();
+        if (expression == m_formulas.expression(column - ColExpressionX))
             return;
-        m_expressions[column - ColExpressionX] = value.toString();
+        QString why;
+        if (!m_formulas.accepts(expression, &why)) {
+            qWarning().noquote() << "@IO" << m_name << "formula"
+                                 << expression.left(TrackingFormulas::MaxLength) << why
+                                 << "; the formula stays" << m_formulas.expression(column - ColExpressionX);
+            return;
+        }
+        m_formulas.setExpression(column - ColExpressionX, expression);
+        if (!m_isClient)
+            reevaluateExpressions();
         break;
+    }
     }
     startSettingsTimer(remote);
 }
@@ -249,11 +272,17 @@ void IO::setDatablockInformation(int column, const QVariant &value, const QUuid 
         target = value.toInt();
         break;
     }
-    case IOCommon::ColTopic:
+    case IOCommon::ColTopic: {
         if (value.toString() == datablock->topic)
             return;
+        const QString old = datablock->topic;
         datablock->topic = value.toString();
+        if (isMqtt()) {
+            unsubscribeTopic(old, datablock);
+            subscribeTopic(datablock->topic);
+        }
         break;
+    }
     default:
         return;
     }
@@ -271,8 +300,7 @@ void IO::setCellInformation(int column, const QVariant &value, const QUuid &data
         if (value.toString() == IOCommon::cellFormatToString(cell->format))
             return;
         cell->format = IOCommon::cellFormatFromString(value.toString());
-        if (m_cellValues.contains(cell->uuid))
-            m_cellValues[cell->uuid].format = cell->format;
+        createCellTimers(datablockUuid, cell->uuid);
         break;
     case IOCommon::ColName:
     case IOCommon::ColUnit:
@@ -321,12 +349,24 @@ void IO::applyProtocol(IOCommon::Protocol protocol)
 {
     if (!m_modbusLink || int(protocol) >= IOCommon::ProtocolCount)
         return;
+    m_mqttRetry.stop();
+    if (m_mqttClient)
+        m_mqttClient->disconnectFromHost();
     if (IOCommon::isModbus(protocol)) {
         m_modbusLink->setActive(true);
         m_modbusLink->setHost(m_ip, m_port);
-    } else {
-        m_modbusLink->setActive(false);
+        return;
     }
+    m_modbusLink->setActive(false);
+    if (!m_mqttClient || (protocol != IOCommon::Mqtt && protocol != IOCommon::Pozyx))
+        return;
+    if (m_port < 1 || m_port > 65535) {
+        qWarning() << "@IO" << m_name << "port" << m_port << "is not a TCP port; no MQTT connection";
+        return;
+    }
+    m_mqttClient->setHostName(m_ip);
+    m_mqttClient->setPort(quint16(m_port));
+    connectToMQTT();
 }
 
 void IO::setProtocolDefaults(IOCommon::Protocol protocol)
@@ -377,6 +417,9 @@ void IO::copySettings(IO *source)
 
 void IO::closeConnections()
 {
+    m_mqttRetry.stop();
+    if (m_mqttClient)
+        m_mqttClient->disconnectFromHost();
     if (m_modbusLink)
         m_modbusLink->stopThread();
 }
@@ -384,6 +427,12 @@ void IO::closeConnections()
 void IO::shutdown()
 {
     closeConnections();
+    delete m_mqttClient;
+    m_mqttClient = nullptr;
+    for (const DigitalOutput &output : qAsConst(m_digitalOutputs)) {
+        output.pulseTimer->stop();
+        output.delayTimer->stop();
+    }
     if (m_registerTimer)
         m_registerTimer->stop();
     m_settingsTimer.stop();
@@ -454,36 +503,4 @@ void IO::connectionChanged(bool connected)
     m_statusLevel = level;
     emit infoUpdate(this);
     emit statusUpdate(this);
-}
-
-void IO::setDigitalOutput(const QUuid &cell, int mode, double pulseTime, double delay, bool remote)
-{
-    if (remote) {
-        emit clientRemoteCommand(QStringLiteral("io-digital-output"),
-                                 {{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
-                                  {QStringLiteral("cell-uuid"), Utils::uuidToText(cell)},
-                                  {QStringLiteral("mode"), mode},
-                                  {QStringLiteral("pulse-time"), pulseTime}});
-        return;
-    }
-    Q_UNUSED(delay)
-    switch (mode) {
-    case On:
-    case MomentaryOn:
-        m_outputActive.insert(cell, true);
-        break;
-    case Off:
-    case MomentaryOff:
-    case Pulse:
-        m_outputActive.insert(cell, false);
-        break;
-    default:
-        break;
-    }
-    emit onTarget(this);
-}
-
-bool IO::getDigitalOutputActive(const QUuid &cell) const
-{
-    return m_outputActive.value(cell, false);
 }

@@ -2,6 +2,7 @@
 
 #include "core/utils.h"
 #include "io/iocommon.h"
+#include "io/trackingformulas.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -18,6 +19,10 @@
 #include <array>
 
 class IOModbus;
+namespace QMQTT {
+class Client;
+class Message;
+} // namespace QMQTT
 
 // An external IO device of the show: a Modbus TCP device, an MQTT device,
 // a Pozyx tag network or a media position receiver, seen as an ordered
@@ -70,9 +75,30 @@ public:
         TrackingData values{{0, 0, 0, 0, 0, 0}};
     };
 
+    // The output state of one cell and its two timers (children of the
+    // device, property "uuid" = the cell's uuid text). raw holds the cell's
+    // last tracking sample, from which its six values are computed.
+    struct DigitalOutput
+    {
+        QUuid datablockUuid;
+        QTimer *pulseTimer = nullptr; // momentary and pulsed outputs
+        QTimer *delayTimer = nullptr; // delayed requests
+        DigitalOutputMode mode = On;
+        DigitalOutputMode nextMode = On;
+        int pulseTime = 0; // s
+        int nextPulseTime = 0;
+        bool value = false;
+        bool pending = false; // first phase applied, its timer runs
+        bool active = false;  // the request reached its final state
+        TrackingData raw{{0, 0, 0, 0, 0, 0}};
+    };
+
     static constexpr int PollInterval = 500;  // ms, register poll
     static constexpr int SettingsDelay = 250; // ms, coalesced settings
     static constexpr int LinkPeriod = 25;     // ms, Modbus link pass period
+    static constexpr int MqttRetry = 500;     // ms, connecting again while the client is busy
+    static constexpr int MinimumPulse = 1;    // s, shortest period of a pulsed output
+    static constexpr int MaxTagIdLength = 128;
 
     // A fresh uuid when uuidText is empty, else the uuid its Base64 text names.
     IO(QObject *parent, const QString &name, bool isClient, const QString &ip, int port,
@@ -130,6 +156,30 @@ public:
     bool isDiscovering() const { return m_discoverEnabled; }
     // The back end's Modbus link; null on a mirror and after shutdown.
     IOModbus *modbusLink() const { return m_modbusLink; }
+    // The back end's MQTT client; null on a mirror and after shutdown.
+    QMQTT::Client *mqttClient() const { return m_mqttClient; }
+
+    // --- digital outputs (back end; a mirror only asks with remote true) ---
+    // mode: an IO::DigitalOutputMode; any other value acts as Not Used.
+    // Pulse time and delay in s; a pulse time counts in whole seconds. With
+    // remote set only sends "io-digital-output" (without the delay).
+    void setDigitalOutput(const QUuid &cell, int mode, double pulseTime, double delay, bool remote);
+    bool getDigitalOutputActive(const QUuid &cell) const;
+    void applyDigitalOutput(const QUuid &cell);
+    void stopDigitalOutputTimer(const QUuid &cell);
+    void createCellTimers(const QUuid &datablockUuid, const QUuid &cellUuid);
+    void removeCellTimers(const QUuid &cellUuid);
+    // The output record of a cell; null when the device has no such cell.
+    const DigitalOutput *digitalOutput(const QUuid &cellUuid) const;
+
+    // --- MQTT, Pozyx and tracking inputs (back end) ---
+    void processMqttMessage(const QMQTT::Message &message);
+    // Applies one sample of a tag; true when any cell's six values changed.
+    bool updateTrackingData(const QString &tagId, IOCommon::CellFormat format, int x, int y, int z, int p,
+                            int t, int r);
+    // Value index (0 to 5) of the cell from its raw values; true when it changed.
+    bool evaluateExpression(const QUuid &cell, int index);
+    void reevaluateExpressions();
 
     // --- structure and commands ---
     QUuid newDatablock(bool remote);
@@ -142,17 +192,6 @@ public:
     void removeCell(const QUuid &datablockUuid, const QUuid &cellUuid, bool remote);
     void setDiscover(bool enable, bool remote);
     void stop(bool remote);
-
-    // --- digital outputs (cue targets) ---
-    // With remote set only sends "io-digital-output" {"uuid", "cell-uuid",
-    // "mode", "pulse-time"}; otherwise applies the request to the output of
-    // that cell and emits onTarget. First form: the state flag is set at
-    // once (on and t-on set it, off, t-off and t-pulse clear it, not-used
-    // keeps it); the switching, pulse and delay timers and the write to the
-    // device come with the digital outputs.
-    void setDigitalOutput(const QUuid &cell, int mode, double pulseTime, double delay, bool remote);
-    // The state flag of that cell's digital output; false when none is held.
-    bool getDigitalOutputActive(const QUuid &cell) const;
 
     // Consumes the change flags only with all false.
     QJsonObject statusToJson(bool all);
@@ -189,6 +228,8 @@ signals:
     void log(QString from, QString to, QString data);
 
 public slots:
+    void pulseTrigger();
+    void delayTrigger();
     void sendLocalSettings();
     void sendRemoteSettings();
     void connectionChanged(bool connected);
@@ -200,6 +241,10 @@ public slots:
 private slots:
     // Reports of this device's own Modbus link.
     void receiveRegisters(QString command, QJsonObject dataObject);
+    void onWriteDropped(QString datablockUuid);
+    void connectToMQTT();
+    void onMqttConnected();
+    void onMqttDisconnected();
 
 private:
     struct Placement; // where the cell walk puts one cell
@@ -212,7 +257,17 @@ private:
     void applySettings(const QJsonObject &data);
     void onInfoUpdate();
     void onCellUpdate(QUuid cell);
-    void addCellEntries(const IOCommon::Cell *cell);
+    // Sends an applied output's value: Modbus write of its datablock or
+    // MQTT message; clears active when nothing could be sent.
+    void sendDigitalOutput(const QUuid &cell);
+    void onMqttReceived(const QMQTT::Message &message);
+    bool publishOutput(const IOCommon::Datablock *datablock, bool value);
+    void processMqttValue(const QMQTT::Message &message);
+    void processPozyx(const QByteArray &payload);
+    // All six values of the cell from its raw values; true when any changed.
+    bool evaluateCell(const QUuid &cell);
+    void subscribeTopic(const QString &topic);
+    void unsubscribeTopic(const QString &topic, const IOCommon::Datablock *except);
     // A cell uuid of the datablock is null, repeated or held by the device already.
     bool holdsAnyCell(const IOCommon::Datablock *datablock) const;
     QJsonObject uuidData() const;
@@ -228,16 +283,18 @@ private:
     QString m_ip;
     int m_port = 0;
     IOCommon::Protocol m_protocol = IOCommon::Modbus;
-    QString m_expressions[6];
+    TrackingFormulas m_formulas; // the six expressions; evaluated on the back end
     QString m_name;
     QString m_type;
     QUuid m_uuid;
-    IOCommon::DatablockList m_datablocks; // owned
-    IOModbus *m_modbusLink = nullptr;     // back end only; deletes itself after shutdown
-    QTimer *m_registerTimer = nullptr;    // back end only
+    IOCommon::DatablockList m_datablocks;  // owned
+    IOModbus *m_modbusLink = nullptr;      // back end only; deletes itself after shutdown
+    QMQTT::Client *m_mqttClient = nullptr; // back end only, child of the device
+    QTimer *m_registerTimer = nullptr;     // back end only
+    QTimer m_mqttRetry;                    // single shot: connectToMQTT again
+    QHash<QUuid, DigitalOutput> m_digitalOutputs;
     bool m_isClient = false;
     QHash<QUuid, QString> m_refusedBlocks; // datablock -> why it is not polled or written
-    QHash<QUuid, bool> m_outputActive;     // digital output state flags by cell
 };
 
 Q_DECLARE_METATYPE(IO::TrackingData)

@@ -55,7 +55,9 @@ QUuid IO::addDatablock(IOCommon::Datablock *datablock, bool remote)
     }
     m_datablocks.append(datablock);
     for (const IOCommon::Cell *cell : datablock->cells)
-        addCellEntries(cell);
+        createCellTimers(uuid, cell->uuid);
+    if (isMqtt())
+        subscribeTopic(datablock->topic);
     emit datablockAdded(uuid);
     emit settingsChanged(this);
     emit serverRemoteCommand(QStringLiteral("io-datablock-new"), payload);
@@ -77,6 +79,8 @@ void IO::removeDatablock(const QUuid &datablockUuid, bool remote)
         removeCell(datablockUuid, datablock->cells.constLast()->uuid, false);
     m_datablocks.removeAll(datablock);
     m_refusedBlocks.remove(datablockUuid);
+    if (isMqtt())
+        unsubscribeTopic(datablock->topic, nullptr);
     delete datablock;
     emit serverRemoteCommand(QStringLiteral("io-datablock-remove"), payload);
     emit datablockRemoved(datablockUuid);
@@ -117,20 +121,13 @@ QUuid IO::addCell(const QUuid &datablockUuid, IOCommon::Cell *cell)
         return QUuid();
     }
     datablock->cells.append(cell);
-    addCellEntries(cell);
+    createCellTimers(datablockUuid, cell->uuid);
     emit cellAdded(datablockUuid, cell->uuid);
     emit settingsChanged(this);
     QJsonObject payload = IOCommon::cellToJson(datablockUuid, cell);
     payload.insert(QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
     emit serverRemoteCommand(QStringLiteral("io-cell-new"), payload);
     return cell->uuid;
-}
-
-void IO::addCellEntries(const IOCommon::Cell *cell)
-{
-    CellValue value;
-    value.format = cell->format;
-    m_cellValues.insert(cell->uuid, value);
 }
 
 void IO::removeCell(const QUuid &datablockUuid, const QUuid &cellUuid, bool remote)
@@ -145,7 +142,7 @@ void IO::removeCell(const QUuid &datablockUuid, const QUuid &cellUuid, bool remo
     IOCommon::Datablock *datablock = IOCommon::findDatablock(datablockUuid, m_datablocks);
     if (IOCommon::Cell *cell = IOCommon::findCell(datablockUuid, cellUuid, m_datablocks)) {
         datablock->cells.removeAll(cell);
-        m_cellValues.remove(cellUuid);
+        removeCellTimers(cellUuid);
         delete cell;
     }
     emit serverRemoteCommand(QStringLiteral("io-cell-remove"), payload);
@@ -240,6 +237,12 @@ void IO::processMessageFromRemote(QString command, QJsonObject dataObject)
             setDiscover(enable.toBool(), false);
     } else if (command == QLatin1String("io-stop")) {
         stop(false);
+    } else if (command == QLatin1String("io-digital-output")) {
+        const QJsonValue mode = dataObject.value(QStringLiteral("mode"));
+        const QJsonValue pulseTime = dataObject.value(QStringLiteral("pulse-time"));
+        if (cellUuid.isString() && mode.isString())
+            setDigitalOutput(Utils::textToUuid(cellUuid), digitalOutputModeFromString(mode.toString()),
+                             pulseTime.toDouble(0), 0, false);
     } else if (command == QLatin1String("io-cell-add")) {
         if (datablockUuid.isString())
             newCell(Utils::textToUuid(datablockUuid), false);

@@ -341,8 +341,10 @@ IOModbus::Pass IOModbus::processRequests()
             pass = Pass::Succeeded; // the device answered; only this request fails
             break;
         case Outcome::Failed:
-            if (!request.writeValues.isEmpty())
+            if (!request.writeValues.isEmpty()) {
                 logFromNet(QStringLiteral("Write dropped: %1").arg(describe(request)));
+                emit writeDropped(request.uuid);
+            }
             dropQueued(false, QString());
             return Pass::Failed;
         }
@@ -399,8 +401,10 @@ void IOModbus::dropQueued(bool writesToo, const QString &reason)
             m_queue.removeAt(i);
         }
     }
-    for (const Request &request : qAsConst(droppedWrites))
+    for (const Request &request : qAsConst(droppedWrites)) {
         logFromNet(QStringLiteral("Write dropped, %1: %2").arg(reason, describe(request)));
+        emit writeDropped(request.uuid);
+    }
 }
 
 QString IOModbus::describe(const Request &request)

@@ -100,6 +100,8 @@ signals:
     // "io-received-registers" {"register-uuid", "data": values read}.
     void procesExternalRegister(QString command, QJsonObject dataObject);
     void connectionChanged(bool connected);
+    // A queued write of this datablock was dropped before it reached the device.
+    void writeDropped(QString uuid);
     void log(QString from, QString to, QString data);
 
 protected:

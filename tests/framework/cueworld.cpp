@@ -1,8 +1,13 @@
 #include "framework/cueworld.h"
 
+#include "core/utils.h"
 #include "io/io.h"
 #include "motion/construct.h"
 #include "motion/device.h"
+#include "motion/motionmodbus.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 CueWorld::CueWorld()
 {
@@ -13,11 +18,32 @@ CueWorld::CueWorld()
                                                 QStringLiteral("127.0.17.12"), 502, QString()));
     construct = items.appendConstruct(new Construct(&items, QStringLiteral("Wagon"), false, &settings,
                                                     items.devices(), items.constructRoots(), QString()));
-    io = items.appendIo(
-        new IO(&items, QStringLiteral("IO 1"), false, QStringLiteral("127.0.17.13"), 502, QString()));
+    // One writable holding-register block with one bool cell: the output.
+    const QJsonObject cell{{"cell-uuid", Utils::uuidToText(output)}, {"format", "bool"}};
+    const QJsonObject block{{"datablock-uuid", Utils::uuidToText(QUuid::createUuid())},
+                            {"cells", QJsonArray{cell}},
+                            {"modbus-register", 10},
+                            {"address", 1},
+                            {"type", "holding-register"},
+                            {"do-write", true}};
+    const QJsonObject json{{"name", "IO 1"},
+                           {"uuid", Utils::uuidToText(QUuid::createUuid())},
+                           {"ip", "127.0.17.13"},
+                           {"port", 502},
+                           {"protocol", "modbus"},
+                           {"datablocks", QJsonArray{block}}};
+    io = items.appendIo(IO::fromJson(json, false, &items));
 }
 
 CueWorld::~CueWorld()
 {
     Device::setDriverFactory(nullptr);
+}
+
+void reportDrive(Device *device, int position, int alarmWord)
+{
+    MotionModbus::StatusData data;
+    data.position = position;
+    data.alarmWord = alarmWord;
+    device->modbusStatusUpdated(data);
 }

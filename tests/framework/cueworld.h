@@ -10,9 +10,10 @@ class Device;
 class IO;
 
 // A back-end items container holding what cue targets point at: two
-// devices, a construct and an IO device with one output cell. Devices get
-// no drive link (the driver factory seam gives them none) and every address
-// is on loopback, so nothing opens a socket.
+// devices, a construct and an IO device with one writable output cell
+// (`output`, a bool in a holding-register block). Devices get no drive link
+// (the driver factory seam gives them none); the IO device's link points at
+// a loopback address where nothing listens.
 struct CueWorld
 {
     CueWorld();
@@ -26,3 +27,9 @@ struct CueWorld
     IO *io = nullptr;
     QUuid output = QUuid::createUuid();
 };
+
+// Plays a drive record to a device without a drive link: its position (in
+// drive units) and alarm word, as the link would hand them over.
+void reportDrive(Device *device, int position, int alarmWord = 0);
+// An alarm bit that puts a device in Warning.
+constexpr int kDriveWarningAlarm = 0x10;

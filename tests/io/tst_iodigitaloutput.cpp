@@ -13,7 +13,9 @@ private slots:
     void requestSetsTheStateOrOnlyAsks()
     {
         IO io(nullptr, QStringLiteral("IO 1"), false, QStringLiteral("127.0.17.41"), 502, QString());
-        const QUuid cell = QUuid::createUuid();
+        const QUuid block = io.newDatablock(false);
+        const QUuid cell = io.newCell(block, false);
+        io.setDatablockInformation(IOCommon::ColDoWrite, true, block, false);
         QSignalSpy asked(&io, &IO::clientRemoteCommand);
         QSignalSpy done(&io, &IO::onTarget);
         io.setDigitalOutput(cell, IO::On, 200, 0, true);
@@ -21,6 +23,7 @@ private slots:
         QCOMPARE(asked.at(0).at(0).toString(), QStringLiteral("io-digital-output"));
         const QJsonObject data = asked.at(0).at(1).toJsonObject();
         QCOMPARE(data.value("cell-uuid").toString(), Utils::uuidToText(cell));
+        QCOMPARE(data.value("mode").toString(), QStringLiteral("on"));
         QCOMPARE(data.value("pulse-time").toDouble(), 200.0);
         QCOMPARE(done.count(), 0);
         QVERIFY(!io.getDigitalOutputActive(cell));
@@ -28,11 +31,20 @@ private slots:
         io.setDigitalOutput(cell, IO::On, 0, 0, false);
         QVERIFY(io.getDigitalOutputActive(cell));
         QCOMPARE(done.count(), 1);
+        // Every request starts anew: Not Used never reaches a final state.
         io.setDigitalOutput(cell, IO::NotUsed, 0, 0, false);
-        QVERIFY(io.getDigitalOutputActive(cell));
-        io.setDigitalOutput(cell, IO::Off, 0, 0, false);
         QVERIFY(!io.getDigitalOutputActive(cell));
-        QVERIFY(!io.getDigitalOutputActive(QUuid::createUuid()));
+        io.setDigitalOutput(cell, IO::Off, 0, 0, false);
+        QVERIFY(io.getDigitalOutputActive(cell));
+        io.setDigitalOutput(cell, 17, 0, 0, false); // an unknown mode acts as Not Used
+        QVERIFY(!io.getDigitalOutputActive(cell));
+        QCOMPARE(done.count(), 4);
+
+        // A cell the device does not have: nothing happens.
+        const QUuid stranger = QUuid::createUuid();
+        io.setDigitalOutput(stranger, IO::On, 0, 0, false);
+        QVERIFY(!io.getDigitalOutputActive(stranger));
+        QCOMPARE(done.count(), 4);
     }
 };
 
