@@ -1,7 +1,7 @@
 #include "show/access.h"
 
-#include "show/accesslognotifier.h"
 #include "platform/drivewatcher/drivewatcher.h"
+#include "show/accesslognotifier.h"
 
 #include <QDebug>
 #include <QNetworkAccessManager>
@@ -176,9 +176,12 @@ void Access::setAccessType(AccessType type)
 {
     if (type < Administrator || type > NoAccess)
         type = NoAccess;
-    if (type == m_level)
-        return;
-    m_level = type;
+    {
+        QMutexLocker lock(&m_usersMutex);
+        if (type == m_level)
+            return;
+        m_level = type;
+    }
     emit loggedInStatus(type);
     emit loggedInStatusChanged();
 }

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QRecursiveMutex>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -34,10 +35,15 @@ class QSettings;
 // Passwords are kept only as salted hashes; a hash never leaves this class
 // and no password, key or login object is ever written to the diagnostics.
 //
-// Threads: each copy is used only in the thread it lives in (the GUI thread
-// for the front end, the core worker thread for the back end); other threads
-// reach it through queued invocations. The online check's replies arrive in
-// the back-end copy's thread.
+// Threads: the front-end copy is used only in the GUI thread. The back-end
+// copy lives in the core worker thread, which checks client credentials
+// with it, while the settings pages call it directly from the GUI thread:
+// the user list, the password-check cache and the page's login state are
+// therefore guarded by m_usersMutex. Signals are emitted after the lock is
+// released (a slot may open a modal box), so a UserAccess pointer carried
+// by a signal may be gone by the time another thread looks at it: readers
+// in other threads take a copy with userSnapshot()/userList(). The online
+// check's requests are sent and its replies arrive in the copy's thread.
 class Access : public QObject
 {
     Q_OBJECT
@@ -81,8 +87,8 @@ public:
     static AccessType accessTypeFromName(const QString &key);
 
     bool isClient() const { return m_isClient; }
-    AccessType accessType() const { return m_level; }
-    int currentUserId() const { return m_currentUserId; }
+    AccessType accessType() const;
+    int currentUserId() const;
     QString userName() const { return m_userName; }
     QString serverName() const { return m_serverName; }
     QUuid serverUuid() const { return m_serverUuid; }
@@ -98,7 +104,15 @@ public:
     void setMessageGuardInterval(int ms) { m_messageGuardMs = ms; }
 
     // --- User list (back-end copy) --------------------------------------
+    // The list itself: only for the copy's own thread while no other thread
+    // uses the copy (start-up, tests). Other threads use the copies below.
     const QList<UserAccess *> &users() const { return m_users; }
+    // Copies of all users, in list order, taken under the lock.
+    QList<UserAccess> userList() const;
+    // Copy of the user `user` points to, or of the user with the id, when
+    // that user is still in the list; false otherwise (`copy` unchanged).
+    bool userSnapshot(const UserAccess *user, UserAccess *copy) const;
+    bool userSnapshot(int uuid, UserAccess *copy) const;
     UserAccess *addUser(const QString &name);
     void removeUser(int uuid);
     // "username" renames (refused when another user has the name or the
@@ -204,6 +218,13 @@ private:
     KeyFile readKeyFile(const QString &path) const;
     bool writeKeyFile(const QString &path, const QJsonArray &keys);
     void offerKeyDrive(const QString &dev, const QString &path);
+
+    // Guards m_users and the users' fields, m_verified, m_loginName,
+    // m_loginPassword, m_usbKey, m_level, m_currentUserId, the online-check
+    // state and m_settings. Recursive: the list helpers call each other.
+    // Held only for list work and password hashing, never across a network
+    // exchange, a signal emission or a message box.
+    mutable QRecursiveMutex m_usersMutex;
 
     bool m_messageShown = false;
     QString m_loginName;

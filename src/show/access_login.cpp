@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThread>
 
 #include <sodium.h>
 
@@ -71,30 +72,56 @@ QJsonObject Access::credentialsToJson() const
 
 void Access::logIn(const QString &username, const QString &password)
 {
-    m_loginName = username;
-    m_loginPassword = password;
+    AccessType level = NoAccess;
+    {
+        QMutexLocker lock(&m_usersMutex);
+        m_loginName = username;
+        m_loginPassword = password;
+        if (!m_isClient) {
+            m_currentUserId = userIdFor(username, password);
+            m_level = accessTypeFor(username, password);
+            level = m_level;
+        }
+    }
     if (m_isClient) {
         setLastUserName(upToAt(username));
         emit loginDetailsChanged();
         return;
     }
-    m_currentUserId = userIdFor(username, password);
-    m_level = accessTypeFor(username, password);
-    emit loggedInStatus(m_level);
+    emit loggedInStatus(level);
     emit loginDetailsChanged();
 }
 
 void Access::logIn(const QString &usbKey)
 {
-    m_usbKey = usbKey;
+    AccessType level = NoAccess;
+    {
+        QMutexLocker lock(&m_usersMutex);
+        m_usbKey = usbKey;
+        if (!m_isClient) {
+            m_currentUserId = userIdForKey(usbKey);
+            m_level = accessTypeForKey(usbKey);
+            level = m_level;
+        }
+    }
     if (m_isClient) {
         emit loginDetailsChanged();
         return;
     }
-    m_currentUserId = userIdForKey(usbKey);
-    m_level = accessTypeForKey(usbKey);
-    emit loggedInStatus(m_level);
+    emit loggedInStatus(level);
     emit loginDetailsChanged();
+}
+
+Access::AccessType Access::accessType() const
+{
+    QMutexLocker lock(&m_usersMutex);
+    return m_level;
+}
+
+int Access::currentUserId() const
+{
+    QMutexLocker lock(&m_usersMutex);
+    return m_currentUserId;
 }
 
 Access::UserAccess Access::checkCredentials(const QJsonObject &access)
@@ -121,6 +148,7 @@ Access::UserAccess Access::checkCredentials(const QJsonObject &access)
 
 void Access::resolveUserAccess(UserAccess &userAccess)
 {
+    QMutexLocker lock(&m_usersMutex);
     userAccess.type = NoAccess;
     const QString lookup = upToAt(userAccess.username);
     for (const UserAccess *user : qAsConst(m_users)) {
@@ -141,6 +169,7 @@ void Access::resolveUserAccess(UserAccess &userAccess)
 
 Access::AccessType Access::checkOnlineCredentials(const QString &name, const QString &password)
 {
+    QMutexLocker lock(&m_usersMutex);
     if (m_isClient)
         return NoAccess;
     if (name == QLatin1String("admin")) {
@@ -169,8 +198,17 @@ Access::AccessType Access::checkOnlineCredentials(const QString &name, const QSt
     // The body holds a password: never follow a redirect elsewhere.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(kOnlineTimeoutMs);
-    m_pendingReply = m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
     m_onlineCheckPending = true;
+    // The network manager belongs to this copy's thread: a check asked from
+    // another thread (the settings page's login form) is sent from there.
+    QMetaObject::invokeMethod(
+        this,
+        [this, request, payload] {
+            QMutexLocker sendLock(&m_usersMutex);
+            m_pendingReply = m_network->post(request, payload);
+        },
+        QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
     qDebug() << kPrefix << "online account check started for" << name;
     return NoAccess;
 }
@@ -203,6 +241,7 @@ QUrl Access::onlineCheckUrl() const
 
 void Access::onlineCheckFinished(QNetworkReply *reply)
 {
+    QMutexLocker lock(&m_usersMutex);
     reply->deleteLater();
     if (reply != m_pendingReply)
         return;
@@ -232,10 +271,13 @@ void Access::onlineCheckFinished(QNetworkReply *reply)
             qWarning() << kPrefix << "approved online login" << m_lastOnlineEmail
                        << "refused: a local user of that name exists";
         } else {
+            const QString password = m_lastOnlinePassword;
+            lock.unlock(); // addUser and setUserProperty emit
             const int id = addUser(name)->uuid;
-            setUserProperty(id, QStringLiteral("password"), m_lastOnlinePassword);
+            setUserProperty(id, QStringLiteral("password"), password);
             setUserProperty(id, QStringLiteral("type"), accessTypeName(Designer));
             emit goodOnlineCredentials();
+            lock.relock();
         }
     }
     m_onlineCheckPending = false;
@@ -243,6 +285,7 @@ void Access::onlineCheckFinished(QNetworkReply *reply)
 
 Access::AccessType Access::accessTypeFor(const QString &name, const QString &password)
 {
+    QMutexLocker lock(&m_usersMutex);
     const QString lookup = upToAt(name);
     for (const UserAccess *user : qAsConst(m_users)) {
         if (user->username == lookup && passwordMatches(*user, password))
@@ -253,6 +296,7 @@ Access::AccessType Access::accessTypeFor(const QString &name, const QString &pas
 
 int Access::userIdFor(const QString &name, const QString &password)
 {
+    QMutexLocker lock(&m_usersMutex);
     for (const UserAccess *user : qAsConst(m_users)) {
         if (user->username == name && passwordMatches(*user, password))
             return user->uuid;
@@ -264,6 +308,7 @@ Access::AccessType Access::accessTypeForKey(const QString &key) const
 {
     if (key.isEmpty())
         return NoAccess;
+    QMutexLocker lock(&m_usersMutex);
     for (const UserAccess *user : m_users) {
         if (user->key == key)
             return user->type;
@@ -275,6 +320,7 @@ int Access::userIdForKey(const QString &key) const
 {
     if (key.isEmpty())
         return 0;
+    QMutexLocker lock(&m_usersMutex);
     for (const UserAccess *user : m_users) {
         if (user->key == key)
             return user->uuid;

@@ -43,6 +43,7 @@ bool isLegacyKey(const QString &key, QStringList *parts = nullptr)
 
 Access::UserAccess *Access::findUser(const QString &name) const
 {
+    QMutexLocker lock(&m_usersMutex);
     for (UserAccess *user : m_users) {
         if (user->username == name)
             return user;
@@ -52,6 +53,7 @@ Access::UserAccess *Access::findUser(const QString &name) const
 
 Access::UserAccess *Access::findUserById(int uuid) const
 {
+    QMutexLocker lock(&m_usersMutex);
     for (UserAccess *user : m_users) {
         if (user->uuid == uuid)
             return user;
@@ -63,6 +65,7 @@ Access::UserAccess *Access::findUserById(int uuid) const
 // makes it unique (Op, Op_1, Op_2, ...); case-sensitive.
 QString Access::uniqueName(const QString &name) const
 {
+    QMutexLocker lock(&m_usersMutex);
     QString candidate = name;
     int counter = 0;
     while (findUser(candidate))
@@ -77,6 +80,7 @@ QString Access::newKeyText()
 
 int Access::randomUserId() const
 {
+    QMutexLocker lock(&m_usersMutex);
     int id = 0;
     do {
         id = QRandomGenerator::global()->bounded(1, kIdLimit);
@@ -84,62 +88,108 @@ int Access::randomUserId() const
     return id;
 }
 
+QList<Access::UserAccess> Access::userList() const
+{
+    QMutexLocker lock(&m_usersMutex);
+    QList<UserAccess> copies;
+    copies.reserve(m_users.size());
+    for (const UserAccess *user : m_users)
+        copies.append(*user);
+    return copies;
+}
+
+bool Access::userSnapshot(const UserAccess *user, UserAccess *copy) const
+{
+    QMutexLocker lock(&m_usersMutex);
+    if (!user || !m_users.contains(const_cast<UserAccess *>(user)))
+        return false;
+    *copy = *user;
+    return true;
+}
+
+bool Access::userSnapshot(int uuid, UserAccess *copy) const
+{
+    QMutexLocker lock(&m_usersMutex);
+    const UserAccess *user = findUserById(uuid);
+    if (!user)
+        return false;
+    *copy = *user;
+    return true;
+}
+
 Access::UserAccess *Access::addUser(const QString &name)
 {
     auto *user = new UserAccess;
-    user->username = uniqueName(name);
-    user->type = NoAccess;
-    user->uuid = randomUserId();
-    if (m_usersLoaded)
-        user->key = newKeyText();
-    m_users.append(user);
-    saveUsers();
+    {
+        QMutexLocker lock(&m_usersMutex);
+        user->username = uniqueName(name);
+        user->type = NoAccess;
+        user->uuid = randomUserId();
+        if (m_usersLoaded)
+            user->key = newKeyText();
+        m_users.append(user);
+        saveUsers();
+    }
     emit userAdded(user);
     return user;
 }
 
 void Access::removeUser(int uuid)
 {
-    for (int i = m_users.size() - 1; i >= 0; --i) {
-        if (m_users.at(i)->uuid != uuid)
-            continue;
-        UserAccess *user = m_users.takeAt(i);
-        m_verified.remove(user->passwordHash);
+    QList<UserAccess *> removed;
+    {
+        QMutexLocker lock(&m_usersMutex);
+        for (int i = m_users.size() - 1; i >= 0; --i) {
+            if (m_users.at(i)->uuid != uuid)
+                continue;
+            UserAccess *user = m_users.takeAt(i);
+            m_verified.remove(user->passwordHash);
+            removed.append(user);
+        }
+        saveUsers();
+    }
+    for (UserAccess *user : qAsConst(removed)) {
         emit userRemoved(uuid);
         delete user;
     }
-    saveUsers();
 }
 
 Access::UserAccess *Access::setUserProperty(int uuid, const QString &property, const QString &value)
 {
     UserAccess *changed = nullptr;
-    for (UserAccess *user : qAsConst(m_users)) {
-        if (user->uuid != uuid)
-            continue;
-        changed = user;
-        if (property == QLatin1String("username")) {
-            const UserAccess *holder = findUser(value);
-            if (value.isEmpty() || (holder && holder != user)) {
-                qWarning() << kPrefix << "rename of user" << user->uuid << "refused: the name is"
-                           << (value.isEmpty() ? "empty" : "taken");
+    QString loginName, loginPassword;
+    {
+        QMutexLocker lock(&m_usersMutex);
+        for (UserAccess *user : qAsConst(m_users)) {
+            if (user->uuid != uuid)
                 continue;
+            changed = user;
+            if (property == QLatin1String("username")) {
+                const UserAccess *holder = findUser(value);
+                if (value.isEmpty() || (holder && holder != user)) {
+                    qWarning() << kPrefix << "rename of user" << user->uuid << "refused: the name is"
+                               << (value.isEmpty() ? "empty" : "taken");
+                    continue;
+                }
+                user->username = value;
+            } else if (property == QLatin1String("password")) {
+                m_verified.remove(user->passwordHash);
+                user->passwordHash = hashPassword(value);
+            } else if (property == QLatin1String("type")) {
+                user->type = accessTypeFromName(value);
             }
-            user->username = value;
-        } else if (property == QLatin1String("password")) {
-            m_verified.remove(user->passwordHash);
-            user->passwordHash = hashPassword(value);
-        } else if (property == QLatin1String("type")) {
-            user->type = accessTypeFromName(value);
         }
+        saveUsers();
+        loginName = m_loginName;
+        loginPassword = m_loginPassword;
     }
-    saveUsers();
-    logIn(m_loginName, m_loginPassword);
+    logIn(loginName, loginPassword);
     return changed;
 }
 
 void Access::revokeUsbKey(int uuid)
 {
+    QMutexLocker lock(&m_usersMutex);
     for (UserAccess *user : qAsConst(m_users)) {
         if (user->uuid == uuid)
             user->key = newKeyText();
@@ -192,6 +242,7 @@ bool Access::readUserRecord(const QString &record, UserAccess &user) const
 
 void Access::loadUsers()
 {
+    QMutexLocker lock(&m_usersMutex);
     bool changed = false;
     const QStringList records = m_settings->value(kUsersKey).toStringList();
     for (const QString &record : records) {
@@ -315,6 +366,7 @@ bool Access::loadLegacyUsers()
 
 void Access::saveUsers()
 {
+    QMutexLocker lock(&m_usersMutex);
     if (!m_usersLoaded)
         return;
     QStringList records;

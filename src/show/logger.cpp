@@ -1,9 +1,9 @@
 #include "show/logger.h"
 
 #include "core/appproperties.h"
-#include "show/showdata.h"
 #include "core/systemconfig.h"
 #include "core/version.h"
+#include "show/showdata.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -123,6 +123,37 @@ QList<Logger::InternalLogRecord *> Logger::internalRecords() const
     return m_internalRecords;
 }
 
+namespace {
+template <typename Record> QList<Record> newestCopies(const QList<Record *> &records, int count)
+{
+    QList<Record> copies;
+    const int first = qMax(0, records.size() - qMax(0, count));
+    copies.reserve(records.size() - first);
+    for (int i = first; i < records.size(); ++i)
+        copies.append(*records.at(i));
+    return copies;
+}
+
+// Frees the oldest records past the limit (at least one record is kept).
+template <typename Record> void trimRecords(QList<Record *> &records, int limit)
+{
+    while (records.size() > qMax(1, limit))
+        delete records.takeFirst();
+}
+} // namespace
+
+QList<Logger::CommandLogRecord> Logger::newestCommandRecords(int count) const
+{
+    QMutexLocker lock(&m_recordsMutex);
+    return newestCopies(m_commandRecords, count);
+}
+
+QList<Logger::InternalLogRecord> Logger::newestInternalRecords(int count) const
+{
+    QMutexLocker lock(&m_recordsMutex);
+    return newestCopies(m_internalRecords, count);
+}
+
 void Logger::setLogPath(const QString &path)
 {
     m_logPath = path;
@@ -210,6 +241,7 @@ void Logger::addCommandLog(const QString &user, const QString &access, const QSt
     {
         QMutexLocker lock(&m_recordsMutex);
         m_commandRecords.append(record);
+        trimRecords(m_commandRecords, m_options.maxRecordsInMemory);
     }
     emit newCommandLog(record);
 }
@@ -225,8 +257,9 @@ void Logger::processLog(QString from, QString to, QString data)
     {
         QMutexLocker lock(&m_recordsMutex);
         m_internalRecords.append(record);
+        m_pendingInternal.append(*record);
+        trimRecords(m_internalRecords, m_options.maxRecordsInMemory);
     }
-    m_pendingInternal.append(record);
     emit newInternalLog(record);
 }
 
@@ -236,8 +269,8 @@ void Logger::saveInternalLog()
         return;
     qDebug() << "Saving Internal Logs";
     QString text;
-    for (const InternalLogRecord *record : qAsConst(m_pendingInternal))
-        text += internalRow(*record);
+    for (const InternalLogRecord &record : qAsConst(m_pendingInternal))
+        text += internalRow(record);
     m_pendingInternal.clear();
     const QByteArray bytes = text.toUtf8();
     appendToFile(m_internalLogPath, bytes);

@@ -92,6 +92,9 @@ public:
         qint64 maxStoredBytes = 100000000;
         // An upload without a complete answer within this time (ms) fails.
         int requestTimeoutMs = 60000;
+        // Records of each kind kept in memory for the log viewers; older
+        // ones are freed (the log files keep everything).
+        int maxRecordsInMemory = 10000;
     };
 
     // Timer periods (ms).
@@ -145,9 +148,15 @@ public:
     QString internalLogPath() const { return m_internalLogPath; }
     QString internalLogCopyPath() const { return m_internalLogCopyPath; }
 
-    // Copies of the record lists, oldest first; any thread.
+    // Copies of the record lists, oldest first; any thread. A record stays
+    // valid until maxRecordsInMemory newer records of its kind arrived:
+    // readers in other threads use the value copies below instead.
     QList<CommandLogRecord *> commandRecords() const;
     QList<InternalLogRecord *> internalRecords() const;
+    // Value copies of the newest `count` records (fewer when fewer are
+    // kept), oldest first, taken under the records lock; any thread.
+    QList<CommandLogRecord> newestCommandRecords(int count) const;
+    QList<InternalLogRecord> newestInternalRecords(int count) const;
 
     // CSV of the log files: one field, one row ("\n" not included), and
     // the reverse. readCsv accepts "\n" and "\r\n" line ends and a last row
@@ -235,13 +244,15 @@ private:
     Options m_options;
     QString m_dataFolder;
 
-    mutable QMutex m_recordsMutex; // guards the two record lists
+    // Guards the two record lists. The worker appends and trims under it;
+    // other threads only copy under it. Never held across file or network I/O.
+    mutable QMutex m_recordsMutex;
     QList<CommandLogRecord *> m_commandRecords;
     QString m_commandLogPath;
     QString m_commandLogCopyPath;
     quint64 m_commandCounter = 0;
     QList<InternalLogRecord *> m_internalRecords;
-    QList<InternalLogRecord *> m_pendingInternal;
+    QList<InternalLogRecord> m_pendingInternal; // worker thread only; rows not yet saved
     QString m_internalLogPath;
     QString m_internalLogCopyPath;
     quint64 m_internalCounter = 0;

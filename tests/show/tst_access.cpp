@@ -3,10 +3,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <QThread>
 
+#include "core/utils.h"
 #include "show/access.h"
 #include "show/accessnotifier.h"
-#include "core/utils.h"
 
 namespace {
 
@@ -305,6 +306,55 @@ private slots:
                                  5000);
         QCOMPARE(notifier.messages.last(),
                  QStringLiteral("You cannot change current user data. Log in with another user."));
+    }
+
+    // Copies by pointer are refused once the user is gone, so a queued
+    // signal's pointer is never read after the user was removed.
+    void snapshotsOfRemovedUsers()
+    {
+        Access access(nullptr, false);
+        Access::UserAccess *user = access.addUser(QStringLiteral("Op"));
+        const int id = user->uuid;
+        Access::UserAccess copy;
+        QVERIFY(access.userSnapshot(user, &copy));
+        QCOMPARE(copy.username, QStringLiteral("Op"));
+        access.removeUser(id);
+        copy = Access::UserAccess();
+        QVERIFY(!access.userSnapshot(id, &copy));
+        QVERIFY(copy.username.isEmpty());
+        QVERIFY(access.userList().isEmpty());
+    }
+
+    // The list changes in one thread while another checks keys against it.
+    void changesWhileAnotherThreadChecks()
+    {
+        Access access(nullptr, false);
+        Access::UserAccess *rig = access.addUser(QStringLiteral("Rig"));
+        access.setUserProperty(rig->uuid, QStringLiteral("type"), QStringLiteral("rigger"));
+        const QString key = rig->key;
+        QAtomicInt stop(0), checks(0), wrong(0);
+        QScopedPointer<QThread> checker(QThread::create([&] {
+            while (!stop.loadAcquire()) {
+                if (access.accessTypeForKey(key) != Access::Rigger || access.userIdForKey(key) == 0)
+                    wrong.fetchAndAddOrdered(1);
+                checks.fetchAndAddOrdered(1);
+            }
+        }));
+        checker->start();
+        QList<int> ids;
+        for (int i = 0; i < 300; ++i) {
+            Access::UserAccess *user = access.addUser(QStringLiteral("Crew"));
+            ids << user->uuid;
+            access.setUserProperty(ids.last(), QStringLiteral("username"), QString("Crew %1").arg(i));
+            access.setUserProperty(ids.last(), QStringLiteral("type"), QStringLiteral("operator"));
+            if (i % 3 == 0)
+                access.removeUser(ids.takeFirst());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(checks.loadAcquire() > 10, 30000);
+        stop.storeRelease(1);
+        QVERIFY(checker->wait(30000));
+        QCOMPARE(wrong.loadAcquire(), 0);
+        QCOMPARE(access.userList().size(), 1 + ids.size());
     }
 };
 

@@ -4,11 +4,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <QThread>
 
 #include "core/appproperties.h"
-#include "show/access.h"
 #include "core/utils.h"
 #include "framework/httpstub.h"
+#include "show/access.h"
 
 namespace {
 
@@ -224,6 +225,31 @@ private slots:
         QCOMPARE(result.username, QStringLiteral("new.user"));
         QCOMPARE(m_stub.requestCount(), 1);
         m_back->removeUser(m_back->users().last()->uuid);
+    }
+
+    // A login asked from another thread (the settings page) sends the
+    // check from the copy's own thread, whose network manager it is.
+    void onlineCheckAskedFromAnotherThread()
+    {
+        m_stub.clearRequests();
+        m_stub.enqueue(200, "{\"inserted\":{\"approved\":true}}");
+        QThread worker;
+        auto *back = new Access(&m_properties, false, configWithService(m_stub.url()));
+        back->moveToThread(&worker);
+        connect(&worker, &QThread::finished, back, &QObject::deleteLater);
+        QSignalSpy good(back, &Access::goodOnlineCredentials);
+        worker.start();
+        back->logIn(QStringLiteral("page.user@site.test"), QStringLiteral("page pass"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_stub.requestCount(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(good.count(), 1, 10000);
+        Access::UserAccess created;
+        bool found = false;
+        for (const Access::UserAccess &user : back->userList())
+            found |= user.username == QLatin1String("page.user") && (created = user, true);
+        QVERIFY(found);
+        QCOMPARE(created.type, Access::Designer);
+        worker.quit();
+        QVERIFY(worker.wait(10000));
     }
 
     void onlineCheckFailureIsNotRepeated()

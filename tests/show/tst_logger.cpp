@@ -309,6 +309,39 @@ private slots:
         QCOMPARE(Logger::redactCommandData(data), data);
     }
 
+    // Memory keeps the newest records of each kind; the files keep all,
+    // also internal rows that were trimmed from memory before the save.
+    void memoryBoundedFilesComplete()
+    {
+        Logger::Options options = optionsIn(m_dir->path());
+        options.maxRecordsInMemory = 50;
+        Logger logger(nullptr, nullptr, nullptr, options);
+        for (int i = 0; i < 120; ++i) {
+            logger.addCommandLog("Op", "rigger", "cue", "go", QString::number(i));
+            logger.processLog("A", "B", QString::number(i));
+        }
+        QCOMPARE(logger.commandRecords().size(), 50);
+        QCOMPARE(logger.commandRecords().first()->number, quint64(70));
+        QCOMPARE(logger.internalRecords().size(), 50);
+
+        const QList<Logger::CommandLogRecord> newest = logger.newestCommandRecords(5);
+        QCOMPARE(newest.size(), 5);
+        QCOMPARE(newest.first().number, quint64(115));
+        QCOMPARE(newest.last().data, QStringLiteral("119"));
+        QCOMPARE(logger.newestInternalRecords(500).size(), 50);
+        QCOMPARE(logger.newestInternalRecords(0).size(), 0);
+
+        logger.saveInternalLog();
+        QCOMPARE(Logger::readCsv(readAll(logger.commandLogPath())).size(), 121);
+        QStringList saved;
+        for (const QStringList &row : Logger::readCsv(readAll(logger.internalLogPath()))) {
+            if (row.size() == 5 && row.at(2) == QLatin1String("A"))
+                saved << row.at(4);
+        }
+        QCOMPARE(saved.size(), 120);
+        QCOMPARE(saved.first(), QStringLiteral("0"));
+    }
+
 private:
     QScopedPointer<QTemporaryDir> m_dir;
 };

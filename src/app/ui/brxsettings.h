@@ -6,8 +6,7 @@ class AppData;
 class AppProperties;
 
 // The settings window of the server program: one tab per back-end service.
-// First form: the Art-Net (DMX) and Mosquitto Broker (MQTT) tabs; the
-// properties, users and logs pages join it with the settings pages.
+// The all-in-one and client tab sets join it with their programs.
 //
 // Thread: GUI thread; the services it shows live in the core worker and
 // are reached through their own thread-safe calls.

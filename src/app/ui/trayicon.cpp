@@ -1,14 +1,20 @@
 #include "app/ui/trayicon.h"
 
+#include <QFile>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMenu>
 
 TrayIcon::TrayIcon(QMainWindow *window) : QSystemTrayIcon(window), m_menu(new QMenu)
 {
-    m_menu->addAction(tr("Restore"), this, &TrayIcon::trayRestore);
+    m_menu->addAction(tr("&Restore"), this, &TrayIcon::trayRestore);
     m_menu->addSeparator();
-    m_menu->addAction(tr("Quit"), this, &TrayIcon::trayQuit);
+    m_menu->addAction(tr("&Quit"), this, &TrayIcon::trayQuit);
     setContextMenu(m_menu);
+    // The program's tray image, where the build ships it.
+    const QString image = QStringLiteral(":/images/KX_Se.png");
+    if (QFile::exists(image))
+        setIcon(QIcon(image));
     setToolTip(window->windowTitle());
     connect(this, &QSystemTrayIcon::messageClicked, this, &TrayIcon::trayMessageClicked);
     connect(this, &QSystemTrayIcon::activated, this, [this](ActivationReason reason) {
