@@ -62,7 +62,7 @@ QUuid IO::addDatablock(IOCommon::Datablock *datablock, bool remote)
     return uuid;
 }
 
-void IO::removeDatablock(const QUuid &datablockUuid, bool remote)
+void IO::removeDatablock(QUuid datablockUuid, bool remote)
 {
     QJsonObject payload = uuidData();
     payload.insert(QStringLiteral("datablock-uuid"), Utils::uuidToText(datablockUuid));
@@ -133,7 +133,7 @@ void IO::addCellEntries(const IOCommon::Cell *cell)
     m_cellValues.insert(cell->uuid, value);
 }
 
-void IO::removeCell(const QUuid &datablockUuid, const QUuid &cellUuid, bool remote)
+void IO::removeCell(QUuid datablockUuid, QUuid cellUuid, bool remote)
 {
     QJsonObject payload = uuidData();
     payload.insert(QStringLiteral("datablock-uuid"), Utils::uuidToText(datablockUuid));
