@@ -4,6 +4,14 @@
 // while this thread handles the simulators' status reports as the back end's
 // worker thread would.
 //
+// Then 200 constructs × 7 axes, each with two direct links onto simulated
+// devices, every construct on a long run of its z axis, so all
+// 400 links track: the tick's work (target p99 at most 15 % of the period,
+// no late tick), the status propagation its simulator reports cause on this
+// thread per tick (target at most 10 % of a period) and the constructs'
+// part of the 100 ms status delta (target built in at most 5 % of 100 ms; its size is
+// printed).
+//
 // Prints, per device count, p50 / p99 / max of the tick's work (µs) and of
 // the start-to-start interval (ms), the late ticks, and the engine's
 // "busy-avg", each once on an otherwise idle machine and once loaded with
@@ -13,18 +21,25 @@
 // interval within 20 ± 0.5 ms and loaded p99 work at most 2 ms at 500
 // devices.
 //
-//   ../shared/tools/isolated build/bench/bench_engine [seconds per run, default 6]
+//   ../shared/tools/isolated build/bench/bench_engine [seconds per run, default 6] [constructs]
+//   ("constructs": only the constructs' run)
 
 #include "benchcommon.h"
 #include "benchstats.h"
 #include "core/realtimescheduling.h"
 #include "core/showsettings.h"
+#include "motion/axis.h"
+#include "motion/construct.h"
 #include "motion/device.h"
 #include "motion/engine.h"
 #include "motion/items.h"
+#include "motion/link.h"
 #include "motion/motioncontrol.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -46,6 +61,25 @@ struct Samples
     std::vector<qint64> start; // ns
     std::vector<qint64> work;  // ns
     std::atomic_int count{0};
+
+    // Sized for a run of that many seconds; records every tick of engine.
+    explicit Samples(int seconds) : capacity(seconds * 60 + 100)
+    {
+        start.resize(size_t(capacity));
+        work.resize(size_t(capacity));
+    }
+    void observe(Engine &engine)
+    {
+        engine.setTickObserver([this](qint64 startNs, qint64 workNs) {
+            const int i = count;
+            if (i >= capacity)
+                return;
+            start[size_t(i)] = startNs;
+            work[size_t(i)] = workNs;
+            count = i + 1;
+        });
+    }
+    const int capacity;
 };
 
 // One busy process per core, at normal priority, for the loaded runs. The
@@ -97,22 +131,12 @@ void run(int devices, int seconds, bool loaded)
         device->setUniversalTimer(double(i % 8) / 8.0, 500, 4000, false);
     }
 
-    const int capacity = seconds * 60 + 100;
-    Samples samples;
-    samples.start.resize(size_t(capacity));
-    samples.work.resize(size_t(capacity));
+    Samples samples(seconds);
 
     Engine::setStartDelayForTests(0);
     auto engine = std::make_unique<Engine>(false, &items, nullptr, nullptr);
     items.setEngineMutex(engine->mutex());
-    engine->setTickObserver([&samples, capacity](qint64 startNs, qint64 workNs) {
-        const int i = samples.count;
-        if (i >= capacity)
-            return;
-        samples.start[size_t(i)] = startNs;
-        samples.work[size_t(i)] = workNs;
-        samples.count = i + 1;
-    });
+    samples.observe(*engine);
 
     {
         std::unique_ptr<BusyLoad> load;
@@ -151,13 +175,134 @@ void run(int devices, int seconds, bool loaded)
     std::fflush(stdout);
 }
 
+// Times the queued calls the engine makes on this thread (the delivery of
+// the simulators' reports and the status propagation it sets off).
+class TimedApp final : public QCoreApplication
+{
+public:
+    using QCoreApplication::QCoreApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!watched || receiver != watched || event->type() != QEvent::MetaCall)
+            return QCoreApplication::notify(receiver, event);
+        QElapsedTimer timer;
+        timer.start();
+        const bool result = QCoreApplication::notify(receiver, event);
+        delivery.push_back(double(timer.nsecsElapsed()) / 1000.0);
+        return result;
+    }
+    QObject *watched = nullptr;
+    std::vector<double> delivery; // µs
+};
+
+void runConstructs(TimedApp &app, int constructs, int seconds)
+{
+    ShowSettings settings;
+    Items items(false, &settings, nullptr);
+    int linkCount = 0;
+    for (int c = 0; c < constructs; ++c) {
+        Construct *construct = items.appendConstruct(
+            new Construct(&items, QStringLiteral("Truss %1").arg(c + 1), false, &settings, items.devices(),
+                          items.constructRoots(), QString()));
+        construct->setSetting(Construct::Premove, 0, false);
+        construct->sendLocalSettings();
+        Axis *z = construct->getAxis(Axis::Z);
+        z->setSetting(Axis::Active, true, false);
+        z->sendLocalSettings();
+        for (int l = 0; l < 2; ++l) {
+            Device *device = items.appendDevice(
+                new Device(&items, QStringLiteral("Hoist %1.%2").arg(c + 1).arg(l + 1), false, &settings,
+                           QStringLiteral("127.0.16.200"), 502, QString()));
+            device->setSetting(Device::Simulation, true, false);
+            device->setSetting(Device::MaxPosition, 100000, false);
+            device->setSetting(Device::MinPosition, -100000, false);
+            device->setSetting(Device::MaxSpeed, 2000, false);
+            device->setSetting(Device::MaxAccel, 2000, false);
+            device->setSetting(Device::DeadmanDecel, 4000, false);
+            device->setSetting(Device::StaticWindow, 100000, false);
+            device->setSetting(Device::DynamicWindow, 100000, false);
+            device->sendLocalSettings();
+            device->reference(0, false);
+            construct->addNewLink(false);
+            Link *link = construct->links().constLast();
+            construct->setLinkType(link, Link::DirectZ, false);
+            construct->setLinkParameter(link, Link::Offset, z->position(), false);
+            construct->setLinkMotion(link, device, false);
+            ++linkCount;
+        }
+        construct->setStatusLevel(5); // let the motion start before the first report
+        // A long run, longer than the measurement.
+        z->move(z->positionWithoutOffset() + (c % 2 ? 5000 : -5000), 200 + c % 7 * 10, 500, 500, 0, false);
+    }
+
+    Samples samples(seconds);
+    std::vector<double> deltaUs;
+    std::vector<double> deltaBytes;
+    QTimer deltaTimer;
+    QObject::connect(&deltaTimer, &QTimer::timeout, [&] {
+        QElapsedTimer timer;
+        timer.start();
+        // The constructs' part of the items' delta (their axes and links).
+        QJsonArray delta;
+        for (Construct *construct : qAsConst(*items.constructs())) {
+            const QJsonObject status = construct->statusToJson(false);
+            if (!status.isEmpty())
+                delta.append(status);
+        }
+        deltaUs.push_back(double(timer.nsecsElapsed()) / 1000.0);
+        deltaBytes.push_back(double(QJsonDocument(delta).toJson(QJsonDocument::Compact).size()));
+    });
+    deltaTimer.start(100);
+
+    Engine::setStartDelayForTests(0);
+    auto engine = std::make_unique<Engine>(false, &items, nullptr, nullptr);
+    items.setEngineMutex(engine->mutex());
+    app.watched = engine.get();
+    app.delivery.clear();
+    samples.observe(*engine);
+
+    QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    deltaTimer.stop();
+    app.watched = nullptr;
+    int tracking = 0;
+    for (Construct *construct : *items.constructs()) {
+        for (Link *link : construct->links())
+            tracking += link->isTrackingLatched();
+    }
+    items.setEngineMutex(nullptr);
+    engine.reset();
+
+    const int n = samples.count;
+    const int skip = qMin(50, n / 4);
+    std::vector<double> work;
+    int late = 0;
+    for (int i = skip; i < n; ++i) {
+        work.push_back(double(samples.work[size_t(i)]) / 1000.0);
+        if (i > skip)
+            late += double(samples.start[size_t(i)] - samples.start[size_t(i - 1)]) / 1e6 >= 24.0;
+    }
+    const std::vector<double> delivery(app.delivery.begin() + qMin<long>(skip, long(app.delivery.size())),
+                                       app.delivery.end());
+    const double period = Engine::DefaultPeriod * 1000.0;
+    std::printf(
+        "%10d %5d %8d | %8.1f %8.1f (%4.1f %%) | %5d | %8.1f %8.1f (%4.1f %%) | %8.1f %8.1f (%4.1f %%) "
+        "%8.0f\n",
+        constructs, linkCount, tracking, percentile(work, 0.5), percentile(work, 0.99),
+        100.0 * percentile(work, 0.99) / period, late, percentile(delivery, 0.5), percentile(delivery, 0.99),
+        100.0 * percentile(delivery, 0.99) / period, percentile(deltaUs, 0.5), percentile(deltaUs, 0.99),
+        100.0 * percentile(deltaUs, 0.99) / 100000.0, percentile(deltaBytes, 0.5));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     BenchCommon::SimulatedDevicesSession session;
-    QCoreApplication app(argc, argv);
+    TimedApp app(argc, argv);
     const int seconds = argc > 1 ? qMax(2, QByteArray(argv[1]).toInt()) : 6;
+    const bool constructsOnly = argc > 2 && QByteArray(argv[2]) == "constructs";
 
     const RealtimeScheduling::Plan plan = RealtimeScheduling::plan(RealtimeScheduling::ceiling());
     std::printf("engine tick, %d s per run, period %d ms; real-time ceiling %d (engine SCHED_FIFO %d)\n",
@@ -166,8 +311,16 @@ int main(int argc, char **argv)
         "load   devices active   ticks |   work µs: p50      p99      max | interval ms: p50     p99     "
         "min     max |  late | busy-avg | real-time\n");
     for (bool loaded : {false, true}) {
-        for (int devices : {50, 200, 500})
-            run(devices, seconds, loaded);
+        for (int devices : {50, 200, 500}) {
+            if (!constructsOnly)
+                run(devices, seconds, loaded);
+        }
     }
+
+    std::printf("\nconstructs with tracking links, %d s\n", seconds);
+    std::printf(
+        "constructs links tracking | tick µs: p50      p99 (period) |  late | propagation µs: p50 p99 "
+        "(period) | delta µs: p50  p99 (100 ms)  bytes\n");
+    runConstructs(app, 200, seconds);
     return 0;
 }

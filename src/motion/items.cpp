@@ -130,6 +130,12 @@ void Items::setEngineMutex(QMutex *mutex)
     m_engineMutex = mutex;
 }
 
+void Items::changeMemberList(const std::function<void()> &change)
+{
+    ListLock lock(this);
+    change();
+}
+
 // --- find -----------------------------------------------------------------
 
 Device *Items::findDevice(const QUuid &uuid) const

@@ -8,8 +8,11 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+
 #include <QString>
 #include <QUuid>
+
+#include <functional>
 
 class Construct;
 class Device;
@@ -76,6 +79,10 @@ public:
     QMutex *engineMutex() const { return m_engineMutex; }
 
     bool isClientMode() const { return m_clientMode; }
+    // Runs change (a change of a list the engine walks, such as a
+    // construct's links) under the engine mutex, unless this thread holds it
+    // already through clear() or fromJson(). Emit nothing from change.
+    void changeMemberList(const std::function<void()> &change);
 
     // The member lists, in display order; owned by the container and shared
     // by pointer for as long as it lives. Change them only through the

@@ -384,6 +384,12 @@ void Items::removeDevice(Device *device, bool remote)
         return;
     }
     emit deviceRemoved(uuid);
+    // First no link drives it any more; unbinding waits for a running link
+    // update, so no tick reaches the device afterwards.
+    for (int i = 0; i < m_constructs.size(); ++i) {
+        if (Construct *construct = m_constructs.at(i))
+            construct->unbindDevice(device);
+    }
     {
         ListLock lock(this);
         m_devices.removeAll(device);
@@ -399,6 +405,7 @@ void Items::removeDevice(Device *device, bool remote)
                 axis->setDirectDrive(nullptr, false);
         }
     }
+
     const QList<Group *> groups = m_groups;
     for (Group *group : groups) {
         if (group)

@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QStringList>
 
+#include <cmath>
+
 namespace {
 
 const char *const Prefix = "MeshCluster:";
@@ -218,4 +220,32 @@ void MeshCluster::receiveCommandForServer(QString command, QJsonObject jsonObjec
 {
     emit serverRemoteCommand(m_prefix + QLatin1Char('-') + command,
                              QJsonObject{{QStringLiteral("meshcluster"), jsonObject}});
+}
+
+MeshObject *MeshCluster::importLegacyMesh(const QJsonObject &json)
+{
+    MeshObject *mesh = newMeshObject(false);
+    mesh->setValue(MeshObject::Name, QStringLiteral("Imported Mesh (Legacy)"), false);
+    const auto number = [&](const char *key, int property) {
+        const QJsonValue value = json.value(QLatin1String(key));
+        if (value.isDouble() && std::isfinite(value.toDouble()))
+            mesh->setValue(property, value.toDouble(), false);
+    };
+    number("deformx", MeshObject::DeformX);
+    number("deformy", MeshObject::DeformY);
+    number("deformz", MeshObject::DeformZ);
+    const QJsonValue colour = json.value(QStringLiteral("object-colour"));
+    if (colour.isString())
+        mesh->setValue(MeshObject::MaterialDiffuseColour, colour.toString(), false);
+    const QJsonValue gravity = json.value(QStringLiteral("gravity-compensation"));
+    if (gravity.isBool())
+        mesh->setValue(MeshObject::GravityCompensation, gravity.toBool(), false);
+    const QJsonValue object = json.value(QStringLiteral("object"));
+    if (object.isString())
+        mesh->setValue(MeshObject::Mesh, Utils::textToUuid(object.toString()), false);
+    static const char *const MeshKeys[6] = {"mesh-positionx", "mesh-positiony", "mesh-positionz",
+                                            "mesh-rotationx", "mesh-rotationy", "mesh-rotationz"};
+    for (int i = 0; i < 6; ++i)
+        number(MeshKeys[i], MeshObject::MeshPositionX + i);
+    return mesh;
 }

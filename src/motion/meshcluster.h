@@ -52,6 +52,12 @@ public:
     // Appends an object for each element of a "meshobject" array that has a
     // string "name" (local).
     void fromJson(const QJsonObject &json, bool clientMode);
+    // The appearance of an owner saved before mesh clusters existed: one new
+    // object (local) named "Imported Mesh (Legacy)" with "deformx/y/z",
+    // "object-colour", "gravity-compensation", the library reference
+    // "object" and "mesh-positionx" ... "mesh-rotationz", each when present
+    // with its JSON type (numbers finite). Returns the object.
+    MeshObject *importLegacyMesh(const QJsonObject &json);
     // owner with "meshobject" set to the objects' JSON in list order; the
     // objects add the library entries they use to a non-null libraries.
     QJsonObject templateJson(QJsonObject owner, QList<QUuid> *libraries) const;

@@ -84,33 +84,13 @@ ScenicObject *ScenicObject::fromJson(const QJsonObject &json, bool clientMode, Q
 
 void ScenicObject::importLegacyMesh(const QJsonObject &json)
 {
-    MeshObject *mesh = m_meshCluster->newMeshObject(false);
-    mesh->setValue(MeshObject::Name, QStringLiteral("Imported Mesh (Legacy)"), false);
-    const auto number = [&](const char *key, int property) {
-        const QJsonValue value = json.value(QLatin1String(key));
-        if (finiteNumber(value))
-            mesh->setValue(property, value.toDouble(), false);
-    };
-    const auto text = [&](const char *key, int property) {
-        const QJsonValue value = json.value(QLatin1String(key));
-        if (value.isString())
-            mesh->setValue(property, value.toString(), false);
-    };
-    number("deformx", MeshObject::DeformX);
-    number("deformy", MeshObject::DeformY);
-    number("deformz", MeshObject::DeformZ);
-    text("object-colour", MeshObject::MaterialDiffuseColour);
-    const QJsonValue gravity = json.value(QStringLiteral("gravity-compensation"));
-    if (gravity.isBool())
-        mesh->setValue(MeshObject::GravityCompensation, gravity.toBool(), false);
-    mesh->setValue(MeshObject::Mesh, Utils::textToUuid(json.value(QStringLiteral("object")).toString()),
-                   false);
-    static const char *const MeshKeys[6] = {"mesh-positionx", "mesh-positiony", "mesh-positionz",
-                                            "mesh-rotationx", "mesh-rotationy", "mesh-rotationz"};
-    for (int i = 0; i < 6; ++i)
-        number(MeshKeys[i], MeshObject::MeshPositionX + i);
-    number("light-intensity", MeshObject::LightIntensity);
-    text("light-colour", MeshObject::LightColour);
+    MeshObject *mesh = m_meshCluster->importLegacyMesh(json);
+    const QJsonValue intensity = json.value(QStringLiteral("light-intensity"));
+    if (finiteNumber(intensity))
+        mesh->setValue(MeshObject::LightIntensity, intensity.toDouble(), false);
+    const QJsonValue colour = json.value(QStringLiteral("light-colour"));
+    if (colour.isString())
+        mesh->setValue(MeshObject::LightColour, colour.toString(), false);
 }
 
 ScenicObject *ScenicObject::findByUuid(const QUuid &uuid, QList<ScenicObject *> *list)

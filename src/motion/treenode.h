@@ -23,6 +23,8 @@ public:
         return index >= 0 && index < m_treeChildren.size() ? m_treeChildren.at(index) : nullptr;
     }
     const QList<T *> &treeChildren() const { return m_treeChildren; }
+    // The container's list of top-level nodes (may be null).
+    QList<T *> *treeRoots() const { return m_treeRoots; }
     // Position among the parent's children, or in the roots list at the top
     // (-1 when in neither).
     int indexInParent() const
@@ -50,6 +52,10 @@ protected:
     // to cast to, and no reader of the list may see a half-built node.
     explicit TreeNode(QList<T *> *roots) : m_treeRoots(roots) {}
     ~TreeNode() = default;
+
+    // What the node does right after a move and before settingsChanged; T
+    // may hide this with its own.
+    void treeMoved(T *oldParent) { Q_UNUSED(oldParent) }
 
     // Appends the fully built node to roots, where it stays while it has no
     // parent. Once, at the end of the derived constructor.
@@ -84,7 +90,9 @@ protected:
             emit me->clientRemoteCommand(command, data);
             return;
         }
+        T *oldParent = m_treeParent;
         moveInTree(parent, index);
+        me->treeMoved(oldParent);
         emit me->settingsChanged(me);
         emit me->serverRemoteCommand(command, data);
     }

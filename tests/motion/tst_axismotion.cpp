@@ -383,10 +383,14 @@ private slots:
             Construct *construct =
                 items.appendConstruct(new Construct(&items, QStringLiteral("C%1").arg(i), false, &settings,
                                                     items.devices(), items.constructRoots(), QString()));
-            construct->setStatusLevel(Utils::StatusOK);
+            construct->setSetting(Construct::Premove, 0, false); // no brake release delay
+            construct->sendLocalSettings();
             Axis *axis = construct->getAxis(Axis::Y);
             axis->setSetting(Axis::Active, true, false);
             axis->sendLocalSettings();
+            // After the settings: their change recomputes the level (Offline
+            // until the simulators have reported).
+            construct->setStatusLevel(Utils::StatusOK);
             axis->move(axis->positionWithoutOffset() + 100, 400, 1000, 1000, 0, false);
             axes << axis;
         }

@@ -350,10 +350,11 @@ private slots:
         addGroup(back, "G");
         ScenicObject *scenic = addScenic(back, "S");
 
+        back.statusToJson(false); // the new construct's axes report their first status
         QCOMPARE(back.statusToJson(false), QJsonObject());
         const QJsonObject full = back.statusToJson(true);
-        // The others write {}; an IO device always reports its connection.
-        QCOMPARE(full.keys(), (QStringList{"devices", "groups", "ios", "scenicobjects"}));
+        // An IO device always reports its connection, a construct its axes.
+        QCOMPARE(full.keys(), (QStringList{"constructs", "devices", "groups", "ios", "scenicobjects"}));
         QCOMPARE(full.value("devices").toArray().size(), 2);
 
         emit d2->statusUpdate(d2);
