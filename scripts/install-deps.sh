@@ -10,7 +10,7 @@ packages=(
   # fuzzing (scripts/fuzz.sh): clang with its libFuzzer and sanitizer runtimes
   clang libclang-rt-14-dev
   # Qt 5
-  qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite
+  qtbase5-dev qtbase5-dev-tools qtbase5-private-dev libqt5sql5-sqlite
   # libraries
   libsodium-dev libmodbus-dev libmosquitto-dev
   # timecode input: audio streams and linear timecode decoding
@@ -18,7 +18,7 @@ packages=(
   # a font for widget screenshots of the offscreen tests
   fonts-dejavu-core
   # peers started by the tests
-  influxdb mosquitto
+  influxdb mosquitto mosquitto-clients
   # independent protocol peers written in Python (standard library only)
   python3
   # Art-Net node (OLA) and the Art-Net dissector (tshark, text2pcap)

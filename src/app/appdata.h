@@ -6,20 +6,34 @@
 #include <QString>
 
 class Access;
+class AppProperties;
+class ArtDMXCommand;
+class ArtNetServer;
+class Logger;
+class LtcReader;
+class MediaClient;
+class MediaServer;
+class MosquittoBroker;
+class RadioServer;
+class WindowConfig;
 
 // The front end's hub of services, built by the core object.
 //
-// First form: it holds only what the show link needs (the front-end access
-// object, the back end's access object in the all-in-one program, and the
-// server password the user typed, kept in memory while the program runs);
-// the library, the control desk, the intercom and the tracking services
-// join it later.
+// Server build (AppData(AppProperties*, parent)): builds nothing of its own;
+// init() hands it the back-end services for the server's settings window.
+// The front-end services (library, control desk, intercom client) join it
+// with the desktop programs; until then the client-side access is given to
+// the constructor that takes it.
 //
-// Thread: lives in the GUI thread; used only there.
+// Thread: lives in the GUI thread. init() runs once in the core's worker
+// before the core's ready flag is set; the GUI thread reads the back-end
+// pointers only after it saw the flag, so they need no lock.
 class AppData final : public QObject, public ClientSession
 {
     Q_OBJECT
 public:
+    // Server build: no children.
+    AppData(AppProperties *settings, QObject *parent);
     // clientAccess: the front-end access object (not owned).
     explicit AppData(Access *clientAccess, QObject *parent = nullptr);
 
@@ -27,7 +41,30 @@ public:
     QString clientPassword() const override { return m_clientPassword; }
     void setClientPassword(const QString &password) override { m_clientPassword = password; }
 
-    // The back end's access object (all-in-one program; null otherwise).
+    AppProperties *appProperties() const { return m_settings; }
+    // The window configuration of the application settings (null without
+    // settings).
+    WindowConfig *windowConfig() const;
+
+    // Stores the back-end services (none owned); called once by the core's
+    // worker after it built the back end.
+    void init(MediaServer *mediaServer, Access *serverAccess, Logger *logger, MediaClient *mediaClient,
+              ArtNetServer *artNetServer, ArtDMXCommand *artDmxCommand, LtcReader *ltcReader,
+              MosquittoBroker *broker, RadioServer *radioServer);
+    // Client program: the client-mode tracking sender.
+    void setMediaServer(MediaServer *server) { m_mediaServer = server; }
+
+    MediaServer *mediaServer() const { return m_mediaServer; }
+    Logger *logger() const { return m_logger; }
+    MediaClient *mediaClient() const { return m_mediaClient; }
+    ArtNetServer *artNetServer() const { return m_artNetServer; }
+    ArtDMXCommand *artDmxCommand() const { return m_artDmxCommand; }
+    LtcReader *ltcReader() const { return m_ltcReader; }
+    MosquittoBroker *mosquittoBroker() const { return m_broker; }
+    RadioServer *radioServer() const { return m_radioServer; }
+
+    // The back end's access object (all-in-one and server programs; null
+    // otherwise).
     Access *serverAccess = nullptr;
 
 signals:
@@ -37,6 +74,15 @@ public slots:
     void notifyWindowChanged() { emit windowSelectionChanged(); }
 
 private:
+    AppProperties *m_settings = nullptr;
     Access *m_access = nullptr;
     QString m_clientPassword;
+    MediaServer *m_mediaServer = nullptr;
+    Logger *m_logger = nullptr;
+    MediaClient *m_mediaClient = nullptr;
+    ArtNetServer *m_artNetServer = nullptr;
+    ArtDMXCommand *m_artDmxCommand = nullptr;
+    LtcReader *m_ltcReader = nullptr;
+    MosquittoBroker *m_broker = nullptr;
+    RadioServer *m_radioServer = nullptr;
 };

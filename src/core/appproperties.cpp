@@ -1,11 +1,17 @@
 #include "core/appproperties.h"
 
 #include "core/systemconfig.h"
+#include "core/windowconfig.h"
+#include "platform/dataprotection/dataprotection.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QSysInfo>
 #include <QTimer>
@@ -24,6 +30,10 @@ const QString kLinkIpKey = QStringLiteral("appsettings/link-ip");
 const QString kClientLinkIdKey = QStringLiteral("appsettings/client-link-id");
 const QString kServerLinkIdKey = QStringLiteral("appsettings/server-link-id");
 const QString kServerLastBackupKey = QStringLiteral("appsettings/server-last-backup");
+const QString kRadioClientLinkIdKey = QStringLiteral("appsettings/radio-client-link-id");
+const QString kRadioServerLinkIdKey = QStringLiteral("appsettings/radio-server-link-id");
+const QString kOldLastBackupKey = QStringLiteral("serversettings/lastbackup");
+const QString kDebugConsoleKey = QStringLiteral("appsettings/debug-console");
 } // namespace
 
 QSettings AppProperties::appSettings()
@@ -45,31 +55,19 @@ AppProperties::AppProperties(QObject *parent) : QObject(parent)
             m_totalAtStart = 0;
         }
         settings.setValue(kUptimeKey, m_totalAtStart);
+        emit settingsChanged();
     }
     m_uptimeTimer = new QTimer(this);
     connect(m_uptimeTimer, &QTimer::timeout, this, qOverload<>(&AppProperties::uptimeReport));
     m_uptimeTimer->start(UptimeReportIntervalMs);
 
-    const QVariant stored = settings.value(kAppIdKey);
-    m_appId = QUuid::fromString(stored.toString());
-    if (m_appId.isNull()) {
-        if (stored.isValid())
-            qWarning() << kPrefix << "stored installation id is not a uuid; a new one is made";
-        m_appId = QUuid::createUuid();
-        settings.setValue(kAppIdKey, m_appId.toString());
-    }
-
+    m_appId = QUuid::createUuid();
     m_appName = QStringLiteral("TARVEL ") + QSysInfo::machineHostName();
-    if (settings.contains(kAppNameKey))
-        m_appName = settings.value(kAppNameKey).toString();
-    m_customLoggingUrl = settings.value(kCustomLoggingUrlKey).toString();
     m_artNetSources = settings.value(kArtNetSourcesKey).toStringList();
-    loadAppPass(settings);
-    m_hasLinkIp = settings.contains(kLinkIpKey);
-    m_linkIp = m_hasLinkIp ? settings.value(kLinkIpKey).toString() : QStringLiteral("localhost");
-    m_clientLinkId = settings.value(kClientLinkIdKey).toString();
-    m_serverLinkId = settings.value(kServerLinkIdKey).toString();
-    m_serverLastBackup = settings.value(kServerLastBackupKey).toString();
+    m_windowConfig = new WindowConfig(this);
+    connect(m_windowConfig, &WindowConfig::saveTableProperty, this, [this] { saveSettingsFile(); });
+    loadThemes(QCoreApplication::applicationDirPath() + QStringLiteral("/themes"));
+    loadSettings();
 
     m_requestWatcher = new QTimer(this);
     connect(m_requestWatcher, &QTimer::timeout, this, [this] {
@@ -79,6 +77,43 @@ AppProperties::AppProperties(QObject *parent) : QObject(parent)
         uptimeReport();
     });
     m_requestWatcher->start(UptimeRequestWatchMs);
+
+    QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (documents.exists(QStringLiteral("Tar-Vel")) && !documents.exists(QStringLiteral("TARVEL")))
+        documents.rename(QStringLiteral("Tar-Vel"), QStringLiteral("TARVEL"));
+}
+
+AppProperties::~AppProperties()
+{
+    m_windowConfig->flush();
+}
+
+void AppProperties::storeStation(const QString &key, const QVariant &value)
+{
+    appSettings().setValue(key, value);
+    emit settingsChanged();
+}
+
+void AppProperties::loadAppId(QSettings &settings)
+{
+    const QVariant stored = settings.value(kAppIdKey);
+    const QByteArray bytes = QByteArray::fromBase64(stored.toString().toLatin1());
+    QUuid id = bytes.size() == 16 ? QUuid::fromRfc4122(bytes) : QUuid::fromString(stored.toString());
+    if (id.isNull()) {
+        if (stored.isValid())
+            qWarning() << kPrefix << "stored installation id is not a uuid; a new one is made";
+        setAppId(m_appId);
+    } else if (bytes.size() != 16) {
+        setAppId(id); // brace form of an earlier version
+    } else {
+        m_appId = id;
+    }
+}
+
+void AppProperties::setAppId(const QUuid &id)
+{
+    m_appId = id;
+    storeStation(kAppIdKey, QString::fromLatin1(id.toRfc4122().toBase64()));
 }
 
 QString AppProperties::appIdText() const
@@ -94,11 +129,31 @@ QString AppProperties::appName() const
 
 void AppProperties::setAppName(const QString &name)
 {
+    // A name whose only "=" characters are its last two looks like the
+    // Base64 text of an id stored in its place by an older version.
+    const QStringList parts = name.split(QLatin1Char('='));
+    if (parts.size() == 3 && parts.at(1).isEmpty() && parts.at(2).isEmpty())
+        return;
     {
         QMutexLocker lock(&m_mutex);
         m_appName = name;
     }
-    appSettings().setValue(kAppNameKey, name);
+    storeStation(kAppNameKey, name);
+}
+
+bool AppProperties::debugConsole() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_debugConsole;
+}
+
+void AppProperties::setDebugConsole(bool on)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_debugConsole = on;
+    }
+    storeStation(kDebugConsoleKey, on);
 }
 
 QString AppProperties::customLoggingUrl() const
@@ -115,7 +170,7 @@ void AppProperties::setCustomLoggingUrl(const QString &url)
             return;
         m_customLoggingUrl = url;
     }
-    appSettings().setValue(kCustomLoggingUrlKey, url);
+    storeStation(kCustomLoggingUrlKey, url);
 }
 
 QStringList AppProperties::artNetSources() const
@@ -132,7 +187,7 @@ void AppProperties::setArtNetSources(const QStringList &sources)
             return;
         m_artNetSources = sources;
     }
-    appSettings().setValue(kArtNetSourcesKey, sources);
+    storeStation(kArtNetSourcesKey, sources);
     emit artNetSourcesChanged(sources);
 }
 
@@ -148,7 +203,11 @@ void AppProperties::uptimeReport()
 {
     const qint64 session = qMax<qint64>(0, QDateTime::currentSecsSinceEpoch() - m_sessionStart);
     const qint64 total = m_totalAtStart + session;
-    appSettings().setValue(kUptimeKey, total);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_total = total;
+    }
+    storeStation(kUptimeKey, total);
     emit uptimeReport(total, session);
 }
 
@@ -159,67 +218,104 @@ QString lockedRead(QMutex &mutex, const QString &value)
     return value;
 }
 
-void lockedStore(QMutex &mutex, QString &member, const QString &key, const QString &value)
+void lockedSet(QMutex &mutex, QString &member, const QString &value)
 {
-    {
-        QMutexLocker lock(&mutex);
-        member = value;
-    }
-    AppProperties::appSettings().setValue(key, value);
+    QMutexLocker lock(&mutex);
+    member = value;
 }
 } // namespace
 
 bool AppProperties::requiresAppPass() const
 {
     QMutexLocker lock(&m_mutex);
-    return !m_appPassSalt.isEmpty();
+    return !m_appPass.isEmpty() || !m_legacyPassSalt.isEmpty() || m_appPassUnreadable;
+}
+
+QString AppProperties::appPass() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_appPass;
 }
 
 bool AppProperties::appPassMatches(const QString &password) const
 {
     QMutexLocker lock(&m_mutex);
-    if (m_appPassSalt.isEmpty())
+    if (!m_legacyPassSalt.isEmpty()) {
+        const QByteArray digest = passwordDigest(m_legacyPassSalt, password);
+        return digest.size() == m_legacyPassDigest.size() &&
+               sodium_memcmp(digest.constData(), m_legacyPassDigest.constData(), size_t(digest.size())) == 0;
+    }
+    if (m_appPass.isEmpty())
         return false;
-    const QByteArray digest = passwordDigest(m_appPassSalt, password);
-    return digest.size() == m_appPassDigest.size() &&
-           sodium_memcmp(digest.constData(), m_appPassDigest.constData(), size_t(digest.size())) == 0;
+    // Digests of equal length keep the comparison's time independent of
+    // where, and whether in length, the texts differ.
+    const QByteArray key(crypto_generichash_KEYBYTES, '\x5a');
+    const QByteArray expected = passwordDigest(key, m_appPass);
+    const QByteArray given = passwordDigest(key, password);
+    return sodium_memcmp(expected.constData(), given.constData(), size_t(expected.size())) == 0;
 }
 
 void AppProperties::setAppPass(const QString &password)
 {
-    QByteArray salt, digest;
-    if (!password.isEmpty() && sodium_init() >= 0) {
-        salt.resize(crypto_generichash_KEYBYTES);
-        randombytes_buf(salt.data(), size_t(salt.size()));
-        digest = passwordDigest(salt, password);
-    }
     {
         QMutexLocker lock(&m_mutex);
-        m_appPassSalt = salt;
-        m_appPassDigest = digest;
+        m_appPass = password;
+        m_legacyPassSalt.clear();
+        m_legacyPassDigest.clear();
+        m_appPassUnreadable = false;
     }
-    appSettings().setValue(kAppPassKey, salt.isEmpty() ? QString() : storedPassForm(salt, digest));
+    const QString stored = DataProtection(settingsFileFolder()).protect(password.toUtf8());
+    if (stored.isEmpty()) {
+        qWarning() << kPrefix << "the server password cannot be protected; it is kept for this session only";
+        return;
+    }
+    storeStation(kAppPassKey, stored);
 }
 
 void AppProperties::loadAppPass(QSettings &settings)
 {
-    const QString stored = settings.value(kAppPassKey).toString();
-    if (stored.isEmpty())
+    if (!settings.contains(kAppPassKey)) {
+        setAppPass(appPass());
         return;
+    }
+    const QString stored = settings.value(kAppPassKey).toString();
+    if (DataProtection::isProtected(stored)) {
+        QByteArray plain;
+        if (DataProtection(settingsFileFolder()).unprotect(stored, &plain)) {
+            QMutexLocker lock(&m_mutex);
+            m_appPass = QString::fromUtf8(plain);
+            return;
+        }
+        qWarning() << kPrefix << "the stored server password cannot be opened (key file missing or changed);"
+                   << "no front end can log in until a new password is set";
+        QMutexLocker lock(&m_mutex);
+        m_appPassUnreadable = true;
+        return;
+    }
     const QStringList parts = stored.split(QLatin1Char(':'));
     if (parts.size() == 3 && parts.at(0) == QLatin1String("b2")) {
         const QByteArray salt = QByteArray::fromBase64(parts.at(1).toLatin1());
         const QByteArray digest = QByteArray::fromBase64(parts.at(2).toLatin1());
+        QMutexLocker lock(&m_mutex);
         if (salt.size() == int(crypto_generichash_KEYBYTES) &&
             digest.size() == int(crypto_generichash_BYTES)) {
-            m_appPassSalt = salt;
-            m_appPassDigest = digest;
-            return;
+            m_legacyPassSalt = salt;
+            m_legacyPassDigest = digest;
+        } else {
+            m_appPassUnreadable = true;
         }
+        return;
     }
-    // A password stored in the clear: keep only its digest from now on.
-    qWarning() << kPrefix << "the stored server password was kept in the clear; it is now stored as a digest";
+    // A password stored in the clear: from now on only protected.
+    if (!stored.isEmpty())
+        qWarning() << kPrefix
+                   << "the stored server password was kept in the clear; it is now stored protected";
     setAppPass(stored);
+}
+
+QString AppProperties::settingsFileFolder()
+{
+    return QFileInfo(appSettings().fileName()).absolutePath();
 }
 
 QByteArray AppProperties::passwordDigest(const QByteArray &salt, const QString &password)
@@ -230,12 +326,6 @@ QByteArray AppProperties::passwordDigest(const QByteArray &salt, const QString &
                        reinterpret_cast<const unsigned char *>(text.constData()), size_t(text.size()),
                        reinterpret_cast<const unsigned char *>(salt.constData()), size_t(salt.size()));
     return digest;
-}
-
-QString AppProperties::storedPassForm(const QByteArray &salt, const QByteArray &digest)
-{
-    return QStringLiteral("b2:") + QString::fromLatin1(salt.toBase64()) + QLatin1Char(':') +
-           QString::fromLatin1(digest.toBase64());
 }
 
 QString AppProperties::linkIp() const
@@ -255,7 +345,8 @@ void AppProperties::setLinkIp(const QString &address)
         QMutexLocker lock(&m_mutex);
         m_hasLinkIp = true;
     }
-    lockedStore(m_mutex, m_linkIp, kLinkIpKey, address);
+    lockedSet(m_mutex, m_linkIp, address);
+    storeStation(kLinkIpKey, address);
 }
 
 QString AppProperties::clientLinkId() const
@@ -265,7 +356,8 @@ QString AppProperties::clientLinkId() const
 
 void AppProperties::setClientLinkId(const QString &id)
 {
-    lockedStore(m_mutex, m_clientLinkId, kClientLinkIdKey, id);
+    lockedSet(m_mutex, m_clientLinkId, id);
+    storeStation(kClientLinkIdKey, id);
 }
 
 QString AppProperties::serverLinkId() const
@@ -275,7 +367,8 @@ QString AppProperties::serverLinkId() const
 
 void AppProperties::setServerLinkId(const QString &id)
 {
-    lockedStore(m_mutex, m_serverLinkId, kServerLinkIdKey, id);
+    lockedSet(m_mutex, m_serverLinkId, id);
+    storeStation(kServerLinkIdKey, id);
 }
 
 QString AppProperties::serverLastBackup() const
@@ -285,5 +378,64 @@ QString AppProperties::serverLastBackup() const
 
 void AppProperties::setServerLastBackup(const QString &path)
 {
-    lockedStore(m_mutex, m_serverLastBackup, kServerLastBackupKey, path);
+    lockedSet(m_mutex, m_serverLastBackup, path);
+    storeStation(kServerLastBackupKey, path);
+}
+
+QString AppProperties::radioClientLinkId() const
+{
+    return lockedRead(m_mutex, m_radioClientLinkId);
+}
+
+void AppProperties::setRadioClientLinkId(const QString &id)
+{
+    lockedSet(m_mutex, m_radioClientLinkId, id);
+    storeStation(kRadioClientLinkIdKey, id);
+}
+
+QString AppProperties::radioServerLinkId() const
+{
+    return lockedRead(m_mutex, m_radioServerLinkId);
+}
+
+void AppProperties::setRadioServerLinkId(const QString &id)
+{
+    lockedSet(m_mutex, m_radioServerLinkId, id);
+    storeStation(kRadioServerLinkIdKey, id);
+}
+
+void AppProperties::loadSettings()
+{
+    m_loading = true;
+    loadUserObject();
+    QSettings settings = appSettings();
+    if (settings.contains(kLinkIpKey))
+        setLinkIp(settings.value(kLinkIpKey).toString());
+    if (settings.contains(kClientLinkIdKey))
+        setClientLinkId(settings.value(kClientLinkIdKey).toString());
+    if (settings.contains(kRadioClientLinkIdKey))
+        setRadioClientLinkId(settings.value(kRadioClientLinkIdKey).toString());
+    if (settings.contains(kServerLinkIdKey))
+        setServerLinkId(settings.value(kServerLinkIdKey).toString());
+    if (settings.contains(kRadioServerLinkIdKey))
+        setRadioServerLinkId(settings.value(kRadioServerLinkIdKey).toString());
+    if (settings.contains(kServerLastBackupKey))
+        setServerLastBackup(settings.value(kServerLastBackupKey).toString());
+    else if (settings.contains(kOldLastBackupKey))
+        setServerLastBackup(settings.value(kOldLastBackupKey).toString());
+    loadAppId(settings);
+    loadAppPass(settings);
+    if (settings.contains(kAppNameKey))
+        setAppName(settings.value(kAppNameKey).toString());
+    if (settings.contains(kDebugConsoleKey))
+        setDebugConsole(settings.value(kDebugConsoleKey).toBool());
+    if (settings.contains(kCustomLoggingUrlKey))
+        setCustomLoggingUrl(settings.value(kCustomLoggingUrlKey).toString());
+    m_loading = false;
+}
+
+qint64 AppProperties::totalUptime() const
+{
+    QMutexLocker lock(&m_mutex);
+    return qMax(m_total, m_totalAtStart);
 }

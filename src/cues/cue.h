@@ -11,6 +11,7 @@
 class Construct;
 class Device;
 class IO;
+class Axis;
 class Items;
 class ShowSettings;
 class Target;
@@ -206,6 +207,29 @@ signals:
 private slots:
     void markStatusChanged() { m_statusChanged = true; }
 
+public slots:
+    // Acts only while the run is on: tests whether every target is reached.
+    void checkCueDone();
+    // A watched device, axis or IO device reported an error.
+    void errorInCue();
+
+public:
+    // --- Run (cue_run.cpp) ---------------------------------------------------
+    // Starts a run. now (show time, ms) is used only by timeline points; the
+    // show timer passes the show time for them, 0 otherwise.
+    void trigger(qint64 now);
+    // Holding, then stopTargets.
+    void pause();
+    // Interrupted, then stopTargets.
+    void stop();
+    // Stops the device and axis targets (IO targets stay) and ends the run.
+    void stopTargets();
+    // Drops every watch, the last made first.
+    void disconnectWatches();
+    // The checkpoint test; changes nothing.
+    bool isAtTargets() const;
+    bool isRunning() const { return m_running; }
+
 private:
     // Emits the command to the back end (remote) and reports whether the
     // caller should stop there.
@@ -216,6 +240,11 @@ private:
     // Applies a set-target value: the target found by index, or a new one
     // from create().
     template <typename Create> void applyTargetValue(int found, Create create, int parameter, double value);
+    // --- Run (cue_run.cpp) ---------------------------------------------------
+    void execute(qint64 now);
+    // The streaming step of a timeline point for one construct-axis target;
+    // false when the point failed (stopped, cueError emitted).
+    bool streamStep(Axis *axis, qint64 now);
 
     ShowSettings *m_settings; // not owned
     int m_status = Released;
@@ -238,6 +267,9 @@ private:
     QList<Cue *> m_children;   // not owned
     bool m_statusChanged = false;
     // Payload of the last move, reused by the next one to the same place.
+    // Run state; the cue's thread.
+    bool m_running = false;
+    QList<QMetaObject::Connection> m_watches;
     QJsonObject m_moveEcho;
     QString m_moveEchoParent;
     int m_moveEchoIndex = 0;

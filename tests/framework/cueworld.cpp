@@ -3,6 +3,7 @@
 #include "io/io.h"
 #include "motion/construct.h"
 #include "motion/device.h"
+#include "motion/motionmodbus.h"
 
 CueWorld::CueWorld()
 {
@@ -20,4 +21,12 @@ CueWorld::CueWorld()
 CueWorld::~CueWorld()
 {
     Device::setDriverFactory(nullptr);
+}
+
+void reportDrive(Device *device, int position, int alarmWord)
+{
+    MotionModbus::StatusData data;
+    data.position = position;
+    data.alarmWord = alarmWord;
+    device->modbusStatusUpdated(data);
 }

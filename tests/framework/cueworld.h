@@ -26,3 +26,9 @@ struct CueWorld
     IO *io = nullptr;
     QUuid output = QUuid::createUuid();
 };
+
+// Plays a drive record to a device without a drive link: its position (in
+// drive units) and alarm word, as the link would hand them over.
+void reportDrive(Device *device, int position, int alarmWord = 0);
+// An alarm bit that puts a device in Warning.
+constexpr int kDriveWarningAlarm = 0x10;

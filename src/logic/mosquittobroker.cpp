@@ -1,0 +1,105 @@
+#include "logic/mosquittobroker.h"
+
+#include "core/appproperties.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+#include <QTimer>
+
+namespace {
+const char *const kPrefix = "MosquittoBroker:";
+} // namespace
+
+MosquittoBroker::MosquittoBroker(AppProperties *settings, QObject *parent)
+    : MosquittoBroker(settings, parent, Options())
+{
+}
+
+MosquittoBroker::MosquittoBroker(AppProperties *settings, QObject *parent, const Options &options)
+    : QObject(parent), m_settings(settings), m_options(options), m_restartDelayMs(options.restartFirstMs)
+{
+    m_restartTimer = new QTimer(this);
+    m_restartTimer->setSingleShot(true);
+    connect(m_restartTimer, &QTimer::timeout, this, &MosquittoBroker::start);
+    connect(&m_process, &QProcess::readyReadStandardOutput, this,
+            [this] { readOutput(QProcess::StandardOutput); });
+    connect(&m_process, &QProcess::readyReadStandardError, this,
+            [this] { readOutput(QProcess::StandardError); });
+    connect(&m_process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+            &MosquittoBroker::finished);
+    connect(settings, &AppProperties::settingsChanged, this, &MosquittoBroker::start);
+    start();
+}
+
+MosquittoBroker::~MosquittoBroker()
+{
+    m_process.disconnect(this);
+    kill();
+}
+
+void MosquittoBroker::start()
+{
+    const bool wanted = m_settings->mqttBrokerActive();
+    if (m_process.state() == QProcess::NotRunning && wanted) {
+        if (m_restartTimer->isActive())
+            return; // a restart is waiting for its back-off
+        m_stopping = false;
+        m_process.start(m_options.program, QStringList{QStringLiteral("-v")} + m_options.extraArguments,
+                        QIODevice::ReadWrite);
+    } else if (m_process.state() == QProcess::Running && !wanted) {
+        kill();
+    }
+    if (!wanted) {
+        m_restartTimer->stop();
+        m_restartDelayMs = m_options.restartFirstMs;
+    }
+}
+
+void MosquittoBroker::kill()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_stopping = true;
+    m_process.kill(); // our own child, by its process id
+    m_process.waitForFinished(5000);
+}
+
+void MosquittoBroker::readOutput(QProcess::ProcessChannel channel)
+{
+    m_process.setReadChannel(channel);
+    const QByteArray bytes = m_process.readAll();
+    const int nul = bytes.indexOf('\0');
+    appendOutput(QString::fromUtf8(nul < 0 ? bytes : bytes.left(nul)), channel == QProcess::StandardError);
+}
+
+void MosquittoBroker::finished()
+{
+    appendOutput(QString(), true);
+    if (m_stopping || !m_settings->mqttBrokerActive())
+        return;
+    qWarning() << kPrefix << "the broker ended by itself (" << m_process.exitCode() << "); restart in"
+               << m_restartDelayMs << "ms";
+    m_restartTimer->start(m_restartDelayMs);
+    m_restartDelayMs = qMin(m_restartDelayMs * 2, m_options.restartMaxMs);
+}
+
+void MosquittoBroker::appendOutput(const QString &text, bool error)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_forward) {
+            m_collected += text;
+            if (m_collected.size() > MaxCollected)
+                m_collected.remove(0, DropCollected);
+            return;
+        }
+    }
+    emit updateText(text, error);
+}
+
+QString MosquittoBroker::takeText()
+{
+    QMutexLocker lock(&m_mutex);
+    m_forward = true;
+    return m_collected;
+}

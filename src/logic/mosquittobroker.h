@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QMutex>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+class AppProperties;
+class QTimer;
+
+// The local MQTT broker of the back end: runs the Mosquitto program while
+// the setting "mqtt-broker-active" is on, and collects its console output
+// until someone first asks for it (then forwards every piece).
+//
+// Only the process this object started is ever stopped, by its process id:
+// other brokers of the machine are left alone. Without a configuration file
+// Mosquitto listens on loopback only. A broker that ends by itself while the
+// setting is on is restarted after a back-off (5 s, doubling up to 60 s).
+//
+// Thread: lives in the core worker thread (process, timer, handlers).
+// takeText() may be called from any thread: the collected text and the
+// forward flag are guarded by m_mutex.
+class MosquittoBroker final : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        // Absolute path of the broker program.
+        QString program = QStringLiteral("/usr/sbin/mosquitto");
+        // After "-v" (tests pass "-c <config>").
+        QStringList extraArguments;
+        int restartFirstMs = 5000;
+        int restartMaxMs = 60000;
+    };
+
+    static constexpr int MaxCollected = 50000; // characters
+    static constexpr int DropCollected = 25000;
+
+    MosquittoBroker(AppProperties *settings, QObject *parent);
+    MosquittoBroker(AppProperties *settings, QObject *parent, const Options &options);
+    // Kills the broker process it started.
+    ~MosquittoBroker() override;
+
+    // Collects or forwards one piece of output (see the class comment).
+    void appendOutput(const QString &text, bool error);
+    // Switches to forwarding and returns what was collected.
+    QString takeText();
+
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    qint64 processId() const { return m_process.processId(); }
+    // The delay of the next restart after an unexpected end (ms).
+    int restartDelayMs() const { return m_restartDelayMs; }
+
+signals:
+    void updateText(QString text, bool error);
+
+public slots:
+    // Brings the process in line with the setting.
+    void start();
+    void kill();
+
+private:
+    void readOutput(QProcess::ProcessChannel channel);
+    void finished();
+
+    AppProperties *m_settings = nullptr;
+    Options m_options;
+    QProcess m_process;
+    QTimer *m_restartTimer = nullptr;
+    int m_restartDelayMs = 0;
+    bool m_stopping = false; // the end of the process was asked for
+
+    QMutex m_mutex; // guards the two below
+    QString m_collected;
+    bool m_forward = false;
+};
