@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QObject>
 
+#include <memory>
+
 QList<Cue *> CueStore::tree() const
 {
     QList<Cue *> all;
@@ -116,6 +118,10 @@ QString CueStore::nextStoreName(const CueStore *last)
 
 void CueStore::deleteLater(QObject *context, CueStore *store)
 {
+    // The queued call owns the record: when it runs it lets the record go,
+    // and when it is dropped unrun (context destroyed first) the record goes
+    // with it.
+    std::shared_ptr<CueStore> owned(store);
     QMetaObject::invokeMethod(
-        context, [store] { delete store; }, Qt::QueuedConnection);
+        context, [owned]() mutable { owned.reset(); }, Qt::QueuedConnection);
 }

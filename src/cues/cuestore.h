@@ -59,6 +59,7 @@ struct CueStore
     // List" or "List 1".
     static QString nextStoreName(const CueStore *last);
     // Deletes a removed store record once the events already queued on
-    // context's thread (the holders' reactions to its removal) have run.
+    // context's thread (the holders' reactions to its removal) have run, or
+    // with context when that is destroyed first.
     static void deleteLater(QObject *context, CueStore *store);
 };

@@ -185,11 +185,13 @@ public:
     QUuid newDatablock(bool remote);
     // Takes ownership of the datablock (also when it is refused or remote).
     QUuid addDatablock(IOCommon::Datablock *datablock, bool remote);
-    void removeDatablock(const QUuid &datablockUuid, bool remote);
+    // The uuids are taken by value: a caller may pass those of the very
+    // datablock or cell these calls delete.
+    void removeDatablock(QUuid datablockUuid, bool remote);
     QUuid newCell(const QUuid &datablockUuid, bool remote);
     // Takes ownership of the cell; a null uuid when it is not kept.
     QUuid addCell(const QUuid &datablockUuid, IOCommon::Cell *cell);
-    void removeCell(const QUuid &datablockUuid, const QUuid &cellUuid, bool remote);
+    void removeCell(QUuid datablockUuid, QUuid cellUuid, bool remote);
     void setDiscover(bool enable, bool remote);
     void stop(bool remote);
 

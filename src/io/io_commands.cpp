@@ -64,7 +64,7 @@ QUuid IO::addDatablock(IOCommon::Datablock *datablock, bool remote)
     return uuid;
 }
 
-void IO::removeDatablock(const QUuid &datablockUuid, bool remote)
+void IO::removeDatablock(QUuid datablockUuid, bool remote)
 {
     QJsonObject payload = uuidData();
     payload.insert(QStringLiteral("datablock-uuid"), Utils::uuidToText(datablockUuid));
@@ -130,7 +130,7 @@ QUuid IO::addCell(const QUuid &datablockUuid, IOCommon::Cell *cell)
     return cell->uuid;
 }
 
-void IO::removeCell(const QUuid &datablockUuid, const QUuid &cellUuid, bool remote)
+void IO::removeCell(QUuid datablockUuid, QUuid cellUuid, bool remote)
 {
     QJsonObject payload = uuidData();
     payload.insert(QStringLiteral("datablock-uuid"), Utils::uuidToText(datablockUuid));

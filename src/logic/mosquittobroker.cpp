@@ -46,8 +46,8 @@ void MosquittoBroker::start()
         m_stopping = false;
         m_process.start(m_options.program, QStringList{QStringLiteral("-v")} + m_options.extraArguments,
                         QIODevice::ReadWrite);
-    } else if (m_process.state() == QProcess::Running && !wanted) {
-        kill();
+    } else if (m_process.state() != QProcess::NotRunning && !wanted) {
+        kill(); // also a broker still starting: it must not be left running
     }
     if (!wanted) {
         m_restartTimer->stop();
@@ -60,6 +60,8 @@ void MosquittoBroker::kill()
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_stopping = true;
+    if (m_process.state() == QProcess::Starting)
+        m_process.waitForStarted(5000);
     m_process.kill(); // our own child, by its process id
     m_process.waitForFinished(5000);
 }

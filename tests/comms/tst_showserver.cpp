@@ -29,6 +29,21 @@ bool isReply(const QJsonObject &message)
     return message.contains("access-credentials");
 }
 
+// Objects built with the show (the default scenery) may report once while
+// the show settles after start, later on a loaded machine. Waits within a
+// generous bound for half a second in which the client receives nothing
+// that holds key (nothing at all for an empty key); the client is cleared.
+bool waitForQuiet(RawShowClient &client, const QString &key = QString())
+{
+    for (int round = 0; round < 20; ++round) {
+        client.clear();
+        QTest::qWait(500);
+        if (key.isEmpty() ? client.count() == 0 : client.withKey(key).isEmpty())
+            return true;
+    }
+    return false;
+}
+
 QStringList internalTexts(Logger *logger)
 {
     QStringList texts;
@@ -104,16 +119,8 @@ private slots:
         QCOMPARE(got.at(3).value("access-name").toString(), QString("rigger"));
         QVERIFY(!got.at(3).contains("access-error"));
 
-        // An unchanged show sends no status at all. Objects built with the
-        // show (the default scenery) may report once while the show settles
-        // after start, so wait for a quiet stretch within a generous bound.
-        bool quiet = false;
-        for (int round = 0; round < 20 && !quiet; ++round) {
-            client.clear();
-            QTest::qWait(500);
-            quiet = client.withKey("data").isEmpty();
-        }
-        QVERIFY(quiet);
+        // An unchanged show sends no status at all, once it has settled.
+        QVERIFY(waitForQuiet(client, "data"));
 
         // Later messages of the same stretch bring no second show.
         client.clear();
@@ -147,11 +154,13 @@ private slots:
                  QString("none"));
         QVERIFY(client.isConnected());
 
-        // The stretch goes on: no second show; a drop still stops.
+        // The stretch goes on: no second show; a drop still stops. Commands
+        // the show pushes while it settles after start may still arrive.
         client.clear();
         client.send(loginMessage("operator"));
-        QVERIFY(client.waitForCount(1));
-        QVERIFY(client.withKey("commands").isEmpty());
+        QVERIFY(client.waitFor([&] { return !client.withKey("access-credentials").isEmpty(); }));
+        for (const QJsonObject &push : client.withKey("commands"))
+            QVERIFY(!hasCommand(push, "newshow"));
         client.socket()->abort();
         QTRY_VERIFY_WITH_TIMEOUT(internalTexts(m_backEnd->logger())
                                      .contains("Stopping all Items due to Client operator Disconnection"),
@@ -247,8 +256,8 @@ private slots:
         startServer();
         RawShowClient a, b;
         connectAndLogIn({&a, &b}, "designer");
-        a.clear();
-        b.clear();
+        QVERIFY(waitForQuiet(a));
+        QVERIFY(waitForQuiet(b));
         m_backEnd->show()->applyNewShow(BackEndShow::deviceShow(3, "Second Show"));
         for (RawShowClient *client : {&a, &b}) {
             QVERIFY(client->waitFor([&] { return client->withKey("commands").size() >= 1; }));

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <memory>
+
 #include "core/utils.h"
 #include "cues/cue.h"
 #include "cues/target.h"
@@ -116,6 +118,34 @@ private slots:
         expected << "storeRemoved " + text(store->uuid) << "timecue-remove-store " + text(store->uuid);
         QCOMPARE(events, expected);
         QCOMPARE(s.container.storeCount(), 0);
+    }
+
+    // A removed store record waits for the reactions already queued, and
+    // is freed with its container when that goes first (closing a show).
+    void removedStoreIsFreedOnce_data()
+    {
+        QTest::addColumn<bool>("eventsRun");
+        QTest::newRow("events run") << true;
+        QTest::newRow("container goes first") << false;
+    }
+    void removedStoreIsFreedOnce()
+    {
+        QFETCH(bool, eventsRun);
+        struct Counted : CueStore
+        {
+            int *deaths = nullptr;
+            ~Counted() override { ++*deaths; }
+        };
+        int deaths = 0;
+        auto container = std::make_unique<QObject>();
+        auto *store = new Counted;
+        store->deaths = &deaths;
+        CueStore::deleteLater(container.get(), store);
+        QCOMPARE(deaths, 0);
+        if (eventsRun)
+            QTRY_COMPARE_WITH_TIMEOUT(deaths, 1, 10000);
+        container.reset();
+        QCOMPARE(deaths, 1);
     }
 
     void loadAndRelease()

@@ -104,11 +104,14 @@ private slots:
         io->processMessageFromRemote("io-datablock-remove", {{"datablock-uuid", text(block)}});
         QCOMPARE(commands(server),
                  (QStringList{"io-cell-remove", "io-cell-remove", "io-cell-remove", "io-datablock-remove"}));
-        for (int i = 0; i < 3; ++i)
+        QCOMPARE(removed.count(), 3);
+        for (int i = 0; i < 3; ++i) {
             QCOMPARE(server.at(i).at(1).toJsonObject().value("cell-uuid").toString(), text(cells.at(2 - i)));
+            // Each removal names its cell after the cell itself is gone.
+            QCOMPARE(removed.at(i).at(1).toUuid(), cells.at(2 - i));
+        }
         QVERIFY(io->getDatablocks().isEmpty());
         QVERIFY(!io->cellValue(cells.at(0)));
-        QCOMPARE(removed.count(), 3);
 
         // A cell that is not there is still reported removed; a missing datablock is not.
         server.clear();

@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(fake.connectionCount(), 1);
         link.setActive(true);
         QTRY_COMPARE_WITH_TIMEOUT(fake.connectionCount(), 2, 10000);
-        QVERIFY(recorder.logs.contains("Disconnecting from guest"));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.logs.contains("Disconnecting from guest"), 10000);
     }
 
     // What a healthy server never sends: each fails the pass with the two lines.

@@ -251,9 +251,10 @@ private slots:
                                     QStringLiteral("modbus-reg-correction"), QJsonArray{json}));
         const QUuid block = device->getDatablocks().first();
         const IOCommon::Datablock *datablock = IOCommon::findDatablock(block, device->datablocks());
-        // Values as the device itself reads them back.
-        device->mapRegistersToCells(datablock, {2, -2, 0xFFFE, -7});
         QTRY_COMPARE_WITH_TIMEOUT(device->statusText(), QStringLiteral("CONNECTED"), 10000);
+        // Values as the device itself reads them back, set right before the
+        // write so that no poll of the (zeroed) fake overwrites them between.
+        device->mapRegistersToCells(datablock, {2, -2, 0xFFFE, -7});
         QVERIFY(device->writeDatablock(block));
         QTRY_COMPARE_WITH_TIMEOUT(fake.holding(5, 19, 4), (QVector<quint16>{2, 0xFFFE, 0xFFFE, 0xFFF9}),
                                   10000);
