@@ -32,19 +32,31 @@ double firstTargetPosition(const Cue *point, bool *ok)
     return target ? target->parameter(Target::Position) : 0.0;
 }
 
+// The points of a timeline store in time order, equal times in list order.
+// The store sorts itself only when a point is inserted: a point whose time is
+// edited afterwards leaves the list out of order, and its neighbours by list
+// position are not the points before and after it in time.
+QList<Cue *> pointsInTimeOrder(const QList<Cue *> *ownerList)
+{
+    QList<Cue *> points = ownerList ? *ownerList : QList<Cue *>();
+    Cue::sortByTime(points, false);
+    return points;
+}
+
 } // namespace
 
 void Cue::trigger(qint64 now)
 {
     if (m_kind == TimeLineKind) {
-        const int i = m_ownerList ? m_ownerList->indexOf(this) : -1;
-        const int n = m_ownerList ? m_ownerList->size() : 0;
+        const QList<Cue *> points = pointsInTimeOrder(m_ownerList);
+        const int i = points.indexOf(this);
+        const int n = points.size();
         if (i < 0 || n < 2) {
             setInterrupted();
             return;
         }
         const bool passed =
-            i == n - 1 ? now > timeMs() + kLastSegmentMs - 1 : now >= m_ownerList->at(i + 1)->timeMs();
+            i == n - 1 ? now > timeMs() + kLastSegmentMs - 1 : now >= points.at(i + 1)->timeMs();
         if (passed) {
             setCompleted();
             return;
@@ -118,20 +130,21 @@ void Cue::execute(qint64 now)
 
 bool Cue::streamStep(Axis *axis, qint64 now)
 {
-    const int i = m_ownerList ? m_ownerList->indexOf(this) : -1;
+    const QList<Cue *> points = pointsInTimeOrder(m_ownerList);
+    const int i = points.indexOf(this);
     if (i < 0)
         return true;
-    const int n = m_ownerList->size();
+    const int n = points.size();
     // A neighbouring point without a target leaves this step out.
     bool ok1 = true, ok0 = true, ok2 = true, ok3 = true;
     const double p1 = firstTargetPosition(this, &ok1);
-    const double p0 = i > 0 ? firstTargetPosition(m_ownerList->at(i - 1), &ok0) : p1;
-    const double p2 = i + 1 < n ? firstTargetPosition(m_ownerList->at(i + 1), &ok2) : p1;
-    const double p3 = i + 2 < n ? firstTargetPosition(m_ownerList->at(i + 2), &ok3) : p2;
+    const double p0 = i > 0 ? firstTargetPosition(points.at(i - 1), &ok0) : p1;
+    const double p2 = i + 1 < n ? firstTargetPosition(points.at(i + 1), &ok2) : p1;
+    const double p3 = i + 2 < n ? firstTargetPosition(points.at(i + 2), &ok3) : p2;
     if (!(ok0 && ok1 && ok2 && ok3))
         return true;
     const bool last = i + 1 >= n;
-    const qint64 duration = last ? kLastSegmentMs : m_ownerList->at(i + 1)->timeMs() - timeMs();
+    const qint64 duration = last ? kLastSegmentMs : points.at(i + 1)->timeMs() - timeMs();
     const double u = duration > 0 ? double(now - timeMs()) / double(duration) : -1.0;
     if (duration <= 0 || u < 0.0 || u > 1.0) {
         stop();

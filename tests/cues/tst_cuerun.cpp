@@ -159,7 +159,7 @@ private slots:
     }
 
     // Timeline points: a store of one point interrupts; passed segments
-    // complete without a command.
+    // complete without a command; segments follow time, not list order.
     void timelinePointBounds_data()
     {
         QTest::addColumn<QList<int>>("times");
@@ -171,6 +171,12 @@ private slots:
         QTest::newRow("same time as next") << QList<int>{500, 500} << 0 << 500 << int(Cue::Completed);
         QTest::newRow("last point passed") << QList<int>{0, 1000} << 1 << 2000 << int(Cue::Completed);
         QTest::newRow("last point within") << QList<int>{0, 1000} << 1 << 1999 << int(Cue::Triggered);
+        // A time edited after insertion leaves the list unsorted; the
+        // neighbours are the points before and after in time.
+        QTest::newRow("unsorted, next in time reached")
+            << QList<int>{0, 2000, 1000} << 0 << 1000 << int(Cue::Completed);
+        QTest::newRow("unsorted, last in list but not in time")
+            << QList<int>{2000, 0} << 1 << 1000 << int(Cue::Triggered);
     }
     void timelinePointBounds()
     {

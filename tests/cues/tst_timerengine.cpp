@@ -356,9 +356,11 @@ private slots:
         QCOMPARE(show.world.device->targetPosition(), wanted);
     }
 
-    // A timeline store streams a construct's circuit axis along its first
-    // segment through the real engine: the axis follows the curve without
-    // leaving it by more than 50.
+    // A timeline store streams a construct's circuit axis through the real
+    // engine: the axis follows the curve without leaving it by more than 50,
+    // from segment to segment, and arrives at the last point. The points get
+    // their times after insertion, as the editor gives them, so the store's
+    // list is not in time order: the run follows time, not list position.
     void engineStreamsTimeline()
     {
         Engine::setStartDelayForTests(24 * 3600 * 1000);
@@ -398,6 +400,25 @@ private slots:
         const double p1 = points.at(1)->targetAt(0)->parameter(Target::Position);
         QVERIFY(axis->positionWithoutOffset() > start + (p1 - start) / 2);
         QVERIFY(axis->positionWithoutOffset() < p1 + 50);
+        // Across every later segment to the last point, where it arrives.
+        const double last = points.last()->targetAt(0)->parameter(Target::Position);
+        for (int i = 0; i < 400 && show.timer.time() < 4200; ++i) {
+            engine.tick(engine.period());
+            QCoreApplication::processEvents();
+            QVERIFY2(show.timer.isPlaying(), qPrintable(QStringLiteral("%1 at %2 ms: axis at %3")
+                                                            .arg(show.timer.statusText())
+                                                            .arg(show.timer.time())
+                                                            .arg(axis->positionWithoutOffset())));
+        }
+        QCOMPARE(show.timer.time(), 4200);
+        for (const Cue *point : qAsConst(points))
+            QCOMPARE(point->status(), int(Cue::Completed));
+        for (int i = 0; i < 100 && std::fabs(axis->positionWithoutOffset() - last) >= 1.0; ++i) {
+            engine.tick(engine.period());
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(std::fabs(axis->positionWithoutOffset() - last) < 1.0,
+                 qPrintable(QString::number(axis->positionWithoutOffset())));
     }
 
     // A removed cue leaves the lists and a pending organisation.
