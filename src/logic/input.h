@@ -3,8 +3,10 @@
 #include "logic/logic.h"
 
 #include <QJsonObject>
+#include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QUuid>
 
@@ -103,6 +105,34 @@ public:
     void createConnection();
     // Emits toggle with the comparison's result, then newValue(current).
     void compare(int current);
+
+    // --- texts and option lists (input_texts.cpp) ---
+    // (label, data) pairs in display order; data is a key, or a target's
+    // text form for the source list.
+    using Options = QList<QPair<QString, QString>>;
+
+    static QString typeLabel(int type);
+    static QString variableLabel(int variable);
+    static QString activeWhenLabel(int activeWhen);
+    static QString stateLabel(int state);
+    // Lower-case words of the own settings, for descriptions.
+    QString typeText() const;
+    QString variableText() const;
+    QString activeWhenText() const;
+    QString valueText() const;
+    QString getSourceName() const;
+    QString getDescription() const;
+    QString getAutomaticName() const;
+    QString getAutomaticUnit() const;
+    Options getActiveWhenOptions() const;
+    Options getTypeOptions() const;
+    Options getIdOptions() const;
+    Options getVariableOptions() const;
+    Options getValueOptions() const;
+    static void appendActiveWhenOption(Options *options, int activeWhen);
+    static void appendTypeOption(Options *options, int type);
+    static void appendVariableOption(Options *options, int variable);
+    static void appendStateOption(Options *options, int state);
 
     // A JSON number as a set value: truncated toward zero; false (with a
     // diagnostic) for a number outside the int32 range.
