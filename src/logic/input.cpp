@@ -26,19 +26,6 @@ const char *const ActiveWhenKeys[] = {"equal", "greater", "lower", "different"};
 const char *const StateKeys[] = {"off",    "on",       "ok",      "active", "warning", "error",   "offline",
                                  "loaded", "released", "playing", "paused", "stopped", "at-start"};
 
-template <int N> QString keyOf(const char *const (&keys)[N], int value)
-{
-    return value >= 0 && value < N ? QString::fromLatin1(keys[value]) : QStringLiteral("not-set");
-}
-
-template <int N> int keyIndex(const char *const (&keys)[N], const QString &text, int notSet)
-{
-    for (int i = 0; i < N; ++i) {
-        if (text == QLatin1String(keys[i]))
-            return i;
-    }
-    return notSet;
-}
 } // namespace
 
 Input::Input(Logic::Models models, const QUuid &ownerUuid, QObject *parent)
@@ -54,54 +41,40 @@ Input::~Input()
 
 QString Input::typeToString(int type)
 {
-    return keyOf(TypeKeys, type);
+    return Logic::tableText(TypeKeys, type, "not-set");
 }
 int Input::typeFromString(const QString &text)
 {
-    return keyIndex(TypeKeys, text, TypeNotSet);
+    return Logic::tableIndex(TypeKeys, text, TypeNotSet);
 }
 QString Input::variableToString(int variable)
 {
-    return keyOf(VariableKeys, variable);
+    return Logic::tableText(VariableKeys, variable, "not-set");
 }
 int Input::variableFromString(const QString &text)
 {
-    return keyIndex(VariableKeys, text, VariableNotSet);
+    return Logic::tableIndex(VariableKeys, text, VariableNotSet);
 }
 QString Input::activeWhenToString(int activeWhen)
 {
-    return keyOf(ActiveWhenKeys, activeWhen);
+    return Logic::tableText(ActiveWhenKeys, activeWhen, "not-set");
 }
 int Input::activeWhenFromString(const QString &text)
 {
-    return keyIndex(ActiveWhenKeys, text, ActiveWhenNotSet);
+    return Logic::tableIndex(ActiveWhenKeys, text, ActiveWhenNotSet);
 }
 QString Input::stateToString(int state)
 {
-    return keyOf(StateKeys, state);
+    return Logic::tableText(StateKeys, state, "not-set");
 }
 int Input::stateFromString(const QString &text)
 {
-    return keyIndex(StateKeys, text, StateNotSet);
-}
-
-bool Input::numberToValue(double number, int *value, const char *prefix)
-{
-    const double truncated = std::trunc(number);
-    if (!std::isfinite(number) || truncated < double(std::numeric_limits<int>::min()) ||
-        truncated > double(std::numeric_limits<int>::max())) {
-        qWarning() << prefix << "set value" << number << "is outside the int32 range, refused";
-        return false;
-    }
-    *value = int(truncated);
-    return true;
+    return Logic::tableIndex(StateKeys, text, StateNotSet);
 }
 
 void Input::send(bool remote, const QString &command, const QString &key, const QJsonValue &value)
 {
-    QJsonObject payload;
-    payload.insert(QStringLiteral("uuid"), Utils::uuidToText(m_ownerUuid));
-    payload.insert(key, value);
+    const QJsonObject payload = Logic::commandData(m_ownerUuid, key, value);
     if (remote) {
         emit clientRemoteCommand(command, payload);
         return;
@@ -188,7 +161,7 @@ void Input::fromJson(const QJsonObject &json)
         setVariable(variableFromString(variable.toString()), false);
     const QJsonValue value = json.value(QStringLiteral("value"));
     int number = 0;
-    if (value.isDouble() && numberToValue(value.toDouble(), &number, "Input:"))
+    if (value.isDouble() && Logic::numberToInt(value.toDouble(), &number, "Input: set value"))
         setValue(number, false);
 }
 
@@ -228,7 +201,7 @@ void Input::processMessageFromRemote(QString command, QJsonObject dataObject)
     } else if (command == QLatin1String("input-set-value")) {
         const QJsonValue v = dataObject.value(QStringLiteral("value"));
         int number = 0;
-        if (v.isDouble() && numberToValue(v.toDouble(), &number, "Input:"))
+        if (v.isDouble() && Logic::numberToInt(v.toDouble(), &number, "Input: set value"))
             setValue(number, false);
     }
 }
@@ -258,9 +231,8 @@ void Input::compare(int current)
 
 void Input::refreshSettings()
 {
-    QJsonObject payload;
-    payload.insert(QStringLiteral("uuid"), Utils::uuidToText(m_ownerUuid));
-    emit serverRemoteCommand(QStringLiteral("input-refresh-settings"), payload);
+    emit serverRemoteCommand(QStringLiteral("input-refresh-settings"),
+                             Logic::commandData(m_ownerUuid, QString(), QJsonValue()));
 }
 
 void Input::checkSettingsChanged()

@@ -109,7 +109,7 @@ public:
     // --- texts and option lists (input_texts.cpp) ---
     // (label, data) pairs in display order; data is a key, or a target's
     // text form for the source list.
-    using Options = QList<QPair<QString, QString>>;
+    using Options = Logic::Options;
 
     static QString typeLabel(int type);
     static QString variableLabel(int variable);
@@ -133,10 +133,6 @@ public:
     static void appendTypeOption(Options *options, int type);
     static void appendVariableOption(Options *options, int variable);
     static void appendStateOption(Options *options, int state);
-
-    // A JSON number as a set value: truncated toward zero; false (with a
-    // diagnostic) for a number outside the int32 range.
-    static bool numberToValue(double number, int *value, const char *prefix);
 
 signals:
     void settingsChanged(Input *input);

@@ -14,11 +14,6 @@
 namespace {
 const QString NotFound = QStringLiteral("not found");
 
-template <int N> QString textOf(const char *const (&texts)[N], int value, const char *other)
-{
-    return QString::fromLatin1(value >= 0 && value < N ? texts[value] : other);
-}
-
 const char *const TypeLabels[] = {"IO", "Device", "Object", "Playback", "Timer", "Time Cue Store", "Not Set"};
 // Type 6 reads "not Set" on purpose: stored descriptions and peers show it so.
 const char *const TypeWords[] = {"io",    "device",         "construct", "playback",
@@ -63,37 +58,37 @@ QString axisName(const QString &constructName, int axisType)
 
 QString Input::typeLabel(int type)
 {
-    return textOf(TypeLabels, type, "Not Set");
+    return Logic::tableText(TypeLabels, type, "Not Set");
 }
 QString Input::variableLabel(int variable)
 {
-    return textOf(VariableLabels, variable, "Not Set");
+    return Logic::tableText(VariableLabels, variable, "Not Set");
 }
 QString Input::activeWhenLabel(int activeWhen)
 {
-    return textOf(ActiveWhenLabels, activeWhen, "Not Set");
+    return Logic::tableText(ActiveWhenLabels, activeWhen, "Not Set");
 }
 QString Input::stateLabel(int state)
 {
-    return textOf(StateLabels, state, "Not Set");
+    return Logic::tableText(StateLabels, state, "Not Set");
 }
 QString Input::typeText() const
 {
-    return textOf(TypeWords, m_type, "not set");
+    return Logic::tableText(TypeWords, m_type, "not set");
 }
 QString Input::variableText() const
 {
-    return textOf(VariableWords, m_variable, "not set");
+    return Logic::tableText(VariableWords, m_variable, "not set");
 }
 QString Input::activeWhenText() const
 {
-    return textOf(ActiveWhenWords, m_activeWhen, "not set");
+    return Logic::tableText(ActiveWhenWords, m_activeWhen, "not set");
 }
 
 QString Input::valueText() const
 {
     if (m_variable == Status || m_variable == State)
-        return textOf(StateWords, m_value, "not set");
+        return Logic::tableText(StateWords, m_value, "not set");
     if (m_variable >= Position && m_variable <= DiagnosticsLoadUa)
         return QString::number(m_value);
     return QStringLiteral("not set");
@@ -159,7 +154,7 @@ QString Input::getAutomaticName() const
 QString Input::getAutomaticUnit() const
 {
     if (m_variable != State)
-        return textOf(VariableUnits, m_variable, "");
+        return Logic::tableText(VariableUnits, m_variable, "");
     IO *io = m_logic->items ? m_logic->items->findIo(m_id.uuid) : nullptr;
     return io ? io->getCellInformationByUuid(2, m_id.subUuid).toString() : QString();
 }
@@ -276,17 +271,7 @@ Input::Options Input::getIdOptions() const
     Items *items = m_logic->items;
     switch (m_type) {
     case TypeDigitalInput:
-        if (!items)
-            break;
-        for (IO *io : *items->ios()) {
-            if (!io)
-                continue;
-            for (const QUuid &block : io->getDatablocks()) {
-                for (const QUuid &cell : io->getCells(block))
-                    options.append({io->getCellInformation(1, block, cell).toString(),
-                                    target({io->getUuid(), -1, cell, 0})});
-            }
-        }
+        Logic::appendCellOptions(items, false, &options);
         break;
     case TypeDevice:
         if (!items)
@@ -312,21 +297,10 @@ Input::Options Input::getIdOptions() const
         }
         break;
     case TypePlayback:
-        if (!m_logic->pbHolder)
-            break;
-        for (::Playback *playback : m_logic->pbHolder->playbacks()) {
-            if (playback)
-                options.append({QStringLiteral("Playback #%1").arg(playback->id()),
-                                target({QUuid(), -1, QUuid(), playback->id()})});
-        }
+        m_logic->appendPlaybackOptions(&options);
         break;
     case TypeTimeStore:
-        if (!m_logic->timeCue)
-            break;
-        for (const TimeCue::TimeCueStore *store : m_logic->timeCue->stores()) {
-            if (store)
-                options.append({store->name, target({store->uuid, -1, QUuid(), 0})});
-        }
+        m_logic->appendStoreOptions(&options);
         break;
     default:
         break;

@@ -1,7 +1,12 @@
 #include "logic/logic.h"
 
 #include "core/utils.h"
+#include "cues/pbholder.h"
+#include "cues/playback.h"
+#include "cues/timecue.h"
+#include "io/io.h"
 #include "motion/axis.h"
+#include "motion/items.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -38,14 +43,10 @@ Logic::TargetId Logic::targetIdFromJson(const QJsonObject &json)
     if (subUuid.isString())
         target.subUuid = Utils::textToUuid(subUuid.toString());
     const QJsonValue index = json.value(QStringLiteral("index"));
-    if (index.isDouble()) {
-        const double value = index.toDouble();
-        if (!std::isfinite(value) || value < double(std::numeric_limits<int>::min()) ||
-            value > double(std::numeric_limits<int>::max()))
-            qWarning() << "Logic: target index" << value << "is out of range, read as 0";
-        else if (value == std::trunc(value))
-            target.index = int(value);
-    }
+    int whole = 0;
+    if (index.isDouble() && numberToInt(index.toDouble(), &whole, "Logic: target index") &&
+        double(whole) == index.toDouble())
+        target.index = whole;
     return target;
 }
 
@@ -61,4 +62,63 @@ Logic::TargetId Logic::targetIdFromText(const QString &text)
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return TargetId();
     return targetIdFromJson(document.object());
+}
+
+QJsonObject Logic::commandData(const QUuid &ownerUuid, const QString &key, const QJsonValue &value)
+{
+    QJsonObject data;
+    data.insert(QStringLiteral("uuid"), Utils::uuidToText(ownerUuid));
+    if (!key.isEmpty())
+        data.insert(key, value);
+    return data;
+}
+
+bool Logic::numberToInt(double number, int *value, const char *prefix)
+{
+    const double truncated = std::trunc(number);
+    if (!std::isfinite(number) || truncated < double(std::numeric_limits<int>::min()) ||
+        truncated > double(std::numeric_limits<int>::max())) {
+        qWarning() << prefix << number << "is outside the int32 range, refused";
+        return false;
+    }
+    *value = int(truncated);
+    return true;
+}
+
+void Logic::appendCellOptions(Items *items, bool writableOnly, Options *options)
+{
+    if (!items)
+        return;
+    for (IO *io : *items->ios()) {
+        if (!io)
+            continue;
+        for (const QUuid &block : io->getDatablocks()) {
+            if (writableOnly && !io->isDatablockWritable(block))
+                continue;
+            for (const QUuid &cell : io->getCells(block))
+                options->append({io->getCellInformation(1, block, cell).toString(),
+                                 targetIdToText({io->getUuid(), -1, cell, 0})});
+        }
+    }
+}
+
+void Logic::appendPlaybackOptions(Options *options) const
+{
+    if (!pbHolder)
+        return;
+    for (const Playback *playback : pbHolder->playbacks()) {
+        if (playback)
+            options->append({QStringLiteral("Playback #%1").arg(playback->id()),
+                             targetIdToText({QUuid(), -1, QUuid(), playback->id()})});
+    }
+}
+
+void Logic::appendStoreOptions(Options *options) const
+{
+    if (!timeCue)
+        return;
+    for (const TimeCue::TimeCueStore *store : timeCue->stores()) {
+        if (store)
+            options->append({store->name, targetIdToText({store->uuid, -1, QUuid(), 0})});
+    }
 }

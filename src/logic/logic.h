@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QUuid>
 
@@ -60,6 +62,38 @@ public:
     // Inverse of targetIdToText (the text is taken as Latin-1); text that
     // does not parse as a JSON object gives the default target.
     static TargetId targetIdFromText(const QString &text);
+
+    // --- helpers shared by conditions and effects ---
+    // (label, data) pairs of an editor's choice list, in display order.
+    using Options = QList<QPair<QString, QString>>;
+
+    // Entry `value` of a key or text table; `other` outside it.
+    template <int N> static QString tableText(const char *const (&table)[N], int value, const char *other)
+    {
+        return QString::fromLatin1(value >= 0 && value < N ? table[value] : other);
+    }
+    // Position of `text` in a key table (exact, case-sensitive); `other`
+    // when it is not there.
+    template <int N> static int tableIndex(const char *const (&table)[N], const QString &text, int other)
+    {
+        for (int i = 0; i < N; ++i) {
+            if (text == QLatin1String(table[i]))
+                return i;
+        }
+        return other;
+    }
+    // Data object of a setting command: the owner's uuid text and one key.
+    static QJsonObject commandData(const QUuid &ownerUuid, const QString &key, const QJsonValue &value);
+    // A JSON number truncated toward zero; false (with a diagnostic under
+    // `prefix`) for a number outside the int32 range.
+    static bool numberToInt(double number, int *value, const char *prefix);
+    // One entry per cell of every IO device, in device, datablock and cell
+    // order, with the cell's target; only writable datablocks when asked.
+    static void appendCellOptions(Items *items, bool writableOnly, Options *options);
+    // "Playback #n" for each playback of the holder, with its number.
+    void appendPlaybackOptions(Options *options) const;
+    // Each time-cue store by name, with its uuid.
+    void appendStoreOptions(Options *options) const;
 
     // Not owned; fixed for the object's life.
     Items *const items;

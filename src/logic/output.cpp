@@ -1,7 +1,6 @@
 #include "logic/output.h"
 
 #include "core/utils.h"
-#include "logic/input.h"
 
 #include <QDebug>
 
@@ -29,19 +28,6 @@ const char *const ActionOnOffLabels[] = {"Play (ON) | Pause (OFF)",
                                          "Load when On",
                                          "Release when On"};
 
-template <int N> QString textOf(const char *const (&texts)[N], int value, const char *other)
-{
-    return QString::fromLatin1(value >= 0 && value < N ? texts[value] : other);
-}
-
-template <int N> int indexOf(const char *const (&keys)[N], const QString &text, int other)
-{
-    for (int i = 0; i < N; ++i) {
-        if (text == QLatin1String(keys[i]))
-            return i;
-    }
-    return other;
-}
 } // namespace
 
 Output::Output(Logic::Models models, const QUuid &ownerUuid, QObject *parent)
@@ -56,46 +42,44 @@ Output::~Output()
 
 QString Output::typeToString(int type)
 {
-    return textOf(TypeKeys, type, "not-set");
+    return Logic::tableText(TypeKeys, type, "not-set");
 }
 int Output::typeFromString(const QString &text)
 {
-    return indexOf(TypeKeys, text, TypeNotSet);
+    return Logic::tableIndex(TypeKeys, text, TypeNotSet);
 }
 QString Output::typeLabel(int type)
 {
-    return textOf(TypeLabels, type, "Not Set");
+    return Logic::tableText(TypeLabels, type, "Not Set");
 }
 QString Output::typeText(int type)
 {
-    return textOf(TypeWords, type, "not set");
+    return Logic::tableText(TypeWords, type, "not set");
 }
 QString Output::typeShortName(int type)
 {
-    return textOf(TypeShortNames, type, "not set");
+    return Logic::tableText(TypeShortNames, type, "not set");
 }
 QString Output::actionToString(int action)
 {
-    return textOf(ActionKeys, action, "not-set");
+    return Logic::tableText(ActionKeys, action, "not-set");
 }
 int Output::actionFromString(const QString &text)
 {
-    return indexOf(ActionKeys, text, ActionNotSet);
+    return Logic::tableIndex(ActionKeys, text, ActionNotSet);
 }
 QString Output::actionLabel(int action)
 {
-    return textOf(ActionLabels, action, "Not set");
+    return Logic::tableText(ActionLabels, action, "Not set");
 }
 QString Output::actionOnOffLabel(int action)
 {
-    return textOf(ActionOnOffLabels, action, "Not Set");
+    return Logic::tableText(ActionOnOffLabels, action, "Not Set");
 }
 
 void Output::send(bool remote, const QString &command, const QString &key, const QJsonValue &value)
 {
-    QJsonObject payload;
-    payload.insert(QStringLiteral("uuid"), Utils::uuidToText(m_ownerUuid));
-    payload.insert(key, value);
+    const QJsonObject payload = Logic::commandData(m_ownerUuid, key, value);
     if (remote) {
         emit clientRemoteCommand(command, payload);
         return;
@@ -170,7 +154,7 @@ void Output::fromJson(const QJsonObject &json)
         setVariable(actionFromString(variable.toString()), false);
     const QJsonValue value = json.value(QStringLiteral("value"));
     int number = 0;
-    if (value.isDouble() && Input::numberToValue(value.toDouble(), &number, "Output:"))
+    if (value.isDouble() && Logic::numberToInt(value.toDouble(), &number, "Output: set value"))
         setValue(number, false);
 }
 
@@ -201,7 +185,7 @@ void Output::processMessageFromRemote(QString command, QJsonObject dataObject)
     } else if (command == QLatin1String("output-set-value")) {
         const QJsonValue v = dataObject.value(QStringLiteral("output-value"));
         int number = 0;
-        if (v.isDouble() && Input::numberToValue(v.toDouble(), &number, "Output:"))
+        if (v.isDouble() && Logic::numberToInt(v.toDouble(), &number, "Output: set value"))
             setValue(number, false);
     }
 }

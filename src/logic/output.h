@@ -43,7 +43,7 @@ public:
         Release = 11,
         ActionNotSet = 12
     };
-    using Options = QList<QPair<QString, QString>>;
+    using Options = Logic::Options;
 
     Output(Logic::Models models, const QUuid &ownerUuid, QObject *parent);
     ~Output() override;

@@ -188,13 +188,7 @@ Output::Options Output::getIdOptions() const
     Options options{{QStringLiteral("Not Set"), target({})}};
     switch (m_type) {
     case TypePlayback:
-        if (m_logic->pbHolder) {
-            for (::Playback *playback : m_logic->pbHolder->playbacks()) {
-                if (playback)
-                    options.append({QStringLiteral("Playback #%1").arg(playback->id()),
-                                    target({QUuid(), -1, QUuid(), playback->id()})});
-            }
-        }
+        m_logic->appendPlaybackOptions(&options);
         break;
     case TypeTreeCue:
         if (m_logic->simpleCue) {
@@ -205,27 +199,10 @@ Output::Options Output::getIdOptions() const
         }
         break;
     case TypeDigitalOutput:
-        if (m_logic->items) {
-            for (IO *io : *m_logic->items->ios()) {
-                if (!io)
-                    continue;
-                for (const QUuid &block : io->getDatablocks()) {
-                    if (!io->isDatablockWritable(block))
-                        continue;
-                    for (const QUuid &cell : io->getCells(block))
-                        options.append({io->getCellInformation(1, block, cell).toString(),
-                                        target({io->getUuid(), -1, cell, 0})});
-                }
-            }
-        }
+        Logic::appendCellOptions(m_logic->items, true, &options);
         break;
     case TypeTimeStore:
-        if (m_logic->timeCue) {
-            for (const TimeCue::TimeCueStore *store : m_logic->timeCue->stores()) {
-                if (store)
-                    options.append({store->name, target({store->uuid, -1, QUuid(), 0})});
-            }
-        }
+        m_logic->appendStoreOptions(&options);
         break;
     default:
         break;

@@ -85,8 +85,8 @@ private slots:
         QFETCH(bool, nullUuid);
         QFETCH(bool, refused);
         if (refused)
-            QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression(QStringLiteral("^Logic: target index .* out of range")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                                   "^Logic: target index .* outside the int32 range")));
         const Logic::TargetId target = Logic::targetIdFromJson(parse(json.constData()));
         QCOMPARE(target.axis, axis);
         QCOMPARE(target.index, index);
