@@ -1,0 +1,254 @@
+#include "logic/output.h"
+
+#include "core/utils.h"
+
+#include <QDebug>
+
+namespace {
+const char *const TypeKeys[] = {"timer", "playback", "treecue", "digital-output", "timecue", "timestore"};
+const char *const TypeLabels[] = {"Timer", "Playback", "Cue", "IO", "Time cue", "Time store"};
+const char *const TypeWords[] = {"timer", "playback", "cue", "io", "time cue", "time cue store"};
+const char *const TypeShortNames[] = {"timer", "playback", "cue", "", "cue", "store"};
+const char *const ActionKeys[] = {"play-and-pause", "play-and-stop",    "play-only",     "pause-only",
+                                  "stop-only",      "reload",           "set-and-clear", "set",
+                                  "clear",          "load-and-release", "load",          "release"};
+const char *const ActionLabels[] = {"Play and pause", "Play and stop",    "Play",          "Pause",
+                                    "Stop",           "Reload",           "Set and clear", "Set",
+                                    "Clear",          "Load and release", "Load",          "Release"};
+const char *const ActionOnOffLabels[] = {"Play (ON) | Pause (OFF)",
+                                         "Play (ON) | Stop (OFF)",
+                                         "Play when On",
+                                         "Pause when On",
+                                         "Stop when On",
+                                         "Reload when On",
+                                         "Set (ON) | Clear (OFF)",
+                                         "Set when On",
+                                         "Clear when On",
+                                         "Load (ON) | Release (OFF)",
+                                         "Load when On",
+                                         "Release when On"};
+
+} // namespace
+
+Output::Output(Logic::Models models, const QUuid &ownerUuid, QObject *parent)
+    : QObject(parent), m_logic(new Logic(models)), m_ownerUuid(ownerUuid)
+{
+}
+
+Output::~Output()
+{
+    delete m_logic;
+}
+
+QString Output::typeToString(int type)
+{
+    return Logic::tableText(TypeKeys, type, "not-set");
+}
+int Output::typeFromString(const QString &text)
+{
+    return Logic::tableIndex(TypeKeys, text, TypeNotSet);
+}
+QString Output::typeLabel(int type)
+{
+    return Logic::tableText(TypeLabels, type, "Not Set");
+}
+QString Output::typeText(int type)
+{
+    return Logic::tableText(TypeWords, type, "not set");
+}
+QString Output::typeShortName(int type)
+{
+    return Logic::tableText(TypeShortNames, type, "not set");
+}
+QString Output::actionToString(int action)
+{
+    return Logic::tableText(ActionKeys, action, "not-set");
+}
+int Output::actionFromString(const QString &text)
+{
+    return Logic::tableIndex(ActionKeys, text, ActionNotSet);
+}
+QString Output::actionLabel(int action)
+{
+    return Logic::tableText(ActionLabels, action, "Not set");
+}
+QString Output::actionOnOffLabel(int action)
+{
+    return Logic::tableText(ActionOnOffLabels, action, "Not Set");
+}
+
+void Output::send(bool remote, const QString &command, const QString &key, const QJsonValue &value)
+{
+    const QJsonObject payload = Logic::commandData(m_ownerUuid, key, value);
+    if (remote) {
+        emit clientRemoteCommand(command, payload);
+        return;
+    }
+    emit settingsChanged(this);
+    emit serverRemoteCommand(command, payload);
+}
+
+void Output::setType(int type, bool remote)
+{
+    if (!remote) {
+        if (type != m_type) {
+            m_id = Logic::TargetId();
+            m_variable = ActionNotSet;
+            m_value = 0;
+        }
+        m_type = type;
+    }
+    send(remote, QStringLiteral("output-set-type"), QStringLiteral("output-type"), typeToString(type));
+}
+
+void Output::setId(const Logic::TargetId &id, bool remote)
+{
+    if (!remote) {
+        if (id != m_id) {
+            m_variable = ActionNotSet;
+            m_value = 0;
+        }
+        m_id = id;
+    }
+    send(remote, QStringLiteral("output-set-id"), QStringLiteral("output-id"), Logic::targetIdToJson(id));
+}
+
+void Output::setVariable(int action, bool remote)
+{
+    if (!remote) {
+        if (action != m_variable)
+            m_value = 0;
+        m_variable = action;
+    }
+    send(remote, QStringLiteral("output-set-variable"), QStringLiteral("output-variable"),
+         actionToString(action));
+}
+
+void Output::setValue(int value, bool remote)
+{
+    if (!remote)
+        m_value = value;
+    send(remote, QStringLiteral("output-set-value"), QStringLiteral("output-value"), value);
+}
+
+QJsonObject Output::toJson() const
+{
+    QJsonObject json;
+    json.insert(QStringLiteral("type"), typeToString(m_type));
+    json.insert(QStringLiteral("id"), Logic::targetIdToJson(m_id));
+    json.insert(QStringLiteral("variable"), actionToString(m_variable));
+    json.insert(QStringLiteral("value"), m_value);
+    return json;
+}
+
+void Output::fromJson(const QJsonObject &json)
+{
+    const QJsonValue type = json.value(QStringLiteral("type"));
+    if (type.isString())
+        setType(typeFromString(type.toString()), false);
+    const QJsonValue id = json.value(QStringLiteral("id"));
+    if (id.isObject())
+        setId(Logic::targetIdFromJson(id.toObject()), false);
+    const QJsonValue variable = json.value(QStringLiteral("variable"));
+    if (variable.isString())
+        setVariable(actionFromString(variable.toString()), false);
+    const QJsonValue value = json.value(QStringLiteral("value"));
+    int number = 0;
+    if (value.isDouble() && Logic::numberToInt(value.toDouble(), &number, "Output: set value"))
+        setValue(number, false);
+}
+
+void Output::copySettings(const Output *source)
+{
+    if (!source || source == this)
+        return;
+    setType(source->m_type, false);
+    setId(source->m_id, false);
+    setVariable(source->m_variable, false);
+    setValue(source->m_value, false);
+}
+
+void Output::processMessageFromRemote(QString command, QJsonObject dataObject)
+{
+    if (command == QLatin1String("output-set-type")) {
+        const QJsonValue v = dataObject.value(QStringLiteral("output-type"));
+        if (v.isString())
+            setType(typeFromString(v.toString()), false);
+    } else if (command == QLatin1String("output-set-id")) {
+        const QJsonValue v = dataObject.value(QStringLiteral("output-id"));
+        if (v.isObject())
+            setId(Logic::targetIdFromJson(v.toObject()), false);
+    } else if (command == QLatin1String("output-set-variable")) {
+        const QJsonValue v = dataObject.value(QStringLiteral("output-variable"));
+        if (v.isString())
+            setVariable(actionFromString(v.toString()), false);
+    } else if (command == QLatin1String("output-set-value")) {
+        const QJsonValue v = dataObject.value(QStringLiteral("output-value"));
+        int number = 0;
+        if (v.isDouble() && Logic::numberToInt(v.toDouble(), &number, "Output: set value"))
+            setValue(number, false);
+    }
+}
+
+bool Output::on()
+{
+    if (m_onState && !m_offState)
+        return false;
+    m_onState = true;
+    m_offState = false;
+    if (!execute(true))
+        qWarning() << "Output: owner" << Utils::uuidToText(m_ownerUuid) << "switched on, but its target"
+                   << Logic::targetIdToText(m_id) << "does not exist";
+    return true;
+}
+
+bool Output::off()
+{
+    if (!m_onState && m_offState)
+        return false;
+    m_onState = false;
+    m_offState = true;
+    if (!execute(false))
+        qWarning() << "Output: owner" << Utils::uuidToText(m_ownerUuid) << "switched off, but its target"
+                   << Logic::targetIdToText(m_id) << "does not exist";
+    return true;
+}
+
+void Output::resetState()
+{
+    m_onState = false;
+    m_offState = false;
+}
+
+QString Output::getValueText() const
+{
+    return m_type == TypeTreeCue ? QStringLiteral("playback #%1").arg(m_value) : QString();
+}
+
+bool Output::isCueLoadAction() const
+{
+    return m_type == TypeTreeCue &&
+           (m_variable == LoadAndRelease || m_variable == Load || m_variable == Release);
+}
+
+QString Output::getDescription() const
+{
+    if (m_type == TypeNotSet || m_variable == ActionNotSet)
+        return QString();
+    QString text = actionLabel(m_variable) + QLatin1Char(' ') + getValueText() + QLatin1Char(' ') +
+                   typeText(m_type) + QLatin1Char(' ') + getTargetName();
+    return text.replace(QStringLiteral("  "), QStringLiteral(" "));
+}
+
+QString Output::getAutomaticName() const
+{
+    if (m_type == TypeNotSet || m_variable == ActionNotSet)
+        return QString();
+    const QString target = getTargetName();
+    if (target == QLatin1String("not found"))
+        return QString();
+    QString name = Utils::capitalise(typeShortName(m_type)) + QLatin1Char(' ') + target + QLatin1Char(' ') +
+                   actionLabel(m_variable);
+    name.remove(QStringLiteral("state"));
+    return name.replace(QStringLiteral("  "), QStringLiteral(" "));
+}
