@@ -7,7 +7,7 @@
 #include "fuzzenv.h"
 
 #include "motion/device.h"
-#include "motion/modbusframe.h"
+#include "io/modbusframe.h"
 #include "motion/motionmodbus.h"
 
 #include <QJsonObject>
