@@ -19,6 +19,9 @@ CueWorld::CueWorld()
     construct = items.appendConstruct(new Construct(&items, QStringLiteral("Wagon"), false, &settings,
                                                     items.devices(), items.constructRoots(), QString()));
     // One writable holding-register block with one bool cell: the output.
+    // The device speaks a receive-only tracking protocol, so it has no link
+    // or client: an output request changes the output's state and sends
+    // nothing, and no thread outlives the test.
     const QJsonObject cell{{"cell-uuid", Utils::uuidToText(output)}, {"format", "bool"}};
     const QJsonObject block{{"datablock-uuid", Utils::uuidToText(QUuid::createUuid())},
                             {"cells", QJsonArray{cell}},
@@ -30,7 +33,7 @@ CueWorld::CueWorld()
                            {"uuid", Utils::uuidToText(QUuid::createUuid())},
                            {"ip", "127.0.17.13"},
                            {"port", 502},
-                           {"protocol", "modbus"},
+                           {"protocol", "mpr-psn"},
                            {"datablocks", QJsonArray{block}}};
     io = items.appendIo(IO::fromJson(json, false, &items));
 }

@@ -12,8 +12,8 @@ class IO;
 // A back-end items container holding what cue targets point at: two
 // devices, a construct and an IO device with one writable output cell
 // (`output`, a bool in a holding-register block). Devices get no drive link
-// (the driver factory seam gives them none); the IO device's link points at
-// a loopback address where nothing listens.
+// (the driver factory seam gives them none) and the IO device speaks a
+// receive-only protocol, so nothing opens a socket.
 struct CueWorld
 {
     CueWorld();
