@@ -147,22 +147,40 @@ QJsonObject Input::toJson() const
 
 void Input::fromJson(const QJsonObject &json)
 {
-    const QJsonValue activeWhen = json.value(QStringLiteral("active-when"));
-    if (activeWhen.isString())
-        setActiveWhen(activeWhenFromString(activeWhen.toString()), false);
-    const QJsonValue type = json.value(QStringLiteral("type"));
-    if (type.isString())
-        setType(typeFromString(type.toString()), false);
-    const QJsonValue id = json.value(QStringLiteral("id"));
-    if (id.isObject())
-        setId(Logic::targetIdFromJson(id.toObject()), false);
-    const QJsonValue variable = json.value(QStringLiteral("variable"));
-    if (variable.isString())
-        setVariable(variableFromString(variable.toString()), false);
-    const QJsonValue value = json.value(QStringLiteral("value"));
+    // In this order, so that the resets of a later setter cannot undo what
+    // was read before it.
+    applyField(FieldActiveWhen, json.value(QStringLiteral("active-when")));
+    applyField(FieldType, json.value(QStringLiteral("type")));
+    applyField(FieldId, json.value(QStringLiteral("id")));
+    applyField(FieldVariable, json.value(QStringLiteral("variable")));
+    applyField(FieldValue, json.value(QStringLiteral("value")));
+}
+
+void Input::applyField(Field field, const QJsonValue &v)
+{
     int number = 0;
-    if (value.isDouble() && Logic::numberToInt(value.toDouble(), &number, "Input: set value"))
-        setValue(number, false);
+    switch (field) {
+    case FieldActiveWhen:
+        if (v.isString())
+            setActiveWhen(activeWhenFromString(v.toString()), false);
+        break;
+    case FieldType:
+        if (v.isString())
+            setType(typeFromString(v.toString()), false);
+        break;
+    case FieldId:
+        if (v.isObject())
+            setId(Logic::targetIdFromJson(v.toObject()), false);
+        break;
+    case FieldVariable:
+        if (v.isString())
+            setVariable(variableFromString(v.toString()), false);
+        break;
+    case FieldValue:
+        if (v.isDouble() && Logic::numberToInt(v.toDouble(), &number, "Input: set value"))
+            setValue(number, false);
+        break;
+    }
 }
 
 void Input::copySettings(const Input *other)
@@ -182,27 +200,21 @@ void Input::processMessageFromRemote(QString command, QJsonObject dataObject)
         emit settingsChanged(this);
         return;
     }
-    if (command == QLatin1String("input-set-active-when")) {
-        const QJsonValue v = dataObject.value(QStringLiteral("active-when"));
-        if (v.isString())
-            setActiveWhen(activeWhenFromString(v.toString()), false);
-    } else if (command == QLatin1String("input-set-type")) {
-        const QJsonValue v = dataObject.value(QStringLiteral("type"));
-        if (v.isString())
-            setType(typeFromString(v.toString()), false);
-    } else if (command == QLatin1String("input-set-id")) {
-        const QJsonValue v = dataObject.value(QStringLiteral("id"));
-        if (v.isObject())
-            setId(Logic::targetIdFromJson(v.toObject()), false);
-    } else if (command == QLatin1String("input-set-variable")) {
-        const QJsonValue v = dataObject.value(QStringLiteral("variable"));
-        if (v.isString())
-            setVariable(variableFromString(v.toString()), false);
-    } else if (command == QLatin1String("input-set-value")) {
-        const QJsonValue v = dataObject.value(QStringLiteral("value"));
-        int number = 0;
-        if (v.isDouble() && Logic::numberToInt(v.toDouble(), &number, "Input: set value"))
-            setValue(number, false);
+    static const struct
+    {
+        const char *command;
+        const char *key;
+        Field field;
+    } commands[] = {{"input-set-active-when", "active-when", FieldActiveWhen},
+                    {"input-set-type", "type", FieldType},
+                    {"input-set-id", "id", FieldId},
+                    {"input-set-variable", "variable", FieldVariable},
+                    {"input-set-value", "value", FieldValue}};
+    for (const auto &entry : commands) {
+        if (command == QLatin1String(entry.command)) {
+            applyField(entry.field, dataObject.value(QLatin1String(entry.key)));
+            return;
+        }
     }
 }
 

@@ -150,6 +150,11 @@ public slots:
     void processMessageFromRemote(QString command, QJsonObject dataObject);
 
 private:
+    enum Field { FieldActiveWhen, FieldType, FieldId, FieldVariable, FieldValue };
+    // Reads one field as the show file and the commands carry it; a value of
+    // the wrong kind changes nothing.
+    void applyField(Field field, const QJsonValue &value);
+
     void send(bool remote, const QString &command, const QString &key, const QJsonValue &value);
     void disconnectSource();
     // Reads the watched variable; false when it gives no integer.

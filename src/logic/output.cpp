@@ -143,19 +143,33 @@ QJsonObject Output::toJson() const
 
 void Output::fromJson(const QJsonObject &json)
 {
-    const QJsonValue type = json.value(QStringLiteral("type"));
-    if (type.isString())
-        setType(typeFromString(type.toString()), false);
-    const QJsonValue id = json.value(QStringLiteral("id"));
-    if (id.isObject())
-        setId(Logic::targetIdFromJson(id.toObject()), false);
-    const QJsonValue variable = json.value(QStringLiteral("variable"));
-    if (variable.isString())
-        setVariable(actionFromString(variable.toString()), false);
-    const QJsonValue value = json.value(QStringLiteral("value"));
+    applyField(FieldType, json.value(QStringLiteral("type")));
+    applyField(FieldId, json.value(QStringLiteral("id")));
+    applyField(FieldVariable, json.value(QStringLiteral("variable")));
+    applyField(FieldValue, json.value(QStringLiteral("value")));
+}
+
+void Output::applyField(Field field, const QJsonValue &v)
+{
     int number = 0;
-    if (value.isDouble() && Logic::numberToInt(value.toDouble(), &number, "Output: set value"))
-        setValue(number, false);
+    switch (field) {
+    case FieldType:
+        if (v.isString())
+            setType(typeFromString(v.toString()), false);
+        break;
+    case FieldId:
+        if (v.isObject())
+            setId(Logic::targetIdFromJson(v.toObject()), false);
+        break;
+    case FieldVariable:
+        if (v.isString())
+            setVariable(actionFromString(v.toString()), false);
+        break;
+    case FieldValue:
+        if (v.isDouble() && Logic::numberToInt(v.toDouble(), &number, "Output: set value"))
+            setValue(number, false);
+        break;
+    }
 }
 
 void Output::copySettings(const Output *source)
@@ -170,23 +184,20 @@ void Output::copySettings(const Output *source)
 
 void Output::processMessageFromRemote(QString command, QJsonObject dataObject)
 {
-    if (command == QLatin1String("output-set-type")) {
-        const QJsonValue v = dataObject.value(QStringLiteral("output-type"));
-        if (v.isString())
-            setType(typeFromString(v.toString()), false);
-    } else if (command == QLatin1String("output-set-id")) {
-        const QJsonValue v = dataObject.value(QStringLiteral("output-id"));
-        if (v.isObject())
-            setId(Logic::targetIdFromJson(v.toObject()), false);
-    } else if (command == QLatin1String("output-set-variable")) {
-        const QJsonValue v = dataObject.value(QStringLiteral("output-variable"));
-        if (v.isString())
-            setVariable(actionFromString(v.toString()), false);
-    } else if (command == QLatin1String("output-set-value")) {
-        const QJsonValue v = dataObject.value(QStringLiteral("output-value"));
-        int number = 0;
-        if (v.isDouble() && Logic::numberToInt(v.toDouble(), &number, "Output: set value"))
-            setValue(number, false);
+    static const struct
+    {
+        const char *command;
+        const char *key;
+        Field field;
+    } commands[] = {{"output-set-type", "output-type", FieldType},
+                    {"output-set-id", "output-id", FieldId},
+                    {"output-set-variable", "output-variable", FieldVariable},
+                    {"output-set-value", "output-value", FieldValue}};
+    for (const auto &entry : commands) {
+        if (command == QLatin1String(entry.command)) {
+            applyField(entry.field, dataObject.value(QLatin1String(entry.key)));
+            return;
+        }
     }
 }
 

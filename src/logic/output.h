@@ -100,6 +100,11 @@ public slots:
     void processMessageFromRemote(QString command, QJsonObject dataObject);
 
 private:
+    enum Field { FieldType, FieldId, FieldVariable, FieldValue };
+    // Reads one field as the show file and the commands carry it; a value of
+    // the wrong kind changes nothing.
+    void applyField(Field field, const QJsonValue &value);
+
     void send(bool remote, const QString &command, const QString &key, const QJsonValue &value);
     // Runs the action for one direction; false when the target is missing.
     bool execute(bool switchOn);
