@@ -1,0 +1,311 @@
+#include "logic/action.h"
+
+#include "core/utils.h"
+#include "logic/input.h"
+#include "logic/output.h"
+
+#include <QDebug>
+
+namespace {
+const char *const Prefix = "Action:";
+const QString TimeFormat = QStringLiteral("HH:mm:ss");
+const QString CommandPrefix = QStringLiteral("action-");
+} // namespace
+
+std::atomic_int Action::s_armingDelay{Action::ArmingDelay};
+
+void Action::setArmingDelayForTests(int ms)
+{
+    s_armingDelay = ms < 0 ? ArmingDelay : ms;
+}
+
+int Action::armingDelay()
+{
+    return s_armingDelay;
+}
+
+Action::Action(QObject *parent, const QString &name, Logic::Models models, int mode, const QString &uuidText)
+    : QObject(parent), m_uuid(uuidText.isEmpty() ? QUuid::createUuid() : Utils::textToUuid(uuidText)),
+      m_uuidText(Utils::uuidToText(m_uuid)), m_name(name), m_mode(mode)
+{
+    m_input = new Input(models, m_uuid, this);
+    m_output = new Output(models, m_uuid, this);
+
+    connect(m_input, &Input::clientRemoteCommand, this, &Action::receiveCommandForClient);
+    connect(m_input, &Input::serverRemoteCommand, this, &Action::receiveCommandForServer);
+    connect(m_output, &Output::clientRemoteCommand, this, &Action::receiveCommandForClient);
+    connect(m_output, &Output::serverRemoteCommand, this, &Action::receiveCommandForServer);
+    connect(m_input, &Input::settingsChanged, this, &Action::receiveSettingsChanged);
+    connect(m_output, &Output::settingsChanged, this, &Action::receiveSettingsChanged);
+
+    if (m_mode != 0)
+        return;
+    // Never early: a coarse timer may fire up to 5 % before its time.
+    m_armingTimer.setTimerType(Qt::PreciseTimer);
+    m_armingTimer.setSingleShot(true);
+    m_armingTimer.setInterval(armingDelay());
+    connect(&m_armingTimer, &QTimer::timeout, this, &Action::initActions);
+    m_armingTimer.start();
+    connect(m_input, &Input::settingsChanged, this, &Action::createConnection);
+    connect(m_input, &Input::toggle, this, &Action::inputToggle);
+    connect(this, &Action::statusUpdate, this, [this] { m_statusChanged = true; });
+}
+
+Action::~Action() = default;
+
+Action *Action::fromJson(const QJsonObject &json, Logic::Models models, int mode, QObject *parent)
+{
+    const QJsonValue name = json.value(QStringLiteral("name"));
+    const QJsonValue uuid = json.value(QStringLiteral("uuid"));
+    if (!name.isString() || !uuid.isString()) {
+        qWarning() << Prefix << "an entry without a \"name\" and \"uuid\" text is skipped";
+        return nullptr;
+    }
+    if (Utils::textToUuid(uuid).isNull()) {
+        qWarning() << Prefix << "entry" << name.toString() << "is skipped: its uuid" << uuid.toString()
+                   << "is not valid";
+        return nullptr;
+    }
+    auto *action = new Action(parent, name.toString(), models, mode, uuid.toString());
+    const QJsonValue input = json.value(QStringLiteral("input"));
+    if (input.isObject())
+        action->m_input->fromJson(input.toObject());
+    const QJsonValue output = json.value(QStringLiteral("output"));
+    if (output.isObject())
+        action->m_output->fromJson(output.toObject());
+
+    // The flat keys of older show files, in this order.
+    Input *in = action->m_input;
+    Output *out = action->m_output;
+    int number = 0;
+    QJsonValue v = json.value(QStringLiteral("active-when"));
+    if (v.isString())
+        in->setActiveWhen(Input::activeWhenFromString(v.toString()), false);
+    v = json.value(QStringLiteral("input-type"));
+    if (v.isString())
+        in->setType(Input::typeFromString(v.toString()), false);
+    v = json.value(QStringLiteral("input-id"));
+    if (v.isObject())
+        in->setId(Logic::targetIdFromJson(v.toObject()), false);
+    v = json.value(QStringLiteral("input-variable"));
+    if (v.isString())
+        in->setVariable(Input::variableFromString(v.toString()), false);
+    v = json.value(QStringLiteral("input-value"));
+    if (v.isDouble() && Logic::numberToInt(v.toDouble(), &number, "Action: input-value"))
+        in->setValue(number, false);
+    v = json.value(QStringLiteral("output-type"));
+    if (v.isString())
+        out->setType(Output::typeFromString(v.toString()), false);
+    v = json.value(QStringLiteral("output-id"));
+    if (v.isObject())
+        out->setId(Logic::targetIdFromJson(v.toObject()), false);
+    v = json.value(QStringLiteral("output-variable"));
+    if (v.isString())
+        out->setVariable(Output::actionFromString(v.toString()), false);
+    v = json.value(QStringLiteral("output-value"));
+    if (v.isDouble() && Logic::numberToInt(v.toDouble(), &number, "Action: output-value"))
+        out->setValue(number, false);
+    return action;
+}
+
+QJsonObject Action::toJson() const
+{
+    return QJsonObject{{QStringLiteral("name"), m_name},
+                       {QStringLiteral("uuid"), m_uuidText},
+                       {QStringLiteral("input"), m_input->toJson()},
+                       {QStringLiteral("output"), m_output->toJson()}};
+}
+
+Action *Action::findInList(const QUuid &uuid, const QList<Action *> &actions)
+{
+    for (Action *action : actions) {
+        if (action && action->m_uuid == uuid)
+            return action;
+    }
+    return nullptr;
+}
+
+QString Action::getDescription() const
+{
+    QString text = m_output->getDescription();
+    const QString condition = m_input->getDescription();
+    if (!condition.isEmpty())
+        text += QStringLiteral(" when the ") + condition;
+    return text.replace(QStringLiteral("  "), QStringLiteral(" "));
+}
+
+void Action::setName(const QString &name, bool remote)
+{
+    const QJsonObject data{{QStringLiteral("uuid"), m_uuidText}, {QStringLiteral("name"), name}};
+    if (remote) {
+        emit clientRemoteCommand(QStringLiteral("action-set-name"), data);
+        return;
+    }
+    m_name = name;
+    emit settingsChanged(this);
+    emit serverRemoteCommand(QStringLiteral("action-set-name"), data);
+}
+
+void Action::copySettings(const Action *source)
+{
+    if (!source || source == this)
+        return;
+    m_input->copySettings(source->m_input);
+    m_output->copySettings(source->m_output);
+}
+
+QString Action::timeToText(const QTime &time)
+{
+    return time.isNull() ? QString() : time.toString(TimeFormat);
+}
+
+void Action::setTime(const QTime &value, QTime *time, QString *text)
+{
+    *time = value;
+    *text = timeToText(value);
+}
+
+bool Action::timeFromText(const QString &text, QTime *time)
+{
+    if (text.isEmpty()) {
+        *time = QTime();
+        return true;
+    }
+    const QTime read = QTime::fromString(text, TimeFormat);
+    if (!read.isValid())
+        return false;
+    *time = read;
+    return true;
+}
+
+QJsonObject Action::statusToJson(bool full)
+{
+    if (m_statusChanged) {
+        if (!full)
+            m_statusChanged = false;
+    } else if (!full) {
+        return QJsonObject();
+    }
+    return QJsonObject{{QStringLiteral("uuid"), m_uuidText},
+                       {QStringLiteral("is-active"), m_isActive},
+                       {QStringLiteral("active-triggered"), m_activeTriggered},
+                       {QStringLiteral("active-time"), m_activeTimeText},
+                       {QStringLiteral("deactive-triggered"), m_deactiveTriggered},
+                       {QStringLiteral("deactive-time"), m_deactiveTimeText}};
+}
+
+void Action::statusFromJson(const QJsonObject &status)
+{
+    bool changed = false;
+    const QJsonValue active = status.value(QStringLiteral("is-active"));
+    if (active.isBool())
+        Utils::setIfChanged(active.toBool(), m_isActive, changed);
+
+    // A triggered flag and its time are taken together.
+    const auto takePair = [&](const char *flagKey, const char *timeKey, bool &flag, QTime &time,
+                              QString &text) {
+        const QJsonValue f = status.value(QLatin1String(flagKey));
+        const QJsonValue t = status.value(QLatin1String(timeKey));
+        if (!f.isBool() || !t.isString())
+            return;
+        QTime read;
+        if (!timeFromText(t.toString(), &read)) {
+            qWarning() << Prefix << m_name << "ignores" << timeKey << t.toString() << "(not a time of day)";
+            return;
+        }
+        Utils::setIfChanged(f.toBool(), flag, changed);
+        if (read != time) {
+            setTime(read, &time, &text);
+            changed = true;
+        }
+    };
+    takePair("active-triggered", "active-time", m_activeTriggered, m_activeTime, m_activeTimeText);
+    takePair("deactive-triggered", "deactive-time", m_deactiveTriggered, m_deactiveTime, m_deactiveTimeText);
+    if (changed)
+        emit statusUpdate(this);
+}
+
+void Action::processMessageFromRemote(QString command, QJsonObject dataObject)
+{
+    if (m_retired)
+        return;
+    if (command == QLatin1String("action-set-name")) {
+        const QJsonValue name = dataObject.value(QStringLiteral("name"));
+        if (name.isString())
+            setName(name.toString(), false);
+        return;
+    }
+    const QStringList parts = command.split(QLatin1Char('-'));
+    if (parts.size() < 2 || !command.startsWith(CommandPrefix))
+        return;
+    const QString inner = command.mid(CommandPrefix.size());
+    if (parts.at(1) == QLatin1String("input"))
+        m_input->processMessageFromRemote(inner, dataObject);
+    else if (parts.at(1) == QLatin1String("output"))
+        m_output->processMessageFromRemote(inner, dataObject);
+}
+
+void Action::initActions()
+{
+    if (m_retired)
+        return;
+    m_armed = true;
+    emit log(QStringLiteral("Action: ") + m_name, QString(), QStringLiteral("Action detection active"));
+}
+
+void Action::receiveSettingsChanged()
+{
+    emit settingsChanged(this);
+}
+
+void Action::createConnection()
+{
+    if (m_retired)
+        return;
+    m_output->resetState();
+    m_input->createConnection();
+}
+
+void Action::inputToggle(bool active)
+{
+    if (!m_armed || m_retired)
+        return;
+    if (active) {
+        if (!m_output->on())
+            return;
+        m_activeTriggered = true;
+        setTime(QTime::currentTime(), &m_activeTime, &m_activeTimeText);
+        m_isActive = true;
+    } else {
+        if (!m_output->off())
+            return;
+        m_deactiveTriggered = true;
+        setTime(QTime::currentTime(), &m_deactiveTime, &m_deactiveTimeText);
+        m_isActive = false;
+    }
+    emit statusUpdate(this);
+}
+
+void Action::retire()
+{
+    m_retired = true;
+    m_armed = false;
+    m_armingTimer.stop();
+    disconnect(m_input, nullptr, this, nullptr);
+    disconnect(m_output, nullptr, this, nullptr);
+}
+
+void Action::receiveCommandForClient(QString command, QJsonObject jsonObject)
+{
+    emit clientRemoteCommand(CommandPrefix + command, jsonObject);
+}
+
+void Action::receiveCommandForServer(QString command, QJsonObject jsonObject)
+{
+    emit serverRemoteCommand(CommandPrefix + command, jsonObject);
+}
+
+void Action::processLog(QString from, QString to, QString data)
+{
+    emit log(from, to, data);
+}
