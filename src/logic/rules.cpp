@@ -55,17 +55,7 @@ Action *Rules::addAction(Action *action)
 
 QString Rules::nextName(const QString *lastName)
 {
-    const QString word = QStringLiteral("Action");
-    if (!lastName)
-        return word + QStringLiteral(" 1");
-    const QStringList parts = lastName->split(QLatin1Char(' '));
-    if (parts.size() != 2)
-        return word + QStringLiteral(" 1");
-    bool ok = false;
-    const int n = parts.at(1).toInt(&ok, 10);
-    if (!ok)
-        return QStringLiteral("New Action");
-    return word + QLatin1Char(' ') + QString::number(qint64(n) + 1);
+    return Utils::nextMemberName(lastName, QStringLiteral("Action"), QStringLiteral("New Action"));
 }
 
 Action *Rules::newAction(bool remote)

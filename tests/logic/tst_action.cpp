@@ -4,12 +4,16 @@
 
 #include "core/utils.h"
 #include "cues/playback.h"
+#include "framework/fakeiodevice.h"
+#include "framework/iotestdevice.h"
 #include "framework/logicshow.h"
+#include "io/io.h"
 #include "logic/action.h"
 #include "logic/input.h"
 #include "logic/output.h"
 #include "logic/rules.h"
 #include "motion/device.h"
+#include "motion/items.h"
 #include "show/showdata.h"
 
 #include <QElapsedTimer>
@@ -164,6 +168,54 @@ private slots:
         show.step();
         QCOMPARE(show.playback(3)->status(), int(Utils::PlaybackPlaying));
         QCOMPARE(updates.count(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(show.rulesEqual(), 5000);
+    }
+
+    // A rule between two cells of a Modbus IO unit (the libmodbus fake):
+    // an input register above 100 sets an output coil register, and
+    // clears it when the value falls again.
+    void ioCellSwitchesIoRegister()
+    {
+        FakeIoDevice fake(QStringLiteral("127.0.25.1"));
+        QVERIFY(fake.start());
+        LogicShow show(0);
+        const QJsonObject inputBlock = IoTestDevice::datablock(
+            {"int16"}, {{"modbus-register", 20}, {"address", 2}, {"type", "input-register"}});
+        const QJsonObject outputBlock = IoTestDevice::datablock(
+            {"bool"},
+            {{"modbus-register", 10}, {"address", 2}, {"type", "holding-register"}, {"do-write", true}});
+        const QString ioUuid = Utils::uuidToText(QUuid::createUuid());
+        show.backEnd()->processMessageFromRemote("io-new",
+                                                 {{"name", "Rack"},
+                                                  {"uuid", ioUuid},
+                                                  {"ip", fake.address()},
+                                                  {"port", fake.port()},
+                                                  {"protocol", "modbus"},
+                                                  {"datablocks", QJsonArray{inputBlock, outputBlock}}},
+                                                 "operator");
+        IO *io = show.backEnd()->items()->findIo(Utils::textToUuid(ioUuid));
+        QVERIFY(io);
+        const QUuid level = IoTestDevice::cells(*io, 0).at(0);
+        const QUuid coil = IoTestDevice::cells(*io, 1).at(0);
+        QTRY_COMPARE_WITH_TIMEOUT(io->statusLevel(), Utils::StatusOK, 20000);
+
+        Action *action = show.backEnd()->rules()->newAction(false);
+        action->getInput()->setType(Input::TypeDigitalInput, false);
+        action->getInput()->setId({io->getUuid(), -1, level, 0}, false);
+        action->getInput()->setVariable(Input::State, false);
+        action->getInput()->setActiveWhen(Input::Greater, false);
+        action->getInput()->setValue(100, false);
+        action->getOutput()->setType(Output::TypeDigitalOutput, false);
+        action->getOutput()->setId({io->getUuid(), -1, coil, 0}, false);
+        action->getOutput()->setVariable(Output::SetAndClear, false);
+        QTRY_VERIFY_WITH_TIMEOUT(action->isArmed(), 10000);
+
+        fake.setInput(2, 20, {250});
+        QTRY_VERIFY_WITH_TIMEOUT(action->isActive(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(fake.holding(2, 10, 1), QVector<quint16>{1}, 20000);
+        fake.setInput(2, 20, {40});
+        QTRY_VERIFY_WITH_TIMEOUT(!action->isActive(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(fake.holding(2, 10, 1), QVector<quint16>{0}, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(show.rulesEqual(), 5000);
     }
 
