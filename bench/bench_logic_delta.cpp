@@ -116,7 +116,8 @@ void switchActions(ShowData &show, int count, bool on)
     // BUTTONS: toggle `count` buttons here.
 }
 
-void deltaRow(ShowData &show, const char *what, int switched, int rounds)
+// The whole show's delta, or (rulesOnly) the rules container's part alone.
+void deltaRow(ShowData &show, const char *what, int switched, int rounds, bool rulesOnly = false)
 {
     std::vector<double> ms;
     qint64 bytes = 0;
@@ -125,7 +126,7 @@ void deltaRow(ShowData &show, const char *what, int switched, int rounds)
         period(show);
         switchActions(show, switched, r % 2 == 0);
         clock.start();
-        const QJsonObject delta = show.statusToJson(false);
+        const QJsonObject delta = rulesOnly ? show.rules()->statusToJson(false) : show.statusToJson(false);
         ms.push_back(clock.nsecsElapsed() / 1e6);
         bytes = std::max<qint64>(bytes, QJsonDocument(delta).toJson(QJsonDocument::Compact).size());
     }
@@ -173,6 +174,7 @@ int main(int argc, char **argv)
     deltaRow(show, "delta, nothing switched", 0, 200);
     deltaRow(show, "delta, 100 actions switched", 100, 200);
     deltaRow(show, "delta, every action switched", shape.actions, 200);
+    deltaRow(show, "  its rules part alone", shape.actions, 200, true);
     clock.start();
     const QJsonObject full = show.statusToJson(true);
     const double fullMs = clock.nsecsElapsed() / 1e6;

@@ -30,6 +30,7 @@ Action::Action(QObject *parent, const QString &name, Logic::Models models, int m
 {
     m_input = new Input(models, m_uuid, this);
     m_output = new Output(models, m_uuid, this);
+    updateStatusObject();
 
     connect(m_input, &Input::clientRemoteCommand, this, &Action::receiveCommandForClient);
     connect(m_input, &Input::serverRemoteCommand, this, &Action::receiveCommandForServer);
@@ -159,12 +160,6 @@ QString Action::timeToText(const QTime &time)
     return time.isNull() ? QString() : time.toString(TimeFormat);
 }
 
-void Action::setTime(const QTime &value, QTime *time, QString *text)
-{
-    *time = value;
-    *text = timeToText(value);
-}
-
 bool Action::timeFromText(const QString &text, QTime *time)
 {
     if (text.isEmpty()) {
@@ -186,12 +181,17 @@ QJsonObject Action::statusToJson(bool full)
     } else if (!full) {
         return QJsonObject();
     }
-    return QJsonObject{{QStringLiteral("uuid"), m_uuidText},
-                       {QStringLiteral("is-active"), m_isActive},
-                       {QStringLiteral("active-triggered"), m_activeTriggered},
-                       {QStringLiteral("active-time"), m_activeTimeText},
-                       {QStringLiteral("deactive-triggered"), m_deactiveTriggered},
-                       {QStringLiteral("deactive-time"), m_deactiveTimeText}};
+    return m_statusObject;
+}
+
+void Action::updateStatusObject()
+{
+    m_statusObject = QJsonObject{{QStringLiteral("uuid"), m_uuidText},
+                                 {QStringLiteral("is-active"), m_isActive},
+                                 {QStringLiteral("active-triggered"), m_activeTriggered},
+                                 {QStringLiteral("active-time"), timeToText(m_activeTime)},
+                                 {QStringLiteral("deactive-triggered"), m_deactiveTriggered},
+                                 {QStringLiteral("deactive-time"), timeToText(m_deactiveTime)}};
 }
 
 void Action::statusFromJson(const QJsonObject &status)
@@ -202,8 +202,7 @@ void Action::statusFromJson(const QJsonObject &status)
         Utils::setIfChanged(active.toBool(), m_isActive, changed);
 
     // A triggered flag and its time are taken together.
-    const auto takePair = [&](const char *flagKey, const char *timeKey, bool &flag, QTime &time,
-                              QString &text) {
+    const auto takePair = [&](const char *flagKey, const char *timeKey, bool &flag, QTime &time) {
         const QJsonValue f = status.value(QLatin1String(flagKey));
         const QJsonValue t = status.value(QLatin1String(timeKey));
         if (!f.isBool() || !t.isString())
@@ -215,14 +214,16 @@ void Action::statusFromJson(const QJsonObject &status)
         }
         Utils::setIfChanged(f.toBool(), flag, changed);
         if (read != time) {
-            setTime(read, &time, &text);
+            time = read;
             changed = true;
         }
     };
-    takePair("active-triggered", "active-time", m_activeTriggered, m_activeTime, m_activeTimeText);
-    takePair("deactive-triggered", "deactive-time", m_deactiveTriggered, m_deactiveTime, m_deactiveTimeText);
-    if (changed)
-        emit statusUpdate(this);
+    takePair("active-triggered", "active-time", m_activeTriggered, m_activeTime);
+    takePair("deactive-triggered", "deactive-time", m_deactiveTriggered, m_deactiveTime);
+    if (!changed)
+        return;
+    updateStatusObject();
+    emit statusUpdate(this);
 }
 
 void Action::processMessageFromRemote(QString command, QJsonObject dataObject)
@@ -274,15 +275,16 @@ void Action::inputToggle(bool active)
         if (!m_output->on())
             return;
         m_activeTriggered = true;
-        setTime(QTime::currentTime(), &m_activeTime, &m_activeTimeText);
+        m_activeTime = QTime::currentTime();
         m_isActive = true;
     } else {
         if (!m_output->off())
             return;
         m_deactiveTriggered = true;
-        setTime(QTime::currentTime(), &m_deactiveTime, &m_deactiveTimeText);
+        m_deactiveTime = QTime::currentTime();
         m_isActive = false;
     }
+    updateStatusObject();
     emit statusUpdate(this);
 }
 

@@ -120,11 +120,12 @@ public slots:
 private:
     static std::atomic_int s_armingDelay;
 
-    // Sets a status time and the text the status carries for it.
-    static void setTime(const QTime &value, QTime *time, QString *text);
+    // Rebuilds m_statusObject from the status fields; called at every
+    // change of them, so that a delta only shares the object.
+    void updateStatusObject();
 
     QUuid m_uuid;
-    QString m_uuidText; // Base64 text of m_uuid, made once for the status
+    QString m_uuidText; // Base64 text of m_uuid, made once
     QString m_name;
     const int m_mode;
     Input *m_input = nullptr;   // child
@@ -136,9 +137,8 @@ private:
     bool m_isActive = false;
     bool m_activeTriggered = false;
     QTime m_activeTime;
-    QString m_activeTimeText; // timeToText(m_activeTime)
     bool m_deactiveTriggered = false;
     QTime m_deactiveTime;
-    QString m_deactiveTimeText;   // timeToText(m_deactiveTime)
+    QJsonObject m_statusObject;   // the status fields as statusToJson writes them
     bool m_statusChanged = false; // back end: raised by statusUpdate, lowered by the delta
 };
