@@ -6,10 +6,26 @@
 
 #include <QDebug>
 
+#include <initializer_list>
+#include <utility>
+
 namespace {
 const char *const Prefix = "Action:";
 const QString TimeFormat = QStringLiteral("HH:mm:ss");
 const QString CommandPrefix = QStringLiteral("action-");
+
+// The flat keys present in json, renamed (flat, nested) to a part's own keys.
+QJsonObject flatPart(const QJsonObject &json,
+                     std::initializer_list<std::pair<const char *, const char *>> keys)
+{
+    QJsonObject part;
+    for (const auto &key : keys) {
+        const auto found = json.constFind(QLatin1String(key.first));
+        if (found != json.constEnd())
+            part.insert(QLatin1String(key.second), found.value());
+    }
+    return part;
+}
 } // namespace
 
 std::atomic_int Action::s_armingDelay{Action::ArmingDelay};
@@ -75,37 +91,17 @@ Action *Action::fromJson(const QJsonObject &json, Logic::Models models, int mode
     if (output.isObject())
         action->m_output->fromJson(output.toObject());
 
-    // The flat keys of older show files, in this order.
-    Input *in = action->m_input;
-    Output *out = action->m_output;
-    int number = 0;
-    QJsonValue v = json.value(QStringLiteral("active-when"));
-    if (v.isString())
-        in->setActiveWhen(Input::activeWhenFromString(v.toString()), false);
-    v = json.value(QStringLiteral("input-type"));
-    if (v.isString())
-        in->setType(Input::typeFromString(v.toString()), false);
-    v = json.value(QStringLiteral("input-id"));
-    if (v.isObject())
-        in->setId(Logic::targetIdFromJson(v.toObject()), false);
-    v = json.value(QStringLiteral("input-variable"));
-    if (v.isString())
-        in->setVariable(Input::variableFromString(v.toString()), false);
-    v = json.value(QStringLiteral("input-value"));
-    if (v.isDouble() && Logic::numberToInt(v.toDouble(), &number, "Action: input-value"))
-        in->setValue(number, false);
-    v = json.value(QStringLiteral("output-type"));
-    if (v.isString())
-        out->setType(Output::typeFromString(v.toString()), false);
-    v = json.value(QStringLiteral("output-id"));
-    if (v.isObject())
-        out->setId(Logic::targetIdFromJson(v.toObject()), false);
-    v = json.value(QStringLiteral("output-variable"));
-    if (v.isString())
-        out->setVariable(Output::actionFromString(v.toString()), false);
-    v = json.value(QStringLiteral("output-value"));
-    if (v.isDouble() && Logic::numberToInt(v.toDouble(), &number, "Action: output-value"))
-        out->setValue(number, false);
+    // The flat keys of older show files, the condition's first; each part
+    // reads them as it reads its nested object.
+    action->m_input->fromJson(flatPart(json, {{"active-when", "active-when"},
+                                              {"input-type", "type"},
+                                              {"input-id", "id"},
+                                              {"input-variable", "variable"},
+                                              {"input-value", "value"}}));
+    action->m_output->fromJson(flatPart(json, {{"output-type", "type"},
+                                               {"output-id", "id"},
+                                               {"output-variable", "variable"},
+                                               {"output-value", "value"}}));
     return action;
 }
 

@@ -2,18 +2,17 @@
 
 #include "framework/mirrorpair.h"
 
-#include <QList>
-
 class Cue;
 class Device;
 class Playback;
 
 // A back-end show with the logic module on and `devices` simulated devices
-// ("Hoist <n>"), and its mirror, joined as the show server joins them (MirrorPair). The engine
-// thread never starts: step() makes the engine ticks by hand and delivers
-// the simulators' status, so the conditions watching the devices evaluate
-// exactly when the test says. Build it in the test's thread; the simulator
-// driver factory stays installed for the rest of the test program.
+// ("Hoist <n>"), and its mirror, joined as the show server joins them
+// (MirrorPair). The engine thread never starts: step() makes the engine
+// ticks by hand and delivers the simulators' status, so the conditions
+// watching the devices evaluate exactly when the test says. Build it in the
+// test's thread; the simulator driver factory and the engine's start delay
+// of a day stay set for the rest of the test program.
 class LogicShow final
 {
 public:
