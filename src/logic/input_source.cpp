@@ -88,6 +88,20 @@ template <typename T> bool motionValue(const T *object, int variable, int *curre
         return false;
     }
 }
+// The last drive parameter value or a diagnostics counter of a device, by
+// variable (Parameter to DiagnosticsLoadUa).
+bool driveCounter(const ::Device *device, int variable, int *current)
+{
+    using Getter = int (::Device::*)() const;
+    static const Getter getters[] = {
+        &::Device::parameterValue, &::Device::runningTime, &::Device::brake1Cycles, &::Device::brake2Cycles,
+        &::Device::ptcResistance,  &::Device::watchdog,    &::Device::loadMicroAmps};
+    const int index = variable - Input::Parameter;
+    if (index < 0 || index >= int(sizeof(getters) / sizeof(getters[0])))
+        return false;
+    *current = (device->*getters[index])();
+    return true;
+}
 } // namespace
 
 void Input::createConnection()
@@ -181,8 +195,8 @@ bool Input::readCurrent(int *current) const
         const auto *device = static_cast<const ::Device *>(m_source);
         if (m_variable == Status)
             return levelToState(device->status(), current);
-        // The drive parameter and the diagnostics counters are not read
-        // here yet: they give no signal.
+        if (m_variable >= Parameter && m_variable <= DiagnosticsLoadUa)
+            return driveCounter(device, m_variable, current);
         return motionValue(device, m_variable, current);
     }
     case TypeConstruct:

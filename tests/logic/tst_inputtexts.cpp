@@ -6,6 +6,7 @@
 #include "framework/cueworld.h"
 #include "io/io.h"
 #include "logic/input.h"
+#include "motion/axis.h"
 #include "motion/construct.h"
 #include "motion/device.h"
 
@@ -136,6 +137,10 @@ private slots:
         Input *construct = condition(Input::TypeConstruct, {m_world->construct->uuid(), -1, QUuid(), 0},
                                      Input::VariableNotSet, 4, -1);
         QCOMPARE(labels(construct->getVariableOptions()), QStringList({"Not Set", "Status"}));
+        // Only active axes are offered as sources.
+        QCOMPARE(labels(construct->getIdOptions()), QStringList({"Not Set", "Wagon"}));
+        m_world->construct->getAxis(Axis::Z)->setSetting(Axis::Active, true, false);
+        QCOMPARE(labels(construct->getIdOptions()), QStringList({"Not Set", "Wagon", "Wagon:Z"}));
         construct->setId({m_world->construct->uuid(), 0, QUuid(), 0}, false);
         QCOMPARE(labels(construct->getVariableOptions()),
                  QStringList({"Not Set", "Position", "Speed", "Weight"}));

@@ -177,9 +177,17 @@ private slots:
     void missingTargetStillLatches()
     {
         Output *out = output(Output::TypeTimeStore, {QUuid::createUuid(), -1, QUuid(), 0}, Output::Load);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Output: owner .* does not exist"));
+        // The diagnostic names the owner and the missing target.
+        const QString target = Logic::targetIdToText(out->getId());
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("Output: owner %1 switched on but its "
+                                                       "timestore target %2 does not exist")
+                                            .arg(Utils::uuidToText(out->getOwnerUuid()), target)));
         QVERIFY(out->on());
         QVERIFY(!out->on());
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Output: owner .* switched off .* does not exist"));
+        QVERIFY(out->off());
         QCOMPARE(out->getTargetName(), QStringLiteral("not found"));
         QCOMPARE(out->getAutomaticName(), QString());
     }
