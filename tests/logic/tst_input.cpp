@@ -260,6 +260,22 @@ private slots:
         QCOMPARE(toggles.count(), before);
     }
 
+    // Until its owner reconnects it, a condition whose type changed keeps
+    // its old source wired; that source's reports give nothing.
+    void typeChangedWithoutReconnectionIsSilent()
+    {
+        Input input(models(), kOwner, nullptr);
+        watchDevice(&input, Input::Position, Input::Equal, 2);
+        input.setType(Input::TypePlayback, false);
+        input.setId(Logic::TargetId{QUuid(), -1, QUuid(), 1}, false);
+        input.setVariable(Input::Status, false);
+        QSignalSpy values(&input, &Input::newValue);
+        m_world->device->statusFromJson(deviceStatus(2.0, Utils::StatusOK));
+        QCOMPARE(values.count(), 0);
+        input.createConnection();
+        QVERIFY(qobject_cast<Playback *>(input.getSource()));
+    }
+
     void playbackIndexSelectsSource_data()
     {
         QTest::addColumn<int>("index");
