@@ -5,7 +5,7 @@
 #include "cues/playback.h"
 #include "cues/simplecue.h"
 #include "cues/timecue.h"
-#include "framework/cueworld.h"
+#include "framework/logicworld.h"
 #include "logic/input.h"
 #include "motion/device.h"
 
@@ -30,20 +30,9 @@ class InputTest : public QObject
 {
     Q_OBJECT
 private:
-    CueWorld *m_world = nullptr;
-    SimpleCue *m_simpleCue = nullptr;
-    TimeCue *m_timeCue = nullptr;
-    PBHolder *m_pbHolder = nullptr;
+    LogicWorld *m_world = nullptr;
 
-    Logic::Models models() const
-    {
-        Logic::Models m;
-        m.items = &m_world->items;
-        m.simpleCue = m_simpleCue;
-        m.timeCue = m_timeCue;
-        m.pbHolder = m_pbHolder;
-        return m;
-    }
+    Logic::Models models() const { return m_world->models(); }
     // A condition on the position of the world's first device.
     void watchDevice(Input *input, int variable, int activeWhen, int value)
     {
@@ -56,20 +45,8 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_world = new CueWorld;
-        m_simpleCue = new SimpleCue(&m_world->items, &m_world->settings, nullptr);
-        m_timeCue = new TimeCue(&m_world->items, &m_world->settings, nullptr);
-        m_pbHolder = new PBHolder(m_simpleCue, m_timeCue, &m_world->settings, nullptr);
-    }
-    void cleanup()
-    {
-        delete m_pbHolder;
-        delete m_timeCue;
-        delete m_simpleCue;
-        delete m_world;
-    }
+    void init() { m_world = new LogicWorld; }
+    void cleanup() { delete m_world; }
 
     void newConditionJson()
     {
@@ -294,7 +271,7 @@ private slots:
         input.setValue(Input::Stopped, false);
         input.createConnection();
         QSignalSpy values(&input, &Input::newValue);
-        for (Playback *playback : m_pbHolder->playbacks())
+        for (Playback *playback : m_world->pbHolder->playbacks())
             emit playback->statusUpdate(playback);
         if (index < 1 || index > 32) {
             QVERIFY(!input.getSource());

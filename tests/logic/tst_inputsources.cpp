@@ -12,8 +12,8 @@
 #include "cues/timecue.h"
 #include "cues/timeline.h"
 #include "cues/timerengine.h"
-#include "framework/cueworld.h"
 #include "framework/fakeiodevice.h"
+#include "framework/logicworld.h"
 #include "io/io.h"
 #include "logic/input.h"
 #include "logic/output.h"
@@ -52,23 +52,9 @@ class InputSourcesTest : public QObject
 {
     Q_OBJECT
 private:
-    CueWorld *m_world = nullptr;
-    SimpleCue *m_simpleCue = nullptr;
-    TimeCue *m_timeCue = nullptr;
-    TimeLine *m_timeLine = nullptr;
-    PBHolder *m_pbHolder = nullptr;
-    TimerEngine *m_timer = nullptr;
+    LogicWorld *m_world = nullptr;
 
-    Logic::Models models() const
-    {
-        Logic::Models m;
-        m.items = &m_world->items;
-        m.simpleCue = m_simpleCue;
-        m.timeCue = m_timeCue;
-        m.timerEngine = m_timer;
-        m.pbHolder = m_pbHolder;
-        return m;
-    }
+    Logic::Models models() const { return m_world->models(); }
     // A connected condition, owned by the test object.
     Input *watch(int type, const Logic::TargetId &id, int variable, int activeWhen, int value)
     {
@@ -84,24 +70,11 @@ private:
     Logic::TargetId deviceTarget(Device *device) const { return {device->uuid(), -1, QUuid(), 0}; }
 
 private slots:
-    void init()
-    {
-        m_world = new CueWorld;
-        m_simpleCue = new SimpleCue(&m_world->items, &m_world->settings, nullptr);
-        m_timeCue = new TimeCue(&m_world->items, &m_world->settings, nullptr);
-        m_timeLine = new TimeLine(&m_world->items, &m_world->settings, nullptr);
-        m_pbHolder = new PBHolder(m_simpleCue, m_timeCue, &m_world->settings, nullptr);
-        m_timer = new TimerEngine(0, m_timeCue, m_timeLine, nullptr);
-    }
+    void init() { m_world = new LogicWorld; }
     void cleanup()
     {
         qDeleteAll(findChildren<Input *>());
         qDeleteAll(findChildren<Output *>());
-        delete m_timer;
-        delete m_pbHolder;
-        delete m_timeLine;
-        delete m_timeCue;
-        delete m_simpleCue;
         delete m_world;
         Device::setDriverFactory(nullptr);
     }
@@ -188,9 +161,9 @@ private slots:
     void playbackStatus()
     {
         reportDrive(m_world->device, 0);
-        Cue *cue = m_simpleCue->addCue(false, nullptr);
+        Cue *cue = m_world->simpleCue->addCue(false, nullptr);
         cue->setDeviceTargetValue(m_world->device, Target::Position, 400, false);
-        Playback *playback = m_pbHolder->playbacks().at(2);
+        Playback *playback = m_world->pbHolder->playbacks().at(2);
         playback->setMasterCue(cue, false);
         Input *input = watch(Input::TypePlayback, {QUuid(), -1, QUuid(), 3}, Input::Status, Input::Equal,
                              Input::Playing);
@@ -207,10 +180,10 @@ private slots:
     void timerAtStart()
     {
         Input *input = watch(Input::TypeTimer, {}, Input::Status, Input::Equal, Input::AtStart);
-        QCOMPARE(input->getSource(), static_cast<QObject *>(m_timer));
+        QCOMPARE(input->getSource(), static_cast<QObject *>(m_world->timer));
         QSignalSpy values(input, &Input::newValue);
         QSignalSpy toggles(input, &Input::toggle);
-        m_timer->restart(false);
+        m_world->timer->restart(false);
         QVERIFY(!values.isEmpty());
         QCOMPARE(values.last().at(0).toInt(), int(Input::AtStart));
         QCOMPARE(toggles.last().at(0).toBool(), true);
@@ -218,7 +191,7 @@ private slots:
         input->setVariable(Input::State, false);
         input->createConnection();
         values.clear();
-        m_timer->stop(false);
+        m_world->timer->stop(false);
         QCOMPARE(values.count(), 0);
     }
 
@@ -226,26 +199,26 @@ private slots:
     // a partially loaded store gives no signal at all.
     void timeStoreStates()
     {
-        m_timeCue->addNewStore(false);
-        m_timeCue->addNewStore(false);
-        TimeCue::TimeCueStore *own = m_timeCue->stores().at(0);
-        TimeCue::TimeCueStore *other = m_timeCue->stores().at(1);
+        m_world->timeCue->addNewStore(false);
+        m_world->timeCue->addNewStore(false);
+        TimeCue::TimeCueStore *own = m_world->timeCue->stores().at(0);
+        TimeCue::TimeCueStore *other = m_world->timeCue->stores().at(1);
         Input *input = watch(Input::TypeTimeStore, {own->uuid, -1, QUuid(), 0}, Input::State, Input::Equal,
                              Input::Loaded);
-        QCOMPARE(input->getSource(), static_cast<QObject *>(m_timeCue));
+        QCOMPARE(input->getSource(), static_cast<QObject *>(m_world->timeCue));
         QSignalSpy values(input, &Input::newValue);
         QSignalSpy toggles(input, &Input::toggle);
-        m_timeCue->loadStore(other, false);
+        m_world->timeCue->loadStore(other, false);
         QCOMPARE(reported(values), QList<int>({Input::Released}));
         QCOMPARE(toggles.last().at(0).toBool(), false);
-        m_timeCue->loadStore(own, false);
+        m_world->timeCue->loadStore(own, false);
         QCOMPARE(values.last().at(0).toInt(), int(Input::Loaded));
         QCOMPARE(toggles.last().at(0).toBool(), true);
 
         values.clear();
         toggles.clear();
         own->state = Utils::StorePartiallyLoaded;
-        emit m_timeCue->storeStatusUpdate(own);
+        emit m_world->timeCue->storeStatusUpdate(own);
         QCOMPARE(values.count() + toggles.count(), 0);
 
         // A condition on a store that is gone connects to nothing.

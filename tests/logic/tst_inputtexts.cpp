@@ -3,7 +3,7 @@
 #include "cues/pbholder.h"
 #include "cues/simplecue.h"
 #include "cues/timecue.h"
-#include "framework/cueworld.h"
+#include "framework/logicworld.h"
 #include "io/io.h"
 #include "logic/input.h"
 #include "motion/axis.h"
@@ -16,19 +16,11 @@ class InputTextsTest : public QObject
 {
     Q_OBJECT
 private:
-    CueWorld *m_world = nullptr;
-    SimpleCue *m_simpleCue = nullptr;
-    TimeCue *m_timeCue = nullptr;
-    PBHolder *m_pbHolder = nullptr;
+    LogicWorld *m_world = nullptr;
 
     Input *condition(int type, const Logic::TargetId &id, int variable, int activeWhen, int value)
     {
-        Logic::Models m;
-        m.items = &m_world->items;
-        m.simpleCue = m_simpleCue;
-        m.timeCue = m_timeCue;
-        m.pbHolder = m_pbHolder;
-        auto *input = new Input(m, QUuid::createUuid(), this);
+        auto *input = new Input(m_world->models(), QUuid::createUuid(), this);
         input->setType(type, false);
         input->setId(id, false);
         input->setVariable(variable, false);
@@ -53,19 +45,10 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_world = new CueWorld;
-        m_simpleCue = new SimpleCue(&m_world->items, &m_world->settings, nullptr);
-        m_timeCue = new TimeCue(&m_world->items, &m_world->settings, nullptr);
-        m_pbHolder = new PBHolder(m_simpleCue, m_timeCue, &m_world->settings, nullptr);
-    }
+    void init() { m_world = new LogicWorld; }
     void cleanup()
     {
         qDeleteAll(findChildren<Input *>());
-        delete m_pbHolder;
-        delete m_timeCue;
-        delete m_simpleCue;
         delete m_world;
     }
 
