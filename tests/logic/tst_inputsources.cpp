@@ -68,6 +68,21 @@ private:
         return input;
     }
     Logic::TargetId deviceTarget(Device *device) const { return {device->uuid(), -1, QUuid(), 0}; }
+    // A device driven by its simulator, as the engine steps it.
+    Device *simulatedDevice()
+    {
+        Device::setDriverFactory([](Device *device) {
+            Device::Drivers drivers;
+            drivers.simulator = new MotionControl(device->uuid(), device);
+            return drivers;
+        });
+        Device *device = m_world->items.appendDevice(
+            new Device(&m_world->items, QStringLiteral("Hoist 9"), false, &m_world->settings,
+                       QStringLiteral("127.0.24.12"), 502, QString()));
+        device->setSetting(Device::Simulation, true, false);
+        device->applySimulationMode();
+        return device;
+    }
 
 private slots:
     void init() { m_world = new LogicWorld; }
@@ -81,6 +96,43 @@ private slots:
 
     // A simulated device referenced to a position reports it truncated
     // toward zero at the next engine step.
+    // A simulated move stepped tick by tick: the speed condition sees the
+    // device go faster than its set value and come back to rest; the status
+    // condition sees the level a simulated drive reports (Active).
+    void simulatedDeviceMoves()
+    {
+        Device *device = simulatedDevice();
+        device->setSetting(Device::MinPosition, -1000, false);
+        device->setSetting(Device::MaxPosition, 1000, false);
+        device->setSetting(Device::MaxSpeed, 1000, false);
+        device->applySimulationMode();
+        device->reference(0, false);
+        Input *speed = watch(Input::TypeDevice, deviceTarget(device), Input::Speed, Input::Greater, 100);
+        Input *status =
+            watch(Input::TypeDevice, deviceTarget(device), Input::Status, Input::Equal, Input::Active);
+        QSignalSpy speeds(speed, &Input::newValue);
+        QSignalSpy fast(speed, &Input::toggle);
+        QSignalSpy states(status, &Input::newValue);
+        QSignalSpy active(status, &Input::toggle);
+        device->move(QUuid(), 200, 400, 1000, 1000, 0, false);
+        for (int tick = 0;
+             tick < 500 && (speeds.isEmpty() || device->position() < 199.5 || device->speed() != 0); ++tick) {
+            device->stepSimulation(20);
+            QCoreApplication::sendPostedEvents(device);
+        }
+        const QList<int> seen = reported(speeds);
+        QVERIFY(!seen.isEmpty());
+        QVERIFY(*std::max_element(seen.cbegin(), seen.cend()) > 100);
+        QCOMPARE(seen.last(), 0);
+        bool wentFast = false;
+        for (const QList<QVariant> &toggle : fast)
+            wentFast = wentFast || toggle.at(0).toBool();
+        QVERIFY(wentFast);
+        QCOMPARE(fast.last().at(0).toBool(), false);
+        QCOMPARE(lastReported(states), int(Input::Active));
+        QCOMPARE(active.last().at(0).toBool(), true);
+    }
+
     void simulatedDevicePosition_data()
     {
         QTest::addColumn<double>("position");
@@ -93,16 +145,7 @@ private slots:
     {
         QFETCH(double, position);
         QFETCH(int, expected);
-        Device::setDriverFactory([](Device *device) {
-            Device::Drivers drivers;
-            drivers.simulator = new MotionControl(device->uuid(), device);
-            return drivers;
-        });
-        Device *device = m_world->items.appendDevice(
-            new Device(&m_world->items, QStringLiteral("Hoist 9"), false, &m_world->settings,
-                       QStringLiteral("127.0.24.12"), 502, QString()));
-        device->setSetting(Device::Simulation, true, false);
-        device->applySimulationMode();
+        Device *device = simulatedDevice();
         Input *input = watch(Input::TypeDevice, deviceTarget(device), Input::Position, Input::Lower, 0);
         QSignalSpy values(input, &Input::newValue);
         QSignalSpy toggles(input, &Input::toggle);
