@@ -81,6 +81,13 @@ private slots:
         nameCell(QStringLiteral("Door state"));
         Input *cell = condition(Input::TypeDigitalInput, cellTarget(), Input::State, Input::Equal, 1);
         QCOMPARE(cell->getAutomaticName(), QStringLiteral("Door "));
+        // A cell's state takes the cell's own unit.
+        QCOMPARE(cell->getAutomaticUnit(), QString());
+        m_world->io->setCellInformation(2, QStringLiteral("bar"), m_world->io->getDatablocks().value(0),
+                                        m_world->output, false);
+        QCOMPARE(cell->getAutomaticUnit(), QStringLiteral("bar"));
+        position->setVariable(Input::DiagnosticsPtcResistor, false);
+        QCOMPARE(position->getAutomaticUnit(), QStringLiteral("uV"));
     }
 
     void optionLists()
