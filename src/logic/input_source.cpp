@@ -88,6 +88,7 @@ template <typename T> bool motionValue(const T *object, int variable, int *curre
         return false;
     }
 }
+
 // The last drive parameter value or a diagnostics counter of a device, by
 // variable (Parameter to DiagnosticsLoadUa).
 bool driveCounter(const ::Device *device, int variable, int *current)
