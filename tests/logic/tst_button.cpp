@@ -7,7 +7,7 @@
 #include "cues/simplecue.h"
 #include "cues/target.h"
 #include "cues/timecue.h"
-#include "framework/cueworld.h"
+#include "framework/logicworld.h"
 #include "logic/button.h"
 #include "logic/output.h"
 
@@ -20,20 +20,9 @@ class ButtonTest : public QObject
 {
     Q_OBJECT
 private:
-    CueWorld *m_world = nullptr;
-    SimpleCue *m_tree = nullptr;
-    TimeCue *m_times = nullptr;
-    PBHolder *m_holder = nullptr;
+    LogicWorld *m_world = nullptr;
 
-    Logic::Models models() const
-    {
-        Logic::Models m;
-        m.items = &m_world->items;
-        m.simpleCue = m_tree;
-        m.timeCue = m_times;
-        m.pbHolder = m_holder;
-        return m;
-    }
+    Logic::Models models() const { return m_world->models(); }
     Button *button(int mode = 0, const QString &name = QStringLiteral("Lift"))
     {
         return new Button(this, name, models(), mode, QString());
@@ -43,29 +32,20 @@ private:
     void playAndStopOnPlayback3(Button *b)
     {
         reportDrive(m_world->device, 0);
-        Cue *cue = m_tree->addCue(false, nullptr);
+        Cue *cue = m_world->simpleCue->addCue(false, nullptr);
         cue->setDeviceTargetValue(m_world->device, Target::Position, 400, false);
-        m_holder->playbacks().at(2)->setMasterCue(cue, false);
+        m_world->pbHolder->playbacks().at(2)->setMasterCue(cue, false);
         b->getOutput()->setType(Output::TypePlayback, false);
         b->getOutput()->setId({QUuid(), -1, QUuid(), 3}, false);
         b->getOutput()->setVariable(Output::PlayAndStop, false);
     }
-    int playback3() const { return m_holder->playbacks().at(2)->status(); }
+    int playback3() const { return m_world->pbHolder->playbacks().at(2)->status(); }
 
 private slots:
-    void init()
-    {
-        m_world = new CueWorld;
-        m_tree = new SimpleCue(&m_world->items, &m_world->settings, nullptr);
-        m_times = new TimeCue(&m_world->items, &m_world->settings, nullptr);
-        m_holder = new PBHolder(m_tree, m_times, &m_world->settings, nullptr);
-    }
+    void init() { m_world = new LogicWorld; }
     void cleanup()
     {
         qDeleteAll(findChildren<Button *>(QString(), Qt::FindDirectChildrenOnly));
-        delete m_holder;
-        delete m_times;
-        delete m_tree;
         delete m_world;
     }
 
@@ -104,7 +84,7 @@ private slots:
     {
         Button *b = button();
         playAndStopOnPlayback3(b);
-        m_holder->playbacks().at(2)->play(false);
+        m_world->pbHolder->playbacks().at(2)->play(false);
         QCOMPARE(playback3(), int(Utils::PlaybackPlaying));
         QSignalSpy status(b, &Button::statusUpdate);
         b->toggle(false, false);
