@@ -209,6 +209,10 @@ private slots:
     {
         QList<Button *> buttons{addButton(), addButton(), addButton()};
         QTRY_COMPARE_WITH_TIMEOUT(mirrorPad()->getButtons().size(), 3, 5000);
+        // Removed buttons go with the event loop: their uuids are taken now.
+        QStringList expected;
+        for (int i : {0, 2, 1})
+            expected << Utils::uuidToText(buttons.at(i)->getUuid());
         m_pair->clearRecord();
         QSignalSpy removed(backPad(), &Keypad::buttonRemoved);
         QSignalSpy server(backPad(), &Keypad::serverRemoteCommand);
@@ -220,9 +224,6 @@ private slots:
         mirrorPad()->removeButton(mirrored(buttons.at(0)), true);
         QTRY_COMPARE_WITH_TIMEOUT(mirrorPad()->getButtons().size(), 2, 5000);
         backPad()->clear();
-        QStringList expected;
-        for (Button *b : {buttons.at(0), buttons.at(2), buttons.at(1)})
-            expected << Utils::uuidToText(b->getUuid());
         QCOMPARE(removed.count(), 3);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(Utils::uuidToText(removed.at(i).at(0).toUuid()), expected.at(i));
@@ -393,7 +394,9 @@ private slots:
         const QJsonObject io2 = ioDevice("mpr-psn", 7002);
         back()->processMessageFromRemote("io-new", io1, "operator");
         back()->processMessageFromRemote("io-new", io2, "operator");
-        QList<Button *> buttons{addButton(), addButton(), addButton()};
+        QStringList lastFirst;
+        for (int i = 0; i < 3; ++i)
+            lastFirst.prepend(Utils::uuidToText(addButton()->getUuid()));
         QTRY_COMPARE_WITH_TIMEOUT(mirror()->items()->ios()->size(), 2, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(mirrorPad()->getButtons().size(), 3, 5000);
         m_pair->clearRecord();
@@ -405,9 +408,6 @@ private slots:
         QVERIFY(mirror()->items()->ios()->isEmpty());
         QCOMPARE(uuids(m_pair->toMirror(), "io-remove"),
                  QStringList({io2.value("uuid").toString(), io1.value("uuid").toString()}));
-        QStringList lastFirst;
-        for (int i = 2; i >= 0; --i)
-            lastFirst << Utils::uuidToText(buttons.at(i)->getUuid());
         QCOMPARE(uuids(m_pair->toMirror(), "button-remove"), lastFirst);
 
         back()->processMessageFromRemote("button-add", {}, "operator");
