@@ -88,6 +88,21 @@ template <typename T> bool motionValue(const T *object, int variable, int *curre
         return false;
     }
 }
+
+// The last drive parameter value or a diagnostics counter of a device, by
+// variable (Parameter to DiagnosticsLoadUa).
+bool driveCounter(const ::Device *device, int variable, int *current)
+{
+    using Getter = int (::Device::*)() const;
+    static const Getter getters[] = {
+        &::Device::parameterValue, &::Device::runningTime, &::Device::brake1Cycles, &::Device::brake2Cycles,
+        &::Device::ptcResistance,  &::Device::watchdog,    &::Device::loadMicroAmps};
+    const int index = variable - Input::Parameter;
+    if (index < 0 || index >= int(sizeof(getters) / sizeof(getters[0])))
+        return false;
+    *current = (device->*getters[index])();
+    return true;
+}
 } // namespace
 
 void Input::createConnection()
@@ -162,9 +177,12 @@ void Input::createConnection()
 
 bool Input::readCurrent(int *current) const
 {
+    // The source is checked for its kind: a type changed without a
+    // reconnection leaves the old source wired, which then gives nothing.
     switch (m_type) {
     case TypeDigitalInput: {
-        const IO::CellValue *cell = static_cast<IO *>(m_source)->cellValue(m_id.subUuid);
+        const auto *io = qobject_cast<const IO *>(m_source);
+        const IO::CellValue *cell = io ? io->cellValue(m_id.subUuid) : nullptr;
         if (!cell)
             return false;
         if (cell->format == IOCommon::Bool) {
@@ -178,32 +196,36 @@ bool Input::readCurrent(int *current) const
         return false;
     }
     case TypeDevice: {
-        const auto *device = static_cast<const ::Device *>(m_source);
+        const auto *device = qobject_cast<const ::Device *>(m_source);
+        if (!device)
+            return false;
         if (m_variable == Status)
             return levelToState(device->status(), current);
-        // The drive parameter and the diagnostics counters are not read
-        // here yet: they give no signal.
+        if (m_variable >= Parameter && m_variable <= DiagnosticsLoadUa)
+            return driveCounter(device, m_variable, current);
         return motionValue(device, m_variable, current);
     }
     case TypeConstruct:
-        if (auto *axis = qobject_cast<const Axis *>(m_source))
+        if (const auto *axis = qobject_cast<const Axis *>(m_source))
             return motionValue(axis, m_variable, current);
-        if (m_variable == Status)
-            return levelToState(static_cast<const ::Construct *>(m_source)->statusLevel(), current);
+        if (const auto *construct = qobject_cast<const ::Construct *>(m_source))
+            return m_variable == Status && levelToState(construct->statusLevel(), current);
         return false;
     case TypePlayback: {
-        const auto *playback = static_cast<const ::Playback *>(m_source);
-        if (m_variable == Status)
+        const auto *playback = qobject_cast<const ::Playback *>(m_source);
+        if (playback && m_variable == Status)
             return playbackStateToState(playback->status(), current);
-        if (m_variable == State)
+        if (playback && m_variable == State)
             return storeStateToState(playback->state(), current);
         return false;
     }
-    case TypeTimer:
-        return m_variable == Status &&
-               playbackStateToState(static_cast<const TimerEngine *>(m_source)->status(), current);
+    case TypeTimer: {
+        const auto *timer = qobject_cast<const TimerEngine *>(m_source);
+        return timer && m_variable == Status && playbackStateToState(timer->status(), current);
+    }
     case TypeTimeStore: {
-        const TimeCue::TimeCueStore *store = m_logic->timeCue->findStore(m_id.uuid);
+        const auto *timeCue = qobject_cast<const TimeCue *>(m_source);
+        const TimeCue::TimeCueStore *store = timeCue ? timeCue->findStore(m_id.uuid) : nullptr;
         return m_variable == State && store && storeStateToState(store->state, current);
     }
     default:

@@ -28,6 +28,15 @@ const char *const ActionOnOffLabels[] = {"Play (ON) | Pause (OFF)",
                                          "Load when On",
                                          "Release when On"};
 
+// A switch whose target is gone still latches (its owner's status relies
+// on it), but must not pass in silence: a broken rule shows in the log.
+void warnMissingTarget(const QUuid &owner, int type, const Logic::TargetId &id, const char *direction)
+{
+    qWarning().noquote() << "Output: owner" << Utils::uuidToText(owner) << "switched" << direction
+                         << "but its" << Output::typeToString(type) << "target" << Logic::targetIdToText(id)
+                         << "does not exist";
+}
+
 } // namespace
 
 Output::Output(Logic::Models models, const QUuid &ownerUuid, QObject *parent)
@@ -208,8 +217,7 @@ bool Output::on()
     m_onState = true;
     m_offState = false;
     if (!execute(true))
-        qWarning() << "Output: owner" << Utils::uuidToText(m_ownerUuid) << "switched on, but its target"
-                   << Logic::targetIdToText(m_id) << "does not exist";
+        warnMissingTarget(m_ownerUuid, m_type, m_id, "on");
     return true;
 }
 
@@ -220,8 +228,7 @@ bool Output::off()
     m_onState = false;
     m_offState = true;
     if (!execute(false))
-        qWarning() << "Output: owner" << Utils::uuidToText(m_ownerUuid) << "switched off, but its target"
-                   << Logic::targetIdToText(m_id) << "does not exist";
+        warnMissingTarget(m_ownerUuid, m_type, m_id, "off");
     return true;
 }
 

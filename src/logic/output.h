@@ -62,6 +62,7 @@ public:
     Logic::TargetId getId() const { return m_id; }
     int getVariable() const { return m_variable; }
     int getValue() const { return m_value; }
+    QUuid getOwnerUuid() const { return m_ownerUuid; }
 
     // remote true: only emits clientRemoteCommand. remote false: applies
     // (resets set the value to 0), then emits settingsChanged and

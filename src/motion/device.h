@@ -293,6 +293,15 @@ public:
     QString info() const { return m_info; }
     qint32 alarmWord() const { return m_alarmWord; }
     qint32 stateWord() const { return m_stateWord; }
+    // Last drive parameter value read, and the diagnostics counters as the
+    // drive reported them (units as the drive gives them). Device thread.
+    int parameterValue() const { return m_parameterValue; }
+    int runningTime() const { return m_runningTime; }
+    int brake1Cycles() const { return m_brake1Cycles; }
+    int brake2Cycles() const { return m_brake2Cycles; }
+    int ptcResistance() const { return m_ptcResistance; }
+    int watchdog() const { return m_watchdog; }
+    int loadMicroAmps() const { return m_loadMicroAmps; }
 
     // The status text of an alarm and a state word: the words of the set
     // bits joined by " | ", alarm bits first; bit 31 of the state word

@@ -5,7 +5,7 @@
 #include "cues/playback.h"
 #include "cues/simplecue.h"
 #include "cues/timecue.h"
-#include "framework/cueworld.h"
+#include "framework/logicworld.h"
 #include "logic/input.h"
 #include "motion/device.h"
 
@@ -30,20 +30,9 @@ class InputTest : public QObject
 {
     Q_OBJECT
 private:
-    CueWorld *m_world = nullptr;
-    SimpleCue *m_simpleCue = nullptr;
-    TimeCue *m_timeCue = nullptr;
-    PBHolder *m_pbHolder = nullptr;
+    LogicWorld *m_world = nullptr;
 
-    Logic::Models models() const
-    {
-        Logic::Models m;
-        m.items = &m_world->items;
-        m.simpleCue = m_simpleCue;
-        m.timeCue = m_timeCue;
-        m.pbHolder = m_pbHolder;
-        return m;
-    }
+    Logic::Models models() const { return m_world->models(); }
     // A condition on the position of the world's first device.
     void watchDevice(Input *input, int variable, int activeWhen, int value)
     {
@@ -56,20 +45,8 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_world = new CueWorld;
-        m_simpleCue = new SimpleCue(&m_world->items, &m_world->settings, nullptr);
-        m_timeCue = new TimeCue(&m_world->items, &m_world->settings, nullptr);
-        m_pbHolder = new PBHolder(m_simpleCue, m_timeCue, &m_world->settings, nullptr);
-    }
-    void cleanup()
-    {
-        delete m_pbHolder;
-        delete m_timeCue;
-        delete m_simpleCue;
-        delete m_world;
-    }
+    void init() { m_world = new LogicWorld; }
+    void cleanup() { delete m_world; }
 
     void newConditionJson()
     {
@@ -260,6 +237,22 @@ private slots:
         QCOMPARE(toggles.count(), before);
     }
 
+    // Until its owner reconnects it, a condition whose type changed keeps
+    // its old source wired; that source's reports give nothing.
+    void typeChangedWithoutReconnectionIsSilent()
+    {
+        Input input(models(), kOwner, nullptr);
+        watchDevice(&input, Input::Position, Input::Equal, 2);
+        input.setType(Input::TypePlayback, false);
+        input.setId(Logic::TargetId{QUuid(), -1, QUuid(), 1}, false);
+        input.setVariable(Input::Status, false);
+        QSignalSpy values(&input, &Input::newValue);
+        m_world->device->statusFromJson(deviceStatus(2.0, Utils::StatusOK));
+        QCOMPARE(values.count(), 0);
+        input.createConnection();
+        QVERIFY(qobject_cast<Playback *>(input.getSource()));
+    }
+
     void playbackIndexSelectsSource_data()
     {
         QTest::addColumn<int>("index");
@@ -278,7 +271,7 @@ private slots:
         input.setValue(Input::Stopped, false);
         input.createConnection();
         QSignalSpy values(&input, &Input::newValue);
-        for (Playback *playback : m_pbHolder->playbacks())
+        for (Playback *playback : m_world->pbHolder->playbacks())
             emit playback->statusUpdate(playback);
         if (index < 1 || index > 32) {
             QVERIFY(!input.getSource());

@@ -3,9 +3,10 @@
 #include "cues/pbholder.h"
 #include "cues/simplecue.h"
 #include "cues/timecue.h"
-#include "framework/cueworld.h"
+#include "framework/logicworld.h"
 #include "io/io.h"
 #include "logic/input.h"
+#include "motion/axis.h"
 #include "motion/construct.h"
 #include "motion/device.h"
 
@@ -15,19 +16,11 @@ class InputTextsTest : public QObject
 {
     Q_OBJECT
 private:
-    CueWorld *m_world = nullptr;
-    SimpleCue *m_simpleCue = nullptr;
-    TimeCue *m_timeCue = nullptr;
-    PBHolder *m_pbHolder = nullptr;
+    LogicWorld *m_world = nullptr;
 
     Input *condition(int type, const Logic::TargetId &id, int variable, int activeWhen, int value)
     {
-        Logic::Models m;
-        m.items = &m_world->items;
-        m.simpleCue = m_simpleCue;
-        m.timeCue = m_timeCue;
-        m.pbHolder = m_pbHolder;
-        auto *input = new Input(m, QUuid::createUuid(), this);
+        auto *input = new Input(m_world->models(), QUuid::createUuid(), this);
         input->setType(type, false);
         input->setId(id, false);
         input->setVariable(variable, false);
@@ -52,19 +45,10 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_world = new CueWorld;
-        m_simpleCue = new SimpleCue(&m_world->items, &m_world->settings, nullptr);
-        m_timeCue = new TimeCue(&m_world->items, &m_world->settings, nullptr);
-        m_pbHolder = new PBHolder(m_simpleCue, m_timeCue, &m_world->settings, nullptr);
-    }
+    void init() { m_world = new LogicWorld; }
     void cleanup()
     {
         qDeleteAll(findChildren<Input *>());
-        delete m_pbHolder;
-        delete m_timeCue;
-        delete m_simpleCue;
         delete m_world;
     }
 
@@ -97,6 +81,13 @@ private slots:
         nameCell(QStringLiteral("Door state"));
         Input *cell = condition(Input::TypeDigitalInput, cellTarget(), Input::State, Input::Equal, 1);
         QCOMPARE(cell->getAutomaticName(), QStringLiteral("Door "));
+        // A cell's state takes the cell's own unit.
+        QCOMPARE(cell->getAutomaticUnit(), QString());
+        m_world->io->setCellInformation(2, QStringLiteral("bar"), m_world->io->getDatablocks().value(0),
+                                        m_world->output, false);
+        QCOMPARE(cell->getAutomaticUnit(), QStringLiteral("bar"));
+        position->setVariable(Input::DiagnosticsPtcResistor, false);
+        QCOMPARE(position->getAutomaticUnit(), QStringLiteral("uV"));
     }
 
     void optionLists()
@@ -136,6 +127,10 @@ private slots:
         Input *construct = condition(Input::TypeConstruct, {m_world->construct->uuid(), -1, QUuid(), 0},
                                      Input::VariableNotSet, 4, -1);
         QCOMPARE(labels(construct->getVariableOptions()), QStringList({"Not Set", "Status"}));
+        // Only active axes are offered as sources.
+        QCOMPARE(labels(construct->getIdOptions()), QStringList({"Not Set", "Wagon"}));
+        m_world->construct->getAxis(Axis::Z)->setSetting(Axis::Active, true, false);
+        QCOMPARE(labels(construct->getIdOptions()), QStringList({"Not Set", "Wagon", "Wagon:Z"}));
         construct->setId({m_world->construct->uuid(), 0, QUuid(), 0}, false);
         QCOMPARE(labels(construct->getVariableOptions()),
                  QStringList({"Not Set", "Position", "Speed", "Weight"}));

@@ -7,7 +7,7 @@
 #include "cues/simplecue.h"
 #include "cues/target.h"
 #include "cues/timecue.h"
-#include "framework/cueworld.h"
+#include "framework/logicworld.h"
 #include "io/io.h"
 #include "logic/output.h"
 #include "motion/device.h"
@@ -20,47 +20,30 @@ class OutputTest : public QObject
 {
     Q_OBJECT
 private:
-    CueWorld *m_world = nullptr;
-    SimpleCue *m_tree = nullptr;
-    TimeCue *m_times = nullptr;
-    PBHolder *m_holder = nullptr;
+    LogicWorld *m_world = nullptr;
 
     Output *output(int type, const Logic::TargetId &id, int action, int value = 0)
     {
-        Logic::Models m;
-        m.items = &m_world->items;
-        m.simpleCue = m_tree;
-        m.timeCue = m_times;
-        m.pbHolder = m_holder;
-        auto *out = new Output(m, QUuid::createUuid(), this);
+        auto *out = new Output(m_world->models(), QUuid::createUuid(), this);
         out->setType(type, false);
         out->setId(id, false);
         out->setVariable(action, false);
         out->setValue(value, false);
         return out;
     }
-    Playback *playback(int number) const { return m_holder->playbacks().at(number - 1); }
+    Playback *playback(int number) const { return m_world->pbHolder->playbacks().at(number - 1); }
     Cue *topCue(const QString &name)
     {
-        Cue *cue = m_tree->addCue(false, nullptr);
+        Cue *cue = m_world->simpleCue->addCue(false, nullptr);
         cue->setName(name, false);
         return cue;
     }
 
 private slots:
-    void init()
-    {
-        m_world = new CueWorld;
-        m_tree = new SimpleCue(&m_world->items, &m_world->settings, nullptr);
-        m_times = new TimeCue(&m_world->items, &m_world->settings, nullptr);
-        m_holder = new PBHolder(m_tree, m_times, &m_world->settings, nullptr);
-    }
+    void init() { m_world = new LogicWorld; }
     void cleanup()
     {
         qDeleteAll(findChildren<Output *>());
-        delete m_holder;
-        delete m_times;
-        delete m_tree;
         delete m_world;
     }
 
@@ -148,7 +131,7 @@ private slots:
         if (value < 1 || value > 32)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Output: owner .* does not exist"));
         QVERIFY(load->on());
-        for (Playback *pb : m_holder->playbacks())
+        for (Playback *pb : m_world->pbHolder->playbacks())
             QCOMPARE(pb->masterCue(), pb->id() == value ? cue : nullptr);
         if (value != 3)
             return;
@@ -177,9 +160,17 @@ private slots:
     void missingTargetStillLatches()
     {
         Output *out = output(Output::TypeTimeStore, {QUuid::createUuid(), -1, QUuid(), 0}, Output::Load);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Output: owner .* does not exist"));
+        // The diagnostic names the owner and the missing target.
+        const QString target = Logic::targetIdToText(out->getId());
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("Output: owner %1 switched on but its "
+                                                       "timestore target %2 does not exist")
+                                            .arg(Utils::uuidToText(out->getOwnerUuid()), target)));
         QVERIFY(out->on());
         QVERIFY(!out->on());
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Output: owner .* switched off .* does not exist"));
+        QVERIFY(out->off());
         QCOMPARE(out->getTargetName(), QStringLiteral("not found"));
         QCOMPARE(out->getAutomaticName(), QString());
     }

@@ -1,0 +1,73 @@
+#include <QtTest>
+
+#include "logic/hotkeytracker.h"
+#include "logic/keypad.h"
+
+#include <QSignalSpy>
+
+// Key events of an operator window turned into hotkey checks for the back
+// end: press and release with Ctrl+Shift, automatic repeats, and letting go
+// of a modifier first.
+class HotkeyTrackerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // events: "press|release key modifiers [repeat]", modifiers C (Ctrl)
+    // and S (Shift) or "-"; checks: "hotkey on|off" in the order sent.
+    void checks_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QStringList>("checks");
+        QTest::newRow("press and release")
+            << QStringList{"press A CS", "release A CS"} << QStringList{"a on", "a off"};
+        QTest::newRow("automatic repeats ignored")
+            << QStringList{"press F5 CS", "press F5 CS repeat", "release F5 CS repeat", "release F5 CS"}
+            << QStringList{"f5 on", "f5 off"};
+        QTest::newRow("ctrl let go first releases all, in order")
+            << QStringList{"press A CS", "press 7 CS", "release Control S", "release A -", "release 7 -"}
+            << QStringList{"a on", "7 on", "a off", "7 off"};
+        QTest::newRow("a released key is not released again")
+            << QStringList{"press A CS", "press Space CS", "release A CS", "release Shift C"}
+            << QStringList{"a on", "space on", "a off", "space off"};
+        QTest::newRow("without both modifiers")
+            << QStringList{"press A C", "release A C", "press A S", "release A -"} << QStringList{};
+        QTest::newRow("modifier keys are no hotkeys")
+            << QStringList{"press Control CS", "press Shift CS", "release Shift CS"} << QStringList{};
+    }
+    void checks()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(QStringList, checks);
+        const QHash<QString, int> keys{{"A", Qt::Key_A},         {"F5", Qt::Key_F5},
+                                       {"7", Qt::Key_7},         {"Space", Qt::Key_Space},
+                                       {"Shift", Qt::Key_Shift}, {"Control", Qt::Key_Control}};
+        Keypad keypad(Logic::Models(), 1, nullptr);
+        QSignalSpy client(&keypad, &Keypad::clientRemoteCommand);
+        HotkeyTracker tracker(&keypad);
+        for (const QString &event : events) {
+            const QStringList parts = event.split(' ');
+            Qt::KeyboardModifiers modifiers;
+            if (parts.at(2).contains('C'))
+                modifiers |= Qt::ControlModifier;
+            if (parts.at(2).contains('S'))
+                modifiers |= Qt::ShiftModifier;
+            const bool repeat = parts.size() > 3;
+            if (parts.at(0) == "press")
+                tracker.keyPressed(keys.value(parts.at(1)), modifiers, repeat);
+            else
+                tracker.keyReleased(keys.value(parts.at(1)), modifiers, repeat);
+        }
+        QStringList sent;
+        for (const QList<QVariant> &args : client) {
+            QCOMPARE(args.at(0).toString(), QStringLiteral("button-check-hotkey"));
+            const QJsonObject data = args.at(1).toJsonObject();
+            sent << data.value("hotkey").toString() + (data.value("active").toBool() ? " on" : " off");
+        }
+        QCOMPARE(sent, checks);
+        QVERIFY(tracker.heldHotkeys().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(HotkeyTrackerTest)
+#include "tst_hotkeytracker.moc"
