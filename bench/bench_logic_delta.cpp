@@ -1,21 +1,21 @@
 // Logic status-delta benchmark.
 //
-// A back-end show of 500 simulated devices and 1,000 actions whose
-// conditions watch them (action i: position of device i mod 500 greater
-// than i mod 7; effect: play-and-stop on playback i mod 32 + 1, which holds
-// no cue). The engine is ticked by hand: 5 ticks of 20 ms per 100 ms status
-// period.
+// A back-end show of 500 simulated devices, 1,000 actions whose conditions
+// watch them (action i: position of device i mod 500 greater than i mod 7;
+// effect: play-and-stop on playback i mod 32 + 1, which holds no cue) and
+// 100 buttons (play-and-pause on playback i mod 32 + 1). The engine is
+// ticked by hand: 5 ticks of 20 ms per 100 ms status period.
 //
 // 1. Status delta: the back end's ShowData::statusToJson(false), built once
 //    per 100 ms period, p50 / p99 and the size of its compact JSON, with
-//    nothing switched, with 100 actions switched and with every action
-//    switched since the last delta (target at most 5 ms, 5 % of the period,
+//    nothing switched, with 100 actions and 10 buttons switched and with
+//    every action and button switched since the last delta (target at most 5 ms, 5 % of the period,
 //    on 2 cores).
 // 2. Show load ("newshow": clear, load, announce) and clear (with the
 //    deferred deletions of the logic objects), p50 of a few runs.
 //
-// The indicators (200, with the cost of one log tick) and the buttons (100)
-// join at the places marked "INDICATORS" and "BUTTONS".
+// The indicators (200, with the cost of one log tick) join at the places
+// marked "INDICATORS".
 //
 //   ../shared/tools/isolated build/bench/bench_logic_delta
 
@@ -24,6 +24,8 @@
 #include "core/utils.h"
 #include "framework/backendshow.h"
 #include "logic/action.h"
+#include "logic/button.h"
+#include "logic/keypad.h"
 #include "logic/rules.h"
 #include "motion/engine.h"
 #include "show/showdata.h"
@@ -47,8 +49,29 @@ struct Shape
     int devices = 500;
     int actions = 1000;
     // INDICATORS: int indicators = 200;
-    // BUTTONS: int buttons = 100;
+    int buttons = 100;
 };
+
+QJsonObject target(const QString &uuid, int index);
+
+QJsonArray buttonsJson(const Shape &shape)
+{
+    QJsonArray list;
+    for (int i = 0; i < shape.buttons; ++i) {
+        const QJsonObject output{{"type", "playback"},
+                                 {"id", target(QString(), i % 32 + 1)},
+                                 {"variable", "play-and-pause"},
+                                 {"value", 0}};
+        list.append(QJsonObject{{"name", QStringLiteral("Button %1").arg(i + 1)},
+                                {"display-name", QString()},
+                                {"hotkey", QString()},
+                                {"enable-name", true},
+                                {"enable-display", false},
+                                {"uuid", Utils::uuidToText(QUuid::createUuid())},
+                                {"output", output}});
+    }
+    return list;
+}
 
 QJsonObject target(const QString &uuid, int index)
 {
@@ -86,7 +109,7 @@ QJsonObject buildShow(const Shape &shape)
     show.insert("show_settings", settings);
     show.insert("rules", QJsonObject{{"actions", actionsJson(shape)}});
     // INDICATORS: show.insert("panel_display", {"indicators": ...});
-    // BUTTONS: show.insert("keypad", {"buttons": ...});
+    show.insert("keypad", QJsonObject{{"buttons", buttonsJson(shape)}});
     return QJsonObject{{"show", show}};
 }
 
@@ -105,15 +128,17 @@ void period(ShowData &show)
     }
 }
 
-// Switches `count` actions (from the first), alternating on and off per
-// round, as their conditions would.
-void switchActions(ShowData &show, int count, bool on)
+// Switches `count` actions and a tenth as many buttons (from the first),
+// alternating on and off per round, as their conditions and operators would.
+void switchObjects(ShowData &show, int count, bool on)
 {
     const QList<Action *> &actions = show.rules()->getActions();
     for (int i = 0; i < count && i < actions.size(); ++i)
         actions.at(i)->inputToggle(on);
-    // INDICATORS: change `count` indicator values here.
-    // BUTTONS: toggle `count` buttons here.
+    const QList<Button *> &buttons = show.keypad()->getButtons();
+    for (int i = 0; i < count / 10 && i < buttons.size(); ++i)
+        buttons.at(i)->toggle(on, false);
+    // INDICATORS: change `count` / 5 indicator values here.
 }
 
 // The whole show's delta, or (rulesOnly) the rules container's part alone.
@@ -124,7 +149,7 @@ void deltaRow(ShowData &show, const char *what, int switched, int rounds, bool r
     QElapsedTimer clock;
     for (int r = 0; r < rounds; ++r) {
         period(show);
-        switchActions(show, switched, r % 2 == 0);
+        switchObjects(show, switched, r % 2 == 0);
         clock.start();
         const QJsonObject delta = rulesOnly ? show.rules()->statusToJson(false) : show.statusToJson(false);
         ms.push_back(clock.nsecsElapsed() / 1e6);
@@ -148,7 +173,8 @@ int main(int argc, char **argv)
     const QJsonObject showJson = buildShow(shape);
     ShowData show(ShowData::BackEnd, QUuid::createUuid());
 
-    std::printf("logic delta: %d devices, %d actions\n", shape.devices, shape.actions);
+    std::printf("logic delta: %d devices, %d actions, %d buttons\n", shape.devices, shape.actions,
+                shape.buttons);
     std::vector<double> loadMs, clearMs;
     QElapsedTimer clock;
     for (int run = 0; run < 5; ++run) {
@@ -172,9 +198,9 @@ int main(int argc, char **argv)
     show.statusToJson(false);
 
     deltaRow(show, "delta, nothing switched", 0, 200);
-    deltaRow(show, "delta, 100 actions switched", 100, 200);
-    deltaRow(show, "delta, every action switched", shape.actions, 200);
-    deltaRow(show, "  its rules part alone", shape.actions, 200, true);
+    deltaRow(show, "delta, 100 actions, 10 buttons", 100, 200);
+    deltaRow(show, "delta, every action and button", shape.actions, 200);
+    deltaRow(show, "  its actions part alone", shape.actions, 200, true);
     clock.start();
     const QJsonObject full = show.statusToJson(true);
     const double fullMs = clock.nsecsElapsed() / 1e6;
