@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QStringList>
 
 #include <sodium.h>
 
@@ -209,6 +210,21 @@ QString Utils::capitalise(const QString &text)
     QString result = text.toLower();
     result[0] = text.at(0).toUpper();
     return result;
+}
+
+QString Utils::nextMemberName(const QString *lastName, const QString &word, const QString &otherText)
+{
+    const QString first = word + QStringLiteral(" 1");
+    if (!lastName)
+        return first;
+    const QStringList parts = lastName->split(QLatin1Char(' '));
+    if (parts.size() != 2)
+        return first;
+    bool ok = false;
+    const int n = parts.at(1).toInt(&ok, 10);
+    if (!ok)
+        return otherText;
+    return word + QLatin1Char(' ') + QString::number(qint64(n) + 1);
 }
 
 // --- Units -----------------------------------------------------------------

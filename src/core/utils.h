@@ -143,6 +143,11 @@ public:
     static double absolute(double x);
     // "ACTIVE" and "active" give "Active"; an empty text stays empty.
     static QString capitalise(const QString &text);
+    // The name of a new member of a container after its last member's name
+    // (null for an empty container): "<word> n+1" after exactly two
+    // blank-separated words whose second is the decimal integer n,
+    // `otherText` after two other words, "<word> 1" in every other case.
+    static QString nextMemberName(const QString *lastName, const QString &word, const QString &otherText);
 
     // --- Units ------------------------------------------------------------
     static QString positionUnitText(MotionUnit unit); // "mm", "cdeg", "--"

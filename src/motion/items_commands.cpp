@@ -43,21 +43,11 @@ QJsonObject uuidData(const QUuid &uuid)
     return QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(uuid)}};
 }
 
-// The name of a new member after the kind's last one: "<word> 1" without a
-// last name or when it is not exactly two blank-separated words, "<word> n+1"
-// when its second word is the decimal integer n, "New <word>" otherwise.
+// The name of a new member after the kind's last one; "New <word>" after
+// two words whose second is no integer.
 QString nextName(const QString *lastName, const QString &word)
 {
-    if (!lastName)
-        return word + QStringLiteral(" 1");
-    const QStringList parts = lastName->split(QLatin1Char(' '));
-    if (parts.size() != 2)
-        return word + QStringLiteral(" 1");
-    bool ok = false;
-    const int n = parts.at(1).toInt(&ok, 10);
-    if (!ok)
-        return QStringLiteral("New ") + word;
-    return word + QLatin1Char(' ') + QString::number(qint64(n) + 1);
+    return Utils::nextMemberName(lastName, word, QStringLiteral("New ") + word);
 }
 
 // The address of a new device after the last one: its fourth part plus one,
