@@ -17,18 +17,6 @@
 namespace {
 const QHostAddress kAddress(QStringLiteral("127.0.25.7"));
 
-// The names of a process's threads as the system lists them.
-QStringList threadNames(qint64 pid)
-{
-    QStringList names;
-    const QString root = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString &task : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(root + "/" + task + "/comm");
-        if (comm.open(QIODevice::ReadOnly))
-            names << QString::fromLocal8Bit(comm.readAll()).trimmed();
-    }
-    return names;
-}
 } // namespace
 
 // The server program has no dashboards: its show documents build no data
@@ -67,7 +55,7 @@ private slots:
         QVERIFY2(connected, server.readAllStandardError().right(3000).constData());
 
         // The back end is up with its show: its threads are all there.
-        const QStringList names = threadNames(server.processId());
+        const QStringList names = TestEnv::threadNames(server.processId());
         QVERIFY2(names.size() > 2, qPrintable(names.join(", ")));
         QVERIFY2(!names.contains("DbvDataManager"), qPrintable(names.join(", ")));
 

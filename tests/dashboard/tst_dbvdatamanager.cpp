@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "framework/testenv.h"
+
 #include "dashboard/dataparameter.h"
 #include "dashboard/dbvdatamanager.h"
 
@@ -11,19 +13,6 @@
 #include <atomic>
 
 namespace {
-// Names of this process's threads as the system lists them.
-QStringList threadNames()
-{
-    QStringList names;
-    const QStringList tasks =
-        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &task : tasks) {
-        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
-        if (comm.open(QIODevice::ReadOnly))
-            names << QString::fromLocal8Bit(comm.readAll()).trimmed();
-    }
-    return names;
-}
 
 QSharedPointer<DataParameter> parameter(const QString &label)
 {
@@ -112,7 +101,7 @@ private slots:
     void tickRunsOnItsOwnNamedThread()
     {
         // Threads of the earlier managers end just after their wait returns.
-        QTRY_VERIFY_WITH_TIMEOUT(!threadNames().contains(DbvDataManager::ThreadName), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!TestEnv::threadNames().contains(DbvDataManager::ThreadName), 5000);
         {
             // Written by the worker, read here: atomics only, declared before
             // the manager so that they outlive its thread.
@@ -132,9 +121,9 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 10000);
             QVERIFY(onWorker);
             QVERIFY(utc);
-            QVERIFY(threadNames().contains(DbvDataManager::ThreadName));
+            QVERIFY(TestEnv::threadNames().contains(DbvDataManager::ThreadName));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!threadNames().contains(DbvDataManager::ThreadName), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!TestEnv::threadNames().contains(DbvDataManager::ThreadName), 5000);
     }
 };
 

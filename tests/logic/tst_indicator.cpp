@@ -2,10 +2,7 @@
 
 #include "core/measurementlog.h"
 #include "core/utils.h"
-#include "cues/pbholder.h"
-#include "cues/simplecue.h"
-#include "cues/timecue.h"
-#include "framework/cueworld.h"
+#include "framework/logicworld.h"
 #include "logic/indicator.h"
 #include "logic/indicatordatastore.h"
 #include "logic/input.h"
@@ -14,13 +11,6 @@
 #include <QSignalSpy>
 
 namespace {
-// A device status group as a mirror reads it.
-QJsonObject deviceStatus(double position)
-{
-    return QJsonObject{{"position", position}, {"speed", 0.0},   {"accel", 0.0},
-                       {"weight", 0.0},        {"status", "OK"}, {"info", "OK"}};
-}
-
 // Records what an indicator asks of its dashboard store.
 class RecordingStore final : public IndicatorDataStore
 {
@@ -75,21 +65,10 @@ class IndicatorTest : public QObject
 {
     Q_OBJECT
 private:
-    CueWorld *m_world = nullptr;
-    SimpleCue *m_simpleCue = nullptr;
-    TimeCue *m_timeCue = nullptr;
-    PBHolder *m_pbHolder = nullptr;
+    LogicWorld *m_world = nullptr;
     QSharedPointer<RecordingStore> m_store;
 
-    Logic::Models models() const
-    {
-        Logic::Models m;
-        m.items = &m_world->items;
-        m.simpleCue = m_simpleCue;
-        m.timeCue = m_timeCue;
-        m.pbHolder = m_pbHolder;
-        return m;
-    }
+    Logic::Models models() const { return m_world->models(); }
     Indicator *make(int mode, const QString &name = QStringLiteral("Tank"))
     {
         return new Indicator(nullptr, name, models(), mode, m_store, QString());
@@ -119,18 +98,12 @@ private:
 private slots:
     void init()
     {
-        m_world = new CueWorld;
-        m_simpleCue = new SimpleCue(&m_world->items, &m_world->settings, nullptr);
-        m_timeCue = new TimeCue(&m_world->items, &m_world->settings, nullptr);
-        m_pbHolder = new PBHolder(m_simpleCue, m_timeCue, &m_world->settings, nullptr);
+        m_world = new LogicWorld;
         m_store = QSharedPointer<RecordingStore>::create();
     }
     void cleanup()
     {
         m_store.reset();
-        delete m_pbHolder;
-        delete m_timeCue;
-        delete m_simpleCue;
         delete m_world;
     }
 
@@ -374,7 +347,7 @@ private slots:
         QScopedPointer<Indicator> back(make(0));
         watchDevicePosition(back.data());
         QVERIFY(back->statusToJson(false).isEmpty());
-        m_world->device->statusFromJson(deviceStatus(150.7));
+        m_world->device->statusFromJson(deviceStatusGroup(150.7, Utils::StatusOK));
         QVERIFY(back->isActive());
         QCOMPARE(back->getInputValue(), 150);
         const QJsonObject status = back->statusToJson(false);

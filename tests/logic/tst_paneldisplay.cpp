@@ -1,6 +1,8 @@
 // test-labels: integration
 #include <QtTest>
 
+#include "framework/testenv.h"
+
 #include "core/showsettings.h"
 #include "core/utils.h"
 #include "dashboard/dataparameter.h"
@@ -21,17 +23,6 @@
 #include <QSignalSpy>
 
 namespace {
-QStringList threadNames()
-{
-    QStringList names;
-    const QStringList tasks = QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &task : tasks) {
-        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
-        if (comm.open(QIODevice::ReadOnly))
-            names << QString::fromLocal8Bit(comm.readAll()).trimmed();
-    }
-    return names;
-}
 
 // A pair whose shows have the logic module on, the mirror joined.
 void startPair(MirrorPair *pair)
@@ -314,7 +305,7 @@ private slots:
     // all the same.
     void withoutDashboards()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!threadNames().contains(DbvDataManager::ThreadName), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!TestEnv::threadNames().contains(DbvDataManager::ThreadName), 5000);
         IndicatorDataStore::setFactory(nullptr);
         {
             MirrorPair pair;
@@ -327,12 +318,12 @@ private slots:
             indicator->inputToggle(true);
             QTRY_COMPARE_WITH_TIMEOUT(front(pair)->getIndicators().first()->getInputValue(), 5, 5000);
             QVERIFY(!front(pair)->getIndicators().first()->hasDataParameter());
-            QVERIFY(!threadNames().contains(DbvDataManager::ThreadName));
+            QVERIFY(!TestEnv::threadNames().contains(DbvDataManager::ThreadName));
         }
         IndicatorDataStore::setFactory(&DbvDataManager::createStore);
         ShowData withDashboards(ShowData::FrontEnd, QUuid::createUuid());
         QVERIFY(withDashboards.dataManager());
-        QTRY_VERIFY_WITH_TIMEOUT(threadNames().contains(DbvDataManager::ThreadName), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::threadNames().contains(DbvDataManager::ThreadName), 5000);
     }
 };
 
