@@ -8,7 +8,10 @@
 #include "dashboard/dataparameter.h"
 #include "dashboard/dbvdatamanager.h"
 #include "framework/cueworld.h"
+#include "framework/fakeiodevice.h"
+#include "framework/iotestdevice.h"
 #include "framework/mirrorpair.h"
+#include "io/io.h"
 #include "logic/indicator.h"
 #include "logic/indicatordatastore.h"
 #include "logic/input.h"
@@ -269,6 +272,46 @@ private slots:
                                                    {"input-value", 77}}}}});
         QCOMPARE(mirrored->getInputValue(), 77);
         QCOMPARE(front(pair)->getIndicators().last()->getInputValue(), 0);
+    }
+
+    // A cell of an IO device polled from a libmodbus unit: its register
+    // value reaches the mirror's indicator and its dashboard samples.
+    void ioCellFromLibmodbus()
+    {
+        FakeIoDevice fake(QStringLiteral("127.0.25.3"));
+        QVERIFY(fake.start());
+        fake.setHolding(1, 1, {42});
+        MirrorPair pair;
+        startPair(&pair);
+        const QJsonArray blocks{
+            IoTestDevice::datablock({"int16"}, {{"modbus-register", 1}, {"type", "holding-register"}})};
+        const QJsonObject json{{"name", "Rack"},       {"uuid", Utils::uuidToText(QUuid::createUuid())},
+                               {"ip", "127.0.25.3"},   {"port", fake.port()},
+                               {"protocol", "modbus"}, {"datablocks", blocks}};
+        IO *io = pair.backEnd()->items()->appendIo(IO::fromJson(json, false, pair.backEnd()->items()));
+        QVERIFY(io);
+        const QUuid cell = IoTestDevice::cells(*io).first();
+
+        Indicator *indicator = back(pair)->newIndicator(false);
+        Input *input = indicator->getInput();
+        input->setType(Input::TypeDigitalInput, false);
+        input->setId(Logic::TargetId{io->getUuid(), -1, cell, 0}, false);
+        input->setVariable(Input::State, false);
+        input->setActiveWhen(Input::Greater, false);
+        input->setValue(10, false);
+        verifyEqual(pair);
+        Indicator *mirrored = front(pair)->getIndicator(indicator->getUuid());
+        QVERIFY(mirrored);
+
+        QTRY_COMPARE_WITH_TIMEOUT(mirrored->getInputValue(), 42, 15000);
+        QVERIFY(mirrored->isActive());
+        fake.setHolding(1, 1, {0xFFF9});
+        QTRY_COMPARE_WITH_TIMEOUT(mirrored->getInputValue(), -7, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!mirrored->isActive(), 5000);
+        QVERIFY(mirrored->isDeactiveTriggered());
+        const DbvDataManager::Sample last = pair.mirror()->dataManager()->lastSample(indicator->getUuid());
+        QCOMPARE(qint32(quint32(last.value)), -7);
+        verifyEqual(pair);
     }
 
     // Indicators survive the show file; the logic module's switch-off
