@@ -1,5 +1,6 @@
 #include "show/showdata.h"
 
+#include "show/area.h"
 #include "core/measurementlog.h"
 #include "core/showsettings.h"
 #include "core/version.h"
@@ -23,7 +24,6 @@
 #include "motion/group.h"
 #include "motion/items.h"
 #include "motion/scenicobject.h"
-#include "show/area.h"
 
 #include <QDebug>
 #include <QHash>
