@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -327,11 +328,13 @@ private slots:
         back(pair)->newIndicator(false)->setEnableRemoteLogging(true, false);
         verifyEqual(pair);
 
-        const QJsonObject show = pair.backEnd()->toJson();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("indicators.kx");
+        QVERIFY(!pair.backEnd()->writeFile(path).isEmpty());
         ShowData loaded(ShowData::BackEnd, QUuid::createUuid());
-        loaded.fromJson(show);
+        QVERIFY(loaded.readFile(path, false));
         QCOMPARE(loaded.panelDisplay()->toJson(), back(pair)->toJson());
-        QCOMPARE(loaded.toJson().value("panel_display"), show.value("panel_display"));
+        QCOMPARE(loaded.panelDisplay()->getIndicators().first()->getUnitText(), QStringLiteral("bar"));
 
         PanelDisplay empty(Logic::Models(), 0, nullptr);
         empty.fromJson({{"other", QJsonArray{}}});
