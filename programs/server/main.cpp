@@ -11,6 +11,7 @@
 #include "app/programstart.h"
 #include "app/ui/brxcore.h"
 #include "app/unixsignalwatcher.h"
+#include "logic/indicatordatastore.h"
 
 #include <QApplication>
 #include <QLockFile>
@@ -76,6 +77,9 @@ BRXCore::Options optionsFromEnvironment()
 
 int main(int argc, char **argv)
 {
+    // No dashboards here: the show documents get no data manager and run no
+    // data-manager thread. Chosen before any show document exists.
+    IndicatorDataStore::setFactory(nullptr);
     ProgramStart::beforeApplication();
     QApplication app(argc, argv);
     ProgramStart::afterApplication();

@@ -109,7 +109,11 @@ void MeasurementLog::append(const MeasurementLog &other)
 {
     // A shared copy of the list, so appending a log to itself is safe.
     const QVector<Measurement> source = other.m_measurements;
-    m_measurements.reserve(m_measurements.size() + source.size());
+    // Grow geometrically: an exact reserve per call would copy the whole
+    // pending list at every append (the logger appends one at a time).
+    const int needed = m_measurements.size() + source.size();
+    if (needed > m_measurements.capacity())
+        m_measurements.reserve(qMax(needed, 2 * m_measurements.capacity()));
     for (const Measurement &m : source) {
         measurement(m.name).setTime(m.time);
         for (const auto &t : m.tags)

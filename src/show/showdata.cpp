@@ -10,8 +10,10 @@
 #include "cues/timecue.h"
 #include "cues/timeline.h"
 #include "cues/timerengine.h"
+#include "dashboard/dbvdatamanager.h"
 #include "dashboard/dbvproject.h"
 #include "io/io.h"
+#include "logic/indicatordatastore.h"
 #include "logic/keypad.h"
 #include "logic/logic.h"
 #include "logic/paneldisplay.h"
@@ -77,6 +79,9 @@ ShowData::ShowData(int clientMode, QUuid appId, QObject *parent) : QObject(paren
     models.timerEngine = m_timerEngine;
     models.pbHolder = m_pbHolder;
     m_rules = new Rules(models, m_clientMode, this);
+    // Every show document has the dashboards' data manager, unless the
+    // program chose none (the server program) before building any.
+    IndicatorDataStore::setDefaultFactory(&DbvDataManager::createStore);
     m_panelDisplay = new PanelDisplay(models, m_clientMode, this);
     m_keypad = new Keypad(models, m_clientMode, this);
     m_area = new Area(models, appId, m_clientMode, this);
@@ -163,6 +168,11 @@ ShowData::~ShowData()
     delete m_showSettings;
     m_showSettings = nullptr;
     m_dashboardProject.reset();
+}
+
+QSharedPointer<DbvDataManager> ShowData::dataManager() const
+{
+    return qSharedPointerDynamicCast<DbvDataManager>(m_panelDisplay->getDataManager());
 }
 
 void ShowData::processMessageFromRemote(const QString &command, const QJsonObject &data, const QString &user)

@@ -9,6 +9,7 @@
 #include <QUuid>
 
 class Area;
+class DbvDataManager;
 class DbvProject;
 class Engine;
 class Items;
@@ -74,6 +75,9 @@ public:
     // A new reference to the dashboard project, which lives until its last
     // holder lets go.
     QSharedPointer<DbvProject> dashboardProject() const { return m_dashboardProject; }
+    // A new reference to the dashboards' data manager of this show (the
+    // panel display's); null in a program without dashboards.
+    QSharedPointer<DbvDataManager> dataManager() const;
 
     // The command router. user is the name the sending client logged in
     // under (back end) or empty (mirror). Commands of the time module and of

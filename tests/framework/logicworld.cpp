@@ -1,5 +1,6 @@
 #include "framework/logicworld.h"
 
+#include "core/utils.h"
 #include "cues/pbholder.h"
 #include "cues/simplecue.h"
 #include "cues/timecue.h"
@@ -24,13 +25,19 @@ LogicWorld::~LogicWorld()
     delete simpleCue;
 }
 
-Logic::Models LogicWorld::models()
+Logic::Models LogicWorld::models() const
 {
     Logic::Models m;
-    m.items = &items;
+    m.items = const_cast<Items *>(&items);
     m.simpleCue = simpleCue;
     m.timeCue = timeCue;
     m.timerEngine = timer;
     m.pbHolder = pbHolder;
     return m;
+}
+
+QJsonObject deviceStatusGroup(double position, int level)
+{
+    return QJsonObject{{"position", position}, {"speed", 0.0},   {"accel", 0.0},
+                       {"weight", 0.0},        {"status", "OK"}, {"info", Utils::statusName(level)}};
 }

@@ -3,6 +3,8 @@
 #include "framework/cueworld.h"
 #include "logic/logic.h"
 
+#include <QJsonObject>
+
 class PBHolder;
 class SimpleCue;
 class TimeCue;
@@ -21,7 +23,7 @@ struct LogicWorld : CueWorld
     LogicWorld(const LogicWorld &) = delete;
     LogicWorld &operator=(const LogicWorld &) = delete;
 
-    Logic::Models models();
+    Logic::Models models() const;
 
     SimpleCue *simpleCue = nullptr;
     TimeCue *timeCue = nullptr;
@@ -29,3 +31,7 @@ struct LogicWorld : CueWorld
     PBHolder *pbHolder = nullptr;
     TimerEngine *timer = nullptr;
 };
+
+// The status group a device reports, as its mirror reads it (position in
+// mm, the status level by number).
+QJsonObject deviceStatusGroup(double position, int level);

@@ -1,5 +1,7 @@
 #include "framework/testenv.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QUdpSocket>
@@ -33,6 +35,18 @@ quint16 freeUdpPort(const QHostAddress &address)
     if (!socket.bind(address, 0))
         return 0;
     return socket.localPort();
+}
+
+QStringList threadNames(qint64 pid)
+{
+    const QString root = pid ? QStringLiteral("/proc/%1/task").arg(pid) : QStringLiteral("/proc/self/task");
+    QStringList names;
+    for (const QString &task : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(root + QLatin1Char('/') + task + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly))
+            names << QString::fromLocal8Bit(comm.readAll()).trimmed();
+    }
+    return names;
 }
 
 } // namespace TestEnv

@@ -21,4 +21,8 @@ quint16 freeUdpPort(const QHostAddress &address);
 // a remote-command signal caught, in order.
 QStringList commandsOf(const QSignalSpy &spy);
 
+// The names of a process's threads as the system lists them (15
+// characters at most); pid 0 is this process.
+QStringList threadNames(qint64 pid = 0);
+
 } // namespace TestEnv

@@ -1,0 +1,3 @@
+#include "dashboard/dataparameter.h"
+
+DataParameter::DataParameter() : m_uuid(QUuid::createUuid()) {}
