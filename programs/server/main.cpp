@@ -84,6 +84,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     ProgramStart::afterApplication();
 
+    // Before the lock file exists (whoever sees it may stop this process)
+    // and before the core: a SIGTERM during the start-up is kept and served
+    // once the event loop runs.
+    UnixSignalWatcher unixSignals;
     QLockFile lock(ProgramStart::tempFolder() + QLatin1String(ProgramStart::BackLockName));
     if (!lock.tryLock(100)) {
         // Without a display nobody could close a box: the text goes to the
@@ -92,9 +96,6 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    // Before the core: a SIGTERM during the start-up is kept and served once
-    // the event loop runs.
-    UnixSignalWatcher unixSignals;
     BRXCore core(optionsFromEnvironment(), nullptr);
     if (!core.isStarted()) {
         tell(QStringLiteral("The TARVEL Server back end did not start within %1 s.")
@@ -103,8 +104,7 @@ int main(int argc, char **argv)
         std::fflush(nullptr);
         ::_exit(1);
     }
-    QObject::connect(&core, &BRXCore::close, &app,
-                     [&app] { QTimer::singleShot(250, &app, &QCoreApplication::quit); });
+    core.quitApplicationOnClose(&app);
     QObject::connect(&unixSignals, &UnixSignalWatcher::requested, &core, &BRXCore::requestQuit);
     unixSignals.arm();
     app.exec();

@@ -14,16 +14,32 @@ namespace {
 
 const QString Net = QStringLiteral("KX-NET");
 
-// Released links whose thread may still run.
+// Released links not yet deleted. They all live in the main thread, so they
+// are deleted there: by their deleteLater once their thread has finished,
+// or by the application's clean-up below, whichever comes first.
 QMutex releasedMutex;
 QSet<IOModbus *> released; // guarded by releasedMutex
 
-void waitForReleasedLinks()
+// Runs in the main thread while the application object is destroyed: the
+// links still running are stopped, waited for and deleted before the
+// application's event dispatcher, network and other globals go. (Their
+// deleteLater would never be delivered now.)
+void deleteReleasedLinks()
 {
-    QMutexLocker locker(&releasedMutex);
-    for (IOModbus *link : qAsConst(released)) {
-        link->stopThread();
-        link->wait();
+    forever
+    {
+        QSet<IOModbus *> links;
+        {
+            QMutexLocker locker(&releasedMutex);
+            links.swap(released);
+        }
+        if (links.isEmpty())
+            return;
+        for (IOModbus *link : qAsConst(links)) {
+            link->stopThread();
+            link->wait();
+            delete link;
+        }
     }
 }
 
@@ -78,10 +94,22 @@ void IOModbus::release()
 {
     stopThread();
     setParent(nullptr);
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application) {
+        // No event loop will ever delete it: wait here (the loop ends within
+        // one socket wait slice).
+        wait();
+        delete this;
+        return;
+    }
+    // The owner's thread (often the core worker) may end before this
+    // thread does and would never deliver the deleteLater; the main thread
+    // outlives every link.
+    moveToThread(application->thread());
     {
         QMutexLocker locker(&releasedMutex);
         static const bool registered = [] {
-            qAddPostRoutine(waitForReleasedLinks);
+            qAddPostRoutine(deleteReleasedLinks);
             return true;
         }();
         Q_UNUSED(registered)

@@ -67,10 +67,11 @@ public:
     void setActive(bool active);
     // The loop ends soon: every socket wait is cut short.
     void stopThread();
-    // In place of deleting: stops the thread and lets go of the parent; the
-    // link deletes itself (in its owner's thread) once the thread has
-    // finished. Links still running when the application object is
-    // destroyed are waited for then.
+    // In place of deleting, in the owner's thread: stops the thread, lets go
+    // of the parent and hands the link to the main thread, which deletes it
+    // once the thread has finished. Links still there when the application
+    // object is destroyed are waited for and deleted then. The caller must
+    // not use the link afterwards.
     void release();
 
     // Registers (or 32-bit parameters under Control Techniques) a request of

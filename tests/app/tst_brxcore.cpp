@@ -3,12 +3,18 @@
 
 #include "app/appdata.h"
 #include "app/ui/brxcore.h"
+#include "app/ui/brxsettings.h"
 #include "app/ui/trayicon.h"
 #include "comms/serverbrx.h"
 #include "core/appproperties.h"
 #include "framework/testenv.h"
+#include "screenshot.h"
+#include "show/access.h"
 
+#include <QAction>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QTabWidget>
 
 namespace {
 // Every socket of the back end on free ports of one loopback address.
@@ -46,14 +52,49 @@ private slots:
             QVERIFY(!core.appData()->access()); // no front end in the server
             QTRY_VERIFY_WITH_TIMEOUT(core.showServer()->isListening(), 30000);
 
+            // The server's settings window: every back-end page, in order.
+            auto *settings = qobject_cast<BRXSettings *>(core.mainWindow()->centralWidget());
+            QVERIFY(settings);
+            QStringList titles;
+            for (int i = 0; i < settings->tabWidget()->count(); ++i)
+                titles << settings->tabWidget()->tabText(i);
+            QCOMPARE(titles,
+                     (QStringList{"App Properties", "User Access", "System Logs", "Art-Net (DMX)",
+                                  "PosiStageNet (PSN)", "Linear Timecode (LTC)", "Mosquitto Broker (MQTT)"}));
+            core.mainWindow()->resize(900, 750);
+            QVERIFY(saveScreenshot(core.mainWindow(), "server_settings_window"));
+
+            // The back-end access puts its messages in boxes of the GUI
+            // thread.
+            QString shown;
+            QTimer closer;
+            connect(&closer, &QTimer::timeout, [&shown] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    shown = box->text();
+                    box->accept();
+                }
+            });
+            closer.start(20);
+            core.appData()->serverAccess->showCannotChangeCurrentUserMessage();
+            closer.stop();
+            QCOMPARE(shown, QString("You cannot change current user data. Log in with another user."));
+
+            // The tray menu: restore and a balloon click show the window,
+            // quit closes the core and ends the program's event loop.
             core.mainWindow()->hide();
-            emit core.trayIcon()->trayRestore();
+            core.trayIcon()->restoreAction()->trigger();
             QVERIFY(core.mainWindow()->isVisible());
             core.mainWindow()->hide();
-            emit core.trayIcon()->trayMessageClicked();
+            emit core.trayIcon()->systemTrayIcon()->messageClicked();
             QVERIFY(core.mainWindow()->isVisible());
             QSignalSpy closing(&core, &BRXCore::close);
-            emit core.trayIcon()->trayQuit();
+            core.quitApplicationOnClose(qApp);
+            QTimer::singleShot(0, core.trayIcon()->quitAction(), &QAction::trigger);
+            QTimer bound; // a limit, not a pace
+            bound.setSingleShot(true);
+            connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+            bound.start(60000);
+            QCOMPARE(QCoreApplication::exec(), 0);
             QCOMPARE(closing.count(), 1);
 
             core.afterFinalBackup = [&order, &core](bool written) {

@@ -9,6 +9,9 @@
 #include "motion/items.h"
 
 #include <QPointer>
+#include <QThread>
+
+#include <memory>
 
 // End of life of back-end IO devices: removal never waits for the link.
 class IOLifecycleTest : public QObject
@@ -69,6 +72,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             std::all_of(links.begin(), links.end(), [](const QPointer<IOModbus> &l) { return l.isNull(); }),
             5000);
+    }
+
+    // A link released by a thread that ends at once (as the core worker
+    // does after it deleted the back end) is still deleted, in the main
+    // thread, once its own thread has finished.
+    void releasedByAnEndingThread()
+    {
+        BlackHoleListener hole(QStringLiteral("127.0.14.53"));
+        QVERIFY(hole.isValid());
+        QPointer<IOModbus> link;
+        std::unique_ptr<QThread> owner(QThread::create([&link, &hole] {
+            auto *created = new IOModbus(nullptr, hole.address(), hole.port(), 1, 20);
+            created->setActive(true);
+            link = created;
+            created->release(); // the owner ends without another event
+        }));
+        owner->start();
+        QVERIFY(owner->wait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(link.isNull(), 10000);
     }
 
     // The link's lines reach the show's internal log through the container.

@@ -4,6 +4,7 @@
 #include "app/programstart.h"
 #include "app/trackinghandler.h"
 #include "app/ui/brxsettings.h"
+#include "app/ui/messageboxaccessnotifier.h"
 #include "app/ui/trayicon.h"
 #include "comms/artdmxcommand.h"
 #include "comms/artnetserver.h"
@@ -24,10 +25,12 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QSplashScreen>
+#include <QTimer>
 
 BRXCore::BRXCore(QObject *parent) : BRXCore(Options(), parent) {}
 
-BRXCore::BRXCore(const Options &options, QObject *parent) : QThread(parent), m_options(options)
+BRXCore::BRXCore(const Options &options, QObject *parent)
+    : QThread(parent), m_options(options), m_accessNotifier(std::make_unique<MessageBoxAccessNotifier>())
 {
     QSplashScreen splash(
         QPixmap(QCoreApplication::applicationDirPath() + QStringLiteral("/images/splash.png")));
@@ -71,6 +74,7 @@ void BRXCore::buildServerWindow()
 
 BRXCore::~BRXCore()
 {
+    delete m_trayIcon;
     delete m_mainWindow;
     exit(0);
     while (isRunning())
@@ -80,6 +84,12 @@ BRXCore::~BRXCore()
     if (m_appProperties->debugConsole())
         QThread::msleep(5000);
     delete m_guiHolder; // the application settings, last
+}
+
+void BRXCore::quitApplicationOnClose(QCoreApplication *application)
+{
+    connect(this, &BRXCore::close, application,
+            [application] { QTimer::singleShot(QuitDelayMs, application, &QCoreApplication::quit); });
 }
 
 bool BRXCore::event(QEvent *event)
@@ -136,6 +146,9 @@ void BRXCore::startServer()
     AppProperties *settings = m_appProperties;
     m_broker = new MosquittoBroker(settings, m_workerHolder, m_options.broker);
     m_serverAccess = new Access(settings, false, m_workerHolder);
+    // The pages call the back-end access from the GUI thread; its messages
+    // are boxes there. The notifier outlives the access (see the header).
+    m_serverAccess->setNotifier(m_accessNotifier.get());
     m_serverShow = new ShowData(0, settings->appId(), m_workerHolder);
     m_logger = new Logger(m_serverShow, settings, m_workerHolder);
     Items *items = m_serverShow->items();
@@ -171,7 +184,7 @@ void BRXCore::startServer()
     });
 
     m_appData->init(m_mediaServer, m_serverAccess, m_logger, m_mediaClient, m_artNetServer, m_artDmxCommand,
-                    m_serverShow->timecodes() ? m_serverShow->timecodes()->reader() : nullptr, nullptr,
+                    m_serverShow->timecodes() ? m_serverShow->timecodes()->reader() : nullptr, m_broker,
                     nullptr);
     m_showServer->start();
 }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class Access;
 class AppData;
@@ -18,6 +19,8 @@ class ArtNetServer;
 class Logger;
 class MediaClient;
 class MediaServer;
+class MessageBoxAccessNotifier;
+class QCoreApplication;
 class ServerBRX;
 class ShowData;
 class TrackingHandler;
@@ -77,6 +80,11 @@ public:
     // show is deleted (tests watch the order).
     std::function<void(bool backupWritten)> afterFinalBackup;
 
+    // The program's end: close() quits the application's event loop
+    // QuitDelayMs later (the destructor then shuts the back end down).
+    static constexpr int QuitDelayMs = 250;
+    void quitApplicationOnClose(QCoreApplication *application);
+
 signals:
     void close();
 
@@ -97,8 +105,11 @@ private:
     AppProperties *m_appProperties = nullptr;
     AppData *m_appData = nullptr;
     QPointer<QMainWindow> m_mainWindow;
-    TrayIcon *m_trayIcon = nullptr;
+    TrayIcon *m_trayIcon = nullptr; // owned; its menu and icon go with the window
     bool m_started = false;
+    // Installed on the back-end access in the worker, used in the GUI thread
+    // (the only thread that shows boxes); deleted after the worker ended.
+    std::unique_ptr<MessageBoxAccessNotifier> m_accessNotifier;
 
     // Worker thread objects, parented to the worker holder.
     QObject *m_workerHolder = nullptr;

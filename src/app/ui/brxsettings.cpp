@@ -6,44 +6,59 @@
 #include "app/ui/logswidget.h"
 #include "comms/ui/artdmxcombowidget.h"
 #include "comms/ui/mediaserverwidget.h"
+#include "core/appproperties.h"
 #include "cues/ui/ltcreaderwidget.h"
 #include "logic/ui/mosquittobrokerwidget.h"
 
-// The server program's tabs, in this order: "App Properties", "User
-// Access", "System Logs", "Art-Net (DMX)", "PosiStageNet (PSN)", "Linear
-// Timecode (LTC)", "Mosquitto Broker (MQTT)". A page whose service the
-// application data does not hold is left out.
-BRXSettings::BRXSettings(AppData *appData, AppProperties *settings, QWidget *parent) : QTabWidget(parent)
+#include <QHBoxLayout>
+#include <QTabWidget>
+
+// One list in the all-in-one order; each program's set is the part of it
+// whose services its application data holds, so the three orders cannot
+// drift apart. A page is created with this window as parent and then bound.
+BRXSettings::BRXSettings(AppData *appData, AppProperties *appProperties, QWidget *parent)
+    : QWidget(parent), m_tabs(new QTabWidget(this))
 {
-    addTab(new AppPropertiesWidget(settings, this), tr("App Properties"));
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(m_tabs);
+
+    // Read once: switching the console on later changes no open window.
+    const bool consoleActive = appProperties && appProperties->consoleActive();
+
+    if (appProperties)
+        m_tabs->addTab(new AppPropertiesWidget(appProperties, this), tr("App Properties"));
+    // "KX-Desk" goes here when the console is active and the control desk's
+    // mapping page exists.
+    Q_UNUSED(consoleActive)
     if (appData->serverAccess) {
         auto *access = new AccessWidget(this);
         access->setAccess(appData->serverAccess);
-        addTab(access, tr("User Access"));
+        m_tabs->addTab(access, tr("User Access"));
     }
     if (appData->logger()) {
         auto *logs = new LogsWidget(this);
         logs->setLogger(appData->logger());
-        addTab(logs, tr("System Logs"));
+        m_tabs->addTab(logs, tr("System Logs"));
     }
     if (appData->artNetServer() && appData->artDmxCommand()) {
         auto *artNet = new ArtDMXComboWidget(this);
         artNet->setArtNet(appData->artNetServer(), appData->artDmxCommand());
-        addTab(artNet, tr("Art-Net (DMX)"));
+        m_tabs->addTab(artNet, tr("Art-Net (DMX)"));
     }
     if (appData->mediaServer()) {
         auto *tracking = new MediaServerWidget(this);
         tracking->setMediaServer(appData->mediaServer());
-        addTab(tracking, tr("PosiStageNet (PSN)"));
+        m_tabs->addTab(tracking, tr("PosiStageNet (PSN)"));
     }
+    // "Radio Settings" goes here with the intercom client.
     if (appData->ltcReader()) {
         auto *ltc = new LtcReaderWidget(this);
         ltc->setReader(appData->ltcReader());
-        addTab(ltc, tr("Linear Timecode (LTC)"));
+        m_tabs->addTab(ltc, tr("Linear Timecode (LTC)"));
     }
-    if (appData->mosquittoBroker()) {
+    if (appData->mosquittoBroker() && appProperties) {
         auto *broker = new MosquittoBrokerWidget(this);
-        broker->setBroker(appData->mosquittoBroker(), settings);
-        addTab(broker, tr("Mosquitto Broker (MQTT)"));
+        broker->setBroker(appData->mosquittoBroker(), appProperties);
+        m_tabs->addTab(broker, tr("Mosquitto Broker (MQTT)"));
     }
 }

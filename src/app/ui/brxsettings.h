@@ -1,18 +1,35 @@
 #pragma once
 
-#include <QTabWidget>
+#include <QWidget>
 
 class AppData;
 class AppProperties;
+class QTabWidget;
 
-// The settings window of the server program: one tab per back-end service.
-// The all-in-one and client tab sets join it with their programs.
+// The settings window's content: one tab per settings page, each page bound
+// once to the service it edits. Which pages it holds follows from the
+// services the application data carries:
+//   all-in-one  "App Properties", ("KX-Desk"), "User Access", "System Logs",
+//               "Art-Net (DMX)", "PosiStageNet (PSN)", ("Radio Settings"),
+//               "Linear Timecode (LTC)", "Mosquitto Broker (MQTT)"
+//   client      "App Properties", ("KX-Desk"), "PosiStageNet (PSN)",
+//               ("Radio Settings")
+//   server      "App Properties", "User Access", "System Logs",
+//               "Art-Net (DMX)", "PosiStageNet (PSN)",
+//               "Linear Timecode (LTC)", "Mosquitto Broker (MQTT)"
+// The control desk and intercom pages (in brackets) join at their places
+// with their services. Whether the console is active is read once, here.
 //
-// Thread: GUI thread; the services it shows live in the core worker and
-// are reached through their own thread-safe calls.
-class BRXSettings final : public QTabWidget
+// Thread: GUI thread; the back-end services the pages show live in the core
+// worker and are reached through their own thread-safe calls.
+class BRXSettings final : public QWidget
 {
     Q_OBJECT
 public:
-    BRXSettings(AppData *appData, AppProperties *settings, QWidget *parent = nullptr);
+    BRXSettings(AppData *appData, AppProperties *appProperties, QWidget *parent = nullptr);
+
+    QTabWidget *tabWidget() const { return m_tabs; }
+
+private:
+    QTabWidget *m_tabs = nullptr;
 };

@@ -1,25 +1,53 @@
 #pragma once
 
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
-class QMainWindow;
-class QMenu;
+class QAction;
+class QWidget;
 
-// The server program's icon in the system tray, with a menu to show the
-// window or quit. First form: the three signals and the menu; the status
-// messages join it with the settings pages.
-class TrayIcon final : public QSystemTrayIcon
+// The server program's icon in the system tray: a menu to show the window
+// or quit, and balloon messages.
+//
+// The menu and the system tray icon are children of the widget given to the
+// constructor and go with it; this object itself has no parent (its owner
+// deletes it). Without a system tray the icon stays hidden, balloons are
+// written to the debug output, and the signals still work.
+//
+// Thread: GUI thread only.
+class TrayIcon final : public QObject
 {
     Q_OBJECT
 public:
-    explicit TrayIcon(QMainWindow *window);
-    ~TrayIcon() override;
+    static constexpr const char *ImagePath = ":/images/KX_Se.png";
+
+    explicit TrayIcon(QWidget *parent);
+
+    // A balloon message through the tray icon (ms: how long it stays).
+    void showMessage(const QString &title, const QString &text,
+                     QSystemTrayIcon::MessageIcon icon = QSystemTrayIcon::Information, int ms = 10000);
+
+    // Null once the widget given to the constructor is gone.
+    QSystemTrayIcon *systemTrayIcon() const { return m_trayIcon; }
+    QMenu *menu() const { return m_menu; }
+    QAction *restoreAction() const { return m_restoreAction; }
+    QAction *quitAction() const { return m_quitAction; }
 
 signals:
     void trayMessageClicked();
-    void trayRestore();
     void trayQuit();
+    void trayRestore();
+
+public slots:
+    void messageClicked();
+    void restore();
+    void quit();
 
 private:
-    QMenu *m_menu = nullptr;
+    QPointer<QMenu> m_menu;
+    QPointer<QSystemTrayIcon> m_trayIcon;
+    QAction *m_restoreAction = nullptr; // children of this object
+    QAction *m_quitAction = nullptr;
 };
