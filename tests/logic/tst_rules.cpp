@@ -132,6 +132,7 @@ private slots:
         const QJsonObject announced = messagesToMirror(show).first().data;
         QCOMPARE(announced.value("input").toObject().value("type").toString(), QStringLiteral("not-set"));
         Action *copy = backRules(show)->getActions().last();
+        const QUuid copyUuid = copy->getUuid();
         QCOMPARE(copy->getName(), QStringLiteral("Action 2"));
         QCOMPARE(copy->getInput()->toJson(), source->getInput()->toJson());
         QCOMPARE(copy->getOutput()->toJson(), source->getOutput()->toJson());
@@ -142,7 +143,7 @@ private slots:
         frontRules(show)->removeAction(frontRules(show)->getActions().last(), true);
         QTRY_COMPARE_WITH_TIMEOUT(frontRules(show)->getActions().size(), 1, 5000);
         QCOMPARE(removed.count(), 1);
-        QCOMPARE(removed.at(0).at(0).toUuid(), copy->getUuid());
+        QCOMPARE(removed.at(0).at(0).toUuid(), copyUuid);
         QCOMPARE(backRules(show)->newAction(false)->getName(), QStringLiteral("Action 2"));
         QTRY_VERIFY_WITH_TIMEOUT(show.rulesEqual(), 5000);
     }
