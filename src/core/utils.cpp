@@ -220,11 +220,13 @@ QString Utils::nextMemberName(const QString *lastName, const QString &word, cons
     const QStringList parts = lastName->split(QLatin1Char(' '));
     if (parts.size() != 2)
         return first;
+    // 64 bits, so that numbers past the int range count on; the one number
+    // that has no successor counts as no number.
     bool ok = false;
-    const int n = parts.at(1).toInt(&ok, 10);
-    if (!ok)
+    const qlonglong n = parts.at(1).toLongLong(&ok, 10);
+    if (!ok || n == std::numeric_limits<qlonglong>::max())
         return otherText;
-    return word + QLatin1Char(' ') + QString::number(qint64(n) + 1);
+    return word + QLatin1Char(' ') + QString::number(n + 1);
 }
 
 // --- Units -----------------------------------------------------------------

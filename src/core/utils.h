@@ -145,8 +145,9 @@ public:
     static QString capitalise(const QString &text);
     // The name of a new member of a container after its last member's name
     // (null for an empty container): "<word> n+1" after exactly two
-    // blank-separated words whose second is the decimal integer n,
-    // `otherText` after two other words, "<word> 1" in every other case.
+    // blank-separated words whose second is the decimal 64-bit integer n
+    // (below its maximum), `otherText` after two other words, "<word> 1" in
+    // every other case. The first word is not compared.
     static QString nextMemberName(const QString *lastName, const QString &word, const QString &otherText);
 
     // --- Units ------------------------------------------------------------

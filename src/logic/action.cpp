@@ -11,7 +11,6 @@
 
 namespace {
 const char *const Prefix = "Action:";
-const QString TimeFormat = QStringLiteral("HH:mm:ss");
 const QString CommandPrefix = QStringLiteral("action-");
 
 // The flat keys present in json, renamed (flat, nested) to a part's own keys.
@@ -42,11 +41,10 @@ int Action::armingDelay()
 
 Action::Action(QObject *parent, const QString &name, Logic::Models models, int mode, const QString &uuidText)
     : QObject(parent), m_uuid(uuidText.isEmpty() ? QUuid::createUuid() : Utils::textToUuid(uuidText)),
-      m_uuidText(Utils::uuidToText(m_uuid)), m_name(name), m_mode(mode)
+      m_uuidText(Utils::uuidToText(m_uuid)), m_name(name), m_mode(mode), m_status(m_uuidText)
 {
     m_input = new Input(models, m_uuid, this);
     m_output = new Output(models, m_uuid, this);
-    updateStatusObject();
 
     connect(m_input, &Input::clientRemoteCommand, this, &Action::receiveCommandForClient);
     connect(m_input, &Input::serverRemoteCommand, this, &Action::receiveCommandForServer);
@@ -65,7 +63,7 @@ Action::Action(QObject *parent, const QString &name, Logic::Models models, int m
     m_armingTimer.start();
     connect(m_input, &Input::settingsChanged, this, &Action::createConnection);
     connect(m_input, &Input::toggle, this, &Action::inputToggle);
-    connect(this, &Action::statusUpdate, this, [this] { m_statusChanged = true; });
+    connect(this, &Action::statusUpdate, this, [this] { m_status.raiseChanged(); });
 }
 
 Action::~Action() = default;
@@ -151,75 +149,15 @@ void Action::copySettings(const Action *source)
     m_output->copySettings(source->m_output);
 }
 
-QString Action::timeToText(const QTime &time)
-{
-    return time.isNull() ? QString() : time.toString(TimeFormat);
-}
-
-bool Action::timeFromText(const QString &text, QTime *time)
-{
-    if (text.isEmpty()) {
-        *time = QTime();
-        return true;
-    }
-    const QTime read = QTime::fromString(text, TimeFormat);
-    if (!read.isValid())
-        return false;
-    *time = read;
-    return true;
-}
-
 QJsonObject Action::statusToJson(bool full)
 {
-    if (m_statusChanged) {
-        if (!full)
-            m_statusChanged = false;
-    } else if (!full) {
-        return QJsonObject();
-    }
-    return m_statusObject;
-}
-
-void Action::updateStatusObject()
-{
-    m_statusObject = QJsonObject{{QStringLiteral("uuid"), m_uuidText},
-                                 {QStringLiteral("is-active"), m_isActive},
-                                 {QStringLiteral("active-triggered"), m_activeTriggered},
-                                 {QStringLiteral("active-time"), timeToText(m_activeTime)},
-                                 {QStringLiteral("deactive-triggered"), m_deactiveTriggered},
-                                 {QStringLiteral("deactive-time"), timeToText(m_deactiveTime)}};
+    return m_status.toJson(full);
 }
 
 void Action::statusFromJson(const QJsonObject &status)
 {
-    bool changed = false;
-    const QJsonValue active = status.value(QStringLiteral("is-active"));
-    if (active.isBool())
-        Utils::setIfChanged(active.toBool(), m_isActive, changed);
-
-    // A triggered flag and its time are taken together.
-    const auto takePair = [&](const char *flagKey, const char *timeKey, bool &flag, QTime &time) {
-        const QJsonValue f = status.value(QLatin1String(flagKey));
-        const QJsonValue t = status.value(QLatin1String(timeKey));
-        if (!f.isBool() || !t.isString())
-            return;
-        QTime read;
-        if (!timeFromText(t.toString(), &read)) {
-            qWarning() << Prefix << m_name << "ignores" << timeKey << t.toString() << "(not a time of day)";
-            return;
-        }
-        Utils::setIfChanged(f.toBool(), flag, changed);
-        if (read != time) {
-            time = read;
-            changed = true;
-        }
-    };
-    takePair("active-triggered", "active-time", m_activeTriggered, m_activeTime);
-    takePair("deactive-triggered", "deactive-time", m_deactiveTriggered, m_deactiveTime);
-    if (!changed)
-        return;
-    updateStatusObject();
-    emit statusUpdate(this);
+    if (m_status.fromJson(status, Prefix, m_name))
+        emit statusUpdate(this);
 }
 
 void Action::processMessageFromRemote(QString command, QJsonObject dataObject)
@@ -267,20 +205,9 @@ void Action::inputToggle(bool active)
 {
     if (!m_armed || m_retired)
         return;
-    if (active) {
-        if (!m_output->on())
-            return;
-        m_activeTriggered = true;
-        m_activeTime = QTime::currentTime();
-        m_isActive = true;
-    } else {
-        if (!m_output->off())
-            return;
-        m_deactiveTriggered = true;
-        m_deactiveTime = QTime::currentTime();
-        m_isActive = false;
-    }
-    updateStatusObject();
+    if (!(active ? m_output->on() : m_output->off()))
+        return;
+    m_status.recordSwitch(active);
     emit statusUpdate(this);
 }
 

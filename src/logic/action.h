@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logic/logic.h"
+#include "logic/switchstatus.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -63,11 +64,11 @@ public:
     // The effect's description, then " when the " and the condition's.
     QString getDescription() const;
 
-    bool isActive() const { return m_isActive; }
-    bool isActiveTriggered() const { return m_activeTriggered; }
-    QTime getActiveTime() const { return m_activeTime; }
-    bool isDeactiveTriggered() const { return m_deactiveTriggered; }
-    QTime getDeactiveTime() const { return m_deactiveTime; }
+    bool isActive() const { return m_status.isActive(); }
+    bool isActiveTriggered() const { return m_status.isActiveTriggered(); }
+    QTime getActiveTime() const { return m_status.getActiveTime(); }
+    bool isDeactiveTriggered() const { return m_status.isDeactiveTriggered(); }
+    QTime getDeactiveTime() const { return m_status.getDeactiveTime(); }
 
     // remote true: only emits clientRemoteCommand; false: applies, emits
     // settingsChanged and then serverRemoteCommand "action-set-name".
@@ -84,17 +85,20 @@ public:
     // Mirror: takes the status fields that are present with the right type;
     // a time pair whose text is not a time of day is refused whole.
     void statusFromJson(const QJsonObject &status);
-    bool statusChanged() const { return m_statusChanged; }
+    bool statusChanged() const { return m_status.changed(); }
 
     // Detaches a removed action before its deferred deletion: it no longer
     // arms, switches or relays anything. Called by the container.
     void retire();
 
     // Text form of a time of day in the status; null gives "".
-    static QString timeToText(const QTime &time);
+    static QString timeToText(const QTime &time) { return SwitchStatus::timeToText(time); }
     // Inverse; "" gives a null time; false for any other text that is no
     // time of day.
-    static bool timeFromText(const QString &text, QTime *time);
+    static bool timeFromText(const QString &text, QTime *time)
+    {
+        return SwitchStatus::timeFromText(text, time);
+    }
 
 signals:
     void statusUpdate(Action *action);
@@ -120,10 +124,6 @@ public slots:
 private:
     static std::atomic_int s_armingDelay;
 
-    // Rebuilds m_statusObject from the status fields; called at every
-    // change of them, so that a delta only shares the object.
-    void updateStatusObject();
-
     QUuid m_uuid;
     QString m_uuidText; // Base64 text of m_uuid, made once
     QString m_name;
@@ -133,12 +133,7 @@ private:
     QTimer m_armingTimer;       // back end only
     bool m_armed = false;
     bool m_retired = false;
-
-    bool m_isActive = false;
-    bool m_activeTriggered = false;
-    QTime m_activeTime;
-    bool m_deactiveTriggered = false;
-    QTime m_deactiveTime;
-    QJsonObject m_statusObject;   // the status fields as statusToJson writes them
-    bool m_statusChanged = false; // back end: raised by statusUpdate, lowered by the delta
+    // Back end: its changed flag is raised by statusUpdate, lowered by the
+    // delta.
+    SwitchStatus m_status;
 };

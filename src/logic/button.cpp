@@ -12,26 +12,15 @@ namespace {
 const char *const Prefix = "Button:";
 const QString CommandPrefix = QStringLiteral("button-");
 
-// A time of day as "HH:mm:ss" (no milliseconds); a null time as "".
-QString timeText(const QTime &time)
-{
-    return time.isNull() ? QString() : time.toString(Qt::TextDate);
-}
-
-QTime timeFromText(const QString &text)
-{
-    return text.isEmpty() ? QTime() : QTime::fromString(text, Qt::TextDate);
-}
-
 } // namespace
 
 Button::Button(QObject *parent, const QString &name, Logic::Models models, int mode, const QString &uuidText)
     : QObject(parent), m_uuid(uuidText.isEmpty() ? QUuid::createUuid() : Utils::textToUuid(uuidText)),
-      m_mode(mode), m_name(name), m_displayName(name)
+      m_mode(mode), m_status(Utils::uuidToText(m_uuid)), m_name(name), m_displayName(name)
 {
     m_output = new Output(models, m_uuid, this);
     if (m_mode == 0)
-        connect(this, &Button::statusUpdate, this, [this]() { m_statusChanged = true; });
+        connect(this, &Button::statusUpdate, this, [this]() { m_status.raiseChanged(); });
     connect(m_output, &Output::clientRemoteCommand, this, &Button::receiveCommandForClient);
     connect(m_output, &Output::serverRemoteCommand, this, &Button::receiveCommandForServer);
     connect(m_output, &Output::settingsChanged, this, &Button::receiveSettingsChanged);
@@ -51,18 +40,13 @@ Button *Button::fromJson(const QJsonObject &json, Logic::Models models, int mode
         return nullptr;
     }
     auto *button = new Button(parent, name.toString(), models, mode, uuid.toString());
-    const QJsonValue displayName = json.value(QStringLiteral("display-name"));
-    if (displayName.isString())
-        button->setDisplayName(displayName.toString(), false);
-    const QJsonValue hotkey = json.value(QStringLiteral("hotkey"));
-    if (hotkey.isString())
-        button->setHotkey(hotkey.toString(), false);
-    const QJsonValue enableName = json.value(QStringLiteral("enable-name"));
-    if (enableName.isBool())
-        button->setEnableName(enableName.toBool(), false);
-    const QJsonValue enableDisplay = json.value(QStringLiteral("enable-display"));
-    if (enableDisplay.isBool())
-        button->setEnableDisplayName(enableDisplay.toBool(), false);
+    static const Logic::Setting<Button> settings[] = {
+        {"display-name", &Button::setDisplayName},
+        {"hotkey", &Button::setHotkey},
+        {"enable-name", nullptr, &Button::setEnableName},
+        {"enable-display", nullptr, &Button::setEnableDisplayName}};
+    for (const Logic::Setting<Button> &setting : settings)
+        Logic::applySetting(button, setting, json);
     const QJsonValue output = json.value(QStringLiteral("output"));
     if (output.isObject())
         button->m_output->fromJson(output.toObject());
@@ -109,17 +93,6 @@ QString Button::getDescription() const
     return m_output->getDescription().replace(QStringLiteral("  "), QStringLiteral(" "));
 }
 
-void Button::send(bool remote, const QString &command, const QString &key, const QJsonValue &value)
-{
-    const QJsonObject data = Logic::commandData(m_uuid, key, value);
-    if (remote) {
-        emit clientRemoteCommand(command, data);
-        return;
-    }
-    emit settingsChanged(this);
-    emit serverRemoteCommand(command, data);
-}
-
 void Button::setName(const QString &name, bool remote)
 {
     if (!remote) {
@@ -127,35 +100,39 @@ void Button::setName(const QString &name, bool remote)
         if (m_displayName.isEmpty())
             setDisplayName(name, false);
     }
-    send(remote, QStringLiteral("button-set-name"), QStringLiteral("name"), name);
+    Logic::announceSetting(this, remote, QStringLiteral("button-set-name"), QStringLiteral("name"), name);
 }
 
 void Button::setEnableName(bool enable, bool remote)
 {
     if (!remote)
         m_enableName = enable;
-    send(remote, QStringLiteral("button-enable-name"), QStringLiteral("enable"), enable);
+    Logic::announceSetting(this, remote, QStringLiteral("button-enable-name"), QStringLiteral("enable"),
+                           enable);
 }
 
 void Button::setDisplayName(const QString &displayName, bool remote)
 {
     if (!remote)
         m_displayName = displayName;
-    send(remote, QStringLiteral("button-set-display-name"), QStringLiteral("display-name"), displayName);
+    Logic::announceSetting(this, remote, QStringLiteral("button-set-display-name"),
+                           QStringLiteral("display-name"), displayName);
 }
 
 void Button::setEnableDisplayName(bool enable, bool remote)
 {
     if (!remote)
         m_enableDisplay = enable;
-    send(remote, QStringLiteral("button-enable-display-name"), QStringLiteral("enable"), enable);
+    Logic::announceSetting(this, remote, QStringLiteral("button-enable-display-name"),
+                           QStringLiteral("enable"), enable);
 }
 
 void Button::setHotkey(const QString &hotkey, bool remote)
 {
     if (!remote)
         m_hotkey = hotkey;
-    send(remote, QStringLiteral("button-set-hotkey"), QStringLiteral("hotkey"), hotkey);
+    Logic::announceSetting(this, remote, QStringLiteral("button-set-hotkey"), QStringLiteral("hotkey"),
+                           hotkey);
 }
 
 void Button::copySettings(const Button *other)
@@ -179,46 +156,12 @@ QJsonObject Button::toJson() const
 
 QJsonObject Button::statusToJson(bool full)
 {
-    if (!full) {
-        if (!m_statusChanged)
-            return QJsonObject();
-        m_statusChanged = false;
-    }
-    return QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
-                       {QStringLiteral("is-active"), m_isActive},
-                       {QStringLiteral("active-triggered"), m_activeTriggered},
-                       {QStringLiteral("active-time"), timeText(m_activeTime)},
-                       {QStringLiteral("deactive-triggered"), m_deactiveTriggered},
-                       {QStringLiteral("deactive-time"), timeText(m_deactiveTime)}};
+    return m_status.toJson(full);
 }
 
 void Button::statusFromJson(const QJsonObject &json)
 {
-    bool changed = false;
-    const QJsonValue isActive = json.value(QStringLiteral("is-active"));
-    if (isActive.isBool() && isActive.toBool() != m_isActive) {
-        m_isActive = isActive.toBool();
-        changed = true;
-    }
-    // A flag and its time are taken together or not at all.
-    const auto takePair = [&](const char *flagKey, const char *timeKey, bool *flag, QTime *time) {
-        const QJsonValue flagValue = json.value(QLatin1String(flagKey));
-        const QJsonValue timeValue = json.value(QLatin1String(timeKey));
-        if (!flagValue.isBool() || !timeValue.isString())
-            return;
-        const QTime readTime = timeFromText(timeValue.toString());
-        if (flagValue.toBool() != *flag) {
-            *flag = flagValue.toBool();
-            changed = true;
-        }
-        if (readTime != *time) {
-            *time = readTime;
-            changed = true;
-        }
-    };
-    takePair("active-triggered", "active-time", &m_activeTriggered, &m_activeTime);
-    takePair("deactive-triggered", "deactive-time", &m_deactiveTriggered, &m_deactiveTime);
-    if (changed)
+    if (m_status.fromJson(json, Prefix, m_name))
         emit statusUpdate(this);
 }
 
@@ -236,48 +179,26 @@ void Button::toggle(bool active, bool remote)
         qWarning() << Prefix << "a mirror does not execute" << m_name << "- toggle ignored";
         return;
     }
-    if (active) {
-        if (!m_output->on())
-            return;
-        m_activeTriggered = true;
-        m_activeTime = QTime::currentTime();
-        m_isActive = true;
-    } else {
-        if (!m_output->off())
-            return;
-        m_deactiveTriggered = true;
-        m_deactiveTime = QTime::currentTime();
-        m_isActive = false;
-    }
+    if (!(active ? m_output->on() : m_output->off()))
+        return;
+    m_status.recordSwitch(active);
     emit statusUpdate(this);
 }
 
 void Button::processMessageFromRemote(QString command, QJsonObject dataObject)
 {
-    const auto value = [&dataObject](const char *key) { return dataObject.value(QLatin1String(key)); };
-    if (command == QLatin1String("button-set-name")) {
-        if (value("name").isString())
-            setName(value("name").toString(), false);
-    } else if (command == QLatin1String("button-enable-name")) {
-        if (value("enable").isBool())
-            setEnableName(value("enable").toBool(), false);
-    } else if (command == QLatin1String("button-set-display-name")) {
-        if (value("display-name").isString())
-            setDisplayName(value("display-name").toString(), false);
-    } else if (command == QLatin1String("button-enable-display-name")) {
-        if (value("enable").isBool())
-            setEnableDisplayName(value("enable").toBool(), false);
-    } else if (command == QLatin1String("button-set-hotkey")) {
-        if (value("hotkey").isString())
-            setHotkey(value("hotkey").toString(), false);
-    } else if (command == QLatin1String("button-toggle")) {
-        if (value("active").isBool())
-            toggle(value("active").toBool(), false);
-    } else {
-        const QStringList parts = command.split(QLatin1Char('-'));
-        if (parts.size() >= 2 && parts.at(1) == QLatin1String("output") && command.startsWith(CommandPrefix))
-            m_output->processMessageFromRemote(command.mid(CommandPrefix.size()), dataObject);
-    }
+    static const Logic::SettingCommand<Button> commands[] = {
+        {"button-set-name", {"name", &Button::setName}},
+        {"button-enable-name", {"enable", nullptr, &Button::setEnableName}},
+        {"button-set-display-name", {"display-name", &Button::setDisplayName}},
+        {"button-enable-display-name", {"enable", nullptr, &Button::setEnableDisplayName}},
+        {"button-set-hotkey", {"hotkey", &Button::setHotkey}},
+        {"button-toggle", {"active", nullptr, &Button::toggle}}};
+    if (Logic::applySettingCommand(this, commands, command, dataObject))
+        return;
+    const QStringList parts = command.split(QLatin1Char('-'));
+    if (parts.size() >= 2 && parts.at(1) == QLatin1String("output") && command.startsWith(CommandPrefix))
+        m_output->processMessageFromRemote(command.mid(CommandPrefix.size()), dataObject);
 }
 
 void Button::receiveSettingsChanged()

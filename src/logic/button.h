@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logic/logic.h"
+#include "logic/switchstatus.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -54,11 +55,11 @@ public:
     QString getHotkey() const { return m_hotkey; }
     bool getEnableName() const { return m_enableName; }
     bool getEnableDisplayName() const { return m_enableDisplay; }
-    bool isActive() const { return m_isActive; }
-    bool isActiveTriggered() const { return m_activeTriggered; }
-    QTime getActiveTime() const { return m_activeTime; }
-    bool isDeactiveTriggered() const { return m_deactiveTriggered; }
-    QTime getDeactiveTime() const { return m_deactiveTime; }
+    bool isActive() const { return m_status.isActive(); }
+    bool isActiveTriggered() const { return m_status.isActiveTriggered(); }
+    QTime getActiveTime() const { return m_status.getActiveTime(); }
+    bool isDeactiveTriggered() const { return m_status.isDeactiveTriggered(); }
+    QTime getDeactiveTime() const { return m_status.getDeactiveTime(); }
 
     // The name when enable name is set, else the automatic name (the name
     // while that is empty).
@@ -90,7 +91,8 @@ public:
     // The six status keys, or {} when full is false and nothing changed
     // since the last changed-only call (which lowers the flag).
     QJsonObject statusToJson(bool full);
-    // Mirror: takes the status the back end sent; times to the second.
+    // Mirror: takes the status the back end sent; times to the second. A
+    // flag and time pair whose text is not a time of day is refused whole.
     void statusFromJson(const QJsonObject &json);
 
 signals:
@@ -115,19 +117,12 @@ public slots:
     void processLog(QString from, QString to, QString data);
 
 private:
-    void send(bool remote, const QString &command, const QString &key, const QJsonValue &value);
-
-    // Status: changed only by executed switches (back end) or status
-    // objects (mirror); never stored in the show file.
-    QTime m_activeTime;
-    bool m_activeTriggered = false;
-    QTime m_deactiveTime;
-    bool m_deactiveTriggered = false;
-    bool m_isActive = false;
-
     QUuid m_uuid;
     const int m_mode;
-    bool m_statusChanged = false; // back end: raised by statusUpdate, lowered by a delta
+    // Changed only by executed switches (back end) or status objects
+    // (mirror); never stored in the show file. Back end: its changed flag is
+    // raised by statusUpdate, lowered by a delta.
+    SwitchStatus m_status;
     QString m_name;
     QString m_automaticName;
     Output *m_output = nullptr; // child; lives and dies with the button

@@ -64,24 +64,16 @@ Indicator *Indicator::fromJson(const QJsonObject &json, Logic::Models models, in
         return nullptr;
     }
     auto *indicator = new Indicator(parent, name.toString(), models, mode, dataManager, uuid.toString());
-    const auto text = [&json](const char *key, void (Indicator::*set)(const QString &, bool),
-                              Indicator *target) {
-        const QJsonValue v = json.value(QLatin1String(key));
-        if (v.isString())
-            (target->*set)(v.toString(), false);
-    };
-    const auto flag = [&json](const char *key, void (Indicator::*set)(bool, bool), Indicator *target) {
-        const QJsonValue v = json.value(QLatin1String(key));
-        if (v.isBool())
-            (target->*set)(v.toBool(), false);
-    };
-    text("display-name", &Indicator::setDisplayName, indicator);
-    text("unit", &Indicator::setUnit, indicator);
-    flag("enable-name", &Indicator::setEnableName, indicator);
-    flag("enable-display", &Indicator::setEnableDisplayName, indicator);
-    flag("enable-unit", &Indicator::setEnableUnit, indicator);
-    flag("enable-r-log", &Indicator::setEnableRemoteLogging, indicator);
-    flag("enable-c-log", &Indicator::setEnableCustomCloudLogging, indicator);
+    static const Logic::Setting<Indicator> settings[] = {
+        {"display-name", &Indicator::setDisplayName},
+        {"unit", &Indicator::setUnit},
+        {"enable-name", nullptr, &Indicator::setEnableName},
+        {"enable-display", nullptr, &Indicator::setEnableDisplayName},
+        {"enable-unit", nullptr, &Indicator::setEnableUnit},
+        {"enable-r-log", nullptr, &Indicator::setEnableRemoteLogging},
+        {"enable-c-log", nullptr, &Indicator::setEnableCustomCloudLogging}};
+    for (const Logic::Setting<Indicator> &setting : settings)
+        Logic::applySetting(indicator, setting, json);
     const QJsonValue interval = json.value(QStringLiteral("log-interval"));
     int ms = 0;
     if (interval.isDouble() && Logic::numberToInt(interval.toDouble(), &ms, Prefix))
@@ -148,17 +140,6 @@ QString Indicator::getDescription() const
 
 // --- setters ----------------------------------------------------------------
 
-void Indicator::announce(bool remote, const QString &command, const QString &key, const QJsonValue &value)
-{
-    const QJsonObject data = Logic::commandData(m_uuid, key, value);
-    if (remote) {
-        emit clientRemoteCommand(command, data);
-        return;
-    }
-    emit settingsChanged(this);
-    emit serverRemoteCommand(command, data);
-}
-
 void Indicator::setName(const QString &name, bool remote)
 {
     if (!remote) {
@@ -166,14 +147,15 @@ void Indicator::setName(const QString &name, bool remote)
         if (m_displayName.isEmpty())
             setDisplayName(name, false);
     }
-    announce(remote, QStringLiteral("indicator-set-name"), QStringLiteral("name"), name);
+    Logic::announceSetting(this, remote, QStringLiteral("indicator-set-name"), QStringLiteral("name"), name);
 }
 
 void Indicator::setEnableName(bool enable, bool remote)
 {
     if (!remote)
         m_enableName = enable;
-    announce(remote, QStringLiteral("indicator-enable-name"), QStringLiteral("enable"), enable);
+    Logic::announceSetting(this, remote, QStringLiteral("indicator-enable-name"), QStringLiteral("enable"),
+                           enable);
 }
 
 void Indicator::setDisplayName(const QString &displayName, bool remote)
@@ -182,8 +164,8 @@ void Indicator::setDisplayName(const QString &displayName, bool remote)
         m_displayName = displayName;
         updateDataParameter();
     }
-    announce(remote, QStringLiteral("indicator-set-display-name"), QStringLiteral("display-name"),
-             displayName);
+    Logic::announceSetting(this, remote, QStringLiteral("indicator-set-display-name"),
+                           QStringLiteral("display-name"), displayName);
 }
 
 void Indicator::setEnableDisplayName(bool enable, bool remote)
@@ -192,7 +174,8 @@ void Indicator::setEnableDisplayName(bool enable, bool remote)
         m_enableDisplay = enable;
         updateDataParameter();
     }
-    announce(remote, QStringLiteral("indicator-enable-display-name"), QStringLiteral("enable"), enable);
+    Logic::announceSetting(this, remote, QStringLiteral("indicator-enable-display-name"),
+                           QStringLiteral("enable"), enable);
 }
 
 void Indicator::setUnit(const QString &unit, bool remote)
@@ -201,7 +184,7 @@ void Indicator::setUnit(const QString &unit, bool remote)
         m_unit = unit;
         updateDataParameter();
     }
-    announce(remote, QStringLiteral("indicator-set-unit"), QStringLiteral("unit"), unit);
+    Logic::announceSetting(this, remote, QStringLiteral("indicator-set-unit"), QStringLiteral("unit"), unit);
 }
 
 void Indicator::setEnableUnit(bool enable, bool remote)
@@ -210,22 +193,24 @@ void Indicator::setEnableUnit(bool enable, bool remote)
         m_enableUnit = enable;
         updateDataParameter();
     }
-    announce(remote, QStringLiteral("indicator-enable-unit"), QStringLiteral("enable"), enable);
+    Logic::announceSetting(this, remote, QStringLiteral("indicator-enable-unit"), QStringLiteral("enable"),
+                           enable);
 }
 
 void Indicator::setEnableRemoteLogging(bool enable, bool remote)
 {
     if (!remote)
         m_remoteLogging = enable;
-    announce(remote, QStringLiteral("indicator-enable-remote-logging"), QStringLiteral("enable"), enable);
+    Logic::announceSetting(this, remote, QStringLiteral("indicator-enable-remote-logging"),
+                           QStringLiteral("enable"), enable);
 }
 
 void Indicator::setEnableCustomCloudLogging(bool enable, bool remote)
 {
     if (!remote)
         m_cloudLogging = enable;
-    announce(remote, QStringLiteral("indicator-enable-custom-cloud-logging"), QStringLiteral("enable"),
-             enable);
+    Logic::announceSetting(this, remote, QStringLiteral("indicator-enable-custom-cloud-logging"),
+                           QStringLiteral("enable"), enable);
 }
 
 void Indicator::setLoggingInterval(int interval, bool remote)
@@ -242,49 +227,26 @@ void Indicator::setLoggingInterval(int interval, bool remote)
         if (m_logTimer)
             m_logTimer->start(m_loggingInterval);
     }
-    announce(remote, QStringLiteral("indicator-set-logging-interval"), QStringLiteral("interval"), interval);
+    Logic::announceSetting(this, remote, QStringLiteral("indicator-set-logging-interval"),
+                           QStringLiteral("interval"), interval);
 }
 
 // --- commands ---------------------------------------------------------------
 
 void Indicator::processMessageFromRemote(QString command, QJsonObject dataObject)
 {
-    using TextSetter = void (Indicator::*)(const QString &, bool);
-    using FlagSetter = void (Indicator::*)(bool, bool);
-    static const struct
-    {
-        const char *command;
-        const char *key;
-        TextSetter set;
-    } texts[] = {{"indicator-set-name", "name", &Indicator::setName},
-                 {"indicator-set-display-name", "display-name", &Indicator::setDisplayName},
-                 {"indicator-set-unit", "unit", &Indicator::setUnit}};
-    static const struct
-    {
-        const char *command;
-        FlagSetter set;
-    } flags[] = {{"indicator-enable-name", &Indicator::setEnableName},
-                 {"indicator-enable-display-name", &Indicator::setEnableDisplayName},
-                 {"indicator-enable-unit", &Indicator::setEnableUnit},
-                 {"indicator-enable-remote-logging", &Indicator::setEnableRemoteLogging},
-                 {"indicator-enable-custom-cloud-logging", &Indicator::setEnableCustomCloudLogging}};
-
-    for (const auto &entry : texts) {
-        if (command == QLatin1String(entry.command)) {
-            const QJsonValue v = dataObject.value(QLatin1String(entry.key));
-            if (v.isString())
-                (this->*entry.set)(v.toString(), false);
-            return;
-        }
-    }
-    for (const auto &entry : flags) {
-        if (command == QLatin1String(entry.command)) {
-            const QJsonValue v = dataObject.value(QStringLiteral("enable"));
-            if (v.isBool())
-                (this->*entry.set)(v.toBool(), false);
-            return;
-        }
-    }
+    static const Logic::SettingCommand<Indicator> commands[] = {
+        {"indicator-set-name", {"name", &Indicator::setName}},
+        {"indicator-set-display-name", {"display-name", &Indicator::setDisplayName}},
+        {"indicator-set-unit", {"unit", &Indicator::setUnit}},
+        {"indicator-enable-name", {"enable", nullptr, &Indicator::setEnableName}},
+        {"indicator-enable-display-name", {"enable", nullptr, &Indicator::setEnableDisplayName}},
+        {"indicator-enable-unit", {"enable", nullptr, &Indicator::setEnableUnit}},
+        {"indicator-enable-remote-logging", {"enable", nullptr, &Indicator::setEnableRemoteLogging}},
+        {"indicator-enable-custom-cloud-logging",
+         {"enable", nullptr, &Indicator::setEnableCustomCloudLogging}}};
+    if (Logic::applySettingCommand(this, commands, command, dataObject))
+        return;
     if (command == QLatin1String("indicator-set-logging-interval")) {
         const QJsonValue v = dataObject.value(QStringLiteral("interval"));
         int interval = 0;

@@ -128,8 +128,6 @@ public slots:
     void inputNewValue(int value);
 
 private:
-    // Emits the request (remote) or settingsChanged and the announcement.
-    void announce(bool remote, const QString &command, const QString &key, const QJsonValue &value);
     // Mirror with a store: the parameter's texts from the settings.
     void updateDataParameter();
     void emitMeasurement(const QString &name);

@@ -7,8 +7,6 @@
 #include <QJsonArray>
 #include <QStringList>
 
-#include <limits>
-
 namespace {
 
 const char *const Prefix = "Keypad:";
@@ -61,16 +59,9 @@ void Keypad::adopt(Button *button)
 
 QString Keypad::nextButtonName() const
 {
-    if (m_buttons.isEmpty())
-        return QStringLiteral("Button 1");
-    const QStringList parts = m_buttons.last()->getNameText().split(QLatin1Char(' '));
-    if (parts.size() != 2)
-        return QStringLiteral("Button 1");
-    bool isNumber = false;
-    const qlonglong n = parts.at(1).toLongLong(&isNumber, 10);
-    if (!isNumber || n == std::numeric_limits<qlonglong>::max())
-        return QStringLiteral("New Button");
-    return QStringLiteral("Button %1").arg(n + 1);
+    const QString last = m_buttons.isEmpty() ? QString() : m_buttons.last()->getNameText();
+    return Utils::nextMemberName(m_buttons.isEmpty() ? nullptr : &last, QStringLiteral("Button"),
+                                 QStringLiteral("New Button"));
 }
 
 Button *Keypad::newButton(bool remote)

@@ -84,6 +84,62 @@ public:
     }
     // Data object of a setting command: the owner's uuid text and one key.
     static QJsonObject commandData(const QUuid &ownerUuid, const QString &key, const QJsonValue &value);
+
+    // A setter of a logic object (an indicator, a button) called with a
+    // setting: remote true only asks the back end (clientRemoteCommand with
+    // {"uuid", key: value}); remote false, the value already stored, emits
+    // settingsChanged and then serverRemoteCommand with the same data.
+    template <class T>
+    static void announceSetting(T *object, bool remote, const QString &command, const QString &key,
+                                const QJsonValue &value)
+    {
+        const QJsonObject data = commandData(object->getUuid(), key, value);
+        if (remote) {
+            emit object->clientRemoteCommand(command, data);
+            return;
+        }
+        emit object->settingsChanged(object);
+        emit object->serverRemoteCommand(command, data);
+    }
+
+    // One text or flag setting of a logic object read from a JSON object:
+    // the key and the setter (value, remote) for its JSON type.
+    template <class T> struct Setting
+    {
+        const char *key;
+        void (T::*setText)(const QString &, bool) = nullptr;
+        void (T::*setFlag)(bool, bool) = nullptr;
+    };
+    // Calls the setting's setter with remote false when data holds its key
+    // with the setter's JSON type; anything else is skipped.
+    template <class T> static void applySetting(T *object, const Setting<T> &setting, const QJsonObject &data)
+    {
+        const QJsonValue value = data.value(QLatin1String(setting.key));
+        if (setting.setText && value.isString())
+            (object->*setting.setText)(value.toString(), false);
+        else if (setting.setFlag && value.isBool())
+            (object->*setting.setFlag)(value.toBool(), false);
+    }
+    // A command that carries one setting.
+    template <class T> struct SettingCommand
+    {
+        const char *command;
+        Setting<T> setting;
+    };
+    // Applies the table's entry for command; true when the command is in the
+    // table, also when its value was skipped.
+    template <class T, size_t N>
+    static bool applySettingCommand(T *object, const SettingCommand<T> (&table)[N], const QString &command,
+                                    const QJsonObject &data)
+    {
+        for (const SettingCommand<T> &entry : table) {
+            if (command == QLatin1String(entry.command)) {
+                applySetting(object, entry.setting, data);
+                return true;
+            }
+        }
+        return false;
+    }
     // A JSON number truncated toward zero; false (with a diagnostic under
     // `prefix`) for a number outside the int32 range.
     static bool numberToInt(double number, int *value, const char *prefix);

@@ -36,17 +36,9 @@ Indicator *PanelDisplay::getIndicator(const QUuid &uuid) const
 
 QString PanelDisplay::nextName() const
 {
-    if (m_indicators.isEmpty())
-        return QStringLiteral("Indicator 1");
-    const QStringList parts = m_indicators.last()->getNameText().split(QLatin1Char(' '));
-    if (parts.size() != 2)
-        return QStringLiteral("Indicator 1");
-    bool ok = false;
-    const int n = parts.at(1).toInt(&ok, 10);
-    if (!ok)
-        return QStringLiteral("New indicator");
-    // 64-bit, so that the largest int still counts on.
-    return QStringLiteral("Indicator ") + QString::number(qint64(n) + 1);
+    const QString last = m_indicators.isEmpty() ? QString() : m_indicators.last()->getNameText();
+    return Utils::nextMemberName(m_indicators.isEmpty() ? nullptr : &last, QStringLiteral("Indicator"),
+                                 QStringLiteral("New indicator"));
 }
 
 Indicator *PanelDisplay::newIndicator(bool remote)

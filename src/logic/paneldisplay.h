@@ -47,7 +47,7 @@ public:
     // The name a new indicator gets after the last one of the list: the
     // last name text split at single blanks; two parts whose second is an
     // integer n give "Indicator n+1", two other parts "New indicator", any
-    // other count (or an empty list) "Indicator 1".
+    // other count (or an empty list) "Indicator 1" (Utils::nextMemberName).
     QString nextName() const;
     // remote true: asks the back end ("indicator-add") and returns null.
     Indicator *newIndicator(bool remote);

@@ -159,9 +159,10 @@ void Access::clearMessageSpam()
 // after it closed, neither is shown again.
 void Access::showGuardedMessage(const QString &text)
 {
-    if (m_messageShown)
+    // Test and raise in one step: a box is shown once however the threads
+    // interleave.
+    if (m_messageShown.exchange(true))
         return;
-    m_messageShown = true;
     notifier()->showMessage(text);
     QTimer::singleShot(m_messageGuardMs, this, &Access::clearMessageSpam);
 }

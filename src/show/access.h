@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <atomic>
 #include <memory>
 
 class AccessNotifier;
@@ -226,7 +227,10 @@ private:
     // exchange, a signal emission or a message box.
     mutable QRecursiveMutex m_usersMutex;
 
-    bool m_messageShown = false;
+    // Raised while a guarded message box is open and for the guard interval
+    // after it; read and raised in the thread that shows the box, lowered
+    // by the guard timer in the object's own thread: atomic, no lock.
+    std::atomic_bool m_messageShown{false};
     QString m_loginName;
     QString m_loginPassword;
     AccessType m_level = NoAccess;

@@ -1,11 +1,11 @@
 #include "show/area.h"
 
 #include "core/utils.h"
-#include "show/zone.h"
 #include "motion/construct.h"
 #include "motion/device.h"
 #include "motion/group.h"
 #include "motion/items.h"
+#include "show/zone.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -28,17 +28,9 @@ QJsonObject uuidData(const QUuid &uuid)
 // pieces "Zone 1".
 QString nextZoneName(const QList<Zone *> &zones)
 {
-    if (zones.isEmpty())
-        return QStringLiteral("Zone 1");
-    const QStringList pieces = zones.last()->name().split(QLatin1Char(' '), Qt::KeepEmptyParts);
-    if (pieces.size() != 2)
-        return QStringLiteral("Zone 1");
-    bool isNumber = false;
-    const int n = pieces.at(1).toInt(&isNumber, 10);
-    if (!isNumber)
-        return QStringLiteral("New zone");
-    // 64-bit sum: "Zone 2147483647" must not overflow.
-    return QStringLiteral("Zone ") + QString::number(qint64(n) + 1);
+    const QString last = zones.isEmpty() ? QString() : zones.last()->name();
+    return Utils::nextMemberName(zones.isEmpty() ? nullptr : &last, QStringLiteral("Zone"),
+                                 QStringLiteral("New zone"));
 }
 
 } // namespace

@@ -88,6 +88,8 @@ private slots:
     void setIfChangedOtherTypes();
 
     void numbersAndTexts();
+    void nextMemberName_data();
+    void nextMemberName();
     void unitsAndStates();
     void statusNamesAndColours_data();
     void statusNamesAndColours();
@@ -376,6 +378,36 @@ void UtilsTest::numbersAndTexts()
     QCOMPARE(Utils::capitalise(QStringLiteral("active")), QStringLiteral("Active"));
     QCOMPARE(Utils::capitalise(QStringLiteral("ä")), QStringLiteral("Ä"));
     QCOMPARE(Utils::capitalise(QString()), QString());
+}
+
+// The shared naming rule of the containers; the containers' own tables
+// cover the usual names, this one the number's edges.
+void UtilsTest::nextMemberName_data()
+{
+    QTest::addColumn<QString>("last"); // null: an empty container
+    QTest::addColumn<QString>("next");
+    QTest::newRow("empty") << QString() << "Item 1";
+    QTest::newRow("negative") << "Item -1"
+                              << "Item 0";
+    QTest::newRow("largest int") << "Item 2147483647"
+                                 << "Item 2147483648";
+    QTest::newRow("past the int range") << "Item 4294967296"
+                                        << "Item 4294967297";
+    QTest::newRow("largest 64-bit") << "Item 9223372036854775807"
+                                    << "New item";
+    QTest::newRow("past 64 bits") << "Item 9223372036854775808"
+                                  << "New item";
+    QTest::newRow("fraction") << "Item 2.5"
+                              << "New item";
+}
+
+void UtilsTest::nextMemberName()
+{
+    QFETCH(QString, last);
+    QFETCH(QString, next);
+    QCOMPARE(Utils::nextMemberName(last.isNull() ? nullptr : &last, QStringLiteral("Item"),
+                                   QStringLiteral("New item")),
+             next);
 }
 
 void UtilsTest::unitsAndStates()

@@ -1,5 +1,8 @@
 #include "framework/mirrorpair.h"
 
+#include "core/showsettings.h"
+#include "motion/device.h"
+#include "motion/engine.h"
 #include "show/showdata.h"
 
 #include <QUuid>
@@ -19,6 +22,30 @@ MirrorPair::~MirrorPair()
     disconnect(m_backEnd.get(), nullptr, this, nullptr);
     m_mirror.reset();
     m_backEnd.reset();
+}
+
+std::unique_ptr<MirrorPair> MirrorPair::create(int modules, bool connect)
+{
+    auto pair = std::make_unique<MirrorPair>();
+    ShowSettings *settings = pair->backEnd()->showSettings();
+    if (modules & TimeModule)
+        settings->setTimeModule(true, false);
+    if (modules & LogicModule)
+        settings->setLogicModule(true, false);
+    if (connect)
+        pair->connectMirror();
+    return pair;
+}
+
+void MirrorPair::holdDevicesIdle()
+{
+    Engine::setStartDelayForTests(24 * 3600 * 1000);
+    Device::setDriverFactory([](Device *) { return Device::Drivers(); });
+}
+
+void MirrorPair::releaseDevices()
+{
+    Device::setDriverFactory(nullptr);
 }
 
 void MirrorPair::connectMirror()

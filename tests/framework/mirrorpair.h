@@ -33,9 +33,23 @@ public:
         QJsonObject data;
     };
 
+    // Back-end module switches for create().
+    enum Module { NoModule = 0, TimeModule = 1, LogicModule = 2 };
+
     // user: the name the back end receives with each mirror command.
     explicit MirrorPair(const QString &user = QStringLiteral("operator"), QObject *parent = nullptr);
     ~MirrorPair() override;
+
+    // A pair whose back end has the modules on (the time module first);
+    // joined at once unless the test still builds the back end's show and
+    // calls connectMirror() itself.
+    static std::unique_ptr<MirrorPair> create(int modules, bool connect = true);
+    // For test programs whose shows never drive: the engine waits a day
+    // before its first tick and new devices get no drivers (no drive link,
+    // no simulator). Call in initTestCase; releaseDevices() in
+    // cleanupTestCase takes the driver factory back.
+    static void holdDevicesIdle();
+    static void releaseDevices();
 
     ShowData *backEnd() const { return m_backEnd.get(); }
     ShowData *mirror() const { return m_mirror.get(); }

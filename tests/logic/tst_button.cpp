@@ -261,7 +261,8 @@ private slots:
     }
 
     // Status: {} until a switch, the six keys once, then {} again; a full
-    // status always; the mirror takes flag and time together, to the second.
+    // status always; the mirror takes flag and time together, to the second,
+    // and refuses a pair whose time text is no time of day.
     void statusBothWays()
     {
         Button *b = button();
@@ -290,6 +291,11 @@ private slots:
         QCOMPARE(mirror->getActiveTime().toString(Qt::TextDate), b->getActiveTime().toString(Qt::TextDate));
         QVERIFY(mirror->getDeactiveTime().isNull());
         mirror->statusFromJson(delta); // nothing new
+        QCOMPARE(update.count(), 1);
+        // A time text that is no time of day: the pair stays as it was.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Button: .*not a time of day"));
+        mirror->statusFromJson({{"deactive-triggered", true}, {"deactive-time", "25:00:00"}});
+        QVERIFY(!mirror->isDeactiveTriggered() && mirror->getDeactiveTime().isNull());
         QCOMPARE(update.count(), 1);
         QCOMPARE(mirror->statusToJson(false), QJsonObject()); // a mirror raises no flag
     }

@@ -13,13 +13,6 @@
 #include <QSignalSpy>
 
 namespace {
-// The status group a device reports, as its mirror reads it.
-QJsonObject deviceStatus(double position, int level)
-{
-    return QJsonObject{{"position", position}, {"speed", 0.0},   {"accel", 0.0},
-                       {"weight", 0.0},        {"status", "OK"}, {"info", Utils::statusName(level)}};
-}
-
 // Owner uuid of every condition under test.
 const QUuid kOwner = QUuid::createUuid();
 } // namespace
@@ -220,19 +213,19 @@ private slots:
         QSignalSpy toggles(&input, &Input::toggle);
         QCOMPARE(input.getSource(), static_cast<QObject *>(m_world->device));
         QCOMPARE(values.count(), 0); // connecting does not evaluate
-        m_world->device->statusFromJson(deviceStatus(2.7, Utils::StatusOK));
+        m_world->device->statusFromJson(deviceStatusGroup(2.7, Utils::StatusOK));
         QCOMPARE(values.count(), 1);
         QCOMPARE(values.at(0).at(0).toInt(), 2);
         QCOMPARE(toggles.at(0).at(0).toBool(), true);
-        m_world->device->statusFromJson(deviceStatus(-2.7, Utils::StatusOK));
+        m_world->device->statusFromJson(deviceStatusGroup(-2.7, Utils::StatusOK));
         QCOMPARE(values.last().at(0).toInt(), -2);
 
         input.setVariable(Input::Status, false);
         input.createConnection();
-        m_world->device->statusFromJson(deviceStatus(1.0, Utils::StatusWarning));
+        m_world->device->statusFromJson(deviceStatusGroup(1.0, Utils::StatusWarning));
         QCOMPARE(values.last().at(0).toInt(), int(Input::Warning));
         const int before = values.count();
-        m_world->device->statusFromJson(deviceStatus(1.0, Utils::StatusInfo));
+        m_world->device->statusFromJson(deviceStatusGroup(1.0, Utils::StatusInfo));
         QCOMPARE(values.count(), before);
         QCOMPARE(toggles.count(), before);
     }
@@ -247,7 +240,7 @@ private slots:
         input.setId(Logic::TargetId{QUuid(), -1, QUuid(), 1}, false);
         input.setVariable(Input::Status, false);
         QSignalSpy values(&input, &Input::newValue);
-        m_world->device->statusFromJson(deviceStatus(2.0, Utils::StatusOK));
+        m_world->device->statusFromJson(deviceStatusGroup(2.0, Utils::StatusOK));
         QCOMPARE(values.count(), 0);
         input.createConnection();
         QVERIFY(qobject_cast<Playback *>(input.getSource()));

@@ -109,19 +109,10 @@ class KeypadTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        Engine::setStartDelayForTests(24 * 3600 * 1000);
-        Device::setDriverFactory([](Device *) { return Device::Drivers(); });
-    }
-    void cleanupTestCase() { Device::setDriverFactory(nullptr); }
+    void initTestCase() { MirrorPair::holdDevicesIdle(); }
+    void cleanupTestCase() { MirrorPair::releaseDevices(); }
 
-    void init()
-    {
-        m_pair = std::make_unique<MirrorPair>();
-        back()->showSettings()->setLogicModule(true, false);
-        m_pair->connectMirror();
-    }
+    void init() { m_pair = MirrorPair::create(MirrorPair::LogicModule); }
     void cleanup()
     {
         if (!QTest::currentTestFailed())

@@ -99,18 +99,12 @@ class LogicMirrorTest : public QObject
     ShowData *mirror() const { return m_pair->mirror(); }
 
 private slots:
-    void initTestCase()
-    {
-        Engine::setStartDelayForTests(24 * 3600 * 1000);
-        Device::setDriverFactory([](Device *) { return Device::Drivers(); });
-    }
-    void cleanupTestCase() { Device::setDriverFactory(nullptr); }
+    void initTestCase() { MirrorPair::holdDevicesIdle(); }
+    void cleanupTestCase() { MirrorPair::releaseDevices(); }
 
     void init()
     {
-        m_pair = std::make_unique<MirrorPair>();
-        back()->showSettings()->setTimeModule(true, false);
-        back()->showSettings()->setLogicModule(true, false);
+        m_pair = MirrorPair::create(MirrorPair::TimeModule | MirrorPair::LogicModule, false);
         Items *items = back()->items();
         m_device =
             items->appendDevice(new Device(items, QStringLiteral("Hoist 1"), false, back()->showSettings(),

@@ -51,12 +51,8 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        Engine::setStartDelayForTests(24 * 3600 * 1000);
-        Device::setDriverFactory([](Device *) { return Device::Drivers(); });
-    }
-    void cleanupTestCase() { Device::setDriverFactory(nullptr); }
+    void initTestCase() { MirrorPair::holdDevicesIdle(); }
+    void cleanupTestCase() { MirrorPair::releaseDevices(); }
 
     void naming_data()
     {

@@ -93,18 +93,12 @@ class CueMirrorTest : public QObject
     ShowData *mirror() const { return m_pair->mirror(); }
 
 private slots:
-    void initTestCase()
-    {
-        Engine::setStartDelayForTests(24 * 3600 * 1000);
-        Device::setDriverFactory([](Device *) { return Device::Drivers(); });
-    }
-    void cleanupTestCase() { Device::setDriverFactory(nullptr); }
+    void initTestCase() { MirrorPair::holdDevicesIdle(); }
+    void cleanupTestCase() { MirrorPair::releaseDevices(); }
 
     void init()
     {
-        m_pair = std::make_unique<MirrorPair>();
-        back()->showSettings()->setTimeModule(true, false);
-        back()->showSettings()->setLogicModule(true, false);
+        m_pair = MirrorPair::create(MirrorPair::TimeModule | MirrorPair::LogicModule, false);
         m_objects = addObjects(back());
         m_pair->connectMirror();
     }

@@ -26,19 +26,10 @@ class PlaybackMirrorTest : public QObject
     ShowData *mirror() const { return m_pair->mirror(); }
 
 private slots:
-    void initTestCase()
-    {
-        Engine::setStartDelayForTests(24 * 3600 * 1000);
-        Device::setDriverFactory([](Device *) { return Device::Drivers(); });
-    }
-    void cleanupTestCase() { Device::setDriverFactory(nullptr); }
+    void initTestCase() { MirrorPair::holdDevicesIdle(); }
+    void cleanupTestCase() { MirrorPair::releaseDevices(); }
 
-    void init()
-    {
-        m_pair = std::make_unique<MirrorPair>();
-        back()->showSettings()->setTimeModule(true, false);
-        m_pair->connectMirror();
-    }
+    void init() { m_pair = MirrorPair::create(MirrorPair::TimeModule); }
     void cleanup() { m_pair.reset(); }
 
     // A tree loaded and played from the mirror: the back end runs it, the
