@@ -13,20 +13,8 @@ DmxBindingIndex::DmxBindingIndex(Items *items, QObject *parent) : QObject(parent
     // Added members are listed before these signals; removed ones are
     // still listed when theirs come, and the length guard of refresh()
     // covers a scan made in between.
-    connect(
-        items, &Items::deviceAdded, this,
-        [this](Device *device) {
-            watchDevice(device);
-            invalidate();
-        },
-        Qt::DirectConnection);
-    connect(
-        items, &Items::constructAdded, this,
-        [this](Construct *construct) {
-            watchConstruct(construct);
-            invalidate();
-        },
-        Qt::DirectConnection);
+    connect(items, &Items::deviceAdded, this, &DmxBindingIndex::watchDevice, Qt::DirectConnection);
+    connect(items, &Items::constructAdded, this, &DmxBindingIndex::watchConstruct, Qt::DirectConnection);
     connect(items, &Items::deviceRemoved, this, &DmxBindingIndex::invalidate, Qt::DirectConnection);
     connect(items, &Items::constructRemoved, this, &DmxBindingIndex::invalidate, Qt::DirectConnection);
     connect(items, &Items::deviceReordered, this, &DmxBindingIndex::invalidate, Qt::DirectConnection);
@@ -42,17 +30,24 @@ void DmxBindingIndex::watchAll()
         watchConstruct(construct);
 }
 
-void DmxBindingIndex::watchDevice(Device *device)
+// Devices and axes announce a changed setting alike (with their own index
+// of the slot setting).
+template <typename Object> void DmxBindingIndex::watchSlotSetting(Object *object)
 {
-    if (!device)
-        return;
     connect(
-        device, &Device::settingValueChanged, this,
-        [this](Device *, int index) {
-            if (index == Device::ArtDmxSlot)
+        object, &Object::settingValueChanged, this,
+        [this](Object *, int index) {
+            if (index == Object::ArtDmxSlot)
                 invalidate();
         },
         Qt::DirectConnection);
+}
+
+void DmxBindingIndex::watchDevice(Device *device)
+{
+    if (device)
+        watchSlotSetting(device);
+    invalidate();
 }
 
 void DmxBindingIndex::watchConstruct(Construct *construct)
@@ -62,16 +57,11 @@ void DmxBindingIndex::watchConstruct(Construct *construct)
     for (Axis *axis : construct->axes()) {
         if (!axis)
             continue;
-        connect(
-            axis, &Axis::settingValueChanged, this,
-            [this](Axis *, int index) {
-                if (index == Axis::ArtDmxSlot)
-                    invalidate();
-            },
-            Qt::DirectConnection);
+        watchSlotSetting(axis);
         // Settings read from JSON change the slot without setSetting.
         connect(axis, &Axis::settingsChanged, this, &DmxBindingIndex::invalidate, Qt::DirectConnection);
     }
+    invalidate();
 }
 
 void DmxBindingIndex::refresh()

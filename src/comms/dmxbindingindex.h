@@ -63,6 +63,8 @@ public:
 private:
     void scan();
     void invalidate() { m_stale = true; }
+    template <typename Object> void watchSlotSetting(Object *object);
+    // Watch a member (at start or when added) and make the index stale.
     void watchDevice(Device *device);
     void watchConstruct(Construct *construct);
     void watchAll();
