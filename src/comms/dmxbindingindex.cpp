@@ -6,10 +6,16 @@
 #include "motion/device.h"
 #include "motion/items.h"
 
+#include <QDebug>
+
 static_assert(DmxBindingIndex::SlotCount == ArtDMXCommand::SlotCount, "one slot count");
 
 DmxBindingIndex::DmxBindingIndex(Items *items, QObject *parent) : QObject(parent), m_items(items)
 {
+    if (!items) {
+        qWarning() << "DmxBindingIndex: no items; no slot binds anything";
+        return;
+    }
     // Added members are listed before these signals; removed ones are
     // still listed when theirs come, and the length guard of refresh()
     // covers a scan made in between.
@@ -66,6 +72,8 @@ void DmxBindingIndex::watchConstruct(Construct *construct)
 
 void DmxBindingIndex::refresh()
 {
+    if (!m_items)
+        return;
     if (!m_caching || m_stale.exchange(false) || m_deviceCount != m_items->devices()->size() ||
         m_constructCount != m_items->constructs()->size())
         scan();

@@ -44,8 +44,8 @@ public:
         bool isEmpty() const { return devices.isEmpty() && axes.isEmpty(); }
     };
 
-    // items is not owned and must outlive the index. The first refresh()
-    // scans.
+    // items is not owned and must outlive the index; null binds nothing.
+    // The first refresh() scans.
     explicit DmxBindingIndex(Items *items, QObject *parent = nullptr);
 
     // Rescans when stale (always when caching is off).

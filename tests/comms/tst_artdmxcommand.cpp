@@ -466,6 +466,21 @@ private slots:
                      QStringLiteral("%1 scans with the index, %2 without").arg(indexedScans).arg(fullScans)));
     }
 
+    // Without an items container a packet binds nothing (and does not crash).
+    void withoutItemsNothingBinds()
+    {
+        ArtNetServer server(nullptr, 0);
+        QTest::ignoreMessage(QtWarningMsg, "DmxBindingIndex: no items; no slot binds anything");
+        ArtDMXCommand command(&server, nullptr);
+        server.handleDatagram(artDmx(0, slotChannels("80000000", "0000", "0000", "0000", 255)), Desk);
+        QCOMPARE(command.commandSlot(0).rawPosition, 0x80000000u);
+        QVERIFY(!command.commandSlot(0).active);
+        QSignalSpy updated(&command, &ArtDMXCommand::dmxCommandUpdated);
+        for (int tick = 0; tick < 15; ++tick)
+            command.timeout();
+        QCOMPARE(updated.count(), 32); // the watchdog stop of Net 0's slots
+    }
+
     void liveStreamStopsOnceAfterItEnds()
     {
         Rig rig(StreamPort);
