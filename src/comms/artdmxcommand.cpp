@@ -2,8 +2,8 @@
 
 #include "comms/artnetcodec.h"
 #include "comms/artnetserver.h"
+#include "comms/dmxbindingindex.h"
 #include "motion/axis.h"
-#include "motion/construct.h"
 #include "motion/device.h"
 #include "motion/items.h"
 
@@ -50,6 +50,7 @@ ArtDMXCommand::ArtDMXCommand(ArtNetServer *server, Items *items, QObject *parent
     connect(server, &ArtNetServer::dmxMessageReceived, this, &ArtDMXCommand::dmxMessageReceived);
     connect(server, &ArtNetServer::dmxPackedPerSecondUpdated, this,
             &ArtDMXCommand::dmxPackedPerSecondUpdated);
+    m_bindings = new DmxBindingIndex(items, this);
     m_watchdogTimer = new QTimer(this);
     // Precise, so that 15 ticks never come in under 1.4 s.
     m_watchdogTimer->setTimerType(Qt::PreciseTimer);
@@ -181,40 +182,12 @@ void ArtDMXCommand::dmxMessageReceived()
 
     const QList<int> pending = m_pending;
     m_pending.clear();
-    for (int s : pending) {
+    for (int s : pending)
         m_isPending[s] = false;
-        m_marked[s] = true;
-    }
-    collectBound();
+    m_bindings->refresh();
     const QByteArray store = m_server->dmxStore();
     for (int s : pending)
         handleSlot(s, store);
-}
-
-void ArtDMXCommand::collectBound()
-{
-    for (Device *device : qAsConst(*m_items->devices())) {
-        const int s = boundSlot(device->getSetting(Device::ArtDmxSlot));
-        if (s >= 0 && m_marked[s])
-            m_bound[s].devices.append(device);
-    }
-    for (const Construct *construct : qAsConst(*m_items->constructs())) {
-        if (!construct)
-            continue;
-        for (Axis *axis : construct->axes()) {
-            const int s = axis ? boundSlot(axis->getSetting(Axis::ArtDmxSlot)) : -1;
-            if (s >= 0 && m_marked[s])
-                m_bound[s].axes.append(axis);
-        }
-    }
-}
-
-ArtDMXCommand::Bound ArtDMXCommand::takeBound(int slot)
-{
-    Bound bound;
-    std::swap(bound, m_bound[slot]);
-    m_marked[slot] = false;
-    return bound;
 }
 
 void ArtDMXCommand::handleSlot(int slot, const QByteArray &store)
@@ -227,7 +200,9 @@ void ArtDMXCommand::handleSlot(int slot, const QByteArray &store)
     record.rawDecel = word(store, at + 8);
     record.command = at + 10 < store.size() ? quint8(store.at(at + 10)) : 0;
 
-    const Bound bound = takeBound(slot);
+    // A copy (shared, not allocated): the walk stays whole even if a move
+    // leads to a rescan.
+    const DmxBindingIndex::Bound bound = m_bindings->bound(slot);
     for (Device *device : bound.devices) {
         if (moveValues(record, limitsOf(device)))
             device->move(QUuid(), record.position, record.speed, record.accel, record.decel, 0, false, false);
@@ -304,11 +279,9 @@ void ArtDMXCommand::timeout()
     }
     if (expired.isEmpty())
         return;
-    for (int s : qAsConst(expired))
-        m_marked[s] = true;
-    collectBound();
+    m_bindings->refresh();
     for (int s : qAsConst(expired)) {
-        const Bound bound = takeBound(s);
+        const DmxBindingIndex::Bound bound = m_bindings->bound(s);
         for (Device *device : bound.devices)
             device->stop(QUuid(), false);
         for (Axis *axis : bound.axes)

@@ -12,6 +12,7 @@
 class ArtNetServer;
 class Axis;
 class Device;
+class DmxBindingIndex;
 class Items;
 class QTimer;
 
@@ -54,7 +55,8 @@ struct DmxCommandSlot
 // stops are called there, like routed commands (each device and each axis
 // guards its motion state with its own mutex). The GUI thread reads slot
 // records only through commandSlot()/commandSlots(), copies made under
-// m_mutex.
+// m_mutex. The binding index is read and rescanned only in the worker
+// thread, without a lock; no lock is held while a move or stop is called.
 class ArtDMXCommand final : public QObject
 {
     Q_OBJECT
@@ -80,6 +82,10 @@ public:
     // not an address is reported and matches no sender. Worker thread.
     void setAcceptedSources(const QStringList &sources);
     QStringList acceptedSources() const { return m_sourceTexts; }
+
+    // The index of what each slot binds, kept by the objects' signals so
+    // that a packet looks only at the slots it changed. Worker thread.
+    DmxBindingIndex *bindings() const { return m_bindings; }
 
     // The slot (0-511) bound by a DMX slot setting value, -1 for none: the
     // value read as a number and truncated; not a number, 0 or out of range
@@ -108,35 +114,25 @@ private:
     {
         double minPosition, maxPosition, minSpeed, maxSpeed, minAccel, maxAccel;
     };
-    // What is bound to one slot, in list order.
-    struct Bound
-    {
-        QVector<Device *> devices;
-        QVector<Axis *> axes;
-        bool isEmpty() const { return devices.isEmpty() && axes.isEmpty(); }
-    };
     bool senderAccepted() const;
     void handleSlot(int slot, const QByteArray &store);
     // Works out the slot's move within limits into record (unlocked scratch
     // copy of the slot): false for a stop command, which clears active.
     static bool moveValues(DmxCommandSlot &record, const Limits &limits);
-    // Fills m_bound[s] for every s with m_marked[s] set and hands them out,
-    // clearing the marks.
-    void collectBound();
-    Bound takeBound(int slot);
     // The limits of a device or an axis, each truncated.
     template <typename Object> static Limits limitsOf(const Object *object);
 
     ArtNetServer *m_server;
     Items *m_items;
     QTimer *m_watchdogTimer = nullptr;
+    // Worker thread only (see its class comment); refreshed once at the
+    // start of each packet and of each watchdog stop.
+    DmxBindingIndex *m_bindings = nullptr;
 
     // Worker thread only.
     QList<int> m_pending;                      // changed slots, in order of first change
     std::array<bool, SlotCount> m_isPending{}; // membership of m_pending
     std::array<bool, SlotCount> m_foreign{};   // changed by a sender not accepted
-    std::array<bool, SlotCount> m_marked{};    // scratch for collectBound
-    std::array<Bound, SlotCount> m_bound;      // scratch for collectBound
     QStringList m_sourceTexts;
     QList<QHostAddress> m_sources;
     // Whether the sender of packet m_acceptedPacket is accepted: the

@@ -224,6 +224,7 @@ void Axis::setSetting(int index, const QVariant &value, bool remote)
     restartSettingsTimer(remote);
     if (!remote && m_simulator)
         motionUpdated(m_simulator->current());
+    emit settingValueChanged(this, index);
 }
 
 void Axis::restartSettingsTimer(bool remote)

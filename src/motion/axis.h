@@ -211,6 +211,9 @@ public:
 signals:
     void statusUpdate(Axis *axis);
     void settingsChanged(Axis *axis);
+    // At once, for each setting a setSetting call changed, before the
+    // coalesced settingsChanged of the broadcast; axis thread.
+    void settingValueChanged(Axis *axis, int index);
     void clientRemoteCommand(QString command, QJsonObject dataObject);
     void serverRemoteCommand(QString command, QJsonObject dataObject);
     void log(QString from, QString to, QString data);

@@ -345,6 +345,9 @@ public slots:
 
 signals:
     void settingsChanged(Device *me);
+    // At once, for each setting a setSetting call changed, before the
+    // coalesced settingsChanged of the broadcast; device thread.
+    void settingValueChanged(Device *me, int index);
     void statusUpdate(Device *me);
     void driverUuidChanged(Device *me);
     void parameterUpdate(Device *me);

@@ -162,6 +162,7 @@ void Device::setSetting(int index, const QVariant &value, bool remote)
     if (!m_clientMode)
         applySimulationMode();
     restartSettingsTimer(remote);
+    emit settingValueChanged(this, index);
 }
 
 void Device::restartSettingsTimer(bool remote)

@@ -3,6 +3,7 @@
 
 #include "comms/artdmxcommand.h"
 #include "comms/artnetserver.h"
+#include "comms/dmxbindingindex.h"
 #include "core/showsettings.h"
 #include "core/utils.h"
 #include "framework/artnetpackets.h"
@@ -13,12 +14,15 @@
 #include "motion/items.h"
 #include "motion/motionmodbus.h"
 
+#include <QJsonObject>
+
 #include <memory>
 
 // The DMX command slots on real back-end devices and construct axes: scaling
 // and direct moves against each object's limits, stops, binding by slot,
 // unbound slots, the watchdog per Net (stepped by hand, and once after a live
-// stream from Python), and the accepted source addresses.
+// stream from Python), the accepted source addresses, and the binding index
+// against a full scan of the items.
 //
 // Each device has a real drive link pointed at 127.0.19.250, where nothing
 // listens, and each axis its simulator: their own command lines ("Send Move:
@@ -110,6 +114,126 @@ class ArtDmxCommandTest : public QObject
             server.handleDatagram(datagram, sender);
         }
     };
+
+    // A show file's items: two devices and a construct whose y and z axes
+    // are bound, built on a mirror container so no drive is involved.
+    static QJsonObject loadedShow()
+    {
+        ShowSettings settings;
+        Items source(true, &settings, nullptr);
+        const auto device = [&](const QString &name, double slot, double maxPosition) {
+            Device *d = source.appendDevice(
+                new Device(&source, name, true, &settings, QStringLiteral("127.0.19.250"), 502, QString()));
+            d->setSetting(Device::MaxPosition, maxPosition, false);
+            d->setSetting(Device::ArtDmxSlot, slot, false);
+        };
+        device("L1", 1, 8000);
+        device("L2", 2, 12000);
+        device("L3", 0, 12000);
+        Construct *construct = source.addConstruct(false);
+        construct->setSetting(Construct::Name, QStringLiteral("Loaded"), false);
+        for (int type : {Axis::Y, Axis::Z}) {
+            Axis *axis = construct->getAxis(type);
+            axis->setSetting(Axis::Active, true, false);
+            axis->setSetting(Axis::MaxPosition, 3000, false);
+            axis->setSetting(Axis::MinSpeed, 10, false);
+            axis->setSetting(Axis::MaxSpeed, 500, false);
+            axis->setSetting(Axis::MinAccel, 10, false);
+            axis->setSetting(Axis::MaxAccel, 500, false);
+            axis->setSetting(Axis::ArtDmxSlot, type == Axis::Y ? 1 : 33, false);
+        }
+        return source.toJson(nullptr);
+    }
+
+    // One scripted run: packets on slots 1-3 and 33 between binding changes
+    // of every kind, each change made just before a packet (long before the
+    // objects' coalesced settings broadcast). calls: every command line the
+    // slots caused, in order; scans: the index's full scans.
+    void runBindingScript(bool caching, QStringList *calls, int *scans)
+    {
+        Rig rig;
+        rig.command.bindings()->setCaching(caching);
+        // Axes log as "Axis: <type> <construct uuid>".
+        QHash<QString, QString> constructNames; // uuid text -> name
+        const auto nameConstructs = [&] {
+            for (Construct *construct : qAsConst(*rig.items.constructs()))
+                constructNames.insert(Utils::uuidToText(construct->uuid()),
+                                      construct->getSetting(Construct::Name).toString());
+        };
+        connect(&rig.items, qOverload<QString, QString, QString>(&Items::log), &rig.command,
+                [&](const QString &from, const QString &to, const QString &data) {
+                    if (to != QLatin1String("KX-NET"))
+                        return;
+                    const QString who =
+                        from.startsWith(QLatin1String("Axis: "))
+                            ? constructNames.value(from.section(' ', -1)) + ' ' + from.section(' ', 1, -2)
+                            : from;
+                    *calls << who + QStringLiteral(": ") + data;
+                });
+        int round = 0;
+        // Every round changes every slot; a few rounds stop or move directly.
+        const auto packets = [&] {
+            ++round;
+            QByteArray net0;
+            for (int k = 0; k < 3; ++k) {
+                QByteArray slot(16, '\0');
+                slot[0] = char(0x20 * (k + 1) + round);
+                slot[1] = char(round * 13);
+                slot[5] = char(round * 3);
+                slot[7] = char(round * 5);
+                slot[10] = char(round % 5 == 4 ? 0 : round % 3 == 2 ? 127 : 255);
+                net0 += slot;
+            }
+            rig.send(artDmx(0, net0));
+            rig.send(artDmx(1, net0.left(16)));
+        };
+
+        Limits wide = Standard;
+        wide.maxPosition = 20000;
+        Limits narrow = Standard;
+        narrow.maxPosition = 2000;
+        Device *a = rig.addDevice("A", 1);
+        Device *b = rig.addDevice("B", 1, wide);
+        Device *c = rig.addDevice("C", 2);
+        Axis *x = rig.addAxis("X", 1, narrow, Axis::X);
+        rig.addAxis("Z", 33);
+        nameConstructs();
+        packets();
+        // Unchanged bindings: the cache answers without a scan.
+        const int scansBefore = rig.command.bindings()->scanCount();
+        packets();
+        packets();
+        if (caching)
+            QCOMPARE(rig.command.bindings()->scanCount(), scansBefore);
+
+        b->setSetting(Device::ArtDmxSlot, 2, false); // rebinding a slot
+        packets();
+        x->setSetting(Axis::ArtDmxSlot, 3, false);
+        packets();
+        a->setSetting(Device::ArtDmxSlot, 0, false); // unbinding
+        packets();
+        a->setSetting(Device::ArtDmxSlot, 3.7, false);
+        packets();
+        rig.items.removeDevice(c, false); // a bound device leaves the show
+        packets();
+        Device *d = rig.addDevice("D", 2);
+        packets();
+        rig.items.reorderDevice(d, 2, 0, false); // D now moves before B
+        packets();
+        rig.items.removeConstruct(rig.items.constructs()->constFirst(), false);
+        packets();
+        // Loading a show: everything above goes, the loaded objects bind.
+        rig.items.clear();
+        rig.items.fromJson(loadedShow());
+        for (Construct *construct : qAsConst(*rig.items.constructs()))
+            construct->setStatusLevel(Utils::StatusOK);
+        nameConstructs();
+        packets();
+        packets();
+        for (int tick = 0; tick < 15; ++tick)
+            rig.command.timeout();
+        *scans = rig.command.bindings()->scanCount();
+    }
 
 private slots:
     void initTestCase()
@@ -306,6 +430,55 @@ private slots:
         rig.command.setAcceptedSources({});
         rig.send(stop, Other);
         QCOMPARE(rig.lines.value("Hoist").last(), StopLine);
+    }
+
+    // The index gives the same move and stop calls, in the same order, as a
+    // full scan of the items for every packet.
+    void bindingIndexMatchesFullScan()
+    {
+        QStringList indexed, scanned;
+        int indexedScans = 0, fullScans = 0;
+        runBindingScript(true, &indexed, &indexedScans);
+        if (QTest::currentTestFailed())
+            return;
+        runBindingScript(false, &scanned, &fullScans);
+        QCOMPARE(indexed, scanned);
+
+        // The script reached what it meant to.
+        const auto callsOf = [&](const QString &who) {
+            return indexed.filter(
+                QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(who) + ':'));
+        };
+        QCOMPARE(callsOf("Device: C").size(), 7);     // removed after seven rounds
+        QCOMPARE(callsOf("Device: A").size(), 5 + 5); // unbound for one round
+        QVERIFY(!callsOf("Object 1 x").isEmpty());
+        QVERIFY(!callsOf("Object 2 z").isEmpty());
+        const QString all = indexed.join('\n');
+        QVERIFY(all.contains(QRegularExpression("Device: B: [^\n]*\nDevice: D: ")));
+        QVERIFY(all.contains(QRegularExpression("Device: D: [^\n]*\nDevice: B: ")));
+        QCOMPARE(callsOf("Device: L1").size(), 3); // two rounds and the watchdog stop
+        QCOMPARE(callsOf("Device: L2").size(), 3);
+        QVERIFY(callsOf("Device: L3").isEmpty());
+        QCOMPARE(callsOf("Loaded y").size(), 3);
+        QCOMPARE(callsOf("Loaded z").last(), QStringLiteral("Loaded z: ") + StopLine);
+        QVERIFY2(indexedScans < fullScans / 2,
+                 qPrintable(
+                     QStringLiteral("%1 scans with the index, %2 without").arg(indexedScans).arg(fullScans)));
+    }
+
+    // Without an items container a packet binds nothing (and does not crash).
+    void withoutItemsNothingBinds()
+    {
+        ArtNetServer server(nullptr, 0);
+        QTest::ignoreMessage(QtWarningMsg, "DmxBindingIndex: no items; no slot binds anything");
+        ArtDMXCommand command(&server, nullptr);
+        server.handleDatagram(artDmx(0, slotChannels("80000000", "0000", "0000", "0000", 255)), Desk);
+        QCOMPARE(command.commandSlot(0).rawPosition, 0x80000000u);
+        QVERIFY(!command.commandSlot(0).active);
+        QSignalSpy updated(&command, &ArtDMXCommand::dmxCommandUpdated);
+        for (int tick = 0; tick < 15; ++tick)
+            command.timeout();
+        QCOMPARE(updated.count(), 32); // the watchdog stop of Net 0's slots
     }
 
     void liveStreamStopsOnceAfterItEnds()
