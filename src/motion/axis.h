@@ -2,6 +2,7 @@
 
 #include "motion/motioncontrol.h"
 #include "motion/simulatormailbox.h"
+#include "motion/statusobjectcache.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -305,7 +306,10 @@ private:
     bool m_refreshPending = false;
     bool m_onTarget = false;
     bool m_statusChanged = false;
-    QString m_lastDeviceText; // the bound device's text as last taken, before the type was put in
+    QString m_lastDeviceText;       // the bound device's text as last taken, before the type was put in
+    StatusObjectCache m_statusJson; // the last status object, with the level and text it holds
+    int m_statusJsonLevel = -1;
+    QString m_statusJsonText;
 
     // --- settings (axis thread; m_active also read from any thread) ---
     std::atomic_bool m_active{false};

@@ -444,6 +444,8 @@ void Axis::simulatorPublished(const MotionControl::Current &record)
 void Axis::deliverSimulatorStatus()
 {
     m_simulatorMailbox.delivered();
+    if (!m_simulatorMailbox.mayHold())
+        return;
     MotionControl::Current record;
     {
         QMutexLocker locker(&m_motionMutex);

@@ -13,6 +13,7 @@
 
 #include "motion/axis.h"
 #include "motion/link.h"
+#include "motion/statusobjectcache.h"
 #include "motion/treenode.h"
 
 class Device;
@@ -241,6 +242,7 @@ private:
     // --- fixed ---
     bool m_clientMode = false;
     QUuid m_uuid;
+    QString m_uuidText;                     // its text, for the status deltas
     ShowSettings *m_showSettings = nullptr; // not owned
     QList<Device *> *m_devices = nullptr;   // the items', not owned
 
@@ -270,4 +272,29 @@ private:
     bool m_inZone = true;
     bool m_statusChanged = false;
     bool m_composing = false; // axis reports wait for one recomputation at the end
+
+    // What updateStatusText last computed from its inputs (construct thread).
+    // Level and text depend on nothing else, so unchanged inputs reuse the
+    // result instead of splitting and joining the axis texts again.
+    struct StatusInputs
+    {
+        int collisionState = -1;
+        int linkFlags = 0;
+        int ancestors = -1;
+        int children = -1;
+        int axisLevels[Axis::Circuit + 1] = {};
+        QString axisTexts[Axis::Circuit + 1];
+        bool operator==(const StatusInputs &other) const;
+    };
+    // Level and text of those inputs.
+    static void composeStatus(const StatusInputs &inputs, int &level, QString &text);
+    StatusInputs m_statusInputs;
+    bool m_statusInputsValid = false;
+    int m_computedLevel = 0;
+    QString m_computedText;
+
+    // The last status object, with the level and text it holds.
+    StatusObjectCache m_statusJson;
+    int m_statusJsonLevel = -1;
+    QString m_statusJsonText;
 };
