@@ -64,6 +64,7 @@ Construct::Construct(QObject *parent, const QString &name, bool clientMode, Show
             connect(axis, &Axis::controlledStopCommandUpstream, this,
                     &Construct::receiveControlledStopCommandUpstream);
         }
+        axis->setPublishedMask(&m_axesPublished);
         m_axes.append(axis);
     }
     if (!clientMode) {

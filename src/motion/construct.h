@@ -177,6 +177,11 @@ public:
     // Stops the simulator of every axis (show cleared).
     void stopSimulation();
 
+    // Construct thread: hands each axis whose simulator published since the
+    // last call its record (Axis::deliverSimulatorStatus); the engine calls
+    // it once per tick.
+    void deliverSimulatorStatus();
+
     // Engine thread, under the engine mutex.
     void updateLinkAnchor(Link *link);
     void updateLinkEndPoint(Link *link);
@@ -267,6 +272,10 @@ private:
     QList<Link *> m_links;                // children; changed under the engine mutex
     MeshCluster *m_meshCluster = nullptr; // child
     QList<Axis *> m_axes;                 // children, seven
+    // Bit 1 << type for each axis whose simulator published a record since
+    // the last delivery; set under the axis's lock on any thread, taken on
+    // the construct thread.
+    std::atomic_uint m_axesPublished{0};
     int m_linkFlags = 0;
     int m_collisionState = CollisionNone;
     bool m_inZone = true;
@@ -283,11 +292,11 @@ private:
         int ancestors = -1;
         int children = -1;
         int axisLevels[Axis::Circuit + 1] = {};
-        QString axisTexts[Axis::Circuit + 1];
+        quint32 axisTextSerials[Axis::Circuit + 1] = {};
         bool operator==(const StatusInputs &other) const;
     };
-    // Level and text of those inputs.
-    static void composeStatus(const StatusInputs &inputs, int &level, QString &text);
+    // Level and text of those inputs (the axis texts as they are now).
+    void composeStatus(const StatusInputs &inputs, int &level, QString &text) const;
     StatusInputs m_statusInputs;
     bool m_statusInputsValid = false;
     int m_computedLevel = 0;

@@ -101,6 +101,17 @@ void Construct::parentPositionChanged(Construct *construct)
 
 void Construct::newPositionFromAxis() {}
 
+void Construct::deliverSimulatorStatus()
+{
+    // A record published after the exchange sets its bit again and is
+    // delivered next time (or by the axis's own queued delivery).
+    unsigned mask = m_axesPublished.exchange(0);
+    for (int type = Axis::X; mask && type <= Axis::Circuit; ++type, mask >>= 1) {
+        if (mask & 1u)
+            m_axes.at(type)->deliverSimulatorStatus();
+    }
+}
+
 void Construct::updateLinkAnchor(Link *link)
 {
     if (!link)
@@ -265,13 +276,14 @@ bool Construct::StatusInputs::operator==(const StatusInputs &other) const
         ancestors != other.ancestors || children != other.children)
         return false;
     for (int type = Axis::X; type <= Axis::Circuit; ++type) {
-        if (axisLevels[type] != other.axisLevels[type] || axisTexts[type] != other.axisTexts[type])
+        if (axisLevels[type] != other.axisLevels[type] ||
+            axisTextSerials[type] != other.axisTextSerials[type])
             return false;
     }
     return true;
 }
 
-void Construct::composeStatus(const StatusInputs &inputs, int &level, QString &text)
+void Construct::composeStatus(const StatusInputs &inputs, int &level, QString &text) const
 {
     QStringList texts;
     bool error = false, warning = false, info = false, offline = false, active = false;
@@ -309,7 +321,7 @@ void Construct::composeStatus(const StatusInputs &inputs, int &level, QString &t
     error = error || (inputs.linkFlags & 0xFFFF);
     warning = warning || (inputs.linkFlags & 0xFF0000);
     for (int type = Axis::X; type <= Axis::Circuit; ++type) {
-        texts << inputs.axisTexts[type].split(QStringLiteral(" | "));
+        texts << m_axes.at(type)->statusText().split(QStringLiteral(" | "));
         raise(inputs.axisLevels[type]);
     }
     const int ancestors = inputs.ancestors;
@@ -353,7 +365,7 @@ void Construct::updateStatusText()
     inputs.linkFlags = m_linkFlags;
     for (int type = Axis::X; type <= Axis::Circuit; ++type) {
         const Axis *axis = m_axes.at(type);
-        inputs.axisTexts[type] = axis->statusText();
+        inputs.axisTextSerials[type] = axis->statusTextSerial();
         inputs.axisLevels[type] = axis->statusLevel();
     }
     inputs.ancestors = ancestorStatusLevel(false);
