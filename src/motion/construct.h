@@ -301,6 +301,9 @@ private:
     bool m_statusInputsValid = false;
     int m_computedLevel = 0;
     QString m_computedText;
+    // What updateStatusText last told the links about moving (1 or 0); -1
+    // after the link list changed.
+    int m_linksToldMoving = -1;
 
     // The last status object, with the level and text it holds.
     StatusObjectCache m_statusJson;

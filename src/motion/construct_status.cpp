@@ -381,9 +381,15 @@ void Construct::updateStatusText()
         changed = true;
     }
     Utils::setIfChanged(m_computedText, m_statusText, changed);
-    const bool moving = isMoving();
-    for (Link *link : qAsConst(m_links))
-        link->setConstructMoving(moving);
+    // Only the construct tells its links, so they need telling only when
+    // the answer or the link list changed (each call takes the link's lock,
+    // which a running tick holds).
+    const int moving = isMoving() ? 1 : 0;
+    if (moving != m_linksToldMoving) {
+        for (Link *link : qAsConst(m_links))
+            link->setConstructMoving(moving != 0);
+        m_linksToldMoving = moving;
+    }
     if (changed)
         emit statusChanged(this);
 }
