@@ -518,6 +518,12 @@ QJsonObject Construct::statusToJson(bool all)
                             (links.isEmpty() ? 0u : 4u) | (mesh.isEmpty() ? 0u : 8u);
     if (!groups)
         return QJsonObject();
+    const struct
+    {
+        unsigned group;
+        QLatin1String key;
+        QJsonValue value;
+    } parts[] = {{2u, AxisKey, axes}, {4u, LinkKey, links}, {8u, MeshKey, mesh}};
     const int level = m_statusLevel;
     if (!m_statusJson.holds(groups) ||
         (withStatus && (m_statusJsonLevel != level || m_statusJsonText != m_statusText))) {
@@ -528,22 +534,18 @@ QJsonObject Construct::statusToJson(bool all)
             m_statusJsonLevel = level;
             m_statusJsonText = m_statusText;
         }
-        if (groups & 2)
-            json.insert(AxisKey, axes);
-        if (groups & 4)
-            json.insert(LinkKey, links);
-        if (groups & 8)
-            json.insert(MeshKey, mesh);
+        for (const auto &part : parts) {
+            if (groups & part.group)
+                json.insert(part.key, part.value);
+        }
         json.insert(QStringLiteral("uuid"), m_uuidText);
         m_statusJson.keep(json, groups);
         return json;
     }
-    if (groups & 2)
-        m_statusJson.setValue(AxisKey, axes);
-    if (groups & 4)
-        m_statusJson.setValue(LinkKey, links);
-    if (groups & 8)
-        m_statusJson.setValue(MeshKey, mesh);
+    for (const auto &part : parts) {
+        if (groups & part.group)
+            m_statusJson.setValue(part.key, part.value);
+    }
     return m_statusJson.json();
 }
 
