@@ -370,14 +370,31 @@ QJsonObject Axis::statusToJson(bool all)
             return QJsonObject();
         m_statusChanged = false;
     }
-    return QJsonObject{{QStringLiteral("position"), m_position},
-                       {QStringLiteral("speed"), m_speed},
-                       {QStringLiteral("accel"), m_accel},
-                       {QStringLiteral("weight"), m_weight},
-                       {QStringLiteral("status"), m_statusText},
-                       {QStringLiteral("offset"), m_offset},
-                       {QStringLiteral("info"), Utils::statusName(m_level)},
-                       {QStringLiteral("type"), typeText()}};
+    // The numbers move with every report, the texts seldom: a kept object
+    // takes the new numbers, a changed text builds it afresh.
+    const double numbers[5] = {m_position, m_speed, m_accel, m_weight, m_offset};
+    static const char *const NumberKeys[5] = {"position", "speed", "accel", "weight", "offset"};
+    const int level = m_level;
+    if (!m_statusJson.holds(1) || m_statusJsonLevel != level ||
+        m_statusJsonTextSerial != m_statusTextSerial) {
+        m_statusJson.keep(QJsonObject{{QStringLiteral("position"), m_position},
+                                      {QStringLiteral("speed"), m_speed},
+                                      {QStringLiteral("accel"), m_accel},
+                                      {QStringLiteral("weight"), m_weight},
+                                      {QStringLiteral("status"), m_statusText},
+                                      {QStringLiteral("offset"), m_offset},
+                                      {QStringLiteral("info"), Utils::statusName(level)},
+                                      {QStringLiteral("type"), typeText()}},
+                          1);
+        for (int i = 0; i < 5; ++i)
+            m_statusJson.numberChanged(i, numbers[i]);
+        m_statusJsonLevel = level;
+        m_statusJsonTextSerial = m_statusTextSerial;
+    } else {
+        for (int i = 0; i < 5; ++i)
+            m_statusJson.setNumber(i, QLatin1String(NumberKeys[i]), numbers[i]);
+    }
+    return m_statusJson.json();
 }
 
 bool Axis::statusFromJson(const QJsonObject &json)
@@ -394,8 +411,8 @@ bool Axis::statusFromJson(const QJsonObject &json)
     number("weight", m_weight);
     number("offset", m_offset);
     const QJsonValue text = json.value(QStringLiteral("status"));
-    if (text.isString())
-        Utils::setIfChanged(text.toString(), m_statusText, changed);
+    if (text.isString() && Utils::setIfChanged(text.toString(), m_statusText, changed))
+        ++m_statusTextSerial;
     const QJsonValue info = json.value(QStringLiteral("info"));
     if (info.isString()) {
         int level = m_level;

@@ -2,6 +2,7 @@
 
 #include "motion/motioncontrol.h"
 #include "motion/simulatormailbox.h"
+#include "motion/statusobjectcache.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -141,6 +142,9 @@ public:
     double accel() const { return m_accel; }
     double weight() const { return m_weight; }
     QString statusText() const { return m_statusText; }
+    // Counts the writes of the status text: an unchanged count means an
+    // unchanged text, without reading the text.
+    quint32 statusTextSerial() const { return m_statusTextSerial; }
     // StatusLevel; any thread (the engine reads it every tick).
     int statusLevel() const { return m_level; }
     double offset() const { return m_offset; }
@@ -207,6 +211,10 @@ public:
     // waits for deliverSimulatorStatus.
     void stepSimulation(int period);
     void updateUniversalTime(qint64 universalMs);
+    // Every record the simulator publishes also sets the axis's bit
+    // (1 << type) in mask, so its owner delivers only the axes that have
+    // one. Set once, before the engine reaches the axis.
+    void setPublishedMask(std::atomic_uint *mask) { m_publishedMask = mask; }
 
 signals:
     void statusUpdate(Axis *axis);
@@ -302,13 +310,17 @@ private:
     double m_accel = 0;
     double m_weight = 0;
     QString m_statusText = QStringLiteral("--");
-    std::atomic_int m_level{4}; // Offline
+    quint32 m_statusTextSerial = 0; // counts the writes of m_statusText
+    std::atomic_int m_level{4};     // Offline
     double m_offset = 0;
     int m_lastFlags = 0;
     bool m_refreshPending = false;
     bool m_onTarget = false;
     bool m_statusChanged = false;
-    QString m_lastDeviceText; // the bound device's text as last taken, before the type was put in
+    QString m_lastDeviceText;       // the bound device's text as last taken, before the type was put in
+    StatusObjectCache m_statusJson; // the last status object, with the level and text it holds
+    int m_statusJsonLevel = -1;
+    quint32 m_statusJsonTextSerial = 0;
 
     // --- settings (axis thread; m_active also read from any thread) ---
     std::atomic_bool m_active{false};
@@ -330,5 +342,6 @@ private:
     quint64 m_armedGeneration = 0;   // the armed delay, 0 for none
     quint64 m_timerGeneration = 0;   // the arming the delay timer runs for
     int m_armedDelayMs = 0;
-    SimulatorMailbox m_simulatorMailbox; // the record waiting for deliverSimulatorStatus
+    SimulatorMailbox m_simulatorMailbox;         // the record waiting for deliverSimulatorStatus
+    std::atomic_uint *m_publishedMask = nullptr; // the owner's, see setPublishedMask
 };

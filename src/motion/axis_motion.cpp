@@ -439,11 +439,15 @@ void Axis::simulatorPublished(const MotionControl::Current &record)
     // Runs wherever the simulator was called, always under m_motionMutex.
     if (m_simulatorMailbox.put(record))
         QMetaObject::invokeMethod(this, &Axis::deliverSimulatorStatus, Qt::QueuedConnection);
+    if (m_publishedMask)
+        m_publishedMask->fetch_or(1u << m_type);
 }
 
 void Axis::deliverSimulatorStatus()
 {
     m_simulatorMailbox.delivered();
+    if (!m_simulatorMailbox.mayHold())
+        return;
     MotionControl::Current record;
     {
         QMutexLocker locker(&m_motionMutex);
@@ -472,6 +476,7 @@ void Axis::resetStatus()
     m_accel = 0;
     m_weight = 0;
     m_statusText = QStringLiteral("OK");
+    ++m_statusTextSerial;
     m_level = Utils::StatusOK;
     m_refreshPending = true;
     emit statusUpdate(this);
@@ -530,6 +535,7 @@ void Axis::motionUpdated(const MotionControl::Current &record)
     if (text.size() > 3)
         text.chop(3);
     m_statusText = text.isEmpty() ? QStringLiteral("OK") : text;
+    ++m_statusTextSerial;
     m_level = (flags & 0xFF00) ? Utils::StatusActive : (flags ? Utils::StatusInfo : Utils::StatusOK);
     emit statusUpdate(this);
 }
@@ -620,6 +626,7 @@ void Axis::deviceStatusUpdate(Device *device)
     shown.replace(QStringLiteral("SOFT DOWN"), upper + QStringLiteral(" SOFT DOWN"));
     shown.replace(QStringLiteral("OFFLINE"), upper + QStringLiteral(" OFFLINE"));
     m_statusText = shown;
+    ++m_statusTextSerial;
     m_level = device->status();
     emit statusUpdate(this);
 }

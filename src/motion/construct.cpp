@@ -45,6 +45,7 @@ Construct::Construct(QObject *parent, const QString &name, bool clientMode, Show
     connect(m_meshCluster, &MeshCluster::clientRemoteCommand, this, &Construct::receiveCommandForClient);
     connect(m_meshCluster, &MeshCluster::serverRemoteCommand, this, &Construct::receiveCommandForServer);
     m_uuid = uuidText.isEmpty() ? QUuid::createUuid() : Utils::textToUuid(uuidText);
+    m_uuidText = Utils::uuidToText(m_uuid);
     for (int type = Axis::X; type <= Axis::Circuit; ++type) {
         auto *axis = new Axis(clientMode, type, m_statusLevel, showSettings, m_uuid, devices, this);
         connect(axis, &Axis::clientRemoteCommand, this, &Construct::receiveCommandForClient);
@@ -63,6 +64,7 @@ Construct::Construct(QObject *parent, const QString &name, bool clientMode, Show
             connect(axis, &Axis::controlledStopCommandUpstream, this,
                     &Construct::receiveControlledStopCommandUpstream);
         }
+        axis->setPublishedMask(&m_axesPublished);
         m_axes.append(axis);
     }
     if (!clientMode) {

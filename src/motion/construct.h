@@ -13,6 +13,7 @@
 
 #include "motion/axis.h"
 #include "motion/link.h"
+#include "motion/statusobjectcache.h"
 #include "motion/treenode.h"
 
 class Device;
@@ -176,6 +177,11 @@ public:
     // Stops the simulator of every axis (show cleared).
     void stopSimulation();
 
+    // Construct thread: hands each axis whose simulator published since the
+    // last call its record (Axis::deliverSimulatorStatus); the engine calls
+    // it once per tick.
+    void deliverSimulatorStatus();
+
     // Engine thread, under the engine mutex.
     void updateLinkAnchor(Link *link);
     void updateLinkEndPoint(Link *link);
@@ -241,6 +247,7 @@ private:
     // --- fixed ---
     bool m_clientMode = false;
     QUuid m_uuid;
+    QString m_uuidText;                     // its text, for the status deltas
     ShowSettings *m_showSettings = nullptr; // not owned
     QList<Device *> *m_devices = nullptr;   // the items', not owned
 
@@ -265,9 +272,41 @@ private:
     QList<Link *> m_links;                // children; changed under the engine mutex
     MeshCluster *m_meshCluster = nullptr; // child
     QList<Axis *> m_axes;                 // children, seven
+    // Bit 1 << type for each axis whose simulator published a record since
+    // the last delivery; set under the axis's lock on any thread, taken on
+    // the construct thread.
+    std::atomic_uint m_axesPublished{0};
     int m_linkFlags = 0;
     int m_collisionState = CollisionNone;
     bool m_inZone = true;
     bool m_statusChanged = false;
     bool m_composing = false; // axis reports wait for one recomputation at the end
+
+    // What updateStatusText last computed from its inputs (construct thread).
+    // Level and text depend on nothing else, so unchanged inputs reuse the
+    // result instead of splitting and joining the axis texts again.
+    struct StatusInputs
+    {
+        int collisionState = -1;
+        int linkFlags = 0;
+        int ancestors = -1;
+        int children = -1;
+        int axisLevels[Axis::Circuit + 1] = {};
+        quint32 axisTextSerials[Axis::Circuit + 1] = {};
+        bool operator==(const StatusInputs &other) const;
+    };
+    // Level and text of those inputs (the axis texts as they are now).
+    void composeStatus(const StatusInputs &inputs, int &level, QString &text) const;
+    StatusInputs m_statusInputs;
+    bool m_statusInputsValid = false;
+    int m_computedLevel = 0;
+    QString m_computedText;
+    // What updateStatusText last told the links about moving (1 or 0); -1
+    // after the link list changed.
+    int m_linksToldMoving = -1;
+
+    // The last status object, with the level and text it holds.
+    StatusObjectCache m_statusJson;
+    int m_statusJsonLevel = -1;
+    QString m_statusJsonText;
 };

@@ -20,6 +20,7 @@ void Construct::changeLinks(const std::function<void()> &change)
         items->changeMemberList(change);
     else
         change();
+    m_linksToldMoving = -1; // the next status computation tells every link
 }
 
 Link *Construct::appendLinkFromJson(const QJsonObject &linkJson)

@@ -101,6 +101,17 @@ void Construct::parentPositionChanged(Construct *construct)
 
 void Construct::newPositionFromAxis() {}
 
+void Construct::deliverSimulatorStatus()
+{
+    // A record published after the exchange sets its bit again and is
+    // delivered next time (or by the axis's own queued delivery).
+    unsigned mask = m_axesPublished.exchange(0);
+    for (int type = Axis::X; mask && type <= Axis::Circuit; ++type, mask >>= 1) {
+        if (mask & 1u)
+            m_axes.at(type)->deliverSimulatorStatus();
+    }
+}
+
 void Construct::updateLinkAnchor(Link *link)
 {
     if (!link)
@@ -259,27 +270,38 @@ bool Construct::isMoving() const
     return false;
 }
 
-void Construct::updateStatusText()
+bool Construct::StatusInputs::operator==(const StatusInputs &other) const
 {
-    if (m_clientMode)
-        return;
+    if (collisionState != other.collisionState || linkFlags != other.linkFlags ||
+        ancestors != other.ancestors || children != other.children)
+        return false;
+    for (int type = Axis::X; type <= Axis::Circuit; ++type) {
+        if (axisLevels[type] != other.axisLevels[type] ||
+            axisTextSerials[type] != other.axisTextSerials[type])
+            return false;
+    }
+    return true;
+}
+
+void Construct::composeStatus(const StatusInputs &inputs, int &level, QString &text) const
+{
     QStringList texts;
     bool error = false, warning = false, info = false, offline = false, active = false;
     // The flag of a level (OK raises none).
-    const auto raise = [&](int level) {
-        error = error || level == Utils::StatusError;
-        warning = warning || level == Utils::StatusWarning;
-        info = info || level == Utils::StatusInfo;
-        offline = offline || level == Utils::StatusOffline;
-        active = active || level == Utils::StatusActive;
+    const auto raise = [&](int raised) {
+        error = error || raised == Utils::StatusError;
+        warning = warning || raised == Utils::StatusWarning;
+        info = info || raised == Utils::StatusInfo;
+        offline = offline || raised == Utils::StatusOffline;
+        active = active || raised == Utils::StatusActive;
     };
-    if (m_collisionState == CollisionError) {
+    if (inputs.collisionState == CollisionError) {
         texts << QStringLiteral("COLLISION ERROR");
         error = true;
-    } else if (m_collisionState == CollisionWarning) {
+    } else if (inputs.collisionState == CollisionWarning) {
         texts << QStringLiteral("COLLISION WARNING");
         warning = true;
-    } else if (m_collisionState == CollisionBypassed) {
+    } else if (inputs.collisionState == CollisionBypassed) {
         texts << QStringLiteral("COLLISION BYPASSED");
         info = true;
     }
@@ -293,16 +315,16 @@ void Construct::updateStatusText()
                      {0x2, "LINK MAX SPEED"},
                      {0x4, "LINK MAX ACCEL"}};
     for (const auto &entry : LinkTexts) {
-        if (m_linkFlags & entry.bit)
+        if (inputs.linkFlags & entry.bit)
             texts << QLatin1String(entry.text);
     }
-    error = error || (m_linkFlags & 0xFFFF);
-    warning = warning || (m_linkFlags & 0xFF0000);
-    for (Axis *axis : qAsConst(m_axes)) {
-        texts << axis->statusText().split(QStringLiteral(" | "));
-        raise(axis->statusLevel());
+    error = error || (inputs.linkFlags & 0xFFFF);
+    warning = warning || (inputs.linkFlags & 0xFF0000);
+    for (int type = Axis::X; type <= Axis::Circuit; ++type) {
+        texts << m_axes.at(type)->statusText().split(QStringLiteral(" | "));
+        raise(inputs.axisLevels[type]);
     }
-    const int ancestors = ancestorStatusLevel(false);
+    const int ancestors = inputs.ancestors;
     if (ancestors == Utils::StatusError)
         texts << QStringLiteral("PARENT ERROR");
     else if (ancestors == Utils::StatusWarning)
@@ -310,37 +332,64 @@ void Construct::updateStatusText()
     else if (ancestors == Utils::StatusOffline)
         texts << QStringLiteral("PARENT OFFLINE");
     raise(ancestors);
-    const int children = combinedStatusLevel(false);
+    const int children = inputs.children;
     if (children == Utils::StatusError)
         texts << QStringLiteral("CHILD ERROR");
     else if (children == Utils::StatusWarning)
         texts << QStringLiteral("CHILD WARNING");
     raise(children);
     QStringList shown;
-    for (const QString &text : qAsConst(texts)) {
-        if (text == QLatin1String("OK") || text == QLatin1String("MOVING UP") ||
-            text == QLatin1String("MOVING DOWN") || shown.contains(text))
+    for (const QString &part : qAsConst(texts)) {
+        if (part == QLatin1String("OK") || part == QLatin1String("MOVING UP") ||
+            part == QLatin1String("MOVING DOWN") || shown.contains(part))
             continue;
-        shown << text;
+        shown << part;
     }
-    const int level = offline   ? Utils::StatusOffline
-                      : error   ? Utils::StatusError
-                      : active  ? Utils::StatusActive
-                      : warning ? Utils::StatusWarning
-                      : info    ? Utils::StatusInfo
-                                : Utils::StatusOK;
-    QString text = shown.join(QStringLiteral(" | "));
+    level = offline   ? Utils::StatusOffline
+            : error   ? Utils::StatusError
+            : active  ? Utils::StatusActive
+            : warning ? Utils::StatusWarning
+            : info    ? Utils::StatusInfo
+                      : Utils::StatusOK;
+    text = shown.join(QStringLiteral(" | "));
     if (text.isEmpty())
         text = QStringLiteral("OK");
+}
+
+void Construct::updateStatusText()
+{
+    if (m_clientMode)
+        return;
+    StatusInputs inputs;
+    inputs.collisionState = m_collisionState;
+    inputs.linkFlags = m_linkFlags;
+    for (int type = Axis::X; type <= Axis::Circuit; ++type) {
+        const Axis *axis = m_axes.at(type);
+        inputs.axisTextSerials[type] = axis->statusTextSerial();
+        inputs.axisLevels[type] = axis->statusLevel();
+    }
+    inputs.ancestors = ancestorStatusLevel(false);
+    inputs.children = combinedStatusLevel(false);
+    if (!m_statusInputsValid || !(inputs == m_statusInputs)) {
+        composeStatus(inputs, m_computedLevel, m_computedText);
+        m_statusInputs = inputs;
+        m_statusInputsValid = true;
+    }
     bool changed = false;
-    if (level != m_statusLevel) {
-        m_statusLevel = level;
+    if (m_computedLevel != m_statusLevel) {
+        m_statusLevel = m_computedLevel;
         changed = true;
     }
-    Utils::setIfChanged(text, m_statusText, changed);
-    const bool moving = isMoving();
-    for (Link *link : qAsConst(m_links))
-        link->setConstructMoving(moving);
+    Utils::setIfChanged(m_computedText, m_statusText, changed);
+    // Only the construct tells its links, so they need telling only when
+    // the answer or the link list changed (each call takes the link's lock,
+    // which a running tick holds).
+    const int moving = isMoving() ? 1 : 0;
+    if (moving != m_linksToldMoving) {
+        for (Link *link : qAsConst(m_links))
+            link->setConstructMoving(moving != 0);
+        m_linksToldMoving = moving;
+    }
     if (changed)
         emit statusChanged(this);
 }
@@ -442,35 +491,62 @@ void Construct::resetLinkDevices()
 
 QJsonObject Construct::statusToJson(bool all)
 {
-    QJsonObject json;
-    if (m_statusChanged || all) {
-        if (!all)
-            m_statusChanged = false;
-        json.insert(QStringLiteral("status"), m_statusText);
-        json.insert(QStringLiteral("info"), Utils::statusName(m_statusLevel));
-    }
+    const bool withStatus = m_statusChanged || all;
+    if (!all)
+        m_statusChanged = false;
+    // The kept object lets go of the last delta's arrays first: the axes and
+    // links then hold their own kept objects alone and update them in place.
+    static const QLatin1String AxisKey("axis"), LinkKey("link"), MeshKey("mesh-end");
+    m_statusJson.release(AxisKey);
+    m_statusJson.release(LinkKey);
+    m_statusJson.release(MeshKey);
     QJsonArray axes;
     for (Axis *axis : qAsConst(m_axes)) {
         const QJsonObject status = axis->statusToJson(all);
         if (!status.isEmpty())
             axes.append(status);
     }
-    if (!axes.isEmpty())
-        json.insert(QStringLiteral("axis"), axes);
     QJsonArray links;
     for (Link *link : qAsConst(m_links)) {
         const QJsonObject status = link->statusToJson(all);
         if (!status.isEmpty())
             links.append(status);
     }
-    if (!links.isEmpty())
-        json.insert(QStringLiteral("link"), links);
     const QJsonObject mesh = m_meshCluster->statusJson(all);
-    if (!mesh.isEmpty())
-        json.insert(QStringLiteral("mesh-end"), mesh);
-    if (!json.isEmpty())
-        json.insert(QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
-    return json;
+    // Groups: 1 status and info, 2 the axes, 4 the links, 8 the mesh.
+    const unsigned groups = (withStatus ? 1u : 0u) | (axes.isEmpty() ? 0u : 2u) |
+                            (links.isEmpty() ? 0u : 4u) | (mesh.isEmpty() ? 0u : 8u);
+    if (!groups)
+        return QJsonObject();
+    const struct
+    {
+        unsigned group;
+        QLatin1String key;
+        QJsonValue value;
+    } parts[] = {{2u, AxisKey, axes}, {4u, LinkKey, links}, {8u, MeshKey, mesh}};
+    const int level = m_statusLevel;
+    if (!m_statusJson.holds(groups) ||
+        (withStatus && (m_statusJsonLevel != level || m_statusJsonText != m_statusText))) {
+        QJsonObject json;
+        if (withStatus) {
+            json.insert(QStringLiteral("status"), m_statusText);
+            json.insert(QStringLiteral("info"), Utils::statusName(level));
+            m_statusJsonLevel = level;
+            m_statusJsonText = m_statusText;
+        }
+        for (const auto &part : parts) {
+            if (groups & part.group)
+                json.insert(part.key, part.value);
+        }
+        json.insert(QStringLiteral("uuid"), m_uuidText);
+        m_statusJson.keep(json, groups);
+        return json;
+    }
+    for (const auto &part : parts) {
+        if (groups & part.group)
+            m_statusJson.setValue(part.key, part.value);
+    }
+    return m_statusJson.json();
 }
 
 void Construct::statusFromJson(const QJsonObject &status)

@@ -251,6 +251,8 @@ void Device::simulatorPublished(const MotionControl::Current &current)
 void Device::deliverSimulatorStatus()
 {
     m_simulatorMailbox.delivered();
+    if (!m_simulatorMailbox.mayHold())
+        return;
     MotionControl::Current record;
     {
         QMutexLocker locker(&m_motionMutex);

@@ -225,11 +225,8 @@ void Engine::deliverSimulatorStatus()
     if (m_constructs) {
         const QList<Construct *> &constructs = *m_constructs;
         for (int i = 0; i < constructs.size(); ++i) {
-            Construct *construct = constructs.at(i);
-            for (int type = Axis::X; construct && type <= Axis::Circuit; ++type) {
-                if (Axis *axis = construct->getAxis(type))
-                    axis->deliverSimulatorStatus();
-            }
+            if (Construct *construct = constructs.at(i))
+                construct->deliverSimulatorStatus();
         }
     }
 }

@@ -348,25 +348,59 @@ void Link::emitEvents(const Events &events)
 QJsonObject Link::statusToJson(bool all)
 {
     QMutexLocker lock(&m_mutex);
-    QJsonObject json;
-    if (all || m_valuesChanged) {
-        json.insert(QStringLiteral("length"), m_length);
-        json.insert(QStringLiteral("difference"), m_difference);
-        json.insert(QStringLiteral("percent-difference"), m_percentDifference);
-        json.insert(QStringLiteral("link-speed"), m_linkSpeed);
-        json.insert(QStringLiteral("link-accel"), m_linkAccel);
-    }
-    if (all || m_anchorChanged)
-        json.insert(QStringLiteral("coordinates-anchor"), pointJson(m_anchor));
-    if (all || m_endChanged)
-        json.insert(QStringLiteral("coordinates-end-point"), pointJson(m_end));
-    if (all || m_flagsChanged)
-        json.insert(QStringLiteral("flags"), m_flags);
+    // Groups: 1 the values, 2 the anchor, 4 the end point, 8 the flags.
+    const unsigned groups = (all || m_valuesChanged ? 1u : 0u) | (all || m_anchorChanged ? 2u : 0u) |
+                            (all || m_endChanged ? 4u : 0u) | (all || m_flagsChanged ? 8u : 0u);
     if (!all)
         m_valuesChanged = m_anchorChanged = m_endChanged = m_flagsChanged = false;
-    if (!json.isEmpty())
+    if (!groups)
+        return QJsonObject();
+    // Number slots: 0-4 the values, 5-7 the anchor, 8-10 the end point, 11
+    // the flags. A delta with the groups of the one before takes only the
+    // changed numbers into the kept object.
+    static const char *const ValueKeys[5] = {"length", "difference", "percent-difference", "link-speed",
+                                             "link-accel"};
+    const double values[5] = {m_length, m_difference, m_percentDifference, m_linkSpeed, m_linkAccel};
+    const double points[6] = {m_anchor.x, m_anchor.y, m_anchor.z, m_end.x, m_end.y, m_end.z};
+    if (!m_statusJson.holds(groups)) {
+        QJsonObject json;
+        if (groups & 1) {
+            for (int i = 0; i < 5; ++i)
+                json.insert(QLatin1String(ValueKeys[i]), values[i]);
+        }
+        if (groups & 2)
+            json.insert(QStringLiteral("coordinates-anchor"), pointJson(m_anchor));
+        if (groups & 4)
+            json.insert(QStringLiteral("coordinates-end-point"), pointJson(m_end));
+        if (groups & 8)
+            json.insert(QStringLiteral("flags"), m_flags);
         json.insert(QStringLiteral("link_uuid"), Utils::uuidToText(m_uuid));
-    return json;
+        m_statusJson.keep(json, groups);
+        for (int i = 0; i < 5; ++i)
+            m_statusJson.numberChanged(i, values[i]);
+        for (int i = 0; i < 6; ++i)
+            m_statusJson.numberChanged(5 + i, points[i]);
+        m_statusJson.numberChanged(11, m_flags);
+        return m_statusJson.json();
+    }
+    if (groups & 1) {
+        for (int i = 0; i < 5; ++i)
+            m_statusJson.setNumber(i, QLatin1String(ValueKeys[i]), values[i]);
+    }
+    for (int point = 0; point < 2; ++point) {
+        if (!(groups & (2u << point)))
+            continue;
+        bool changed = false;
+        for (int i = 0; i < 3; ++i)
+            changed = m_statusJson.numberChanged(5 + 3 * point + i, points[3 * point + i]) || changed;
+        if (changed)
+            m_statusJson.setValue(point ? QLatin1String("coordinates-end-point")
+                                        : QLatin1String("coordinates-anchor"),
+                                  pointJson(point ? m_end : m_anchor));
+    }
+    if ((groups & 8) && m_statusJson.numberChanged(11, m_flags))
+        m_statusJson.setValue(QLatin1String("flags"), m_flags);
+    return m_statusJson.json();
 }
 
 bool Link::statusFromJson(const QJsonObject &json)

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUuid>
 
+#include "motion/statusobjectcache.h"
+
 class Device;
 class PID;
 
@@ -244,4 +246,5 @@ private:
     bool m_flagsChanged = false;
     bool m_endChanged = false;
     bool m_anchorChanged = false;
+    StatusObjectCache m_statusJson; // the last status object
 };

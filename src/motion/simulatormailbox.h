@@ -12,7 +12,8 @@
 // that the owner posts when put() asks for it.
 //
 // Lock rule: put, take, drop and setDeferred run under the owner's lock;
-// delivered runs on the owner's thread at the start of a queued delivery.
+// delivered and mayHold run on the owner's thread at the start of a
+// delivery, without the lock.
 class SimulatorMailbox final
 {
 public:
@@ -26,6 +27,11 @@ public:
     }
     // A queued delivery starts; later records queue a new one.
     void delivered() { m_posted = false; }
+    // A hint read without the lock, after delivered(): false when no record
+    // waits, so the owner can skip its lock. A record put after this read
+    // queues its own delivery (put sees m_posted cleared) or waits for the
+    // engine's next one.
+    bool mayHold() const { return m_pending; }
     // Moves the waiting record out; false when none waits.
     bool take(MotionControl::Current &record)
     {
@@ -41,7 +47,7 @@ public:
 
 private:
     MotionControl::Current m_record;
-    bool m_pending = false;
+    std::atomic_bool m_pending{false};
     bool m_deferred = false;
     std::atomic_bool m_posted{false};
 };

@@ -274,6 +274,63 @@ private slots:
         QCOMPARE(c->statusToJson(false), QJsonObject());
     }
 
+    // Deltas in a row, each built into the objects kept from the one
+    // before: each carries the values of its moment (a value that changes
+    // and changes back, a changed text), one already handed out keeps its
+    // values, and the keys follow what changed.
+    void statusDeltaInRow()
+    {
+        Show show;
+        Construct *c = show.add("Truss");
+        allOk(c);
+        c->addNewLink(false);
+        Link *link = c->links().constFirst();
+        c->updateStatusText();
+        c->statusToJson(false);
+        QCOMPARE(c->statusToJson(false), QJsonObject());
+        QList<QJsonObject> deltas;
+        const auto step = [&](double position, double length, const QString &axisText) {
+            c->getAxis(Axis::X)->statusFromJson({{"position", position}, {"status", axisText}});
+            link->setStatusValues(length, 0, 0, 0, 0);
+            deltas << c->statusToJson(false);
+        };
+        step(10, 100, "OK");
+        step(20, 200, "OK");
+        step(10, 100, "OK");
+        step(10, 100, "X SOFT UP");
+        const auto axisValue = [](const QJsonObject &delta, const char *key) {
+            return delta.value("axis").toArray().at(0).toObject().value(key);
+        };
+        const auto linkLength = [](const QJsonObject &delta) {
+            return delta.value("link").toArray().at(0).toObject().value("length").toDouble();
+        };
+        QCOMPARE(deltas[0].keys(), (QStringList{"axis", "info", "link", "status", "uuid"}));
+        QCOMPARE(axisValue(deltas[0], "position").toDouble(), 10.0);
+        QCOMPARE(linkLength(deltas[0]), 100.0);
+        QCOMPARE(axisValue(deltas[1], "position").toDouble(), 20.0);
+        QCOMPARE(linkLength(deltas[1]), 200.0);
+        QCOMPARE(deltas[2], deltas[0]);
+        QCOMPARE(axisValue(deltas[3], "status").toString(), QStringLiteral("X SOFT UP"));
+        QCOMPARE(deltas[3].value("status").toString(), QStringLiteral("X SOFT UP"));
+        QCOMPARE(deltas[3].value("info").toString(), QStringLiteral("Info"));
+        QCOMPARE(axisValue(deltas[2], "status").toString(), QStringLiteral("OK"));
+
+        // Only the link changed: no status, no axis.
+        link->setStatusValues(300, 0, 0, 0, 0);
+        const QJsonObject linkOnly = c->statusToJson(false);
+        QCOMPARE(linkOnly.keys(), (QStringList{"link", "uuid"}));
+        QCOMPARE(linkLength(linkOnly), 300.0);
+        QCOMPARE(linkOnly.value("uuid").toString(), text(c->uuid()));
+        link->setStatusValues(400, 0, 0, 0, 0);
+        QCOMPARE(linkLength(c->statusToJson(false)), 400.0);
+        QCOMPARE(linkLength(linkOnly), 300.0);
+        QCOMPARE(c->statusToJson(false), QJsonObject());
+        step(30, 500, "X SOFT UP");
+        QCOMPARE(deltas.constLast().keys(), deltas[0].keys());
+        QCOMPARE(axisValue(deltas.constLast(), "position").toDouble(), 30.0);
+        QCOMPARE(linkLength(deltas.constLast()), 500.0);
+    }
+
     void treeStatus()
     {
         Show show;

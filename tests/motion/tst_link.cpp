@@ -174,6 +174,46 @@ private slots:
         QCOMPARE(rig.link->statusToJson(false), QJsonObject());
     }
 
+    // Deltas of the same groups in a row: each carries the values of its
+    // moment, also a value that changes and changes back, and a delta
+    // already handed out keeps its values.
+    void statusDeltaInRow()
+    {
+        Rig rig;
+        rig.link->statusToJson(false);
+        const auto anchorX = [](const QJsonObject &delta) {
+            return delta.value("coordinates-anchor").toObject().value("x").toDouble();
+        };
+        QList<QJsonObject> deltas;
+        for (double x : {100.0, 0.0, 100.0}) {
+            rig.link->setParameter(Link::ParentLocationX, x);
+            deltas << rig.link->statusToJson(false);
+        }
+        QCOMPARE(anchorX(deltas[0]), 100.0);
+        QCOMPARE(anchorX(deltas[1]), 0.0);
+        QCOMPARE(deltas[2], deltas[0]);
+        QCOMPARE(deltas[1].keys(), (QStringList{"coordinates-anchor", "link_uuid"}));
+
+        deltas.clear();
+        for (double length : {10.0, -0.5, 10.0}) {
+            rig.link->setStatusValues(length, 1, 2, 3, 4);
+            deltas << rig.link->statusToJson(false);
+        }
+        QCOMPARE(deltas[0].value("length").toDouble(), 10.0);
+        QCOMPARE(deltas[1].value("length").toDouble(), -0.5);
+        QCOMPARE(deltas[2], deltas[0]);
+        QCOMPARE(deltas[1].keys(), (QStringList{"difference", "length", "link-accel", "link-speed",
+                                                "link_uuid", "percent-difference"}));
+        // A full status in between stays whole; the delta after it has only
+        // its own group again.
+        QCOMPARE(rig.link->statusToJson(true).keys().size(), 9);
+        rig.link->setStatusValues(20, 1, 2, 3, 4);
+        const QJsonObject delta = rig.link->statusToJson(false);
+        QCOMPARE(delta.keys().size(), 6);
+        QCOMPARE(delta.value("length").toDouble(), 20.0);
+        QCOMPARE(delta.value("link_uuid").toString(), Utils::uuidToText(rig.link->uuid()));
+    }
+
     // The mirror's level and text of a received flags word; a group with a
     // missing key is skipped, the others still apply.
     void mirrorFlags_data()
