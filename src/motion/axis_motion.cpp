@@ -445,16 +445,9 @@ void Axis::simulatorPublished(const MotionControl::Current &record)
 
 void Axis::deliverSimulatorStatus()
 {
-    m_simulatorMailbox.delivered();
-    if (!m_simulatorMailbox.mayHold())
-        return;
     MotionControl::Current record;
-    {
-        QMutexLocker locker(&m_motionMutex);
-        if (!m_simulatorMailbox.take(record))
-            return;
-    }
-    motionUpdated(record);
+    if (m_simulatorMailbox.collect(m_motionMutex, record))
+        motionUpdated(record);
 }
 
 void Axis::sendSimulatorSettings()

@@ -250,16 +250,9 @@ void Device::simulatorPublished(const MotionControl::Current &current)
 
 void Device::deliverSimulatorStatus()
 {
-    m_simulatorMailbox.delivered();
-    if (!m_simulatorMailbox.mayHold())
-        return;
     MotionControl::Current record;
-    {
-        QMutexLocker locker(&m_motionMutex);
-        if (!m_simulatorMailbox.take(record))
-            return;
-    }
-    simulationStatusUpdated(record);
+    if (m_simulatorMailbox.collect(m_motionMutex, record))
+        simulationStatusUpdated(record);
 }
 
 void Device::deviceIsOffline()

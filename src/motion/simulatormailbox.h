@@ -2,6 +2,9 @@
 
 #include "motion/motioncontrol.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <atomic>
 
 // The latest status record of a simulator on its way to the owner's thread.
@@ -40,6 +43,16 @@ public:
         m_pending = false;
         record = m_record;
         return true;
+    }
+    // One queued delivery on the owner's thread: marks it started and, when
+    // a record may wait, takes it under the owner's lock. False when none.
+    bool collect(QMutex &ownerLock, MotionControl::Current &record)
+    {
+        delivered();
+        if (!mayHold())
+            return false;
+        QMutexLocker locker(&ownerLock);
+        return take(record);
     }
     void drop() { m_pending = false; }
     // Set around a step made by the engine, whose delivery follows the tick.
