@@ -5,7 +5,7 @@
 bash "$root/scripts/install-deps.sh"
 
 export CCACHE_BASEDIR="$root"
-export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 export CCACHE_NOHASHDIR=1
 # TARVEL_JOBS caps the build and test parallelism (default: every core).
 jobs="${TARVEL_JOBS:-$(nproc)}"
