@@ -46,6 +46,63 @@ private slots:
         QVERIFY(!io.getDigitalOutputActive(stranger));
         QCOMPARE(done.count(), 4);
     }
+
+    // The command names the cell, the mode and the pulse time; one missing
+    // or of another type leaves the output as it was, with a diagnostic.
+    void commandNeedsItsThreeKeys_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value"); // Undefined: the key is left out
+        QTest::addColumn<bool>("applied");
+
+        QTest::newRow("complete") << QString() << QJsonValue() << true;
+        QTest::newRow("no pulse-time") << "pulse-time" << QJsonValue(QJsonValue::Undefined) << false;
+        QTest::newRow("pulse-time a text") << "pulse-time" << QJsonValue("2") << false;
+        QTest::newRow("pulse-time null") << "pulse-time" << QJsonValue(QJsonValue::Null) << false;
+        QTest::newRow("no mode") << "mode" << QJsonValue(QJsonValue::Undefined) << false;
+        QTest::newRow("mode a number") << "mode" << QJsonValue(1) << false;
+        QTest::newRow("no cell-uuid") << "cell-uuid" << QJsonValue(QJsonValue::Undefined) << false;
+        QTest::newRow("cell-uuid a number") << "cell-uuid" << QJsonValue(7) << false;
+    }
+    void commandNeedsItsThreeKeys()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(bool, applied);
+
+        IO io(nullptr, QStringLiteral("IO 1"), false, QStringLiteral("127.0.17.42"), 502, QString());
+        const QUuid block = io.newDatablock(false);
+        const QUuid cell = io.newCell(block, false);
+        io.setDatablockInformation(IOCommon::ColDoWrite, true, block, false);
+        io.setDigitalOutput(cell, IO::On, 0, 0, false);
+        QVERIFY(io.digitalOutput(cell)->value);
+        QSignalSpy done(&io, &IO::onTarget);
+
+        QJsonObject command{{"uuid", Utils::uuidToText(io.getUuid())},
+                            {"cell-uuid", Utils::uuidToText(cell)},
+                            {"mode", "t-off"},
+                            {"pulse-time", 3}};
+        if (value.isUndefined())
+            command.remove(key);
+        else if (!key.isEmpty())
+            command.insert(key, value);
+        if (!applied)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ignores an \"io-digital-output\""));
+        io.processMessageFromRemote(QStringLiteral("io-digital-output"), command);
+
+        const IO::DigitalOutput *output = io.digitalOutput(cell);
+        if (applied) {
+            QCOMPARE(output->value, false);
+            QCOMPARE(output->pulseTimer->interval(), 3000);
+            QVERIFY(output->pulseTimer->isActive());
+            return;
+        }
+        QCOMPARE(output->value, true);
+        QVERIFY(!output->pulseTimer->isActive());
+        QVERIFY(!output->delayTimer->isActive());
+        QVERIFY(io.getDigitalOutputActive(cell));
+        QCOMPARE(done.count(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(IoDigitalOutputTest)
