@@ -3,6 +3,8 @@
 #include "core/utils.h"
 #include "io/io.h"
 
+#include <algorithm>
+
 // The digital output services of an IO device that cue targets use: the
 // request with its remote form, and the state flag.
 class IoDigitalOutputTest : public QObject
@@ -45,6 +47,52 @@ private slots:
         io.setDigitalOutput(stranger, IO::On, 0, 0, false);
         QVERIFY(!io.getDigitalOutputActive(stranger));
         QCOMPARE(done.count(), 4);
+    }
+
+    // Delays and pulse times are waited out in full, whatever their phase
+    // against the clock: momentary outputs with delays a few ms apart each
+    // switch on only after their delay and off only after delay + pulse.
+    void delaysAndPulsesNeverEndEarly()
+    {
+        IO io(nullptr, QStringLiteral("IO 1"), false, QStringLiteral("127.0.17.43"), 502, QString());
+        const QUuid block = io.newDatablock(false);
+        io.setDatablockInformation(IOCommon::ColDoWrite, true, block, false);
+        struct Request
+        {
+            QUuid cell;
+            int delayMs = 0;
+            qint64 onNs = -1; // since the requests, when the output switched on
+            qint64 offNs = -1;
+        };
+        QVector<Request> requests;
+        for (int i = 0; i < 8; ++i)
+            requests.append({io.newCell(block, false), 1500 + 37 * i});
+
+        QElapsedTimer clock;
+        connect(&io, &IO::onTarget, this, [&] {
+            for (Request &request : requests) {
+                const bool value = io.digitalOutput(request.cell)->value;
+                if (value && request.onNs < 0)
+                    request.onNs = clock.nsecsElapsed();
+                else if (!value && request.onNs >= 0 && request.offNs < 0)
+                    request.offNs = clock.nsecsElapsed();
+            }
+        });
+        clock.start();
+        for (const Request &request : qAsConst(requests))
+            io.setDigitalOutput(request.cell, IO::MomentaryOn, 1, request.delayMs / 1000.0, false);
+
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(requests.cbegin(), requests.cend(),
+                                             [](const Request &request) { return request.offNs >= 0; }),
+                                 30000);
+        constexpr qint64 Ms = 1000000;
+        for (const Request &request : qAsConst(requests)) {
+            const QByteArray where = QByteArray::number(request.delayMs) + " ms delay: on at " +
+                                     QByteArray::number(request.onNs / double(Ms)) + " ms, off at " +
+                                     QByteArray::number(request.offNs / double(Ms)) + " ms";
+            QVERIFY2(request.onNs >= request.delayMs * Ms, where.constData());
+            QVERIFY2(request.offNs >= (request.delayMs + 1000) * Ms, where.constData());
+        }
     }
 
     // The command names the cell, the mode and the pulse time; one missing
