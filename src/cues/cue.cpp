@@ -24,9 +24,9 @@ namespace {
 
 constexpr double kMaxPeriodMs = 86400000.0;
 
-// The pointer types that the signals of cues, stores and playbacks carry.
-// Known by name from the start, a QSignalSpy can record them and a queued
-// connection (a receiver on another thread) can carry them.
+// The pointer types that the signals of cues, stores and playbacks carry,
+// known by name from the start: QSignalSpy, QVariant and callers through
+// QMetaMethod look them up by name.
 void registerCueMetaTypes()
 {
     qRegisterMetaType<Cue *>();
