@@ -284,7 +284,7 @@ private:
     QJsonObject m_radioClientSettings;
     WindowConfig *m_windowConfig = nullptr; // child
     bool m_reloadPending = false;
-    QString m_linkIp;
+    QString m_linkIp = QStringLiteral("localhost");
     bool m_hasLinkIp = false;
     QString m_clientLinkId;
     QString m_serverLinkId;

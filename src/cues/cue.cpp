@@ -1,12 +1,16 @@
 #include "cues/cue.h"
 
 #include "core/utils.h"
+#include "cues/playback.h"
 #include "cues/target.h"
+#include "cues/timecue.h"
+#include "cues/timeline.h"
 #include "motion/axis.h"
 #include "motion/construct.h"
 #include "motion/device.h"
 #include "motion/items.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonArray>
 #include <QSet>
@@ -19,6 +23,18 @@
 namespace {
 
 constexpr double kMaxPeriodMs = 86400000.0;
+
+// The pointer types that the signals of cues, stores and playbacks carry,
+// known by name from the start: QSignalSpy, QVariant and callers through
+// QMetaMethod look them up by name.
+void registerCueMetaTypes()
+{
+    qRegisterMetaType<Cue *>();
+    qRegisterMetaType<Target *>();
+    qRegisterMetaType<Playback *>();
+    qRegisterMetaType<TimeCue::TimeCueStore *>();
+    qRegisterMetaType<TimeLine::TimeLineStore *>();
+}
 
 struct Limits
 {
@@ -72,6 +88,10 @@ bool readUnsigned(const QString &text, quint32 *value)
 }
 
 } // namespace
+
+// Run when the application object is built: this object file comes with
+// every program that uses cues.
+Q_COREAPP_STARTUP_FUNCTION(registerCueMetaTypes)
 
 Cue::Cue(QObject *parent, const QString &name, int kind, QList<Cue *> *ownerList, QList<Device *> *devices,
          ShowSettings *settings, const QString &uuidText)

@@ -105,3 +105,5 @@ private:
     ShowSettings *m_showSettings; // not owned
     Items *m_items;               // not owned
 };
+
+Q_DECLARE_METATYPE(TimeCue::TimeCueStore *)

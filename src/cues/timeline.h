@@ -118,3 +118,5 @@ private:
     ShowSettings *m_showSettings; // not owned
     Items *m_items;               // not owned
 };
+
+Q_DECLARE_METATYPE(TimeLine::TimeLineStore *)

@@ -238,11 +238,17 @@ void IO::processMessageFromRemote(QString command, QJsonObject dataObject)
     } else if (command == QLatin1String("io-stop")) {
         stop(false);
     } else if (command == QLatin1String("io-digital-output")) {
+        // All three keys are required: a request without its pulse time
+        // would otherwise switch with a pulse of 0 s.
         const QJsonValue mode = dataObject.value(QStringLiteral("mode"));
         const QJsonValue pulseTime = dataObject.value(QStringLiteral("pulse-time"));
-        if (cellUuid.isString() && mode.isString())
+        if (cellUuid.isString() && mode.isString() && pulseTime.isDouble())
             setDigitalOutput(Utils::textToUuid(cellUuid), digitalOutputModeFromString(mode.toString()),
-                             pulseTime.toDouble(0), 0, false);
+                             pulseTime.toDouble(), 0, false);
+        else
+            qWarning() << "@IO" << m_name
+                       << "ignores an \"io-digital-output\" without a text \"cell-uuid\", a text \"mode\" "
+                          "and a number \"pulse-time\"";
     } else if (command == QLatin1String("io-cell-add")) {
         if (datablockUuid.isString())
             newCell(Utils::textToUuid(datablockUuid), false);

@@ -32,10 +32,14 @@ void IO::createCellTimers(const QUuid &datablockUuid, const QUuid &cellUuid)
         DigitalOutput output;
         output.datablockUuid = datablockUuid;
         const QString uuidText = Utils::uuidToText(cellUuid);
+        // Precise: a coarse timer may end up to 5 % early, and an output
+        // must never switch before its delay or pulse time.
         output.pulseTimer = new QTimer(this);
+        output.pulseTimer->setTimerType(Qt::PreciseTimer);
         output.pulseTimer->setProperty("uuid", uuidText);
         connect(output.pulseTimer, &QTimer::timeout, this, &IO::pulseTrigger);
         output.delayTimer = new QTimer(this);
+        output.delayTimer->setTimerType(Qt::PreciseTimer);
         output.delayTimer->setProperty("uuid", uuidText);
         output.delayTimer->setSingleShot(true);
         connect(output.delayTimer, &QTimer::timeout, this, &IO::delayTrigger);
@@ -98,7 +102,7 @@ void IO::setDigitalOutput(const QUuid &cell, int mode, double pulseTime, double 
         found->nextMode = known;
         found->nextPulseTime = wholeSeconds(pulseTime);
         found->delayTimer->setSingleShot(true);
-        found->delayTimer->start(int(qMin(delay, MaxSeconds) * 1000.0));
+        found->delayTimer->start(qRound(qMin(delay, MaxSeconds) * 1000.0)); // 1.537 s: 1537 ms, not 1536
         return;
     }
     found->mode = known;

@@ -52,6 +52,7 @@ Axis::Axis(bool clientMode, int type, const std::atomic_int &constructLevel, Sho
         m_simulator->setPeriod(10); // a start value; every engine tick passes its own period
         m_delayTimer = new QTimer(this);
         m_delayTimer->setSingleShot(true);
+        m_delayTimer->setTimerType(Qt::PreciseTimer); // a coarse one may end up to 5 % early
         connect(m_delayTimer, &QTimer::timeout, this, &Axis::runDelayedMove);
         connect(this, &Axis::settingsChanged, this, &Axis::sendSimulatorSettings);
         connect(this, &Axis::statusUpdate, this, &Axis::markStatusChanged);

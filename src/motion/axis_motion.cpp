@@ -295,7 +295,8 @@ void Axis::move(double position, double speed, double accel, double decel, doubl
             m_universal.decel = decel;
             if (delay > 0) {
                 // At least 1 ms, so that a very short delay still runs.
-                const double ms = std::trunc(delay * 1000);
+                // Rounded: 1.537 s is 1537 ms.
+                const double ms = std::round(delay * 1000);
                 m_armedDelayMs = ms >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
                                                                        : qMax(1, int(ms));
                 m_armedGeneration = ++m_delayGeneration;

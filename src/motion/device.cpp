@@ -80,6 +80,7 @@ Device::Device(Items *parent, const QString &name, bool clientMode, ShowSettings
     applySimulationMode();
 
     m_moveTimer = new QTimer(this);
+    m_moveTimer->setTimerType(Qt::PreciseTimer); // a coarse one may end up to 5 % early
     connect(m_moveTimer, &QTimer::timeout, this, &Device::checkMoveTimers);
     m_moveTimer->start(50);
 }

@@ -393,6 +393,10 @@ private:
     void quickStopLocked(bool quiet, MotionEvents &events);
     void endMotionLocked();
     void emitMotionEvents(const MotionEvents &events);
+    // Restarts the move timer's period where a delay was armed, so that the
+    // countdown never runs out before the delay; from another thread through
+    // a queued call (the timer belongs to the device's thread).
+    void restartMoveCount();
     // Direct receiver of the simulator's statusChanged; runs wherever the
     // simulator was called, always under m_motionMutex.
     void simulatorPublished(const MotionControl::Current &current);
@@ -497,11 +501,12 @@ private:
     double m_moveSpeed = 0;
     double m_moveAccel = 0;
     double m_moveDecel = 0;
-    bool m_silentMove = false;   // the next triggered move writes no log line
-    bool m_timedMove = false;    // the next triggered move is a streamed set point
-    double m_targetPosition = 0; // of the last accepted move
-    int m_moveDelay = 0;         // ms left; 0 = none
-    int m_holdTime = 0;          // ms left; 0 = none
+    bool m_silentMove = false;        // the next triggered move writes no log line
+    bool m_timedMove = false;         // the next triggered move is a streamed set point
+    double m_targetPosition = 0;      // of the last accepted move
+    int m_moveDelay = 0;              // ms left; 0 = none
+    bool m_moveDelayCounting = false; // the timer's period starts at or after the arming
+    int m_holdTime = 0;               // ms left; 0 = none
     bool m_universalActive = false;
     double m_universalPhase = 0;     // cycles
     double m_universalAmplitude = 0; // unit

@@ -20,6 +20,7 @@
 
 #include <QDebug>
 #include <QMutexLocker>
+#include <QThread>
 #include <QTimer>
 
 #include <cmath>
@@ -236,6 +237,7 @@ void Device::move(const QUuid &driverUuid, double position, double speed, double
     }
 
     MotionEvents events;
+    bool delayArmed = false;
     {
         QMutexLocker locker(&m_motionMutex);
         // Driver rule: only the driver, or anybody while there is none.
@@ -257,10 +259,12 @@ void Device::move(const QUuid &driverUuid, double position, double speed, double
 
         if (delaySeconds > 0) {
             // At least 1 ms, so that a very short delay still goes out on the
-            // next timer tick instead of never.
-            const double ms = std::trunc(delaySeconds * 1000);
+            // next timer tick instead of never. Rounded: 1.537 s is 1537 ms.
+            const double ms = std::round(delaySeconds * 1000);
             m_moveDelay =
                 ms >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : qMax(1, int(ms));
+            m_moveDelayCounting = false;
+            delayArmed = true;
             if (!preload)
                 events.logs << QStringLiteral("Preload Delayed Move: Position: %1 Speed: %2 Accel: %3 "
                                               "Decel: %4 Delay: %5")
@@ -269,7 +273,22 @@ void Device::move(const QUuid &driverUuid, double position, double speed, double
             triggerMoveLocked(events);
         }
     }
+    if (delayArmed)
+        restartMoveCount();
     emitMotionEvents(events);
+}
+
+void Device::restartMoveCount()
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, &Device::restartMoveCount, Qt::QueuedConnection);
+        return;
+    }
+    // Stopped by releaseDrivers: stays stopped.
+    if (m_moveTimer && m_moveTimer->isActive())
+        m_moveTimer->start();
+    QMutexLocker locker(&m_motionMutex);
+    m_moveDelayCounting = true;
 }
 
 void Device::triggerMoveCommand()
@@ -318,7 +337,9 @@ void Device::checkMoveTimers()
     MotionEvents events;
     {
         QMutexLocker locker(&m_motionMutex);
-        if (m_moveDelay > 0) {
+        // A tick before the period restarted would count time from before
+        // the arming.
+        if (m_moveDelay > 0 && m_moveDelayCounting) {
             m_moveDelay -= MoveTimerPeriod;
             if (m_moveDelay <= 0) {
                 m_moveDelay = 0;

@@ -46,6 +46,20 @@ private slots:
         QCOMPARE(AppProperties().appId(), settings.appId());
     }
 
+    // A new client connects to the show server on its own machine until an
+    // address is chosen; the default is not stored.
+    void freshStartLinksToLocalhost()
+    {
+        AppProperties settings;
+        QCOMPARE(settings.linkIp(), QStringLiteral("localhost"));
+        QVERIFY(!settings.hasLinkIp());
+        QVERIFY(!AppProperties::appSettings().contains("appsettings/link-ip"));
+
+        settings.setLinkIp(QStringLiteral("127.0.26.9"));
+        QCOMPARE(AppProperties().linkIp(), QStringLiteral("127.0.26.9"));
+        QVERIFY(AppProperties().hasLinkIp());
+    }
+
     void idOfAnEarlierVersionIsKept()
     {
         const QUuid id = QUuid::createUuid();

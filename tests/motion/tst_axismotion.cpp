@@ -12,9 +12,11 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 // How an axis moves: the remote convention and the needs-active rule, the
 // construct's level, delayed moves from either thread, universal-time
@@ -217,6 +219,45 @@ private slots:
         QVERIFY(cue->wait(5000));
         QTest::qWait(300);
         QCOMPARE(rig.simulator()->target(), 1000.0);
+    }
+
+    // Delays a few ms apart, so that they end at different phases of the
+    // clock: each move goes out only after its delay.
+    void delayedMoveNeverEarly()
+    {
+        struct Delayed
+        {
+            Rig rig;
+            int delayMs = 0;
+            qint64 sentNs = -1; // since the moves, when the move went out
+        };
+        std::vector<std::unique_ptr<Delayed>> moves;
+        QElapsedTimer clock;
+        for (int i = 0; i < 8; ++i) {
+            moves.push_back(std::make_unique<Delayed>());
+            Delayed *move = moves.back().get();
+            move->delayMs = 1500 + 37 * i;
+            connect(move->rig.axis.get(), qOverload<QString, QString, QString>(&Axis::log),
+                    move->rig.axis.get(),
+                    [move, &clock](const QString &, const QString &, const QString &data) {
+                        if (data.startsWith(QLatin1String("Send Move")) && move->sentNs < 0)
+                            move->sentNs = clock.nsecsElapsed();
+                    });
+        }
+        clock.start();
+        for (const auto &move : moves)
+            move->rig.axis->move(1000, 100, 500, 500, move->delayMs / 1000.0, false);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(moves.cbegin(), moves.cend(),
+                        [](const std::unique_ptr<Delayed> &move) { return move->sentNs >= 0; }),
+            30000);
+        for (const auto &move : moves) {
+            QVERIFY2(
+                move->sentNs >= move->delayMs * qint64(1000000),
+                qPrintable(
+                    QStringLiteral("%1 ms delay: sent at %2 ms").arg(move->delayMs).arg(move->sentNs / 1e6)));
+            QCOMPARE(move->rig.simulator()->target(), 1000.0);
+        }
     }
 
     void refusedValues_data()

@@ -7,10 +7,12 @@
 #include "motion/motioncontrol.h"
 #include "motion/motionmodbus.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 using DeviceOp = std::function<void(Device *, bool remote)>;
 Q_DECLARE_METATYPE(DeviceOp)
@@ -206,6 +208,70 @@ private slots:
         for (int i = 0; i < ticks + 1; ++i)
             device->checkMoveTimers();
         QVERIFY(!command(device.get()).move);
+    }
+
+    // On the running 50 ms timer a delayed move goes out only after its
+    // delay, whatever the timer's phase at the arming (moves armed 7 ms
+    // apart), also when the move comes from another thread (a cue run by
+    // the engine).
+    void delayedMoveNeverEarly_data()
+    {
+        QTest::addColumn<bool>("otherThread");
+        QTest::newRow("device's thread") << false;
+        QTest::newRow("another thread") << true;
+    }
+    void delayedMoveNeverEarly()
+    {
+        QFETCH(bool, otherThread);
+        struct Delayed
+        {
+            std::unique_ptr<Device> device;
+            int delayMs = 0;
+            qint64 armedNs = -1; // on the clock, just before the move was asked for
+            qint64 sentNs = -1;  // on the clock, when the move went out
+        };
+        std::vector<Delayed> moves;
+        moves.reserve(8); // the receivers below hold element addresses
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 8; ++i) {
+            moves.push_back({make(WithLink), 1500 + 37 * i});
+            Delayed *move = &moves.back();
+            connect(move->device.get(), qOverload<QString, QString, QString>(&Device::log),
+                    move->device.get(),
+                    [move, &clock](const QString &, const QString &, const QString &data) {
+                        if (data.startsWith(QLatin1String("Send Move")) && move->sentNs < 0)
+                            move->sentNs = clock.nsecsElapsed();
+                    });
+        }
+        const auto armAll = [&moves, &clock, otherThread] {
+            for (Delayed &move : moves) {
+                if (otherThread)
+                    QThread::msleep(7);
+                else
+                    QTest::qWait(7); // the move timers run meanwhile
+                move.armedNs = clock.nsecsElapsed();
+                move.device->move(QUuid(), 1500, 200, 300, 400, move.delayMs / 1000.0, false);
+            }
+        };
+        if (otherThread) {
+            std::unique_ptr<QThread> engine(QThread::create(armAll));
+            engine->start();
+            QVERIFY(engine->wait(30000));
+        } else {
+            armAll();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(moves.cbegin(), moves.cend(), [](const Delayed &move) { return move.sentNs >= 0; }),
+            30000);
+        for (const Delayed &move : moves) {
+            const qint64 waitedNs = move.sentNs - move.armedNs;
+            QVERIFY2(
+                waitedNs >= move.delayMs * qint64(1000000),
+                qPrintable(
+                    QStringLiteral("%1 ms delay: sent after %2 ms").arg(move.delayMs).arg(waitedNs / 1e6)));
+            QVERIFY(command(move.device.get()).move);
+        }
     }
 
     // Set points every 20 ms keep the drive moving; the 50 ms timer stops it
