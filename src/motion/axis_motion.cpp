@@ -15,6 +15,7 @@
 #include "core/showsettings.h"
 #include "core/utils.h"
 #include "motion/device.h"
+#include "motion/motiongate.h"
 
 #include <QDebug>
 #include <QJsonValue>
@@ -209,20 +210,33 @@ void Axis::stopStaleDelayTimer()
 void Axis::runDelayedMove()
 {
     MotionEvents events;
+    bool dropped = false;
     {
         QMutexLocker locker(&m_motionMutex);
         if (m_armedGeneration == 0 || m_armedGeneration != m_timerGeneration)
             return;
         m_armedGeneration = 0;
-        triggerMoveLocked(events);
+        // The engine stopped while the move waited: it is dropped.
+        dropped = m_motionGate && !m_motionGate->isOpen();
+        if (!dropped)
+            triggerMoveLocked(events);
     }
     if (m_delayTimer)
         m_delayTimer->stop();
+    if (dropped)
+        admitted(QStringLiteral("delayed construct-axis-move")); // tells the refusal
     emitMotionEvents(events);
+}
+
+bool Axis::admitted(const QString &operation)
+{
+    return !m_motionGate || m_motionGate->admit(logSource(), operation);
 }
 
 void Axis::triggerMoveCommand()
 {
+    if (!admitted(QStringLiteral("construct-axis-move")))
+        return;
     MotionEvents events;
     {
         QMutexLocker locker(&m_motionMutex);
@@ -274,6 +288,8 @@ void Axis::move(double position, double speed, double accel, double decel, doubl
                                    {QStringLiteral("accel"), accel},
                                    {QStringLiteral("decel"), decel}},
                        remote))
+        return;
+    if (!admitted(QStringLiteral("construct-axis-move")))
         return;
 
     MotionEvents events;
@@ -381,6 +397,8 @@ void Axis::setUniversalTimer(double phase, double amplitude, double period, bool
                                    {QStringLiteral("amplitude"), amplitude},
                                    {QStringLiteral("period"), period}},
                        remote))
+        return;
+    if (!admitted(QStringLiteral("construct-axis-universaltime")))
         return;
     MotionEvents events;
     Device *device = nullptr;

@@ -16,6 +16,7 @@
 #include "core/showsettings.h"
 #include "core/utils.h"
 #include "motion/motioncontrol.h"
+#include "motion/motiongate.h"
 #include "motion/motionmodbus.h"
 
 #include <QDebug>
@@ -234,6 +235,8 @@ void Device::move(const QUuid &driverUuid, double position, double speed, double
                                              {QStringLiteral("decel"), decel}});
         return;
     }
+    if (m_motionGate && !m_motionGate->admit(m_name, QStringLiteral("device-move")))
+        return;
 
     MotionEvents events;
     {
@@ -274,6 +277,8 @@ void Device::move(const QUuid &driverUuid, double position, double speed, double
 
 void Device::triggerMoveCommand()
 {
+    if (m_motionGate && !m_motionGate->admit(m_name, QStringLiteral("device-move")))
+        return;
     MotionEvents events;
     {
         QMutexLocker locker(&m_motionMutex);
@@ -316,13 +321,18 @@ void Device::triggerMoveLocked(MotionEvents &events)
 void Device::checkMoveTimers()
 {
     MotionEvents events;
+    bool delayedMoveDropped = false;
     {
         QMutexLocker locker(&m_motionMutex);
         if (m_moveDelay > 0) {
             m_moveDelay -= MoveTimerPeriod;
             if (m_moveDelay <= 0) {
                 m_moveDelay = 0;
-                triggerMoveLocked(events);
+                // The engine stopped while the move waited: it is dropped.
+                if (m_motionGate && !m_motionGate->isOpen())
+                    delayedMoveDropped = true;
+                else
+                    triggerMoveLocked(events);
             }
         }
         if (m_holdTime > 0) {
@@ -340,6 +350,9 @@ void Device::checkMoveTimers()
             }
         }
     }
+    // The refusal is told outside the motion lock.
+    if (delayedMoveDropped)
+        m_motionGate->admit(m_name, QStringLiteral("delayed device-move"));
     emitMotionEvents(events);
 }
 
@@ -360,6 +373,8 @@ void Device::setUniversalTimer(double phase, double amplitude, double period, bo
                                              {QStringLiteral("period"), period}});
         return;
     }
+    if (m_motionGate && !m_motionGate->admit(m_name, QStringLiteral("device-universaltime")))
+        return;
     MotionEvents events;
     {
         QMutexLocker locker(&m_motionMutex);
