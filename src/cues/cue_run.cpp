@@ -83,8 +83,8 @@ void Cue::execute(qint64 now)
         // No target moves unless all may: a cue refused by the motion gate
         // ends like one with a target in trouble, and nothing waits for later.
         MotionGate *gate = device ? device->motionGate() : axis ? axis->motionGate() : nullptr;
-        const QString item = device ? device->getSetting(Device::Name).toString() : axis->typeText();
-        if (gate && !gate->admit(item, QStringLiteral("cue ") + m_name)) {
+        if (gate && !gate->admit(device ? device->getSetting(Device::Name).toString() : axis->typeText(),
+                                 QStringLiteral("cue ") + m_name)) {
             stop();
             emit cueError(this);
             return;
