@@ -230,7 +230,8 @@ void Axis::runDelayedMove()
 
 bool Axis::admitted(const QString &operation)
 {
-    return !m_motionGate || m_motionGate->admit(logSource(), operation);
+    // The name is built only for a refusal: moves come from the engine thread too.
+    return !m_motionGate || m_motionGate->isOpen() || m_motionGate->admit(logSource(), operation);
 }
 
 void Axis::triggerMoveCommand()
