@@ -196,7 +196,7 @@ int main(int argc, char **argv)
 {
     BenchCommon::SimulatedDevicesSession session;
     Device::setDriverFactory([](Device *) { return Device::Drivers(); });
-    Engine::setStartDelayForTests(24 * 3600 * 1000);
+    Engine::setStartDelayForTests(Engine::StepByHand);
     QCoreApplication app(argc, argv);
     loadBenchmark();
     statusBenchmark();

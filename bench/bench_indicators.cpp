@@ -58,7 +58,7 @@ int main(int argc, char **argv)
     qInstallMessageHandler(quiet);
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 100;
-    Engine::setStartDelayForTests(24 * 3600 * 1000);
+    Engine::setStartDelayForTests(Engine::StepByHand);
     Device::setDriverFactory([](Device *) { return Device::Drivers(); });
 
     ShowData show(ShowData::BackEnd, QUuid::createUuid());

@@ -230,7 +230,7 @@ int main(int argc, char **argv)
 {
     BenchCommon::SimulatedDevicesSession session;
     QCoreApplication app(argc, argv);
-    Engine::setStartDelayForTests(24 * 3600 * 1000); // ticked by hand
+    Engine::setStartDelayForTests(Engine::StepByHand); // ticked by hand
     Action::setArmingDelayForTests(0);
 
     const Shape shape;

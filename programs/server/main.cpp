@@ -7,11 +7,13 @@
 //   TARVEL_SERVER_ANNOUNCE=<address>:<port>   station announcements
 //   TARVEL_ARTNET_PORT=<port>                 Art-Net input (default 6454)
 //   TARVEL_READY_TIMEOUT_MS=<ms>              start-up limit (default 120000)
+//   TARVEL_ENGINE_START_DELAY_MS=<ms>         motion engine start delay (default 5000)
 
 #include "app/programstart.h"
 #include "app/ui/brxcore.h"
 #include "app/unixsignalwatcher.h"
 #include "logic/indicatordatastore.h"
+#include "motion/engine.h"
 
 #include <QApplication>
 #include <QLockFile>
@@ -73,6 +75,20 @@ BRXCore::Options optionsFromEnvironment()
     return options;
 }
 
+// Read before any show document (and so any engine) exists.
+void engineStartDelayFromEnvironment()
+{
+    if (!qEnvironmentVariableIsSet("TARVEL_ENGINE_START_DELAY_MS"))
+        return;
+    bool ok = false;
+    const int delay = qEnvironmentVariableIntValue("TARVEL_ENGINE_START_DELAY_MS", &ok);
+    if (!ok || delay < 0) {
+        std::fprintf(stderr, "TARVEL_ENGINE_START_DELAY_MS: not a number of ms, ignored\n");
+        return;
+    }
+    Engine::setStartDelayForTests(delay);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -96,6 +112,7 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    engineStartDelayFromEnvironment();
     BRXCore core(optionsFromEnvironment(), nullptr);
     if (!core.isStarted()) {
         tell(QStringLiteral("The TARVEL Server back end did not start within %1 s.")

@@ -4,6 +4,7 @@
 #include "core/appproperties.h"
 #include "core/utils.h"
 #include "motion/items.h"
+#include "motion/motiongate.h"
 #include "show/logger.h"
 #include "show/showdata.h"
 
@@ -95,18 +96,19 @@ void ServerSlot::processMessage(const QByteArray &packet)
     if (forceView.isBool() && forceView.toBool() && m_user.type != Access::NoAccess)
         m_user.type = Access::Viewer;
 
-    bool accessError = false;
+    int errors = 0;
+    QStringList refusals;
     const QJsonValue commands = message.value(QStringLiteral("commands"));
     if (commands.isArray()) {
         if (m_user.type == Access::NoAccess) {
-            accessError = true;
+            errors |= ShowProtocol::AccessRefused;
         } else {
             const QJsonArray entries = commands.toArray();
             for (const QJsonValue &entry : entries) {
                 if (m_gone)
                     return;
-                if (entry.isObject() && executeCommand(entry.toObject(), m_user))
-                    accessError = true;
+                if (entry.isObject())
+                    errors |= executeCommand(entry.toObject(), m_user, &refusals);
             }
         }
     }
@@ -117,16 +119,17 @@ void ServerSlot::processMessage(const QByteArray &packet)
         m_newShowSent = true;
         addCommand(QStringLiteral("newshow"), m_show->newShowData());
     }
-    writePacket(Utils::jsonToPacket(
-        ShowProtocol::reply(Access::accessTypeName(m_user.type), m_user.key, m_user.username, accessError)));
+    writePacket(Utils::jsonToPacket(ShowProtocol::reply(Access::accessTypeName(m_user.type), m_user.key,
+                                                        m_user.username, errors, refusals)));
 }
 
-bool ServerSlot::executeCommand(const QJsonObject &entry, const Access::UserAccess &user)
+int ServerSlot::executeCommand(const QJsonObject &entry, const Access::UserAccess &user,
+                               QStringList *refusals)
 {
     const QJsonValue command = entry.value(QStringLiteral("command"));
     const QJsonValue data = entry.value(QStringLiteral("data"));
     if (!command.isString() || !data.isObject())
-        return false;
+        return 0;
     const QString name = command.toString();
     const bool blocked = ShowProtocol::isCommandBlocked(name, user.type);
     if (m_logger) {
@@ -135,10 +138,14 @@ bool ServerSlot::executeCommand(const QJsonObject &entry, const Access::UserAcce
                                 Logger::commandAction(name), compact(data.toObject()));
     }
     if (blocked)
-        return true;
-    m_show->processMessageFromRemote(name, data.toObject(), user.username);
+        return ShowProtocol::AccessRefused;
+    const bool carriedOut = m_show->processMessageFromRemote(name, data.toObject(), user.username);
     emit settingsChanged();
-    return false;
+    if (carriedOut)
+        return 0;
+    if (refusals)
+        refusals->append(MotionGate::RefusalText + QStringLiteral(": ") + name);
+    return ShowProtocol::MotionRefused;
 }
 
 void ServerSlot::addCommand(QString command, QJsonObject dataObject)

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class AppProperties;
 class Logger;
@@ -55,8 +56,12 @@ public:
     Access::AccessType level() const { return m_user.type; }
     QTcpSocket *socket() const { return m_socket; }
 
-    // One command entry; true when the access filter refused it.
-    bool executeCommand(const QJsonObject &entry, const Access::UserAccess &user);
+    // One command entry: ShowProtocol::ReplyError bits, 0 when it was
+    // carried out (or ignored as malformed). AccessRefused: the access filter
+    // blocked it. MotionRefused: the motion it would have started was
+    // refused; its refusal text is appended to a non-null refusals.
+    int executeCommand(const QJsonObject &entry, const Access::UserAccess &user,
+                       QStringList *refusals = nullptr);
 
 signals:
     // After every applied command (drives the backup rule).

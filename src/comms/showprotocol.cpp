@@ -64,13 +64,15 @@ QByteArray ShowProtocol::welcomePacket(const QString &appName, bool requirePass,
 }
 
 QJsonObject ShowProtocol::reply(const QString &levelName, const QString &userKey, const QString &userName,
-                                bool accessError)
+                                int errors, const QStringList &refusals)
 {
     QJsonObject reply{{QStringLiteral("access-credentials"), levelName},
                       {QStringLiteral("access-key"), userKey},
                       {QStringLiteral("access-name"), userName}};
-    if (accessError)
-        reply.insert(QStringLiteral("access-error"), 1);
+    if (errors != 0)
+        reply.insert(QStringLiteral("access-error"), errors);
+    if (!refusals.isEmpty())
+        reply.insert(QStringLiteral("motion-refused"), QJsonArray::fromStringList(refusals));
     return reply;
 }
 

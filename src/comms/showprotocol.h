@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 // The show protocol without sockets: the messages the show server and the
@@ -24,9 +25,18 @@ public:
     // The welcome: indented JSON with "hello", "server-name",
     // "server-require-pass", "server-uuid" and "version", and the separator.
     static QByteArray welcomePacket(const QString &appName, bool requirePass, const QUuid &appId);
-    // The reply that ends the handling of one message.
+    // Bits of a reply's "access-error": why commands of the message were
+    // not carried out.
+    enum ReplyError {
+        AccessRefused = 1, // the access filter blocked a command
+        MotionRefused = 2, // the motion engine is not running: a command's motion was refused
+    };
+    // The reply that ends the handling of one message. errors: ReplyError
+    // bits, written as "access-error" when not 0. refusals: the texts of
+    // the motion refusals, written as the array "motion-refused" when not
+    // empty.
     static QJsonObject reply(const QString &levelName, const QString &userKey, const QString &userName,
-                             bool accessError);
+                             int errors, const QStringList &refusals = QStringList());
     // {"commands": [{"command": command, "data": data}]}
     static QJsonObject commandMessage(const QString &command, const QJsonObject &data);
 

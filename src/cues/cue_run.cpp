@@ -7,6 +7,7 @@
 #include "motion/axis.h"
 #include "motion/construct.h"
 #include "motion/device.h"
+#include "motion/motiongate.h"
 #include "motion/segment.h"
 
 #include <cmath>
@@ -75,6 +76,15 @@ void Cue::execute(qint64 now)
         const Device *device = target->isDevice() ? target->device() : nullptr;
         const Axis *axis = target->isConstruct() ? target->axisObject() : nullptr;
         if ((device && inTrouble(device->status())) || (axis && inTrouble(axis->statusLevel()))) {
+            stop();
+            emit cueError(this);
+            return;
+        }
+        // No target moves unless all may: a cue refused by the motion gate
+        // ends like one with a target in trouble, and nothing waits for later.
+        MotionGate *gate = device ? device->motionGate() : axis ? axis->motionGate() : nullptr;
+        if (gate && !gate->admit(device ? device->getSetting(Device::Name).toString() : axis->typeText(),
+                                 QStringLiteral("cue ") + m_name)) {
             stop();
             emit cueError(this);
             return;

@@ -4,6 +4,7 @@
 #include "cues/cue.h"
 #include "cues/timecue.h"
 #include "cues/timeline.h"
+#include "motion/motiongate.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -218,6 +219,8 @@ bool TimerEngine::beginPlay(const QString &command, bool timeCuesOnly, bool remo
         return false;
     }
     if (m_playing.load())
+        return false;
+    if (m_motionGate && !m_motionGate->admit(QStringLiteral("Timer"), command))
         return false;
     m_playing = true;
     if (checkpointFails(timeCuesOnly)) {

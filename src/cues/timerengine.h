@@ -16,6 +16,7 @@
 #include <vector>
 
 class Cue;
+class MotionGate;
 class TimeCue;
 class TimeLine;
 
@@ -52,6 +53,11 @@ public:
     void statusFromJson(const QJsonObject &status);
 
     void engineTick(int periodMs) override { loop(periodMs); }
+
+    // The gate a play asks first: a timer that cannot move anything does not
+    // start (it would run its cues once the engine runs). Null admits every
+    // play. Not owned; set before the first command.
+    void setMotionGate(MotionGate *gate) { m_motionGate = gate; }
 
     // Each operation with remote set only sends its command; otherwise it is
     // applied and echoed. Timer thread.
@@ -127,8 +133,9 @@ private:
     bool rebuildList(QList<Cue *> &list, const QJsonValue &value);
     Cue *findCue(const QUuid &uuid) const;
 
-    TimeCue *m_timeCue;   // not owned
-    TimeLine *m_timeLine; // not owned
+    TimeCue *m_timeCue;                 // not owned
+    TimeLine *m_timeLine;               // not owned
+    MotionGate *m_motionGate = nullptr; // not owned; see setMotionGate
     const int m_mode;
     // Timer thread.
     QList<Cue *> m_toTrigger; // loaded or holding, by time ascending

@@ -19,6 +19,7 @@
 class Curve;
 class Device;
 class MeasurementLog;
+class MotionGate;
 class QTimer;
 class ShowSettings;
 
@@ -215,6 +216,11 @@ public:
     // (1 << type) in mask, so its owner delivers only the axes that have
     // one. Set once, before the engine reaches the axis.
     void setPublishedMask(std::atomic_uint *mask) { m_publishedMask = mask; }
+    // The gate asked before motion starts (move, universal timer, the end of
+    // a move delay); null admits everything. Set by the owner before the
+    // axis is used; not owned.
+    void setMotionGate(MotionGate *gate) { m_motionGate = gate; }
+    MotionGate *motionGate() const { return m_motionGate; }
 
 signals:
     void statusUpdate(Axis *axis);
@@ -291,6 +297,8 @@ private:
     void sendSettings(bool remote);
     void resetStatus();
     QString logSource() const;
+    // Asks the motion gate (see setMotionGate); any thread, no lock held.
+    bool admitted(const QString &operation);
     // The device of the items' list with that uuid, or null.
     Device *findDevice(const QUuid &uuid) const;
     void applyPathCommand(const QString &command, const QJsonObject &json);
@@ -344,4 +352,5 @@ private:
     int m_armedDelayMs = 0;
     SimulatorMailbox m_simulatorMailbox;         // the record waiting for deliverSimulatorStatus
     std::atomic_uint *m_publishedMask = nullptr; // the owner's, see setPublishedMask
+    MotionGate *m_motionGate = nullptr;          // see setMotionGate
 };

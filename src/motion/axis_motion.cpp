@@ -15,6 +15,7 @@
 #include "core/showsettings.h"
 #include "core/utils.h"
 #include "motion/device.h"
+#include "motion/motiongate.h"
 
 #include <QDebug>
 #include <QJsonValue>
@@ -209,20 +210,34 @@ void Axis::stopStaleDelayTimer()
 void Axis::runDelayedMove()
 {
     MotionEvents events;
+    bool dropped = false;
     {
         QMutexLocker locker(&m_motionMutex);
         if (m_armedGeneration == 0 || m_armedGeneration != m_timerGeneration)
             return;
         m_armedGeneration = 0;
-        triggerMoveLocked(events);
+        // The engine stopped while the move waited: it is dropped.
+        dropped = m_motionGate && !m_motionGate->isOpen();
+        if (!dropped)
+            triggerMoveLocked(events);
     }
     if (m_delayTimer)
         m_delayTimer->stop();
+    if (dropped)
+        admitted(QStringLiteral("delayed construct-axis-move")); // tells the refusal
     emitMotionEvents(events);
+}
+
+bool Axis::admitted(const QString &operation)
+{
+    // The name is built only for a refusal: moves come from the engine thread too.
+    return !m_motionGate || m_motionGate->isOpen() || m_motionGate->admit(logSource(), operation);
 }
 
 void Axis::triggerMoveCommand()
 {
+    if (!admitted(QStringLiteral("construct-axis-move")))
+        return;
     MotionEvents events;
     {
         QMutexLocker locker(&m_motionMutex);
@@ -274,6 +289,8 @@ void Axis::move(double position, double speed, double accel, double decel, doubl
                                    {QStringLiteral("accel"), accel},
                                    {QStringLiteral("decel"), decel}},
                        remote))
+        return;
+    if (!admitted(QStringLiteral("construct-axis-move")))
         return;
 
     MotionEvents events;
@@ -382,6 +399,8 @@ void Axis::setUniversalTimer(double phase, double amplitude, double period, bool
                                    {QStringLiteral("amplitude"), amplitude},
                                    {QStringLiteral("period"), period}},
                        remote))
+        return;
+    if (!admitted(QStringLiteral("construct-axis-universaltime")))
         return;
     MotionEvents events;
     Device *device = nullptr;

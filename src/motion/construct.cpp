@@ -4,6 +4,7 @@
 #include "core/utils.h"
 #include "motion/axis.h"
 #include "motion/device.h"
+#include "motion/items.h"
 #include "motion/link.h"
 #include "motion/meshcluster.h"
 #include "motion/motioncontrol.h"
@@ -46,8 +47,12 @@ Construct::Construct(QObject *parent, const QString &name, bool clientMode, Show
     connect(m_meshCluster, &MeshCluster::serverRemoteCommand, this, &Construct::receiveCommandForServer);
     m_uuid = uuidText.isEmpty() ? QUuid::createUuid() : Utils::textToUuid(uuidText);
     m_uuidText = Utils::uuidToText(m_uuid);
+    // A construct of an items container shares the container's motion gate.
+    const Items *items = qobject_cast<Items *>(parent);
+    MotionGate *gate = items ? items->motionGate() : nullptr;
     for (int type = Axis::X; type <= Axis::Circuit; ++type) {
         auto *axis = new Axis(clientMode, type, m_statusLevel, showSettings, m_uuid, devices, this);
+        axis->setMotionGate(gate);
         connect(axis, &Axis::clientRemoteCommand, this, &Construct::receiveCommandForClient);
         connect(axis, &Axis::serverRemoteCommand, this, &Construct::receiveCommandForServer);
         connect(axis, qOverload<QString, QString, QString>(&Axis::log), this,

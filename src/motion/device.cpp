@@ -25,8 +25,8 @@ Device::DriverFactory Device::setDriverFactory(DriverFactory factory)
 
 Device::Device(Items *parent, const QString &name, bool clientMode, ShowSettings *showSettings,
                const QString &ip, quint16 port, const QString &uuidText)
-    : QObject(parent), m_clientMode(clientMode), m_showSettings(showSettings), m_name(name), m_ip(ip),
-      m_port(port)
+    : QObject(parent), m_clientMode(clientMode), m_showSettings(showSettings),
+      m_motionGate(parent ? parent->motionGate() : nullptr), m_name(name), m_ip(ip), m_port(port)
 {
     // Every default is in place before the drivers exist, so the simulator
     // never sees unset limits.

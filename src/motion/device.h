@@ -19,6 +19,7 @@
 
 class Items;
 class MeasurementLog;
+class MotionGate;
 class QTimer;
 class ShowSettings;
 
@@ -206,6 +207,10 @@ public:
     QUuid uuid() const { return m_uuid; }
     bool isClientMode() const { return m_clientMode; }
     ShowSettings *showSettings() const { return m_showSettings; }
+    // The container's motion gate, asked before any motion starts (move,
+    // universal timer, the end of a move delay); null for a device built
+    // without a container (then motion is always admitted). Any thread.
+    MotionGate *motionGate() const { return m_motionGate; }
 
     // --- Motion half --------------------------------------------------------
     // The operations the command handler calls. Each takes remote last;
@@ -425,6 +430,7 @@ private:
     QUuid m_uuid;
     const bool m_clientMode;
     ShowSettings *const m_showSettings; // not owned
+    MotionGate *const m_motionGate;     // the container's, not owned; may be null
 
     // --- settings ---
     QString m_name;

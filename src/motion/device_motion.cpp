@@ -16,6 +16,7 @@
 #include "core/showsettings.h"
 #include "core/utils.h"
 #include "motion/motioncontrol.h"
+#include "motion/motiongate.h"
 #include "motion/motionmodbus.h"
 
 #include <QDebug>
@@ -235,6 +236,8 @@ void Device::move(const QUuid &driverUuid, double position, double speed, double
                                              {QStringLiteral("decel"), decel}});
         return;
     }
+    if (m_motionGate && !m_motionGate->admit(m_name, QStringLiteral("device-move")))
+        return;
 
     MotionEvents events;
     bool delayArmed = false;
@@ -293,6 +296,8 @@ void Device::restartMoveCount()
 
 void Device::triggerMoveCommand()
 {
+    if (m_motionGate && !m_motionGate->admit(m_name, QStringLiteral("device-move")))
+        return;
     MotionEvents events;
     {
         QMutexLocker locker(&m_motionMutex);
@@ -335,6 +340,7 @@ void Device::triggerMoveLocked(MotionEvents &events)
 void Device::checkMoveTimers()
 {
     MotionEvents events;
+    bool delayedMoveDropped = false;
     {
         QMutexLocker locker(&m_motionMutex);
         // A tick before the period restarted would count time from before
@@ -343,7 +349,11 @@ void Device::checkMoveTimers()
             m_moveDelay -= MoveTimerPeriod;
             if (m_moveDelay <= 0) {
                 m_moveDelay = 0;
-                triggerMoveLocked(events);
+                // The engine stopped while the move waited: it is dropped.
+                if (m_motionGate && !m_motionGate->isOpen())
+                    delayedMoveDropped = true;
+                else
+                    triggerMoveLocked(events);
             }
         }
         if (m_holdTime > 0) {
@@ -361,6 +371,9 @@ void Device::checkMoveTimers()
             }
         }
     }
+    // The refusal is told outside the motion lock.
+    if (delayedMoveDropped)
+        m_motionGate->admit(m_name, QStringLiteral("delayed device-move"));
     emitMotionEvents(events);
 }
 
@@ -381,6 +394,8 @@ void Device::setUniversalTimer(double phase, double amplitude, double period, bo
                                              {QStringLiteral("period"), period}});
         return;
     }
+    if (m_motionGate && !m_motionGate->admit(m_name, QStringLiteral("device-universaltime")))
+        return;
     MotionEvents events;
     {
         QMutexLocker locker(&m_motionMutex);

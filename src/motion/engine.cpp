@@ -8,6 +8,7 @@
 #include "motion/enginetickclient.h"
 #include "motion/items.h"
 #include "motion/link.h"
+#include "motion/motiongate.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -40,7 +41,12 @@ std::atomic_int Engine::s_startDelay{Engine::DefaultStartDelay};
 
 void Engine::setStartDelayForTests(int ms)
 {
-    s_startDelay = qMax(ms, 0);
+    s_startDelay = ms == StepByHand ? StepByHand : qMax(ms, 0);
+}
+
+bool Engine::isMotionRunning() const
+{
+    return m_motionGate && m_motionGate->isOpen();
 }
 
 Engine::Engine(bool clientMode, Items *items, EngineTickClient *tickClient, QObject *parent)
@@ -49,22 +55,27 @@ Engine::Engine(bool clientMode, Items *items, EngineTickClient *tickClient, QObj
     if (m_clientMode)
         return;
 
+    const int startDelay = s_startDelay;
     if (items) {
         m_devices = items->devices();
         m_constructs = items->constructs();
+        m_motionGate = items->motionGate();
+        m_motionGate->setOpen(startDelay == StepByHand);
     }
     m_loadTimer = new QTimer(this);
     connect(m_loadTimer, &QTimer::timeout, this, &Engine::averageLoad);
     m_loadTimer->start(LoadAveragingPeriod);
 
     qDebug() << "@Engine Create From working thread: " << QThread::currentThreadId();
+    if (startDelay == StepByHand)
+        return;
     m_startTimer = new QTimer(this);
     m_startTimer->setSingleShot(true);
     connect(m_startTimer, &QTimer::timeout, this, [this] {
         if (m_running)
             start(QThread::TimeCriticalPriority);
     });
-    m_startTimer->start(s_startDelay);
+    m_startTimer->start(startDelay);
 }
 
 Engine::~Engine()
@@ -73,6 +84,8 @@ Engine::~Engine()
     if (m_startTimer)
         m_startTimer->stop();
     wait(); // the loop ends after its current pass
+    if (m_motionGate)
+        m_motionGate->setOpen(false);
     m_loadSampleCount = 0;
 }
 
@@ -87,6 +100,8 @@ void Engine::run()
     QElapsedTimer clock;
     clock.start();
     qint64 lastTick = clock.elapsed();
+    if (m_motionGate && m_running)
+        m_motionGate->setOpen(true);
     while (m_running) {
         const qint64 now = clock.elapsed();
         const qint64 delta = now - lastTick;
@@ -98,6 +113,8 @@ void Engine::run()
         lastTick = now;
         QThread::usleep(100);
     }
+    if (m_motionGate)
+        m_motionGate->setOpen(false);
     qDebug() << "@Engine Bye";
 }
 

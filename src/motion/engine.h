@@ -12,6 +12,7 @@
 class Construct;
 class Device;
 class Items;
+class MotionGate;
 class QTimer;
 class EngineTickClient;
 
@@ -24,6 +25,12 @@ class EngineTickClient;
 // The back-end engine starts its thread 5 s after construction (see
 // setStartDelayForTests). A mirror's engine (clientMode true) never starts;
 // it only carries the "busy-avg" received through the status transfer.
+//
+// Motion gate: the back-end engine closes its items' MotionGate when it is
+// built and holds it open only while its thread runs the tick loop (from the
+// first pass to the last), so no motion is accepted before the start delay
+// has passed nor after the loop has ended; a request made meanwhile is
+// refused, never kept for later. Stops do not pass the gate.
 //
 // Engine mutex (non-recursive): held by the engine while it reads the status
 // levels and while it copies and walks the device and construct lists, the
@@ -66,9 +73,18 @@ public:
     // Returns only after the thread has stopped.
     ~Engine() override;
 
-    // The delay before the back-end engine starts its thread (5000 ms);
-    // applies to engines built afterwards. Tests only.
+    // A start delay for tests that step the engine by hand: the thread never
+    // starts and the motion gate is open from construction until destruction.
+    static constexpr int StepByHand = -1;
+
+    // The delay before the back-end engine starts its thread (5000 ms), or
+    // StepByHand; applies to engines built afterwards. Tests and the server
+    // program's test seam only.
     static void setStartDelayForTests(int ms);
+
+    // True while the thread runs the tick loop (or, with StepByHand, from
+    // construction on): the state of the motion gate. Any thread.
+    bool isMotionRunning() const;
 
     QMutex *mutex() { return &m_mutex; }
     int period() const { return m_period; }
@@ -121,6 +137,7 @@ private:
     const int m_period = DefaultPeriod;
     std::atomic_bool m_running;
     EngineTickClient *const m_tickClient;       // not owned; may be null
+    MotionGate *m_motionGate = nullptr;         // the items', not owned; null without items
     QList<Device *> *m_devices = nullptr;       // the items', not owned
     QList<Construct *> *m_constructs = nullptr; // the items', not owned
     std::atomic<double> m_busy{0};

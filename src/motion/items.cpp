@@ -10,6 +10,7 @@
 #include "motion/construct.h"
 #include "motion/device.h"
 #include "motion/group.h"
+#include "motion/motiongate.h"
 #include "motion/scenicobject.h"
 
 #include <QDebug>
@@ -65,8 +66,10 @@ template <typename T> void removeNulls(QList<T *> &list)
 } // namespace
 
 Items::Items(bool clientMode, ShowSettings *showSettings, QObject *parent)
-    : QObject(parent), m_clientMode(clientMode), m_showSettings(showSettings)
+    : QObject(parent), m_clientMode(clientMode), m_showSettings(showSettings),
+      m_motionGate(new MotionGate(this))
 {
+    connect(m_motionGate, &MotionGate::log, this, qOverload<QString, QString, QString>(&Items::log));
     // The member signals may cross threads (queued) and be spied on.
     qRegisterMetaType<Device *>();
     qRegisterMetaType<IO *>();

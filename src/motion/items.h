@@ -18,6 +18,7 @@ class Construct;
 class Device;
 class Group;
 class MeasurementLog;
+class MotionGate;
 class QTimer;
 class ScenicObject;
 class ShowSettings;
@@ -77,6 +78,10 @@ public:
     // The engine mutex handed in, or null. Readers in other threads (the
     // tracking sender) hold it while they copy from the member lists.
     QMutex *engineMutex() const { return m_engineMutex; }
+
+    // The gate every member asks before it starts motion (see MotionGate);
+    // owned, open until an engine takes charge of it. Any thread.
+    MotionGate *motionGate() const { return m_motionGate; }
 
     bool isClientMode() const { return m_clientMode; }
     // Runs change (a change of a list the engine walks, such as a
@@ -251,6 +256,7 @@ private:
     const bool m_clientMode;
     ShowSettings *const m_showSettings; // not owned
     QMutex *m_engineMutex = nullptr;    // not owned
+    MotionGate *const m_motionGate;     // child
     int m_lockDepth = 0;                // > 0 while the engine mutex is held on this thread
     QList<Device *> m_devices;
     QList<IO *> m_ios;

@@ -1,6 +1,5 @@
 #include "show/showdata.h"
 
-#include "show/area.h"
 #include "core/measurementlog.h"
 #include "core/showsettings.h"
 #include "core/version.h"
@@ -23,7 +22,9 @@
 #include "motion/engine.h"
 #include "motion/group.h"
 #include "motion/items.h"
+#include "motion/motiongate.h"
 #include "motion/scenicobject.h"
+#include "show/area.h"
 
 #include <QDebug>
 #include <QHash>
@@ -71,6 +72,9 @@ ShowData::ShowData(int clientMode, QUuid appId, QObject *parent) : QObject(paren
     // The items take the engine mutex around their own list changes; here it
     // is held only around clear, load and "items" commands (see Items).
     m_items->setEngineMutex(m_engine->mutex());
+    // The back-end engine opens and closes the items' motion gate; a play of
+    // the show timer asks it too.
+    m_timerEngine->setMotionGate(m_items->motionGate());
 
     Logic::Models models;
     models.items = m_items;
@@ -175,7 +179,14 @@ QSharedPointer<DbvDataManager> ShowData::dataManager() const
     return qSharedPointerDynamicCast<DbvDataManager>(m_panelDisplay->getDataManager());
 }
 
-void ShowData::processMessageFromRemote(const QString &command, const QJsonObject &data, const QString &user)
+bool ShowData::processMessageFromRemote(const QString &command, const QJsonObject &data, const QString &user)
+{
+    const MotionGate::CommandScope scope(command);
+    route(command, data, user);
+    return !scope.refused();
+}
+
+void ShowData::route(const QString &command, const QJsonObject &data, const QString &user)
 {
     const int hyphen = command.indexOf(QLatin1Char('-'));
     const QString firstWord = hyphen < 0 ? command : command.left(hyphen);

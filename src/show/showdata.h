@@ -83,7 +83,11 @@ public:
     // under (back end) or empty (mirror). Commands of the time module and of
     // the logic module are applied only while that module is on; a command
     // whose first word matches no part is dropped.
-    void processMessageFromRemote(const QString &command, const QJsonObject &data, const QString &user);
+    // False when the command would have started motion and the motion gate
+    // refused it (the engine is not running): nothing of that motion acted
+    // or waits for later, and one log line says so (see MotionGate). True
+    // otherwise, also for a command that was dropped.
+    bool processMessageFromRemote(const QString &command, const QJsonObject &data, const QString &user);
 
     // Empties every part of the show; the show settings go back to their
     // defaults.
@@ -201,6 +205,8 @@ private slots:
     void dashboardPageSaved();
 
 private:
+    // The router proper (see processMessageFromRemote).
+    void route(const QString &command, const QJsonObject &data, const QString &user);
     // Hands each present key of a whole show to its part (no announcements).
     void loadParts(const QJsonObject &show);
     // Back end: the "Show Info" measurement of the show as now loaded.

@@ -14,10 +14,52 @@
 #include <QJsonDocument>
 #include <QProcess>
 
+#include <cmath>
 #include <csignal>
 
 namespace {
 const QHostAddress kAddress(QStringLiteral("127.0.23.1"));
+// "Hoist 1" of the demo show, a simulated hoist.
+const QString kHoist = QStringLiteral("ei0OQAAAQACAAAAAAAAAAQ==");
+const QString kRefusal = QStringLiteral("Motion refused: the motion engine is not running yet: device-move");
+
+// The hoist's position in a status message, when it holds one.
+bool hoistPosition(const QJsonObject &message, double *position)
+{
+    const QJsonArray devices =
+        message.value("data").toObject().value("items").toObject().value("devices").toArray();
+    for (const QJsonValue &device : devices) {
+        const QJsonObject object = device.toObject();
+        if (object.value("uuid").toString() == kHoist && object.value("position").isDouble()) {
+            *position = object.value("position").toDouble();
+            return true;
+        }
+    }
+    return false;
+}
+
+// The reply that ends the handling of a message.
+QJsonObject lastReply(const RawShowClient &client)
+{
+    QJsonObject reply;
+    for (const QJsonObject &message : client.messages()) {
+        if (message.contains("access-credentials"))
+            reply = message;
+    }
+    return reply;
+}
+
+// True when a file under folder holds text.
+bool anyFileHolds(const QString &folder, const QByteArray &text)
+{
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+            return true;
+    }
+    return false;
+}
 
 int backupCount(const QString &folder)
 {
@@ -119,10 +161,101 @@ private slots:
         QVERIFY(!QFile::exists(m_profile.path("tmp/BRX_Back.lock")));
     }
 
-private:
-    void start(QProcess *process)
+    // The server accepts logins and commands before its motion engine runs:
+    // a move sent then is refused, with the reason, and nothing moves when
+    // the engine starts; a stop is accepted; a move once it runs acts. The
+    // start delay is lengthened so that the first move surely comes before
+    // it on a loaded machine.
+    void motionBeforeTheEngineRunsIsRefused()
     {
-        process->setProcessEnvironment(m_profile.environment(kAddress, m_port));
+        QProcess server;
+        QProcessEnvironment environment = m_profile.environment(kAddress, m_port);
+        environment.insert("TARVEL_ENGINE_START_DELAY_MS", "20000");
+        start(&server, environment);
+        QByteArray output;
+        const auto collect = [&server, &output] {
+            output += server.readAllStandardError();
+            return output;
+        };
+        const auto engineRuns = [&collect] { return collect().contains("@Engine Run"); };
+        RawShowClient client;
+        // Failure text: the program's last output and the messages received.
+        const auto report = [&collect, &client] {
+            QByteArray text = collect().right(3000);
+            for (const QJsonObject &message : client.messages())
+                text += "\n" + QJsonDocument(message).toJson(QJsonDocument::Compact).left(300);
+            return text;
+        };
+
+        QVERIFY2(connectWithin(&client, 60000), collect().constData());
+        AppProperties signerSettings;
+        Access signer(&signerSettings, true);
+        signer.logIn("admin", SystemConfig::global().adminPassword());
+        const QJsonObject access = signer.credentialsToJson();
+        client.send(QJsonObject{{"access", access}, {"force-view", false}});
+        QVERIFY2(client.waitFor([&client] { return !lastReply(client).isEmpty(); }, 30000),
+                 report().constData());
+        double start = 0; // the full status after the login holds it, unless it is 0
+        for (const QJsonObject &message : client.messages())
+            hoistPosition(message, &start);
+        QVERIFY2(!engineRuns(), "the engine started before the test could send its move");
+
+        const QJsonObject move{{"uuid", kHoist},          {"driver-uuid", "AAAAAAAAAAAAAAAAAAAAAA=="},
+                               {"position", start + 250}, {"speed", 1000},
+                               {"accel", 2000},           {"decel", 2000}};
+        const auto send = [&client, &access](const QString &command, const QJsonObject &data) {
+            client.clear();
+            client.send(
+                QJsonObject{{"access", access},
+                            {"force-view", false},
+                            {"commands", QJsonArray{QJsonObject{{"command", command}, {"data", data}}}}});
+            return client.waitFor([&client] { return !lastReply(client).isEmpty(); }, 30000);
+        };
+        const auto moved = [&client, start] {
+            for (const QJsonObject &message : client.messages()) {
+                double position = start;
+                if (hoistPosition(message, &position) && std::abs(position - start) > 0.5)
+                    return true;
+            }
+            return false;
+        };
+
+        QElapsedTimer sinceRefusal;
+        sinceRefusal.start();
+        QVERIFY(send("device-move", move));
+        QVERIFY2(!engineRuns(), "the engine started before the move was answered");
+        QJsonObject reply = lastReply(client);
+        QCOMPARE(reply.value("access-credentials").toString(), QString("administrator"));
+        QCOMPARE(reply.value("access-error").toInt(), 2);
+        QCOMPARE(reply.value("motion-refused").toArray().toVariantList(), QVariantList{kRefusal});
+        QVERIFY2(collect().contains("@MotionGate refuses device-move of Hoist 1"), output.constData());
+
+        QVERIFY(send("device-stop", QJsonObject{{"uuid", kHoist}}));
+        QVERIFY(!lastReply(client).contains("access-error"));
+
+        // Nothing moves 7 s after the refusal, nor once the engine runs.
+        client.clear();
+        QVERIFY(!client.waitFor(moved, int(qMax<qint64>(0, 7000 - sinceRefusal.elapsed()))));
+        QVERIFY2(client.waitFor(engineRuns, 60000), output.constData());
+        QVERIFY(!client.waitFor(moved, 3000));
+
+        QVERIFY(send("device-move", move));
+        QVERIFY2(!lastReply(client).contains("access-error"), report().constData());
+        QVERIFY2(client.waitFor(moved, 30000), report().constData());
+
+        ::kill(pid_t(server.processId()), SIGTERM);
+        QVERIFY(server.waitForFinished(60000));
+        QCOMPARE(server.exitCode(), 0);
+        // The refusal is in the internal log, written at the latest on the way out.
+        QVERIFY(anyFileHolds(m_profile.path(""), kRefusal.toUtf8()));
+    }
+
+private:
+    void start(QProcess *process) { start(process, m_profile.environment(kAddress, m_port)); }
+
+    void start(QProcess *process, const QProcessEnvironment &environment)
+    {
+        process->setProcessEnvironment(environment);
         process->start(ServerProgramProfile::programPath(), QStringList());
         QVERIFY(process->waitForStarted(30000));
     }

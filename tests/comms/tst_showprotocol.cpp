@@ -4,6 +4,8 @@
 #include "core/utils.h"
 #include "show/access.h"
 
+#include <QJsonArray>
+
 class ShowProtocolTest : public QObject
 {
     Q_OBJECT
@@ -28,6 +30,14 @@ private slots:
         QCOMPARE(Utils::jsonToPacket(ShowProtocol::reply("none", "", "", false)),
                  QByteArray(R"({"access-credentials":"none","access-key":"","access-name":""}{_} )"));
         QCOMPARE(ShowProtocol::reply("rigger", "k", "ann", true).value("access-error").toInt(), 1);
+        const QJsonObject refused = ShowProtocol::reply(
+            "rigger", "k", "ann", ShowProtocol::AccessRefused | ShowProtocol::MotionRefused,
+            {"Motion refused: the motion engine is not running yet: device-move"});
+        QCOMPARE(refused.value("access-error").toInt(), 3);
+        QCOMPARE(refused.value("motion-refused").toArray().toVariantList(),
+                 QVariantList{"Motion refused: the motion engine is not running yet: device-move"});
+        QVERIFY(!ShowProtocol::reply("rigger", "k", "ann", ShowProtocol::AccessRefused)
+                     .contains("motion-refused"));
     }
 
     void announcements_data()

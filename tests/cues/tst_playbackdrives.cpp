@@ -45,7 +45,7 @@ private slots:
     void initTestCase()
     {
         MotionModbus::setConnectPauseForTests(50);
-        Engine::setStartDelayForTests(24 * 3600 * 1000);
+        Engine::setStartDelayForTests(Engine::StepByHand);
     }
 
     void autorunAndAlarm()

@@ -338,7 +338,7 @@ private slots:
     // device in the tick whose range covers 5000 ms, not before.
     void engineTickFiresCue()
     {
-        Engine::setStartDelayForTests(24 * 3600 * 1000);
+        Engine::setStartDelayForTests(Engine::StepByHand);
         Show show;
         Engine engine(false, &show.world.items, &show.timer, nullptr);
         Cue *cue = show.cueAt(5000);
@@ -363,7 +363,7 @@ private slots:
     // list is not in time order: the run follows time, not list position.
     void engineStreamsTimeline()
     {
-        Engine::setStartDelayForTests(24 * 3600 * 1000);
+        Engine::setStartDelayForTests(Engine::StepByHand);
         Show show;
         show.world.construct->setStatusLevel(Utils::StatusOK);
         Axis *axis = show.world.construct->getAxis(Axis::Circuit);

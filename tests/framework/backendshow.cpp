@@ -8,7 +8,14 @@
 #include "show/logger.h"
 #include "show/showdata.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <QThread>
+
+namespace {
+bool s_engineStartsAtOnce = false; // installSimulatorDrivers was called
+} // namespace
 
 QList<BackEndShow::TestUser> BackEndShow::testUsers()
 {
@@ -28,6 +35,7 @@ void BackEndShow::installSimulatorDrivers()
         return drivers;
     });
     Engine::setStartDelayForTests(0);
+    s_engineStartsAtOnce = true;
 }
 
 QString BackEndShow::deviceUuid(int index)
@@ -74,6 +82,16 @@ BackEndShow::BackEndShow(int devices, const QString &dataFolder, QObject *parent
     m_logger = new Logger(m_show, m_settings, this, options);
     if (devices > 0)
         m_show->applyNewShow(deviceShow(devices));
+    // Motion is admitted once the engine thread runs; a test's first move
+    // must not race its start.
+    if (s_engineStartsAtOnce) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_show->engine()->isMotionRunning() && clock.elapsed() < 30000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+    }
 }
 
 BackEndShow::~BackEndShow()

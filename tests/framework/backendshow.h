@@ -32,7 +32,8 @@ public:
     static QList<TestUser> testUsers();
 
     // Devices built from now on get a simulator and no drive link; the
-    // engine starts at once. Call before building a BackEndShow.
+    // engine starts at once, and a BackEndShow is built only once its
+    // engine runs (motion is admitted). Call before building a BackEndShow.
     static void installSimulatorDrivers();
 
     // {"show": {...}} with `devices` simulated devices named "Hoist <n>".

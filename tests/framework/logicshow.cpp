@@ -21,7 +21,7 @@ namespace {
 int installTickedSimulators()
 {
     BackEndShow::installSimulatorDrivers();
-    Engine::setStartDelayForTests(24 * 3600 * 1000);
+    Engine::setStartDelayForTests(Engine::StepByHand);
     return 0;
 }
 } // namespace

@@ -39,7 +39,7 @@ std::unique_ptr<MirrorPair> MirrorPair::create(int modules, bool connect)
 
 void MirrorPair::holdDevicesIdle()
 {
-    Engine::setStartDelayForTests(24 * 3600 * 1000);
+    Engine::setStartDelayForTests(Engine::StepByHand);
     Device::setDriverFactory([](Device *) { return Device::Drivers(); });
 }
 

@@ -86,7 +86,7 @@ private slots:
     void initTestCase()
     {
         Device::setDriverFactory([](Device *) { return Device::Drivers(); });
-        Engine::setStartDelayForTests(24 * 3600 * 1000); // ticks by hand only
+        Engine::setStartDelayForTests(Engine::StepByHand); // ticks by hand only
     }
 
     // Inactive: nothing at all, remote or not. Active and remote: only the

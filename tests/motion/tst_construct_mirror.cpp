@@ -21,7 +21,7 @@ class ConstructMirrorTest : public QObject
 private slots:
     void initTestCase()
     {
-        Engine::setStartDelayForTests(24 * 3600 * 1000);
+        Engine::setStartDelayForTests(Engine::StepByHand);
         Device::setDriverFactory([](Device *) { return Device::Drivers(); });
     }
     void cleanupTestCase() { Device::setDriverFactory(nullptr); }

@@ -95,7 +95,7 @@ private slots:
                 drivers.simulator = new MotionControl(device->uuid(), device);
             return drivers;
         });
-        Engine::setStartDelayForTests(24 * 3600 * 1000); // started only where a test says so
+        Engine::setStartDelayForTests(Engine::StepByHand); // started only where a test says so
         s_previousHandler = qInstallMessageHandler(captureMessages);
     }
     void cleanupTestCase() { qInstallMessageHandler(s_previousHandler); }
@@ -105,7 +105,7 @@ private slots:
     {
         Engine::setStartDelayForTests(0);
         Engine engine(true, nullptr, nullptr, nullptr);
-        Engine::setStartDelayForTests(24 * 3600 * 1000);
+        Engine::setStartDelayForTests(Engine::StepByHand);
         QCoreApplication::processEvents();
         QVERIFY(!engine.isRunning());
         engine.tick(20);
@@ -260,7 +260,7 @@ private slots:
     {
         Engine::setStartDelayForTests(0);
         auto show = std::make_unique<Show>();
-        Engine::setStartDelayForTests(24 * 3600 * 1000);
+        Engine::setStartDelayForTests(Engine::StepByHand);
         std::atomic_int ticks{0};
         show->engine->setTickObserver([&ticks](qint64, qint64) { ++ticks; });
         QSignalSpy finished(show->engine.get(), &QThread::finished);

@@ -50,7 +50,7 @@ private slots:
     void initTestCase()
     {
         MotionModbus::setConnectPauseForTests(50);
-        Engine::setStartDelayForTests(24 * 3600 * 1000);
+        Engine::setStartDelayForTests(Engine::StepByHand);
         QJsonArray devices;
         for (int i = 0; i < 3; ++i) {
             const QString ip = QStringLiteral("127.0.13.%1").arg(i + 1);

@@ -82,7 +82,7 @@ class LinkDriveTest : public QObject
 private slots:
     void initTestCase()
     {
-        Engine::setStartDelayForTests(24 * 3600 * 1000);
+        Engine::setStartDelayForTests(Engine::StepByHand);
         MotionModbus::setConnectPauseForTests(50);
         m_drive = std::make_unique<FakeDrive>(QStringLiteral("127.0.16.1"));
         QVERIFY(m_drive->start());

@@ -73,6 +73,8 @@ private slots:
         QVERIFY(m_driven->driveLink() && m_simulated->simulator());
 
         QTRY_COMPARE_WITH_TIMEOUT(m_driven->status(), int(Utils::StatusOK), 5000);
+        // Moves are admitted once the engine thread runs.
+        QTRY_VERIFY_WITH_TIMEOUT(m_show->engine()->isMotionRunning(), 30000);
         QCOMPARE(m_driven->position(), 250.0);
         QTRY_VERIFY_WITH_TIMEOUT(m_show->engine()->isRunning(), 5000);
     }

@@ -93,7 +93,7 @@ private slots:
         QFETCH(bool, keepsDriver);
 
         s_withLink = false;
-        Engine::setStartDelayForTests(24 * 3600 * 1000); // ticked by hand
+        Engine::setStartDelayForTests(Engine::StepByHand); // ticked by hand
         ShowData show(ShowData::BackEnd, QUuid::createUuid());
         Device *device = addSimulated(show);
         QVERIFY(device->isSimulated());
@@ -122,10 +122,10 @@ private slots:
         s_withLink = true;
         Engine::setStartDelayForTests(0);
         auto show = std::make_unique<ShowData>(ShowData::BackEnd, QUuid::createUuid());
-        Engine::setStartDelayForTests(24 * 3600 * 1000);
+        Engine::setStartDelayForTests(Engine::StepByHand);
         std::atomic_int ticks{0};
         show->engine()->setTickObserver([&ticks](qint64, qint64) { ++ticks; });
-        QTRY_VERIFY_WITH_TIMEOUT(show->engine()->isRunning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(show->engine()->isMotionRunning(), 5000);
 
         // A fixed number of rounds, not a time: on a loaded machine each
         // removal waits for a link thread, and the test must not depend on

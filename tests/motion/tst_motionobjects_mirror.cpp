@@ -31,7 +31,7 @@ class MotionObjectsMirrorTest : public QObject
 private slots:
     void initTestCase()
     {
-        Engine::setStartDelayForTests(24 * 3600 * 1000);
+        Engine::setStartDelayForTests(Engine::StepByHand);
         Device::setDriverFactory([](Device *) { return Device::Drivers(); });
     }
     void cleanupTestCase() { Device::setDriverFactory(nullptr); }
