@@ -6,7 +6,8 @@
 // The receiver and the command object run in their own worker thread as in
 // the back end; a sender thread paces the packets.
 //
-// Prints: the worker thread's CPU share (target <= 10 %); p50 / p99 / max
+// Prints: the worker thread's CPU share (target <= 10 %), also per handled
+// packet and as the share at the full rate; p50 / p99 / max
 // from a packet's sending to its last move call (target p99 <= 5 ms, a
 // quarter of the 20 ms engine tick; the 16 packets of a round are sent in
 // one burst, so the last of them waits for the 15 before it); and the cost
@@ -204,6 +205,12 @@ int main(int argc, char **argv)
     std::printf("packets handled            %d of %d sent\n", handled, expected);
     std::printf("worker CPU share           %.1f %%   (target <= 10 %%)\n",
                 100.0 * double(cpuEnd - cpuStart) / wallNs);
+    // On a loaded machine the socket may drop packets the worker had no
+    // time for, which lowers the share above: the cost per handled packet,
+    // and the share it makes at the full rate, do not depend on that.
+    const double perPacketUs = handled > 0 ? double(cpuEnd - cpuStart) / 1e3 / handled : 0;
+    std::printf("worker CPU per packet      %.1f us = %.1f %% at %d packets/s\n", perPacketUs,
+                perPacketUs * Nets * Rate / 1e4, Nets * Rate);
     std::printf("send -> last move ms       p50 %.3f  p99 %.3f  max %.3f   (target p99 <= 5)\n",
                 percentile(fromSend, 0.5), percentile(fromSend, 0.99),
                 fromSend.empty() ? 0.0 : *std::max_element(fromSend.begin(), fromSend.end()));

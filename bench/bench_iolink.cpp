@@ -8,8 +8,8 @@
 // in a child process and change 10 % of their registers every 100 ms. The
 // devices live in a worker thread that also takes the 100 ms status delta.
 // Prints the reads per datablock per second, the CPU use of this process,
-// the worker's event-loop latency, the delta's build time and the time to
-// remove as many unreachable devices. Binds ports below 1024, so run it as
+// the worker's event-loop latency, the delta's build time (wall and CPU)
+// and the time to remove as many unreachable devices. Binds ports below 1024, so run it as
 // root inside a private network namespace (the isolated tool).
 #include "core/utils.h"
 #include "framework/blackholelistener.h"
@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -115,6 +116,14 @@ template <typename Fn> void inWorker(QObject *context, Fn fn)
     QMetaObject::invokeMethod(context, fn, Qt::BlockingQueuedConnection);
 }
 
+// CPU time of the calling thread, ms.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 double percentile(std::vector<double> values, double p)
 {
     if (values.empty())
@@ -144,7 +153,7 @@ int main(int argc, char **argv)
 
     std::vector<IO *> ios;
     long reads = 0; // worker thread only
-    std::vector<double> lateness, deltaMs, deltaCells;
+    std::vector<double> lateness, deltaMs, deltaCpuMs, deltaCells;
     QTimer *latencyTimer = nullptr;
     QTimer *deltaTimer = nullptr;
     bool measuring = false;
@@ -173,6 +182,7 @@ int main(int argc, char **argv)
         QObject::connect(deltaTimer, &QTimer::timeout, &context, [&] {
             QElapsedTimer build;
             build.start();
+            const double cpuStart = threadCpuMs();
             QJsonArray delta;
             int cells = 0;
             for (IO *io : ios) {
@@ -184,6 +194,7 @@ int main(int argc, char **argv)
             }
             if (measuring) {
                 deltaMs.push_back(build.nsecsElapsed() / 1e6);
+                deltaCpuMs.push_back(threadCpuMs() - cpuStart);
                 deltaCells.push_back(cells);
             }
         });
@@ -272,6 +283,13 @@ int main(int argc, char **argv)
     std::printf("  status delta build time      mean %.3f ms, p99 %.3f ms, max %.3f ms   (target <= 5)\n",
                 deltaMs.empty() ? 0 : std::accumulate(deltaMs.begin(), deltaMs.end(), 0.0) / deltaMs.size(),
                 percentile(deltaMs, 0.99), percentile(deltaMs, 1.0));
+    // The build's own CPU time: the wall time above less the time the
+    // worker waited for a core, which on a loaded machine dominates its p99.
+    std::printf("  status delta build CPU       mean %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                deltaCpuMs.empty()
+                    ? 0
+                    : std::accumulate(deltaCpuMs.begin(), deltaCpuMs.end(), 0.0) / deltaCpuMs.size(),
+                percentile(deltaCpuMs, 0.99), percentile(deltaCpuMs, 1.0));
     std::printf("  cells per delta              mean %.0f (%.1f %% of all cells)\n", meanCells,
                 100.0 * meanCells / totalCells);
     std::printf(

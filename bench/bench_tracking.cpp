@@ -89,20 +89,21 @@ void benchSender()
     for (int i = 1; i <= 100; ++i)
         show.addScenicObject(true)->setTrackedPosition(i, 0, 0, 0, 0, 0);
 
-    // The copy as the sender makes it. Should the constructs not yet carry a
-    // media output setting, their copy is timed in the same hold by hand.
-    const auto copy = [&show, constructsOut] {
-        TrackingSnapshot snapshot = TrackingSnapshot::collect(show.items(), false);
+    // The copy as the sender makes it: into a snapshot kept from send to
+    // send. Should the constructs not yet carry a media output setting,
+    // their copy is timed in the same hold by hand.
+    TrackingSnapshot reused;
+    const auto copy = [&show, &reused, constructsOut] {
+        TrackingSnapshot::collect(show.items(), false, reused);
         if (!constructsOut) {
             QMutexLocker locker(show.items()->engineMutex());
             const QList<Construct *> &constructs = *show.items()->constructs();
             for (int i = 0; i < constructs.size(); ++i)
-                snapshot.constructs.append(
-                    TrackingSnapshot::constructObject(*constructs.at(i), i + 1, false));
+                reused.constructs.append(TrackingSnapshot::constructObject(*constructs.at(i), i + 1, false));
         }
-        return snapshot;
     };
-    const TrackingSnapshot full = copy();
+    copy();
+    const TrackingSnapshot full = reused;
 
     PosiStageNet psn(nullptr, nullptr);
     Kinesys kinesys(nullptr, nullptr);
@@ -115,7 +116,12 @@ void benchSender()
     if (!constructsOut)
         std::printf("(constructs have no media output setting yet: their copy is added by hand)\n");
     std::printf("\n%-34s %9s %9s %11s %11s\n", "", "p50 us", "p99 us", "p50 share", "p99 share");
-    row("engine-mutex hold (whole copy)", measure([&] { copy(); }), 20);
+    // The hold and the emptying of the old entries before it; the snapshot's
+    // lists keep their capacity from the first copy above.
+    row("engine-mutex hold (whole copy)", measure(copy), 20);
+    // For comparison: a fresh snapshot each time grows its lists under the
+    // mutex (and frees them after it).
+    row("copy into a fresh snapshot", measure([&] { TrackingSnapshot::collect(show.items(), false); }), 20);
     row("PosiStageNet DATA build", measure([&] { psn.dataPackets(full); }), 50);
     row("Kinesys build", measure([&] { kinesys.writePackets(full); }), 50);
     row("PosiStageNet INFO build (no names)", measure([&] { psn.infoPackets("Desk", full); }), 50);

@@ -46,7 +46,6 @@ quint16 word(const QByteArray &store, int at)
 ArtDMXCommand::ArtDMXCommand(ArtNetServer *server, Items *items, QObject *parent)
     : QObject(parent), m_server(server), m_items(items), m_slots(SlotCount)
 {
-    connect(server, &ArtNetServer::dmxStorageUpdated, this, &ArtDMXCommand::dmxStorageUpdated);
     connect(server, &ArtNetServer::dmxMessageReceived, this, &ArtDMXCommand::dmxMessageReceived);
     connect(server, &ArtNetServer::dmxPackedPerSecondUpdated, this,
             &ArtDMXCommand::dmxPackedPerSecondUpdated);
@@ -148,6 +147,10 @@ void ArtDMXCommand::dmxStorageUpdated(int id)
 
 void ArtDMXCommand::dmxMessageReceived()
 {
+    // The packet's changed channels, taken here in one pass rather than
+    // through one dmxStorageUpdated signal each.
+    for (int id : m_server->currentChanged())
+        dmxStorageUpdated(id);
     if (!senderAccepted())
         return;
     const int net = m_server->currentNet();

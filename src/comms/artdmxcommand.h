@@ -103,6 +103,10 @@ signals:
     void dmxPkgPerSecond(double pkgsec);
 
 public slots:
+    // One changed store channel (Net * 512 + channel) of the current packet.
+    // dmxMessageReceived() takes every changed channel of the packet itself
+    // (from the receiver), so the receiver's per-channel signal is not
+    // connected; a repeated call for the same channel changes nothing.
     void dmxStorageUpdated(int id);
     void dmxMessageReceived();
     void dmxPackedPerSecondUpdated();

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QMetaMethod>
 #include <QMutexLocker>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
@@ -161,9 +162,15 @@ void ArtNetServer::storeDmx(const QByteArray &datagram, const QHostAddress &send
     m_currentLength = dmx.length;
     ++m_packetCount;
     m_receiveTimes.push_back(m_clock());
-    for (int id : qAsConst(m_changed))
-        emit dmxStorageUpdated(id);
+    // One check per packet instead of one empty emission per channel while
+    // nothing listens (the DMX command takes the list with the packet).
+    static const QMetaMethod storageSignal = QMetaMethod::fromSignal(&ArtNetServer::dmxStorageUpdated);
+    if (isSignalConnected(storageSignal)) {
+        for (int id : qAsConst(m_changed))
+            emit dmxStorageUpdated(id);
+    }
     emit dmxMessageReceived();
+    m_changed.clear();
     m_currentSender = QHostAddress();
     m_currentNet = -1;
     m_currentLength = 0;

@@ -51,6 +51,11 @@ public:
     int currentNet() const { return m_currentNet; }
     // The packet's Length field (data bytes, also those read as 0).
     int currentLength() const { return m_currentLength; }
+    // The store channels (Net * 512 + channel) the packet changed, in
+    // ascending order: those of its dmxStorageUpdated signals, so that a
+    // receiver of dmxMessageReceived can take them in one call instead of
+    // one signal each.
+    const QVector<int> &currentChanged() const { return m_changed; }
     // Counts the accepted ArtDmx packets; the current one's number while its
     // signals are handled (worker thread).
     quint64 currentPacket() const { return m_packetCount; }
@@ -92,7 +97,7 @@ private:
 
     // Worker thread only.
     std::deque<qint64> m_receiveTimes; // monotonic ms, oldest first
-    QVector<int> m_changed;            // reused per packet
+    QVector<int> m_changed;            // reused per packet; emptied after it
     QHostAddress m_currentSender;
     int m_currentNet = -1;
     int m_currentLength = 0;

@@ -241,20 +241,21 @@ int MediaServer::sendDatagram(QUdpSocket *socket, PosiStageNet *psn, Kinesys *ki
         if (counter == InfoEvery - NameLead) // INFO is near: the show's thread copies the names
             QMetaObject::invokeMethod(
                 this, [this] { refreshNames(); }, Qt::QueuedConnection);
-        TrackingSnapshot snapshot = TrackingSnapshot::collect(m_items, false);
+        TrackingSnapshot::collect(m_items, false, m_snapshot);
         if (info) {
             {
                 QMutexLocker locker(&m_namesMutex);
-                snapshot.applyNames(m_names);
+                m_snapshot.applyNames(m_names);
             }
             const QString name = m_appProperties ? m_appProperties->appName() : QString();
-            packets = psn->infoPackets(name.toUtf8(), snapshot);
+            packets = psn->infoPackets(name.toUtf8(), m_snapshot);
         }
-        packets += psn->dataPackets(snapshot);
+        packets += psn->dataPackets(m_snapshot);
         break;
     }
     case ProtocolKinesys:
-        packets = kinesys->writePackets();
+        TrackingSnapshot::collect(m_items, false, m_snapshot);
+        packets = kinesys->writePackets(m_snapshot);
         break;
     default:
         break;

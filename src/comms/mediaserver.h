@@ -133,6 +133,9 @@ private:
     qint64 m_lastSend = 0; // ms since the epoch
     QString m_badAddressWarned;
     SendObserver m_sendObserver;
+    // Refilled by every send and kept between sends for its capacity, so
+    // that the copy under the engine mutex allocates nothing.
+    TrackingSnapshot m_snapshot;
 
     // The loop's sleep and its wake-up.
     QMutex m_wakeMutex;

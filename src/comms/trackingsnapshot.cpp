@@ -31,18 +31,30 @@ constexpr int AxisSlots = 7; // x, y, z, pitch, tilt, rotate, circuit
 TrackingSnapshot TrackingSnapshot::collect(Items *items, bool withNames)
 {
     TrackingSnapshot snapshot;
+    collect(items, withNames, snapshot);
+    return snapshot;
+}
+
+void TrackingSnapshot::collect(Items *items, bool withNames, TrackingSnapshot &snapshot)
+{
+    // Destroying the old entries (their names) is no work for the hold.
+    snapshot.devices.clear();
+    snapshot.constructs.clear();
+    snapshot.scenicObjects.clear();
     if (!items)
-        return snapshot;
+        return;
     QMutexLocker locker(items->engineMutex());
 
-    // Const access only: the lists belong to the show's thread.
+    // Const access only: the lists belong to the show's thread. Each entry
+    // is default-constructed in place and filled there.
     const QList<Device *> &devices = *items->devices();
     snapshot.devices.reserve(devices.size());
     for (int i = 0; i < devices.size(); ++i) {
         const Device *device = devices.at(i);
         if (!device || !device->getSetting(DeviceMediaOutput).toBool())
             continue;
-        Object object;
+        snapshot.devices.resize(snapshot.devices.size() + 1);
+        Object &object = snapshot.devices.last();
         object.listPosition = i + 1;
         if (withNames)
             object.name = device->getSetting(0).toString();
@@ -51,15 +63,16 @@ TrackingSnapshot TrackingSnapshot::collect(Items *items, bool withNames)
         object.accel[0] = device->accel();
         object.target[0] = device->targetPosition();
         object.statusLevel = device->status();
-        snapshot.devices.append(object);
     }
 
     const QList<Construct *> &constructs = *items->constructs();
     snapshot.constructs.reserve(constructs.size());
     for (int i = 0; i < constructs.size(); ++i) {
         const Construct *construct = constructs.at(i);
-        if (construct && construct->getSetting(ConstructMediaOutput).toBool())
-            snapshot.constructs.append(constructObject(*construct, i + 1, withNames));
+        if (!construct || !construct->getSetting(ConstructMediaOutput).toBool())
+            continue;
+        snapshot.constructs.resize(snapshot.constructs.size() + 1);
+        fillConstruct(*construct, i + 1, withNames, snapshot.constructs.last());
     }
 
     const QList<ScenicObject *> &scenicObjects = *items->scenicObjects();
@@ -68,7 +81,8 @@ TrackingSnapshot TrackingSnapshot::collect(Items *items, bool withNames)
         const ScenicObject *scenic = scenicObjects.at(i);
         if (!scenic || !scenic->getSetting(ScenicMediaOutput).toBool())
             continue;
-        Object object;
+        snapshot.scenicObjects.resize(snapshot.scenicObjects.size() + 1);
+        Object &object = snapshot.scenicObjects.last();
         object.listPosition = i + 1;
         if (withNames)
             object.name = scenic->getSetting(0).toString();
@@ -78,20 +92,27 @@ TrackingSnapshot TrackingSnapshot::collect(Items *items, bool withNames)
         object.position[3] = scenic->locationP();
         object.position[4] = scenic->locationT();
         object.position[5] = scenic->locationR();
-        snapshot.scenicObjects.append(object);
     }
-    return snapshot;
 }
 
 TrackingSnapshot::Object TrackingSnapshot::constructObject(const Construct &construct, int listPosition,
                                                            bool withNames)
 {
     Object object;
+    fillConstruct(construct, listPosition, withNames, object);
+    return object;
+}
+
+void TrackingSnapshot::fillConstruct(const Construct &construct, int listPosition, bool withNames,
+                                     Object &object)
+{
     object.listPosition = listPosition;
     if (withNames)
         object.name = construct.getSetting(0).toString();
     object.statusLevel = construct.statusLevel();
-    for (const Axis *axis : construct.axes()) {
+    // getAxis(), not axes(): no list copy while the engine mutex is held.
+    for (int i = 0; i < AxisSlots; ++i) {
+        const Axis *axis = construct.getAxis(i);
         const int slot = axis ? axis->type() : -1;
         if (slot < 0 || slot >= AxisSlots)
             continue;
@@ -100,7 +121,6 @@ TrackingSnapshot::Object TrackingSnapshot::constructObject(const Construct &cons
         object.accel[slot] = axis->accel();
         object.target[slot] = axis->targetPosition() + axis->offset();
     }
-    return object;
 }
 
 void TrackingSnapshot::applyNames(const TrackingSnapshot &named)

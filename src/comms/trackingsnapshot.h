@@ -39,9 +39,15 @@ struct TrackingSnapshot
     // copies their names. A null container gives an empty snapshot.
     //
     // The objects' values are read the way the engine reads them: the lists
-    // change only under the engine mutex, and each axis's target through its
-    // own motion lock (a leaf lock, taken after the engine mutex).
+    // change only under the engine mutex; the targets of devices and axes
+    // are read without their motion locks (each one value, any thread).
     static TrackingSnapshot collect(Items *items, bool withNames);
+    // The same copy into snapshot, whose lists are emptied first (before the
+    // engine mutex is taken) and keep their capacity: a sender that keeps
+    // one snapshot from send to send allocates nothing under the engine
+    // mutex once the lists have grown to the show's size. Pass a snapshot
+    // that shares no data with a copy, or emptying it allocates.
+    static void collect(Items *items, bool withNames, TrackingSnapshot &snapshot);
 
     // One construct at listPosition, whatever its media output: the
     // current position, speed and acceleration of each of its axes, and the
@@ -51,4 +57,8 @@ struct TrackingSnapshot
 
     // Takes the names of named's objects of the same kind and list position.
     void applyNames(const TrackingSnapshot &named);
+
+private:
+    // Fills object in place (no temporary copy while the engine mutex is held).
+    static void fillConstruct(const Construct &construct, int listPosition, bool withNames, Object &object);
 };

@@ -73,6 +73,9 @@ public:
         bool boolValue = false;
         qint32 intValue = 0;
         TrackingData values{{0, 0, 0, 0, 0, 0}};
+        // The template of the cell's entry in a status delta: its uuid text
+        // and the keys, made at the first delta that lists the cell.
+        QJsonObject status;
     };
 
     // The output state of one cell and its two timers (children of the

@@ -300,24 +300,35 @@ QJsonObject IO::statusToJson(bool all)
         if (!all)
             m_cellsChanged = false;
         QJsonArray cells;
+        const QString uuidKey = QStringLiteral("cell-uuid");
+        const QString boolKey = QStringLiteral("cell-data-bool");
+        const QString intKey = QStringLiteral("cell-data-int");
+        const QString trackingKey = QStringLiteral("cell-data-6d");
+        // Most cells are no tracking cells: their six values stay 0.
+        static const QJsonArray zeros{0, 0, 0, 0, 0, 0};
         for (auto it = m_cellValues.begin(); it != m_cellValues.end(); ++it) {
             if (!all && !it->changed)
                 continue;
             if (!all)
                 it->changed = false;
-            // Most cells are no tracking cells: their six values stay 0.
-            static const QJsonArray zeros{0, 0, 0, 0, 0, 0};
-            QJsonArray values;
+            // The cell's entry is a copy of its template (uuid text made
+            // once, six zeros) with its values put in: one copy of a small
+            // object, where building it anew allocates per key and text.
+            if (it->status.isEmpty())
+                it->status = QJsonObject{{uuidKey, Utils::uuidToText(it.key())},
+                                         {boolKey, false},
+                                         {intKey, 0},
+                                         {trackingKey, zeros}};
+            QJsonObject cell = it->status;
+            cell.insert(boolKey, it->boolValue);
+            cell.insert(intKey, it->intValue);
             if (it->values != IO::TrackingData{{0, 0, 0, 0, 0, 0}}) {
+                QJsonArray values;
                 for (qint32 value : it->values)
                     values.append(value);
-            } else {
-                values = zeros;
+                cell.insert(trackingKey, values);
             }
-            cells.append(QJsonObject{{QStringLiteral("cell-uuid"), Utils::uuidToText(it.key())},
-                                     {QStringLiteral("cell-data-bool"), it->boolValue},
-                                     {QStringLiteral("cell-data-int"), it->intValue},
-                                     {QStringLiteral("cell-data-6d"), values}});
+            cells.append(cell);
         }
         if (!cells.isEmpty())
             status.insert(QStringLiteral("cells"), cells);

@@ -280,6 +280,11 @@ private:
     // value, or only the command sent).
     bool entersLocally(bool needsActive, bool valid, const QString &command, const QJsonObject &payload,
                        bool remote);
+    // The same with payload() giving the command's parameters, called only
+    // for the refusal line or the command sent: a local move (Art-Net
+    // streams them) builds none. Defined in axis_motion.cpp.
+    template <typename Payload>
+    bool entersLocally(bool needsActive, bool valid, const QString &command, Payload payload, bool remote);
     // Under the motion lock: drops a waiting delay and a universal motion,
     // runs underLock, and returns the bound device.
     template <typename UnderLock> Device *endMotion(MotionEvents &events, UnderLock underLock);
@@ -344,7 +349,9 @@ private:
     mutable QMutex m_motionMutex;
     MoveCommand m_pendingMove;
     UniversalMotion m_universal;
-    double m_target = 0;
+    // Written under the lock, read by targetPosition() from any thread
+    // without it (one value, no lock).
+    std::atomic<double> m_target{0};
     Device *m_directDrive = nullptr; // not owned; written on the axis thread
     quint64 m_delayGeneration = 0;   // counts every arming
     quint64 m_armedGeneration = 0;   // the armed delay, 0 for none

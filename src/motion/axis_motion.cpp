@@ -36,6 +36,11 @@ constexpr double Pi = 3.141592653589793;
 // Numbers in log lines: fixed point, no decimals.
 QString num(double value)
 {
+    // Whole numbers (every Art-Net value, most cue values) take the integer
+    // formatter, which gives the same text without the floating-point one.
+    const bool negativeZero = value == 0 && std::signbit(value);
+    if (!negativeZero && value == std::trunc(value) && std::fabs(value) < 1e15)
+        return QString::number(qint64(value));
     return QString::number(value, 'f', 0);
 }
 
@@ -73,8 +78,7 @@ bool Axis::onOwnThread() const
 
 double Axis::targetPosition() const
 {
-    QMutexLocker locker(&m_motionMutex);
-    return m_target;
+    return m_target.load(std::memory_order_relaxed);
 }
 
 Device *Axis::directDrive() const
@@ -254,21 +258,28 @@ void Axis::sendRemoteCommand(const QString &command, QJsonObject payload)
 
 // --- operations ------------------------------------------------------------------------
 
-bool Axis::entersLocally(bool needsActive, bool valid, const QString &command, const QJsonObject &payload,
-                         bool remote)
+template <typename Payload>
+bool Axis::entersLocally(bool needsActive, bool valid, const QString &command, Payload payload, bool remote)
 {
     if (needsActive && !m_active)
         return false;
     if (!valid) {
-        qWarning() << Prefix << typeText() << "refuses" << command << "with" << payload
+        qWarning() << Prefix << typeText() << "refuses" << command << "with" << payload()
                    << "(finite numbers needed, a universal period above 0 ms)";
         return false;
     }
     if (remote || m_clientMode) {
-        sendRemoteCommand(command, payload);
+        sendRemoteCommand(command, payload());
         return false;
     }
     return true;
+}
+
+bool Axis::entersLocally(bool needsActive, bool valid, const QString &command, const QJsonObject &payload,
+                         bool remote)
+{
+    return entersLocally(
+        needsActive, valid, command, [&payload] { return payload; }, remote);
 }
 
 template <typename UnderLock> Device *Axis::endMotion(MotionEvents &events, UnderLock underLock)
@@ -282,13 +293,15 @@ template <typename UnderLock> Device *Axis::endMotion(MotionEvents &events, Unde
 void Axis::move(double position, double speed, double accel, double decel, double delay, bool remote,
                 bool preload)
 {
-    if (!entersLocally(true, allFinite({position, speed, accel, decel, delay}),
-                       QStringLiteral("construct-axis-move"),
-                       QJsonObject{{QStringLiteral("position"), position},
+    if (!entersLocally(
+            true, allFinite({position, speed, accel, decel, delay}), QStringLiteral("construct-axis-move"),
+            [&] {
+                return QJsonObject{{QStringLiteral("position"), position},
                                    {QStringLiteral("speed"), speed},
                                    {QStringLiteral("accel"), accel},
-                                   {QStringLiteral("decel"), decel}},
-                       remote))
+                                   {QStringLiteral("decel"), decel}};
+            },
+            remote))
         return;
     if (!admitted(QStringLiteral("construct-axis-move")))
         return;

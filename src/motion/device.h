@@ -507,9 +507,11 @@ private:
     double m_moveSpeed = 0;
     double m_moveAccel = 0;
     double m_moveDecel = 0;
-    bool m_silentMove = false;        // the next triggered move writes no log line
-    bool m_timedMove = false;         // the next triggered move is a streamed set point
-    double m_targetPosition = 0;      // of the last accepted move
+    bool m_silentMove = false; // the next triggered move writes no log line
+    bool m_timedMove = false;  // the next triggered move is a streamed set point
+    // Of the last accepted move: written under m_motionMutex, read by
+    // targetPosition() from any thread without it (one value, no lock).
+    std::atomic<double> m_targetPosition{0};
     int m_moveDelay = 0;              // ms left; 0 = none
     bool m_moveDelayCounting = false; // the timer's period starts at or after the arming
     int m_holdTime = 0;               // ms left; 0 = none

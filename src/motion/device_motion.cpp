@@ -38,6 +38,11 @@ constexpr double Pi = 3.141592653589793;
 // Numbers in log lines: fixed point, no decimals, rounded.
 QString num(double value)
 {
+    // Whole numbers (every Art-Net value, most cue values) take the integer
+    // formatter, which gives the same text without the floating-point one.
+    const bool negativeZero = value == 0 && std::signbit(value);
+    if (!negativeZero && value == std::trunc(value) && std::fabs(value) < 1e15)
+        return QString::number(qint64(value));
     return QString::number(value, 'f', 0);
 }
 
@@ -154,8 +159,7 @@ void Device::setDriverUuid(const QUuid &uuid)
 
 double Device::targetPosition() const
 {
-    QMutexLocker locker(&m_motionMutex);
-    return m_targetPosition;
+    return m_targetPosition.load(std::memory_order_relaxed);
 }
 
 bool Device::isUniversalActive() const

@@ -111,8 +111,20 @@ private slots:
     {
         ArtNetServer server(nullptr, 0);
         QList<int> order;
-        connect(&server, &ArtNetServer::dmxStorageUpdated, this, [&](int id) { order << id; });
-        connect(&server, &ArtNetServer::dmxMessageReceived, this, [&] { order << -1; });
+        // currentChanged() lists, while a packet is handled, the channels of
+        // its dmxStorageUpdated signals; it is empty between packets.
+        QVector<int> signalled;
+        int listsDiffering = 0;
+        connect(&server, &ArtNetServer::dmxStorageUpdated, this, [&](int id) {
+            order << id;
+            signalled << id;
+        });
+        connect(&server, &ArtNetServer::dmxMessageReceived, this, [&] {
+            order << -1;
+            if (server.currentChanged() != signalled)
+                ++listsDiffering;
+            signalled.clear();
+        });
 
         QCOMPARE(server.dmxStore(), QByteArray());
         server.handleDatagram(artDmx(3, 0, 512, levels(512, 0)));
@@ -153,6 +165,8 @@ private slots:
         QCOMPARE(order.first(), 5 * 512 + 10);
         QCOMPARE(order.at(13), 5 * 512 + 23);
         QCOMPARE(server.dmxStore().mid(5 * 512, 24), QByteArray(10, char(7)) + QByteArray(14, '\0'));
+        QCOMPARE(listsDiffering, 0);
+        QVERIFY(server.currentChanged().isEmpty());
 
         // Opcodes without a handler leave one trace and nothing else.
         order.clear();

@@ -28,6 +28,29 @@ QList<int> kinesysIds(const QByteArray &packet)
     return ids;
 }
 
+// The fields of two lists of objects that differ, as text; empty when equal.
+QString differences(const QVector<TrackingSnapshot::Object> &a, const QVector<TrackingSnapshot::Object> &b)
+{
+    if (a.size() != b.size())
+        return QStringLiteral("%1 objects against %2").arg(a.size()).arg(b.size());
+    for (int i = 0; i < a.size(); ++i) {
+        const TrackingSnapshot::Object &x = a.at(i);
+        const TrackingSnapshot::Object &y = b.at(i);
+        bool same = x.listPosition == y.listPosition && x.name == y.name && x.statusLevel == y.statusLevel;
+        for (int k = 0; k < 7; ++k)
+            same = same && x.position[k] == y.position[k] && x.speed[k] == y.speed[k] &&
+                   x.accel[k] == y.accel[k] && x.target[k] == y.target[k];
+        if (!same)
+            return QStringLiteral("object %1 (list position %2 against %3)")
+                .arg(i)
+                .arg(x.listPosition)
+                .arg(y.listPosition);
+    }
+    return QString();
+}
+
+enum Change { Nothing, ValuesMove, DevicesLeave, ObjectsJoin };
+
 } // namespace
 
 class TrackingSnapshotTest : public QObject
@@ -171,6 +194,68 @@ private slots:
         QCOMPARE(int(quint8(packet.at(20))), 9);
         QCOMPARE(kinesysIds(packet), (QList<int>{102, 202, 10100, 10101, 10102, 10103, 10104, 10105, 10106}));
         QCOMPARE(int(packet.at(Kinesys::HeaderSize + 2 * Kinesys::RecordSize + 9)), 1); // construct in error
+    }
+
+    // A snapshot kept from send to send and refilled (first with names,
+    // then without) holds exactly what a fresh copy holds: nothing left of
+    // the last fill, no stale name, the current values.
+    void refilledSnapshotEqualsFreshCopy_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("nothing changes") << int(Nothing);
+        QTest::newRow("values move") << int(ValuesMove);
+        QTest::newRow("devices leave the output") << int(DevicesLeave);
+        QTest::newRow("objects join") << int(ObjectsJoin);
+    }
+    void refilledSnapshotEqualsFreshCopy()
+    {
+        QFETCH(int, change);
+        TrackingShow show;
+        Device *first = show.addDevice(true, QStringLiteral("Hoist A"));
+        Device *second = show.addDevice(true, QStringLiteral("Hoist B"));
+        show.addDevice(false);
+        TrackingShow::setValues(first, 1200, 100, 20);
+        TrackingShow::setValues(second, -300, 0);
+        Construct *construct = show.addConstruct(true);
+        const bool constructsOut = TrackingShow::setMediaOutput(construct, true);
+        TrackingShow::setValues(construct->axes().at(Axis::Z), 2500, 50, 5, 10);
+        show.addScenicObject(true, QStringLiteral("Wall"))->setTrackedPosition(100, 200, 300, 0, 0, 0);
+
+        TrackingSnapshot kept;
+        TrackingSnapshot::collect(show.items(), true, kept);
+        QCOMPARE(kept.devices.size(), 2);
+        QCOMPARE(kept.devices.at(1).name, QStringLiteral("Hoist B"));
+        QCOMPARE(kept.constructs.size(), constructsOut ? 1 : 0);
+        QCOMPARE(kept.scenicObjects.size(), 1);
+
+        switch (change) {
+        case ValuesMove:
+            TrackingShow::setValues(first, 1800, -100, 5);
+            TrackingShow::setValues(construct->axes().at(Axis::Z), 2000, 0, 0, 10);
+            break;
+        case DevicesLeave:
+            first->setSetting(Device::MediaOutput, false, false);
+            second->setSetting(Device::MediaOutput, false, false);
+            break;
+        case ObjectsJoin:
+            TrackingShow::setValues(show.addDevice(true), 42, 1);
+            show.addScenicObject(true);
+            break;
+        default:
+            break;
+        }
+        TrackingSnapshot::collect(show.items(), false, kept);
+        const TrackingSnapshot fresh = TrackingSnapshot::collect(show.items(), false);
+        QVERIFY2(differences(kept.devices, fresh.devices).isEmpty(),
+                 qPrintable(differences(kept.devices, fresh.devices)));
+        QVERIFY2(differences(kept.constructs, fresh.constructs).isEmpty(),
+                 qPrintable(differences(kept.constructs, fresh.constructs)));
+        QVERIFY2(differences(kept.scenicObjects, fresh.scenicObjects).isEmpty(),
+                 qPrintable(differences(kept.scenicObjects, fresh.scenicObjects)));
+        if (change == DevicesLeave)
+            QVERIFY(kept.devices.isEmpty());
+        else
+            QCOMPARE(kept.devices.at(0).position[0], first->position());
     }
 };
 

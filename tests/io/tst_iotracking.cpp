@@ -147,6 +147,43 @@ private slots:
         QCOMPARE(status.count(), 1);
     }
 
+    // Each status delta lists a changed tracking cell with all four values
+    // as they are now: not those of an earlier delta (the entries of one
+    // cell share their keys and uuid text), and six zeros again once the
+    // sample is back at the origin. An earlier delta keeps its own values.
+    void statusDeltaOfTrackingCell_data()
+    {
+        QTest::addColumn<QVector<int>>("xs"); // x of successive samples; y = -x, z = 2x
+        QTest::newRow("one sample") << QVector<int>{100};
+        QTest::newRow("moves on") << QVector<int>{100, 250, -40};
+        QTest::newRow("back to the origin") << QVector<int>{100, 0};
+        QTest::newRow("away and back again") << QVector<int>{7, 0, 7};
+    }
+    void statusDeltaOfTrackingCell()
+    {
+        QFETCH(QVector<int>, xs);
+        Handle io = pozyx({taggedBlock("5")});
+        const QUuid cell = IoTestDevice::cells(*io).at(0);
+        io->statusToJson(false); // what setting up changed
+        QList<QJsonObject> deltas;
+        for (int x : xs) {
+            QVERIFY(io->updateTrackingData("5", IOCommon::Array3, x, -x, 2 * x, 0, 0, 0));
+            deltas << io->statusToJson(false);
+            QCOMPARE(io->statusToJson(false), QJsonObject());
+        }
+        for (int i = 0; i < xs.size(); ++i) {
+            const int x = xs.at(i);
+            QCOMPARE(deltas.at(i).value("uuid").toString(), Utils::uuidToText(io->getUuid()));
+            const QJsonArray cells = deltas.at(i).value("cells").toArray();
+            QCOMPARE(cells.size(), 1);
+            const QJsonObject expected{{"cell-uuid", Utils::uuidToText(cell)},
+                                       {"cell-data-bool", false},
+                                       {"cell-data-int", 0},
+                                       {"cell-data-6d", QJsonArray{x, -x, 2 * x, 0, 0, 0}}};
+            QCOMPARE(cells.at(0).toObject(), expected);
+        }
+    }
+
     // Tags without a cell get one only while discovering; its format
     // follows the sample.
     void discovery()

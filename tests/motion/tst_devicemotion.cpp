@@ -119,6 +119,33 @@ private slots:
         QCOMPARE(driverChanged.count(), 2);
     }
 
+    // Numbers in move lines: fixed point without decimals, whether the value
+    // is whole (Art-Net, most cues) or not, signed or not.
+    void moveLineNumbers_data()
+    {
+        QTest::addColumn<double>("position");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 1500.0 << "1500";
+        QTest::newRow("negative whole") << -20.0 << "-20";
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("negative zero") << -0.0 << QString::number(-0.0, 'f', 0);
+        QTest::newRow("fraction rounds") << 2.75 << "3";
+        QTest::newRow("negative fraction") << -2.75 << "-3";
+        QTest::newRow("large whole") << 2147483647.0 << "2147483647";
+    }
+    void moveLineNumbers()
+    {
+        QFETCH(double, position);
+        QFETCH(QString, text);
+        auto device = make(WithLink);
+        Lines lines;
+        record(device.get(), &lines);
+        device->move(Driver, position, 100, 200, 300, 0, false);
+        QCOMPARE(lines.data,
+                 QStringList{
+                     QStringLiteral("Send Move: Position: %1 Speed: 100 Accel: 200 Decel: 300").arg(text)});
+    }
+
     void stops_data()
     {
         QTest::addColumn<bool>("driven");
