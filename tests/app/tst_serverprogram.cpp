@@ -23,6 +23,20 @@
 namespace {
 const QHostAddress kAddress(QStringLiteral("127.0.23.1"));
 
+// The program's resident size means nothing under AddressSanitizer, whose
+// allocator holds freed memory in quarantine.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 int backupCount(const QString &folder)
 {
     int count = 0;
@@ -189,10 +203,12 @@ private slots:
             last = residentKiB(pid);
         }
         qInfo() << "resident KiB after the warm-up round:" << baseline << "after nine more rounds:" << last;
+        stop(&server);
+        if (kAddressSanitizer)
+            QSKIP("resident size not comparable under AddressSanitizer; the rounds ran");
         // Keeping the show per login grows it by some 40 MiB; what stays is
         // the logs' small records (about 2 KiB a login).
         QVERIFY2(last - baseline < 12 * 1024, qPrintable(QString("grew by %1 KiB").arg(last - baseline)));
-        stop(&server);
     }
 
 private:
