@@ -73,6 +73,19 @@ QStringList recordedDumps()
     return dumps;
 }
 
+// The sizes of the "newshow" packets in bytes received, separator included.
+QList<int> newShowPacketSizes(const QByteArray &raw)
+{
+    QList<int> sizes;
+    int start = 0;
+    for (int at = raw.indexOf("{_} "); at >= 0; at = raw.indexOf("{_} ", start)) {
+        if (hasCommand(QJsonDocument::fromJson(raw.mid(start, at - start)).object(), "newshow"))
+            sizes << at + 4 - start;
+        start = at + 4;
+    }
+    return sizes;
+}
+
 QStringList internalTexts(Logger *logger)
 {
     QStringList texts;
@@ -302,18 +315,16 @@ private slots:
         startServer();
         RawShowClient client;
         QVERIFY(client.connectTo(kAddress, m_server->serverPort()));
-        const int welcomeBytes = client.raw().size();
         client.send(loginMessage("designer"));
         QVERIFY(client.waitFor([&] { return !client.withKey("access-credentials").isEmpty(); }));
-        QVERIFY(hasCommand(client.messages().at(1), "newshow"));
-        const int loginShowBytes = client.raw().indexOf("{_} ", welcomeBytes) + 4 - welcomeBytes;
-
+        const QList<int> loginSizes = newShowPacketSizes(client.raw());
+        QCOMPARE(loginSizes.size(), 1);
+        QVERIFY(waitForQuiet(client, "commands"));
         // A show load sends the loaded show.
-        QVERIFY(waitForQuiet(client));
         m_backEnd->show()->applyNewShow(BackEndShow::deviceShow(3, "Second Show"));
-        QVERIFY(client.waitFor([&] { return client.count() >= 1; }));
-        QVERIFY(hasCommand(client.messages().first(), "newshow"));
-        const int loadShowBytes = client.raw().indexOf("{_} ") + 4;
+        QVERIFY(client.waitFor([&] { return !client.withKey("commands").isEmpty(); }));
+        const QList<int> loadSizes = newShowPacketSizes(client.raw());
+        QCOMPARE(loadSizes.size(), 1);
 
         QList<QJsonObject> logged;
         for (const Logger::CommandLogRecord *record : m_backEnd->logger()->commandRecords()) {
@@ -323,8 +334,8 @@ private slots:
             }
         }
         const QList<QJsonObject> expected{
-            QJsonObject{{"show-name", "Link Test"}, {"show-bytes", loginShowBytes}},
-            QJsonObject{{"show-name", "Second Show"}, {"show-bytes", loadShowBytes}}};
+            QJsonObject{{"show-name", "Link Test"}, {"show-bytes", loginSizes.first()}},
+            QJsonObject{{"show-name", "Second Show"}, {"show-bytes", loadSizes.first()}}};
         QCOMPARE(logged, expected);
         // Nothing of either show reached the command-log file.
         QFile file(m_backEnd->logger()->commandLogPath());
