@@ -87,6 +87,10 @@ ServerBRX::ServerBRX(ShowData *show, AppProperties *settings, Access *access, Lo
     m_statusTimer->setTimerType(Qt::PreciseTimer);
     m_statusTimer->setInterval(m_options.statusPeriodMs);
     connect(m_statusTimer, &QTimer::timeout, this, &ServerBRX::prepareNewData);
+    m_backupTimer = new QTimer(this);
+    m_backupTimer->setSingleShot(true);
+    m_backupTimer->setInterval(m_options.backupDelayMs);
+    connect(m_backupTimer, &QTimer::timeout, this, &ServerBRX::backupFile);
 }
 
 quint16 ServerBRX::serverPort() const
@@ -163,17 +167,20 @@ void ServerBRX::setCustomBackupPath(QString path)
 void ServerBRX::settingsChanged()
 {
     ++m_changesSinceBackup;
-    const qint64 nowMs = monotonicMs();
-    if (m_backupTaken && m_changesSinceBackup <= 10 && nowMs - m_lastBackupMs < 120000)
+    if (m_backupTaken && m_changesSinceBackup <= 10 && monotonicMs() - m_lastBackupMs < 120000) {
+        m_backupTimer->start(); // restarts a running wait
         return;
+    }
     m_backupTaken = true;
-    m_lastBackupMs = nowMs;
-    m_changesSinceBackup = 0;
     backupFile();
 }
 
 bool ServerBRX::backupFile()
 {
+    // Whatever was applied so far is in the file written now.
+    m_backupTimer->stop();
+    m_lastBackupMs = monotonicMs();
+    m_changesSinceBackup = 0;
     const QString name = backupName(m_show->showSettings()->name());
     const QString primary = QDir(m_backupFolder).filePath(name);
     const QByteArray bytes = m_show->writeFile(primary);

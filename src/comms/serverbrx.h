@@ -27,8 +27,13 @@ class ShowData;
 // file name) go to the backup folder, and a copy to the user's folder when
 // one is set. The first applied client command after start writes one, then
 // the first applied command when more than ten were applied since the last
-// or at least 120,000 ms (monotonic) have passed. The last-backup setting is
-// stored only after a good write; a failure goes to the internal log.
+// or at least 120,000 ms (monotonic) have passed. A command that rule leaves
+// unsaved is saved Options::backupDelayMs after the last applied command
+// (each one restarts the wait), so that no acknowledged change older than
+// about that is lost when the process dies. Every backup, whoever asked for
+// it, starts the rule's count and its 120,000 ms anew. The last-backup
+// setting is stored only after a good write; a failure goes to the internal
+// log.
 //
 // Thread: lives in the core worker thread with the back-end show, its
 // sockets, timers and connections; every slot runs there.
@@ -48,6 +53,9 @@ public:
         int announcePeriodMs = 5000;
         // Empty: "backups" in the local application-data folder.
         QString backupFolder;
+        // Quiet time (ms, from the last applied client command) before the
+        // changes the backup rule left unsaved are backed up.
+        int backupDelayMs = 1000;
         // Monotonic milliseconds for the backup rule; empty: a steady clock.
         std::function<qint64()> monotonicMs;
         // Local date and time for backup names; empty: the system clock.
@@ -82,6 +90,7 @@ public slots:
     // The backup rule, after every command a client had applied.
     void settingsChanged();
     // Writes a backup now; false when the primary file was not written.
+    // Cancels the pending delayed backup either way.
     bool backupFile();
     void sessionOpened();
     void sendFortune();
@@ -104,6 +113,7 @@ private:
     QUdpSocket *m_announceSocket = nullptr;
     QTimer *m_announceTimer = nullptr;
     QTimer *m_statusTimer = nullptr;
+    QTimer *m_backupTimer = nullptr; // single shot; runs while changes are unsaved
     bool m_started = false;
     bool m_backupTaken = false; // false until the change rule wrote one
     qint64 m_lastBackupMs = 0;  // monotonic

@@ -2,6 +2,7 @@
 
 #include "comms/showprotocol.h"
 #include "core/appproperties.h"
+#include "core/showsettings.h"
 #include "core/utils.h"
 #include "motion/items.h"
 #include "motion/motiongate.h"
@@ -161,13 +162,20 @@ void ServerSlot::addCommand(QString command, QJsonObject dataObject)
     if (m_user.type == Access::NoAccess || m_gone)
         return;
 
-    writePacket(Utils::jsonToPacket(ShowProtocol::commandMessage(command, dataObject)));
-    if (command == QLatin1String("newshow"))
+    const QByteArray packet = Utils::jsonToPacket(ShowProtocol::commandMessage(command, dataObject));
+    writePacket(packet);
+    const bool newShow = command == QLatin1String("newshow");
+    if (newShow)
         newData();
     if (m_logger) {
+        // The show itself is in the backups; its record only names it, so
+        // that a login costs the log a few bytes whatever the show's size.
+        const QString data =
+            newShow ? compact(ShowProtocol::newShowSummary(m_show->showSettings()->name(), packet.size()))
+                    : compact(dataObject);
         m_logger->addCommandLog(QStringLiteral("[BRX to ") + m_user.username + QLatin1Char(']'),
                                 Access::accessTypeName(Access::Administrator), Logger::commandGroup(command),
-                                Logger::commandAction(command), compact(dataObject));
+                                Logger::commandAction(command), data);
     }
 }
 

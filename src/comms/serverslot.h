@@ -69,7 +69,9 @@ signals:
 
 public slots:
     void readyRead();
-    // Pushes one change of the show (slot on the show's serverRemoteCommand).
+    // Pushes one change of the show (slot on the show's serverRemoteCommand)
+    // and logs it as a command; a whole show ("newshow") is logged as
+    // ShowProtocol::newShowSummary.
     void addCommand(QString command, QJsonObject dataObject);
     // Writes {"data": newDataObject}.
     void addData(QJsonObject newDataObject);

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <limits>
+
 namespace {
 const QString kMarker = QStringLiteral("OSTRIK");
 
@@ -39,6 +41,94 @@ bool motionAllowed(const QString &kind, const QString &verb, const QString &deta
     static const QStringList axisVerbs = {QStringLiteral("reference"), QStringLiteral("move"),
                                           QStringLiteral("controlledstop"), QStringLiteral("stop")};
     return (verb == QLatin1String("axis") && axisVerbs.contains(detail)) || verb == QLatin1String("reset");
+}
+
+// The length of the well-formed UTF-8 sequence at bytes[i] (1 to 4) with its
+// code point; 0 when the bytes there are not one (a stray continuation byte,
+// an overlong form, a surrogate, past U+10FFFF, cut short).
+int utf8Sequence(const QByteArray &bytes, int i, uint *codePoint)
+{
+    const uint lead = quint8(bytes.at(i));
+    if (lead < 0x80) {
+        *codePoint = lead;
+        return 1;
+    }
+    int length = 0;
+    uint code = 0;
+    uint smallest = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+        smallest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+        smallest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+        smallest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (length > bytes.size() - i)
+        return 0;
+    for (int k = 1; k < length; ++k) {
+        const uint next = quint8(bytes.at(i + k));
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (next & 0x3F);
+    }
+    if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    *codePoint = code;
+    return length;
+}
+
+// Shown as it is on one line of a log: no control, format or unassigned
+// character and no line or paragraph separator.
+bool isPrintable(uint codePoint)
+{
+    if (!QChar::isPrint(codePoint))
+        return false;
+    const QChar::Category category = QChar::category(codePoint);
+    return category != QChar::Separator_Line && category != QChar::Separator_Paragraph;
+}
+
+// bytes as text: printable UTF-8 characters as they are, every other byte
+// as "\xHH"; at most maxBytes bytes of UTF-8, never ending inside a
+// character or an escape.
+QString escape(const QByteArray &bytes, int maxBytes)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QString text;
+    text.reserve(qMin(bytes.size(), maxBytes));
+    int used = 0;
+    for (int i = 0; i < bytes.size();) {
+        uint codePoint = 0;
+        const int length = utf8Sequence(bytes, i, &codePoint);
+        if (length > 0 && isPrintable(codePoint)) {
+            if (length > maxBytes - used)
+                break;
+            text.append(QString::fromUtf8(bytes.constData() + i, length));
+            used += length;
+            i += length;
+            continue;
+        }
+        // A well-formed but unprintable character is escaped whole.
+        const int count = qMax(length, 1);
+        if (4 * count > maxBytes - used)
+            break;
+        for (int k = 0; k < count; ++k) {
+            const quint8 byte = quint8(bytes.at(i + k));
+            text.append(QLatin1String("\\x"));
+            text.append(QLatin1Char(hex[byte >> 4]));
+            text.append(QLatin1Char(hex[byte & 0x0F]));
+        }
+        used += 4 * count;
+        i += count;
+    }
+    return text;
 }
 
 bool isMotionKind(const QString &kind)
@@ -137,22 +227,29 @@ bool ShowProtocol::isCommandBlocked(const QString &command, int level)
     }
 }
 
+QJsonObject ShowProtocol::newShowSummary(const QString &showName, qint64 packetBytes)
+{
+    return QJsonObject{{QStringLiteral("show-name"), showName},
+                       {QStringLiteral("show-bytes"), double(packetBytes)}};
+}
+
 QString ShowProtocol::maskedDump(const QByteArray &packet)
 {
     // Cut first (with room for the masks to shorten it), so that a huge
     // packet costs nothing; an unterminated value at the cut is masked too.
-    QString text = QString::fromUtf8(packet.left(4 * MaxDumpBytes));
+    // Masked byte for byte (Latin-1 keeps each byte one character and the
+    // pattern is ASCII), so that a secret next to invalid UTF-8 is masked
+    // all the same and no byte is lost before the escaping (the size is
+    // given: a zero byte does not end the text).
+    const QByteArray head = packet.left(4 * MaxDumpBytes);
+    QString text = QString::fromLatin1(head.constData(), head.size());
     static const QRegularExpression secrets(
         QStringLiteral(R"re("(password|access)"\s*:\s*("(?:[^"\\]|\\.)*"?|\{[^}]*\}?|[^,}\s]*))re"));
     text.replace(secrets, QStringLiteral("\"\\1\":\"***\""));
-    QByteArray bytes = text.toUtf8();
-    if (bytes.size() > MaxDumpBytes) {
-        bytes.truncate(MaxDumpBytes);
-        // Never end inside a multi-byte character.
-        while (!bytes.isEmpty() && (quint8(bytes.back()) & 0xC0) == 0x80)
-            bytes.chop(1);
-        if (!bytes.isEmpty() && quint8(bytes.back()) >= 0xC0)
-            bytes.chop(1);
-    }
-    return QString::fromUtf8(bytes);
+    return escape(text.toLatin1(), MaxDumpBytes);
+}
+
+QString ShowProtocol::escapedText(const QByteArray &bytes)
+{
+    return escape(bytes, std::numeric_limits<int>::max());
 }

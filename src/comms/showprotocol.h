@@ -53,9 +53,20 @@ public:
     // judged by its first three words however many it has.
     static bool isCommandBlocked(const QString &command, int level);
 
-    // Largest part of a malformed packet written to the diagnostics (bytes).
+    // The command-log data of a whole show sent to a front end, in place of
+    // the show: {"show-name": showName, "show-bytes": packetBytes}.
+    static QJsonObject newShowSummary(const QString &showName, qint64 packetBytes);
+
+    // Largest dump of a malformed packet written to the diagnostics (bytes
+    // of its UTF-8 text).
     static constexpr int MaxDumpBytes = 1024;
-    // The packet's text for the diagnostics: the values of "password" and
-    // "access" replaced by "***", at most MaxDumpBytes bytes.
+    // The packet's text for the diagnostics, one printable line: the values
+    // of "password" and "access" replaced by "***", then every byte that is
+    // not part of a printable UTF-8 character (controls, line breaks,
+    // invalid or cut sequences) written as "\xHH" (two upper-case hex
+    // digits); at most MaxDumpBytes bytes, never ending inside a character
+    // or an escape.
     static QString maskedDump(const QByteArray &packet);
+    // The escaping step of maskedDump alone, uncapped.
+    static QString escapedText(const QByteArray &bytes);
 };

@@ -1,5 +1,5 @@
 // test-labels: integration slow
-// test-timeout: 300
+// test-timeout: 420
 #include <QtTest>
 
 #include "core/appproperties.h"
@@ -13,6 +13,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSettings>
+
+#include <memory>
+#include <vector>
 
 #include <cmath>
 #include <csignal>
@@ -60,6 +64,20 @@ bool anyFileHolds(const QString &folder, const QByteArray &text)
     }
     return false;
 }
+
+// The program's resident size means nothing under AddressSanitizer, whose
+// allocator holds freed memory in quarantine.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 int backupCount(const QString &folder)
 {
@@ -250,9 +268,186 @@ private slots:
         QVERIFY(anyFileHolds(m_profile.path(""), kRefusal.toUtf8()));
     }
 
-private:
-    void start(QProcess *process) { start(process, m_profile.environment(kAddress, m_port)); }
+    void sigkillKeepsAnAcknowledgedEdit()
+    {
+        QProcess server;
+        start(&server);
+        RawShowClient client;
+        QVERIFY2(connectWithin(&client, 60000), server.readAllStandardError().constData());
+        const QJsonObject credentials = administratorCredentials();
+        // The first applied command after start is backed up at once; the
+        // second is left to the delayed backup.
+        QVERIFY(rename(&client, credentials, "Renamed Once"));
+        QVERIFY(rename(&client, credentials, "Renamed Twice"));
+        QElapsedTimer sinceAcknowledged;
+        sinceAcknowledged.start();
 
+        // Killed 1.5 s after the acknowledgement, or once the backup is
+        // there when a loaded machine took longer.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(lastBackup()).fileName().startsWith("Renamed Twice_") &&
+                                     QFile::exists(lastBackup()),
+                                 30000);
+        QTest::qWait(int(qMax<qint64>(0, 1500 - sinceAcknowledged.elapsed())));
+        ::kill(pid_t(server.processId()), SIGKILL);
+        QVERIFY(server.waitForFinished(30000));
+        QCOMPARE(server.exitStatus(), QProcess::CrashExit);
+
+        QProcess restarted;
+        start(&restarted);
+        RawShowClient again;
+        QVERIFY2(connectWithin(&again, 60000), restarted.readAllStandardError().constData());
+        again.send(QJsonObject{{"access", credentials}, {"force-view", false}});
+        QVERIFY2(again.waitFor([&again] { return !newShowName(again).isEmpty(); }, 30000),
+                 dump(&again, &restarted).constData());
+        QCOMPARE(newShowName(again), QString("Renamed Twice"));
+        stop(&restarted);
+    }
+
+    void memoryComesBackAfterManyLogins()
+    {
+        // The demo show with a 32 KiB wallpaper, nearer the size of a real show.
+        QFile demo(TestEnv::sourceDir() + "/resources/demo/demo.kx");
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        QJsonObject show = QJsonDocument::fromJson(demo.readAll()).object();
+        QJsonObject settings = show.value("show_settings").toObject();
+        settings.insert("wallpaper-image", QString(QByteArray(32 * 1024, 'w').toBase64()));
+        settings.insert("wallpaper-type", "png");
+        show.insert("show_settings", settings);
+        ServerProgramProfile profile;
+        QVERIFY(profile.create(QJsonDocument(show).toJson()));
+
+        QProcess server;
+        start(&server, profile);
+        RawShowClient probe;
+        QVERIFY2(connectWithin(&probe, 60000), server.readAllStandardError().constData());
+        const QJsonObject credentials = administratorCredentials();
+        const qint64 pid = server.processId();
+
+        // A warm-up round sets the baseline (buffers, allocator arenas).
+        QVERIFY2(loginRound(&probe, credentials, 50), server.readAllStandardError().right(3000).constData());
+        const qint64 baseline = residentKiB(pid);
+        QVERIFY(baseline > 0);
+        qint64 last = baseline;
+        for (int round = 0; round < 9; ++round) {
+            QVERIFY2(loginRound(&probe, credentials, 50),
+                     server.readAllStandardError().right(3000).constData());
+            last = residentKiB(pid);
+        }
+        qInfo() << "resident KiB after the warm-up round:" << baseline << "after nine more rounds:" << last;
+        stop(&server);
+        if (kAddressSanitizer)
+            QSKIP("resident size not comparable under AddressSanitizer; the rounds ran");
+        // Keeping the show per login grows it by some 40 MiB; what stays is
+        // the logs' small records (about 2 KiB a login).
+        QVERIFY2(last - baseline < 12 * 1024, qPrintable(QString("grew by %1 KiB").arg(last - baseline)));
+    }
+
+private:
+    // The settings' last backup of the profile.
+    QString lastBackup() const
+    {
+        QSettings settings(m_profile.path("config/Ostrik/Tar-Vel.conf"), QSettings::IniFormat);
+        return settings.value("appsettings/server-last-backup").toString();
+    }
+
+    static QJsonObject administratorCredentials()
+    {
+        AppProperties signerSettings;
+        Access signer(&signerSettings, true);
+        signer.logIn("admin", SystemConfig::global().adminPassword());
+        return signer.credentialsToJson();
+    }
+
+    // The show name of the last "newshow" the client received; empty when none.
+    static QString newShowName(const RawShowClient &client)
+    {
+        QString name;
+        for (const QJsonObject &message : client.messages()) {
+            const QJsonObject command = message.value("commands").toArray().first().toObject();
+            if (command.value("command").toString() == "newshow") {
+                name = command.value("data")
+                           .toObject()
+                           .value("show")
+                           .toObject()
+                           .value("show_settings")
+                           .toObject()
+                           .value("name")
+                           .toString();
+            }
+        }
+        return name;
+    }
+
+    // Sends one rename; true once it was acknowledged without an access error.
+    static bool rename(RawShowClient *client, const QJsonObject &credentials, const QString &name)
+    {
+        const int before = client->withKey("access-credentials").size();
+        const QJsonObject command{{"command", "showsettings-set-name"},
+                                  {"data", QJsonObject{{"name", name}}}};
+        client->send(QJsonObject{{"access", credentials}, {"commands", QJsonArray{command}}});
+        if (!client->waitFor([&] { return client->withKey("access-credentials").size() > before; }, 30000))
+            return false;
+        const QJsonObject reply = client->withKey("access-credentials").last();
+        return reply.value("access-credentials").toString() == "administrator" &&
+               !reply.contains("access-error");
+    }
+
+    // count front ends connect, log in, receive the show and go away; true
+    // once the server answered a message sent after they went.
+    bool loginRound(RawShowClient *probe, const QJsonObject &credentials, int count)
+    {
+        {
+            std::vector<std::unique_ptr<RawShowClient>> clients;
+            for (int i = 0; i < count; ++i) {
+                clients.emplace_back(new RawShowClient);
+                if (!clients.back()->connectTo(kAddress, m_port, 30000))
+                    return false;
+                clients.back()->send(QJsonObject{{"access", credentials}, {"force-view", false}});
+            }
+            for (const auto &client : clients) {
+                RawShowClient *c = client.get();
+                if (!c->waitFor(
+                        [c] {
+                            return !newShowName(*c).isEmpty() && !c->withKey("access-credentials").isEmpty();
+                        },
+                        30000))
+                    return false;
+            }
+        }
+        // The drops reached the server before this message's answer.
+        const int before = probe->withKey("access-credentials").size();
+        probe->send(QJsonObject{});
+        if (!probe->waitFor([&] { return probe->withKey("access-credentials").size() > before; }, 30000))
+            return false;
+        // Connections delete themselves once the event loop comes round.
+        QTest::qWait(500);
+        probe->clear();
+        return true;
+    }
+
+    static qint64 residentKiB(qint64 pid)
+    {
+        QFile status(QString("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+        return -1;
+    }
+
+    void stop(QProcess *process)
+    {
+        ::kill(pid_t(process->processId()), SIGTERM);
+        QVERIFY(process->waitForFinished(60000));
+    }
+
+    void start(QProcess *process) { start(process, m_profile); }
+    void start(QProcess *process, const ServerProgramProfile &profile)
+    {
+        start(process, profile.environment(kAddress, m_port));
+    }
     void start(QProcess *process, const QProcessEnvironment &environment)
     {
         process->setProcessEnvironment(environment);

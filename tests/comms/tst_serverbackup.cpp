@@ -28,6 +28,8 @@ private slots:
         m_dir.reset(new QTemporaryDir);
         m_backEnd.reset(new BackEndShow(2, m_dir->path()));
         m_monotonic = 1000;
+        // The change rule alone unless a test asks for the delayed backup.
+        m_backupDelayMs = 24 * 3600 * 1000;
         m_now = QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53));
         m_signer.reset(new Access(m_backEnd->settings(), true));
     }
@@ -81,6 +83,34 @@ private slots:
         again.start();
         QCOMPARE(restarted.items()->devices()->size(), 2);
         QCOMPARE(restarted.showSettings()->name(), QString("Link Test"));
+    }
+
+    void changeLeftByTheRuleIsBackedUpAfterTheDelay()
+    {
+        // Long enough that no delayed backup comes between a reply and the
+        // check after it, however loaded the machine.
+        m_backupDelayMs = 5000;
+        startServer();
+        RawShowClient designer;
+        QVERIFY(designer.connectTo(kAddress, m_server->serverPort()));
+        login(designer, "designer");
+        rename(designer, "First Name");
+        QCOMPARE(backups(), QStringList{"First Name_2026-03-14_09-26-53.kx"});
+
+        // No command follows: the delayed backup saves the rename.
+        rename(designer, "Second Name");
+        QTRY_COMPARE_WITH_TIMEOUT(backups().size(), 2, 30000);
+        const QString last = m_backEnd->settings()->serverLastBackup();
+        QCOMPARE(QFileInfo(last).fileName(), QString("Second Name_2026-03-14_09-26-54.kx"));
+        ShowData reloaded(ShowData::BackEnd, QUuid::createUuid());
+        QVERIFY(reloaded.readFile(last, false));
+        QCOMPARE(reloaded.showSettings()->name(), QString("Second Name"));
+
+        // It counts as a backup for the rule: ten more commands in one
+        // message are left to the next delayed backup, not written at once.
+        apply(designer, 10);
+        QCOMPARE(backups().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(backups().size(), 3, 30000);
     }
 
     void customFolderGetsTheSameBytes()
@@ -147,6 +177,7 @@ private:
     {
         ServerBRX::Options options = loopbackServerOptions(kAddress, 0, m_dir->filePath("backups"));
         options.monotonicMs = [this] { return m_monotonic; };
+        options.backupDelayMs = m_backupDelayMs;
         options.now = [this] {
             // Every backup a second later, so that each gets a name of its own.
             m_now = m_now.addSecs(1);
@@ -176,6 +207,15 @@ private:
                    replies.last().value("access-credentials").toString() == user;
         }));
     }
+    void rename(RawShowClient &client, const QString &name)
+    {
+        const int before = client.withKey("access-credentials").size();
+        const QJsonObject command{{"command", "showsettings-set-name"},
+                                  {"data", QJsonObject{{"name", name}}}};
+        client.send(QJsonObject{{"access", m_credentials[&client]}, {"commands", QJsonArray{command}}});
+        QVERIFY(client.waitFor([&] { return client.withKey("access-credentials").size() > before; }));
+        QVERIFY(!client.withKey("access-credentials").last().contains("access-error"));
+    }
     // Sends n "device-move" commands in one message and waits for the reply.
     void apply(RawShowClient &client, int n, bool refused = false)
     {
@@ -201,6 +241,7 @@ private:
     std::unique_ptr<ServerBRX> m_server;
     QHash<RawShowClient *, QJsonObject> m_credentials;
     qint64 m_monotonic = 0;
+    int m_backupDelayMs = 0;
     QDateTime m_now;
 };
 

@@ -159,6 +159,52 @@ private slots:
         QVERIFY(dump.contains("***"));
     }
 
+    void dumpIsOnePrintableLine_data()
+    {
+        QTest::addColumn<QByteArray>("packet");
+        QTest::addColumn<QString>("dump");
+        QTest::newRow("nul first") << QByteArray("\0{\"x\":1}", 8) << R"(\x00{"x":1})";
+        QTest::newRow("invalid utf-8") << QByteArray("{\"a\":\"\xff\xfe b\"}") << R"({"a":"\xFF\xFE b"})";
+        QTest::newRow("stray continuation") << QByteArray("a\x80z") << R"(a\x80z)";
+        QTest::newRow("cut sequence at the end") << QByteArray("ab\xc3") << R"(ab\xC3)";
+        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << R"(\xC0\xAF)";
+        QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << R"(\xED\xA0\x80)";
+        QTest::newRow("line breaks and tab") << QByteArray("{\n\t\"x\":1\r}") << R"({\x0A\x09"x":1\x0D})";
+        QTest::newRow("delete and escape") << QByteArray("\x7f\x1b[2J") << R"(\x7F\x1B[2J)";
+        QTest::newRow("c1 control") << QByteArray("a\xc2\x85z") << R"(a\xC2\x85z)";
+        QTest::newRow("line separator") << QByteArray("a\xe2\x80\xa8z") << R"(a\xE2\x80\xA8z)";
+        QTest::newRow("printable utf-8 kept") << QString("Bühne ø €").toUtf8() << "Bühne ø €";
+        QTest::newRow("astral character kept")
+            << QString::fromUcs4(U"x\U0001F3ADy").toUtf8() << QString::fromUcs4(U"x\U0001F3ADy");
+        QTest::newRow("nul first with password")
+            << QByteArray("\0{\"password\":\"secret\"}", 22) << R"(\x00{"password":"***"})";
+        QTest::newRow("password with invalid utf-8")
+            << QByteArray("{\"password\":\"s\xff\x00t\",\"x\":1}", 25) << R"({"password":"***","x":1})";
+        QTest::newRow("line break before the value")
+            << QByteArray("{\"access\"\n:\r\n{\"key\":\"k\"},\"x\":\x01}") << R"({"access":"***","x":\x01})";
+        // The cap counts the escapes and never splits one.
+        QTest::newRow("over 1 KiB of nul") << QByteArray(5000, '\0') << QString(R"(\x00)").repeated(256);
+        QTest::newRow("over 1 KiB, escape at the cut")
+            << QByteArray("a") + QByteArray(3000, '\xff') << "a" + QString(R"(\xFF)").repeated(255);
+        QTest::newRow("over 1 KiB, password masked")
+            << QByteArray("{\"password\":\"") + QByteArray(3000, 'p') + "\"," + QByteArray(3000, '\n')
+            << R"({"password":"***",)" + QString(R"(\x0A)").repeated(251);
+    }
+    void dumpIsOnePrintableLine()
+    {
+        QFETCH(QByteArray, packet);
+        QFETCH(QString, dump);
+        const QString got = ShowProtocol::maskedDump(packet);
+        QCOMPARE(got, dump);
+        QVERIFY(got.toUtf8().size() <= ShowProtocol::MaxDumpBytes);
+    }
+
+    void escapedTextIsUncapped()
+    {
+        const QByteArray bytes = QByteArray(2000, '\0') + "\"password\":\"x\"";
+        QCOMPARE(ShowProtocol::escapedText(bytes), QString(R"(\x00)").repeated(2000) + "\"password\":\"x\"");
+    }
+
     void dumpStopsAtOneKiB()
     {
         const QByteArray big = "{\"x\":\"" + QByteArray(100000, 'a') + QString("é").toUtf8().repeated(10);

@@ -44,6 +44,48 @@ bool waitForQuiet(RawShowClient &client, const QString &key = QString())
     return false;
 }
 
+// Every message of the process while installed; any thread.
+QMutex g_messagesMutex;
+QStringList g_messages;
+QtMessageHandler g_previousHandler = nullptr;
+
+void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        QMutexLocker lock(&g_messagesMutex);
+        g_messages.append(message);
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+// The dumps of malformed packets recorded, one line each between the markers.
+QStringList recordedDumps()
+{
+    QMutexLocker lock(&g_messagesMutex);
+    QStringList dumps;
+    for (int start = g_messages.indexOf("====ERROR:SERVER:START===="); start >= 0;
+         start = g_messages.indexOf("====ERROR:SERVER:START====", start + 1)) {
+        const bool oneLine =
+            start + 2 < g_messages.size() && g_messages.at(start + 2) == "====ERROR:SERVER:END====";
+        dumps << (oneLine ? g_messages.at(start + 1) : QStringLiteral("<not one line>"));
+    }
+    return dumps;
+}
+
+// The sizes of the "newshow" packets in bytes received, separator included.
+QList<int> newShowPacketSizes(const QByteArray &raw)
+{
+    QList<int> sizes;
+    int start = 0;
+    for (int at = raw.indexOf("{_} "); at >= 0; at = raw.indexOf("{_} ", start)) {
+        if (hasCommand(QJsonDocument::fromJson(raw.mid(start, at - start)).object(), "newshow"))
+            sizes << at + 4 - start;
+        start = at + 4;
+    }
+    return sizes;
+}
+
 QStringList internalTexts(Logger *logger)
 {
     QStringList texts;
@@ -132,15 +174,23 @@ private slots:
     void garbageIsAnsweredAndKeepsTheStretch_data()
     {
         QTest::addColumn<QByteArray>("garbage");
-        QTest::newRow("invalid utf-8") << QByteArray("{\"a\":\"\xff\xfe\"}{_} ");
-        QTest::newRow("lone separator") << QByteArray("{_} ");
-        QTest::newRow("json array") << QByteArray("[1,2]{_} ");
-        QTest::newRow("json text") << QByteArray("\"x\"{_} ");
-        QTest::newRow("cut by separator") << QByteArray(R"({"commands":[{"command":"a{_}b"}]}{_} )");
+        // The diagnostics' dumps, one line each, escaped and masked. Every
+        // packet starts with the space the login left after its separator.
+        QTest::addColumn<QStringList>("dumps");
+        QTest::newRow("invalid utf-8")
+            << QByteArray("{\"a\":\"\xff\xfe\"}{_} ") << QStringList{R"( {"a":"\xFF\xFE"})"};
+        QTest::newRow("nul first") << QByteArray("\0{\"password\":\"pw\"}{_} ", 22)
+                                   << QStringList{R"( \x00{"password":"***"})"};
+        QTest::newRow("lone separator") << QByteArray("{_} ") << QStringList{" "};
+        QTest::newRow("json array") << QByteArray("[1,2]{_} ") << QStringList{" [1,2]"};
+        QTest::newRow("json text") << QByteArray("\"x\"{_} ") << QStringList{R"( "x")"};
+        QTest::newRow("cut by separator") << QByteArray(R"({"commands":[{"command":"a{_}b"}]}{_} )")
+                                          << QStringList{" {\"commands\":[{\"command\":\"a", "b\"}]}"};
     }
     void garbageIsAnsweredAndKeepsTheStretch()
     {
         QFETCH(QByteArray, garbage);
+        QFETCH(QStringList, dumps);
         startServer();
         RawShowClient client;
         QVERIFY(client.connectTo(kAddress, m_server->serverPort()));
@@ -148,11 +198,20 @@ private slots:
         QVERIFY(client.waitFor([&] { return !client.withKey("access-credentials").isEmpty(); }));
 
         client.clear();
+        {
+            QMutexLocker lock(&g_messagesMutex);
+            g_messages.clear();
+        }
+        g_previousHandler = qInstallMessageHandler(recordMessage);
         client.writeRaw(garbage);
-        QVERIFY(client.waitFor([&] { return !client.withKey("access-credentials").isEmpty(); }));
+        const bool answered =
+            client.waitFor([&] { return client.withKey("access-credentials").size() == dumps.size(); });
+        qInstallMessageHandler(g_previousHandler);
+        QVERIFY(answered);
         QCOMPARE(client.withKey("access-credentials").last().value("access-credentials").toString(),
                  QString("none"));
         QVERIFY(client.isConnected());
+        QCOMPARE(recordedDumps(), dumps);
 
         // The stretch goes on: no second show; a drop still stops. Commands
         // the show pushes while it settles after start may still arrive.
@@ -249,6 +308,41 @@ private slots:
         QCOMPARE(record->access, level);
         QCOMPARE(record->group, command.section('-', 0, 0));
         QCOMPARE(record->command, Logger::commandAction(command));
+    }
+
+    void wholeShowIsLoggedByNameAndSize()
+    {
+        startServer();
+        RawShowClient client;
+        QVERIFY(client.connectTo(kAddress, m_server->serverPort()));
+        client.send(loginMessage("designer"));
+        QVERIFY(client.waitFor([&] { return !client.withKey("access-credentials").isEmpty(); }));
+        const QList<int> loginSizes = newShowPacketSizes(client.raw());
+        QCOMPARE(loginSizes.size(), 1);
+        QVERIFY(waitForQuiet(client, "commands"));
+        // A show load sends the loaded show.
+        m_backEnd->show()->applyNewShow(BackEndShow::deviceShow(3, "Second Show"));
+        QVERIFY(client.waitFor([&] { return !client.withKey("commands").isEmpty(); }));
+        const QList<int> loadSizes = newShowPacketSizes(client.raw());
+        QCOMPARE(loadSizes.size(), 1);
+
+        QList<QJsonObject> logged;
+        for (const Logger::CommandLogRecord *record : m_backEnd->logger()->commandRecords()) {
+            if (record->group == "newshow") {
+                QCOMPARE(record->user, QString("[BRX to designer]"));
+                logged << QJsonDocument::fromJson(record->data.toUtf8()).object();
+            }
+        }
+        const QList<QJsonObject> expected{
+            QJsonObject{{"show-name", "Link Test"}, {"show-bytes", loginSizes.first()}},
+            QJsonObject{{"show-name", "Second Show"}, {"show-bytes", loadSizes.first()}}};
+        QCOMPARE(logged, expected);
+        // Nothing of either show reached the command-log file.
+        QFile file(m_backEnd->logger()->commandLogPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.contains("Second Show"));
+        QVERIFY2(!text.contains("show_settings"), text.constData());
     }
 
     void showLoadSendsOneNewShowToEachFrontEnd()
