@@ -168,7 +168,10 @@ void ServerBRX::settingsChanged()
 {
     ++m_changesSinceBackup;
     if (m_backupTaken && m_changesSinceBackup <= 10 && monotonicMs() - m_lastBackupMs < 120000) {
-        m_backupTimer->start(); // restarts a running wait
+        // Counted from the first unsaved command, so a steady stream of
+        // commands less than the delay apart is still saved in time.
+        if (!m_backupTimer->isActive())
+            m_backupTimer->start();
         return;
     }
     m_backupTaken = true;

@@ -28,9 +28,9 @@ class ShowData;
 // one is set. The first applied client command after start writes one, then
 // the first applied command when more than ten were applied since the last
 // or at least 120,000 ms (monotonic) have passed. A command that rule leaves
-// unsaved is saved Options::backupDelayMs after the last applied command
-// (each one restarts the wait), so that no acknowledged change older than
-// about that is lost when the process dies. Every backup, whoever asked for
+// unsaved is saved at most Options::backupDelayMs after it was applied
+// (later commands join that backup), so that no acknowledged change older
+// than about that is lost when the process dies. Every backup, whoever asked for
 // it, starts the rule's count and its 120,000 ms anew. The last-backup
 // setting is stored only after a good write; a failure goes to the internal
 // log.
@@ -53,8 +53,8 @@ public:
         int announcePeriodMs = 5000;
         // Empty: "backups" in the local application-data folder.
         QString backupFolder;
-        // Quiet time (ms, from the last applied client command) before the
-        // changes the backup rule left unsaved are backed up.
+        // Longest time (ms) a change the backup rule left unsaved waits for
+        // its backup.
         int backupDelayMs = 1000;
         // Monotonic milliseconds for the backup rule; empty: a steady clock.
         std::function<qint64()> monotonicMs;

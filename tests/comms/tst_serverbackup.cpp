@@ -113,6 +113,29 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(backups().size(), 3, 30000);
     }
 
+    // Commands closer together than the delay do not hold the backup off:
+    // it comes at most the delay after the first unsaved one.
+    void steadyStreamIsBackedUpWithinTheDelay()
+    {
+        m_backupDelayMs = 1000;
+        startServer();
+        RawShowClient designer;
+        QVERIFY(designer.connectTo(kAddress, m_server->serverPort()));
+        login(designer, "designer");
+        rename(designer, "Name 0");
+        QCOMPARE(backups().size(), 1);
+        QElapsedTimer stream;
+        stream.start();
+        int sent = 0;
+        // Fewer than ten commands, so only the delayed backup can save them.
+        while (backups().size() < 2 && sent < 9) {
+            rename(designer, QString("Name %1").arg(++sent));
+            QTest::qWait(250);
+        }
+        QVERIFY2(backups().size() == 2,
+                 qPrintable(QString("no backup during %1 ms of commands").arg(stream.elapsed())));
+    }
+
     void customFolderGetsTheSameBytes()
     {
         startServer();
