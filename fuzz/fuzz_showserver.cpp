@@ -7,13 +7,14 @@
 // Each input runs on a new connection that has already logged in as the
 // built-in administrator (and so has been sent the whole show). The first
 // byte of the input is the size of the pieces the rest arrives in (0: all in
-// one piece); the rest is what the front end sends, "{_} " after each
-// message. A message keeps the administrator's level only while it carries
+// one piece; at most kMaxPieces pieces); the rest is what the front end
+// sends, "{_} " after each message. A message keeps the administrator's level only while it carries
 // the administrator's login object, as every message of a real front end
 // does; the seeds hold it (see kAdminLogin).
 //
 // Checked: every message is answered by exactly one reply, the connection
-// stays open, and everything the slot writes splits into JSON objects.
+// stays open, and everything the slot writes after the login splits into
+// JSON objects.
 //
 // Between inputs the show is emptied and loaded again with its devices, the
 // slot and its socket are deleted and the state the connections share is
@@ -58,6 +59,8 @@ const char kAdminPassword[] = "fuzz-admin";
 const char kAdminLogin[] =
     "fpEEYDtTr8Fz8CKxlaCH1fS3t/TQ6xwKzDQWVqTmqPISLDc0QZLcaQtaupA8gjCoo/Cl2dQr1WpECE8ZglJfDmZ1enotYWRtaW4=";
 constexpr int kDevices = 3;
+// An input arrives in at most this many pieces.
+constexpr int kMaxPieces = 16;
 
 // "AAAAAAAAAAAAAAAAAAAAAQ==" for the first device, as in the router's seeds.
 QString deviceUuid(int index)
@@ -151,9 +154,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     socket->arrive(s.login);
     if (slot->level() != Access::Administrator)
         fail("the administrator's login was refused");
+    // What the login brought (welcome, show, status, reply) is the same for
+    // every input: only what follows is checked.
+    const int loggedIn = socket->written().size();
 
-    const int step = data[0] == 0 ? int(size) : int(data[0]);
     const QByteArray input(reinterpret_cast<const char *>(data) + 1, int(size) - 1);
+    const int step = data[0] == 0 ? input.size() : qMax(int(data[0]), input.size() / kMaxPieces + 1);
     for (int at = 0; at < input.size(); at += step)
         socket->arrive(input.mid(at, step));
     FuzzEnv::settle();
@@ -161,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (socket->state() != QAbstractSocket::ConnectedState)
         fail("the administrator's connection was closed");
     int replies = 0;
-    for (const QByteArray &packet : packetsOf(socket->written())) {
+    for (const QByteArray &packet : packetsOf(socket->written().mid(loggedIn))) {
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(packet, &error);
         if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -169,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (document.object().contains(QStringLiteral("access-credentials")))
             ++replies;
     }
-    if (replies != 1 + packetsOf(input).size())
+    if (replies != packetsOf(input).size())
         fail("not every message was answered by exactly one reply");
 
     socket->disconnectFromHost();
