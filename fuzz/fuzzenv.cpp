@@ -11,8 +11,10 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,9 +39,12 @@ struct Written
 };
 QHash<const ShowData *, Written> *newShows = nullptr;
 
-// The text of the last clock action ("Timer Stopped") stays after a reset.
-QJsonObject withoutClockTexts(QJsonObject status)
+// What stays after a reset as it is no part of the show: the text of the
+// last clock action ("Timer Stopped") and the engine's load (on a mirror,
+// the back end's figure from the last status transfer).
+QJsonObject withoutRunningState(QJsonObject status)
 {
+    status.remove(QStringLiteral("engine"));
     for (const QString &clock : {QStringLiteral("timer"), QStringLiteral("timecode")}) {
         QJsonObject part = status.value(clock).toObject();
         if (part.isEmpty())
@@ -52,7 +57,7 @@ QJsonObject withoutClockTexts(QJsonObject status)
 
 Written writtenBy(ShowData *show)
 {
-    return Written{show->toJson(), withoutClockTexts(show->statusToJson(true))};
+    return Written{show->toJson(), withoutRunningState(show->statusToJson(true))};
 }
 
 // TARVEL_FUZZ_CHECK_RESET=1: resetShow checks its result (slow: the
@@ -67,6 +72,26 @@ bool checkResets()
 {
     std::fprintf(stderr, "fuzzenv: %s\n", why);
     std::abort();
+}
+
+// Names, on stderr, the parts (top-level keys) in which two written
+// documents differ, with both versions of each, then fails with why.
+[[noreturn]] void failWithDifference(const char *why, const QJsonObject &fresh, const QJsonObject &now)
+{
+    QStringList keys = fresh.keys() + now.keys();
+    keys.removeDuplicates();
+    for (const QString &key : qAsConst(keys)) {
+        const QJsonValue before = fresh.value(key);
+        const QJsonValue after = now.value(key);
+        if (before == after)
+            continue;
+        const auto text = [](const QJsonValue &value) {
+            return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        };
+        std::fprintf(stderr, "fuzzenv: \"%s\" new: %s\nfuzzenv: \"%s\" emptied: %s\n", qPrintable(key),
+                     text(before).constData(), qPrintable(key), text(after).constData());
+    }
+    fail(why);
 }
 
 } // namespace
@@ -128,9 +153,10 @@ void resetShow(ShowData *show)
     const Written &fresh = (*newShows)[show];
     const Written now = writtenBy(show);
     if (now.show != fresh.show)
-        fail("the emptied show writes out another show than a new one");
+        failWithDifference("the emptied show writes out another show than a new one", fresh.show, now.show);
     if (now.status != fresh.status)
-        fail("the emptied show writes out another status than a new one");
+        failWithDifference("the emptied show writes out another status than a new one", fresh.status,
+                           now.status);
 }
 
 QJsonObject object(const QByteArray &bytes)
