@@ -1,6 +1,7 @@
 // Show commands through the back end's command router, as the show link
 // hands them over: one command per line, its name, a blank and its JSON
-// object. A show is cleared before each input, so every input starts alike.
+// object. The show is built once and reset before each input (see
+// FuzzEnv::resetShow), so every input starts alike.
 #include "fuzzenv.h"
 
 #include "show/showdata.h"
@@ -16,9 +17,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static ShowData *show = new ShowData(ShowData::BackEnd, QUuid(0x1, 0x2, 0x3, 0, 0, 0, 0, 0, 0, 0, 0x33));
-    show->clear();
-    FuzzEnv::settle();
+    static ShowData *show =
+        FuzzEnv::newShow(ShowData::BackEnd, QUuid(0x1, 0x2, 0x3, 0, 0, 0, 0, 0, 0, 0, 0x33));
+    FuzzEnv::resetShow(show);
     const QList<QByteArray> lines = QByteArray(reinterpret_cast<const char *>(data), int(size)).split('\n');
     int count = 0;
     for (const QByteArray &line : lines) {

@@ -12,9 +12,18 @@ jobs="${TARVEL_JOBS:-$(nproc)}"
 
 # The sanitizers' settings: a finding ends the program with an error; leaks
 # are checked at exit. The full unwinder lets the suppressions (leaks inside
-# Qt) match by Qt's own functions; see scripts/sanitizer/lsan.supp.
+# Qt) match by Qt's own functions; see scripts/sanitizer/lsan.supp. It costs
+# a stack walk on every allocation, so scripts/fuzz.sh fuzzes with
+# asan_fuzzing (no leak check, fast unwinder) and checks leaks with
+# asan_leak_check in one pass over the corpus at the end.
+asan_checks="strict_string_checks=1:check_initialization_order=1"
+asan_leak_check="detect_leaks=1:fast_unwind_on_malloc=0"
+# A smaller quarantine lets freed memory be reused sooner instead of
+# faulting in fresh pages for every allocation; it still covers far more
+# than one input allocates.
+asan_fuzzing="detect_leaks=0:quarantine_size_mb=16"
 sanitizer_environment() {
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0:strict_string_checks=1:check_initialization_order=1"
+  export ASAN_OPTIONS="$asan_leak_check:abort_on_error=1:$asan_checks"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   export LSAN_OPTIONS="suppressions=$root/scripts/sanitizer/lsan.supp:print_suppressions=0"
 }

@@ -2,9 +2,15 @@
 # Builds the libFuzzer targets of fuzz/ with clang into build-fuzz (only
 # they and the libraries they link) and runs each for a while inside a
 # loopback-only network namespace, starting from its checked-in seed corpus.
-# Targets run side by side, TARVEL_JOBS at a time. A finding (crash,
+# Targets run side by side, TARVEL_JOBS at a time. Each target fuzzes
+# without leak checking for the time given, then replays its seeds and the
+# newest inputs of its grown corpus (TARVEL_FUZZ_REPLAY_INPUTS, default 32)
+# with leaks checked and with each reset of a show between two inputs
+# checked (the full unwinder the leak suppressions need makes that pass
+# slow, so it is not done on every fuzzed input). A finding (crash,
 # sanitizer report, leak, timeout) stops that target, keeps the input under
-# build-fuzz/fuzz-work/<target>/findings/ and fails the run.
+# build-fuzz/fuzz-work/<target>/findings/ and fails the run. For each target
+# the run prints the inputs fuzzed and the inputs per second.
 #
 #   scripts/fuzz.sh [seconds per target, default 60] [target...]
 #   e.g. scripts/fuzz.sh 600                 every target for 10 minutes
@@ -41,18 +47,48 @@ mkdir -p "$home/config" "$home/data" "$home/cache" "$home/tmp"
 export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
        XDG_CACHE_HOME="$home/cache" TMPDIR="$home/tmp" QT_QPA_PLATFORM=offscreen
 sanitizer_environment
-# libFuzzer reports and keeps a finding itself.
-export ASAN_OPTIONS="${ASAN_OPTIONS/abort_on_error=1:/}"
+# How many of the newest inputs of a grown corpus the leak check replays
+# (with the seeds); every allocation there is unwound in full, which is slow.
+replay_inputs="${TARVEL_FUZZ_REPLAY_INPUTS:-32}"
+# libFuzzer reports and keeps a finding itself (no abort_on_error).
+fuzz_asan="$asan_fuzzing:$asan_checks"
+leak_asan="$asan_leak_check:$asan_checks"
 
-# One target: its log and findings go to fuzz-work/<target>/.
+# One target: its logs (log: fuzzing, leaks.log: the leak check) and
+# findings go to fuzz-work/<target>/.
 fuzz_one() {
   local target="$1"
   local dir="$work/$target"
   mkdir -p "$dir/corpus" "$dir/findings" # the corpus grows; the checked-in seeds stay as they are
-  local args=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1
-              -artifact_prefix="$dir/findings/")
-  if [ -f "fuzz/fuzz_$target.dict" ]; then args+=(-dict="$root/fuzz/fuzz_$target.dict"); fi
-  run_isolated "$build/fuzz/fuzz_$target" "${args[@]}" "$dir/corpus" "$root/fuzz/corpus/$target" >"$dir/log" 2>&1
+  rm -f "$dir/leaks.log"
+  local args=(-timeout=30 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$dir/findings/")
+  local corpora=("$dir/corpus" "$root/fuzz/corpus/$target")
+  if [ -f "fuzz/fuzz_$target.dict" ]; then
+    # A target whose input carries router commands also gets the router's words.
+    cat "fuzz/fuzz_$target.dict" > "$dir/dict"
+    if [ "$target" = showserver ]; then cat fuzz/fuzz_router.dict >> "$dir/dict"; fi
+    args+=(-dict="$dir/dict")
+  fi
+  ASAN_OPTIONS="$fuzz_asan" run_isolated "$build/fuzz/fuzz_$target" "${args[@]}" -detect_leaks=0 \
+    -max_total_time="$seconds" "${corpora[@]}" >"$dir/log" 2>&1 || return 1
+  # The replay: the seeds and the newest inputs of the grown corpus, each run
+  # once with leaks checked and each reset of a show checked too.
+  local replay="$dir/replay"
+  rm -rf "$replay"
+  mkdir -p "$replay"
+  cp "$root/fuzz/corpus/$target"/* "$replay"/
+  local newest
+  mapfile -t newest < <(find "$dir/corpus" -type f -printf '%T@ %p\n' | sort -rn | cut -d' ' -f2-)
+  if [ ${#newest[@]} -gt 0 ]; then cp "${newest[@]:0:$replay_inputs}" "$replay"/; fi
+  ASAN_OPTIONS="$leak_asan" TARVEL_FUZZ_CHECK_RESET=1 run_isolated "$build/fuzz/fuzz_$target" "${args[@]}" \
+    -runs=0 "$replay" >"$dir/leaks.log" 2>&1
+}
+
+# "<inputs> inputs, <n> inputs/s" from a libFuzzer log's final statistics.
+rate() {
+  awk '/^stat::number_of_executed_units:/ { n = $2 }
+       /^stat::average_exec_per_sec:/ { r = $2 }
+       END { printf "%s inputs, %s inputs/s", n, r }' "$1"
 }
 
 # Up to $jobs targets at a time.
@@ -66,11 +102,13 @@ done
 
 failed=()
 for target in "${targets[@]}"; do
+  log="$work/$target/log"
   if wait "${pids[$target]}"; then
-    echo "fuzz.sh: $target: $(grep -E '^stat::number_of_executed_units' "$work/$target/log" | tr -d '\n') no finding"
+    echo "fuzz.sh: $target: fuzzed $(rate "$log"); replayed $(rate "$work/$target/leaks.log" | cut -d, -f1) with leak check; no finding"
   else
+    if [ -f "$work/$target/leaks.log" ]; then log="$work/$target/leaks.log"; fi
     echo "fuzz.sh: $target FAILED; input and log in $work/$target/" >&2
-    tail -40 "$work/$target/log" >&2
+    tail -40 "$log" >&2
     failed+=("$target")
   fi
 done

@@ -67,9 +67,10 @@ void Playback::setStatus(int status)
 void Playback::setMasterCue(Cue *cue, bool remote)
 {
     const QString command = QStringLiteral("playback-set-master-cue");
-    const QJsonObject data = selectionData(QStringLiteral("cueuuid"), cue ? cue->uuidText() : QString());
+    // The cue asked for: a cue below another one is not taken, but named.
+    const QString uuidText = cue ? cue->uuidText() : QString();
     if (remote) {
-        emit clientRemoteCommand(command, data);
+        emit clientRemoteCommand(command, selectionData(QStringLiteral("cueuuid"), uuidText));
         return;
     }
     clearHoldingBay();
@@ -88,16 +89,15 @@ void Playback::setMasterCue(Cue *cue, bool remote)
     rebuildCueList();
     emit settingsChanged(this);
     setState(cue ? Utils::StoreLoaded : Utils::StoreReleased);
-    emit serverRemoteCommand(command, data);
+    emit serverRemoteCommand(command, selectionData(QStringLiteral("cueuuid"), uuidText));
 }
 
 void Playback::setStore(TimeCue::TimeCueStore *store, bool remote)
 {
     const QString command = QStringLiteral("playback-set-store");
-    const QJsonObject data =
-        selectionData(QStringLiteral("storeuuid"), store ? Utils::uuidToText(store->uuid) : QString());
+    const QString uuidText = store ? Utils::uuidToText(store->uuid) : QString();
     if (remote) {
-        emit clientRemoteCommand(command, data);
+        emit clientRemoteCommand(command, selectionData(QStringLiteral("storeuuid"), uuidText));
         return;
     }
     if (store == m_store && !m_masterCue)
@@ -108,15 +108,15 @@ void Playback::setStore(TimeCue::TimeCueStore *store, bool remote)
     rebuildCueList();
     emit settingsChanged(this);
     setState(store ? Utils::StoreLoaded : Utils::StoreReleased);
-    emit serverRemoteCommand(command, data);
+    emit serverRemoteCommand(command, selectionData(QStringLiteral("storeuuid"), uuidText));
 }
 
 void Playback::setCurrentCue(Cue *cue, bool remote)
 {
     const QString command = QStringLiteral("playback-set-current-cue");
-    const QJsonObject data = selectionData(QStringLiteral("cueuuid"), cue ? cue->uuidText() : QString());
+    const QString uuidText = cue ? cue->uuidText() : QString();
     if (remote) {
-        emit clientRemoteCommand(command, data);
+        emit clientRemoteCommand(command, selectionData(QStringLiteral("cueuuid"), uuidText));
         return;
     }
     if (cue == m_currentCue)
@@ -129,7 +129,7 @@ void Playback::setCurrentCue(Cue *cue, bool remote)
         clearHoldingBay();
     }
     emit settingsChanged(this);
-    emit serverRemoteCommand(command, data);
+    emit serverRemoteCommand(command, selectionData(QStringLiteral("cueuuid"), uuidText));
 }
 
 void Playback::releaseList()

@@ -72,6 +72,11 @@ public:
     // no command is emitted.
     ~Items() override;
 
+    // The delay of the default-scenery check that a new back-end copy and
+    // every removal of a scenic object arm (500 ms); negative: never armed.
+    // Applies to checks armed afterwards. Tests and fuzzing only.
+    static void setDefaultSceneryDelayForTests(int ms);
+
     // The engine mutex (see the rule above); null for none. Not owned; set
     // it to null before the mutex goes.
     void setEngineMutex(QMutex *mutex);

@@ -10,10 +10,12 @@
 
 #include <QTimer>
 
+#include <atomic>
+
 namespace {
 
 constexpr int DiscoveryMs = 30000;
-constexpr int DefaultSceneryDelayMs = 500;
+std::atomic_int defaultSceneryDelayMs{500};
 
 // Library entries of the default stage floor: its mesh and its texture image.
 const QUuid StageFloorMesh(QStringLiteral("{b45361f9-c7f5-461b-aa6d-03617db141dc}"));
@@ -55,9 +57,16 @@ void Items::stopDiscovering()
 
 // --- default scenery ------------------------------------------------------
 
+void Items::setDefaultSceneryDelayForTests(int ms)
+{
+    defaultSceneryDelayMs = ms;
+}
+
 void Items::armDefaultScenery()
 {
-    QTimer::singleShot(DefaultSceneryDelayMs, this, &Items::createDefaultScenery);
+    const int delay = defaultSceneryDelayMs;
+    if (delay >= 0)
+        QTimer::singleShot(delay, this, &Items::createDefaultScenery);
 }
 
 void Items::createDefaultScenery()

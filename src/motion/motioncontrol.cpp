@@ -1,6 +1,7 @@
 #include "motion/motioncontrol.h"
 
 #include <QDebug>
+#include <QMutex>
 #include <QSettings>
 #include <QThread>
 
@@ -16,6 +17,24 @@ bool allFinite(std::initializer_list<double> values)
             return false;
     }
     return true;
+}
+
+QSettings *openStore(QObject *parent)
+{
+    return new QSettings(QStringLiteral("Ostrik"), QStringLiteral("Tar-Vel"), parent);
+}
+
+// The stored value under key, from one reader shared by all simulators:
+// opening the store checks its file again, which a show with hundreds of
+// axes would otherwise do for each of them. Any thread (under the mutex).
+// The reader never writes, so it holds nothing unsaved and is never
+// deleted; the writers' unsaved values are in the cache it shares with them.
+QVariant storedValue(const QString &key)
+{
+    static QMutex mutex;
+    const QMutexLocker lock(&mutex);
+    static QSettings *const reader = openStore(nullptr);
+    return reader->value(key);
 }
 
 } // namespace
@@ -42,8 +61,7 @@ MotionControl::~MotionControl()
 void MotionControl::initialise()
 {
     qRegisterMetaType<MotionControl::Current>("MotionControl::Current");
-    m_settings = new QSettings(QStringLiteral("Ostrik"), QStringLiteral("Tar-Vel"), this);
-    const QVariant stored = m_settings->value(settingsKey());
+    const QVariant stored = storedValue(settingsKey());
     if (!stored.isValid()) {
         m_positionUnset = true;
         return;
@@ -391,5 +409,7 @@ void MotionControl::storeRestingPosition()
 {
     if (!m_restingStorePending.exchange(false))
         return;
+    if (!m_settings)
+        m_settings = openStore(this);
     m_settings->setValue(settingsKey(), m_restingPosition.load());
 }

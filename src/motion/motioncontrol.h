@@ -134,7 +134,7 @@ private:
     double m_maxAccel = 0;
     double m_estopDecel = 0; // kept with the limits; the motion does not use it
     double m_quickStopDecel = 0;
-    QSettings *m_settings = nullptr;               // owner's thread only
+    QSettings *m_settings = nullptr;               // owner's thread only; opened by the first store
     std::atomic<double> m_restingPosition{0};      // written by publishStatus on any thread
     std::atomic_bool m_restingStorePending{false}; // a store of it is owed
     QUuid m_uuid;

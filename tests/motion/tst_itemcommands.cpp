@@ -575,6 +575,22 @@ private slots:
         QVERIFY(mirror.scenicObjects()->isEmpty());
     }
 
+    void defaultSceneryDelay()
+    {
+        // Switched off, neither construction nor a removal arms the check; a
+        // copy built once it is on again gets its scenery at once.
+        Items::setDefaultSceneryDelayForTests(-1);
+        Items off(false, nullptr, nullptr);
+        off.removeScenicObject(off.addScenicObject(false), false);
+        Items::setDefaultSceneryDelayForTests(0);
+        Items on(false, nullptr, nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(on.scenicObjects()->size(), 1, 5000);
+        Items::setDefaultSceneryDelayForTests(500);
+        // Past the usual delay, twice over.
+        QTest::qWait(1000);
+        QVERIFY(off.scenicObjects()->isEmpty());
+    }
+
     void tracking()
     {
         Items items(false, nullptr, nullptr);

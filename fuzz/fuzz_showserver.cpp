@@ -1,0 +1,185 @@
+// The show server's input path: bytes as they arrive on a front end's
+// connection, through the connection slot's packet reading, parsing,
+// credential check and access filter into the command router of a back-end
+// show with a few simulated devices. No socket: the slot gets a connected
+// FuzzSocket.
+//
+// Each input runs on a new connection that has already logged in as the
+// built-in administrator (and so has been sent the whole show). The first
+// byte of the input is the size of the pieces the rest arrives in (0: all in
+// one piece; at most kMaxPieces pieces); the rest is what the front end
+// sends, "{_} " after each message. A message keeps the administrator's level only while it carries
+// the administrator's login object, as every message of a real front end
+// does; the seeds hold it (see kAdminLogin).
+//
+// Checked: every message is answered by exactly one reply, the connection
+// stays open, and everything the slot writes after the login splits into
+// JSON objects.
+//
+// Between inputs the show is emptied and loaded again with its devices, the
+// slot and its socket are deleted and the state the connections share is
+// reset. Kept for the whole process: the application settings (no server
+// password), the access object (no user list: only the built-in
+// administrator, online logins off, so no credential check starts a request
+// or keeps state) and the show document with its parts and engine, which
+// never starts.
+#include "fuzzenv.h"
+#include "fuzzsocket.h"
+
+#include "comms/serverslot.h"
+#include "core/appproperties.h"
+#include "core/systemconfig.h"
+#include "core/utils.h"
+#include "show/access.h"
+#include "show/showdata.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// A signing key pair and administrator password of the fuzz set-up alone,
+// so that the login object in the seeds stays valid whatever the delivered
+// configuration holds. Plain http to a host that is not loopback is refused
+// before any request: online logins are off.
+const char kSystemConfig[] = R"({
+    "signing-public-key": "7a94cc77fc16d1c107ad26d2fa4b1a8d9aca3be85ff22edeabf85502b57a42ed",
+    "signing-secret-key": "f0f7fee5ecd3dac1c8cfb6bda4ab929980878e757c636a51585f464d343b22297a94cc77fc16d1c107ad26d2fa4b1a8d9aca3be85ff22edeabf85502b57a42ed",
+    "admin-password": "fuzz-admin",
+    "account-service-url": "http://online-check.invalid"
+})";
+const char kAdminPassword[] = "fuzz-admin";
+// The "password" of the administrator's login object: kAdminPassword signed
+// with the key pair above (the same text is in the seeds).
+const char kAdminLogin[] =
+    "fpEEYDtTr8Fz8CKxlaCH1fS3t/TQ6xwKzDQWVqTmqPISLDc0QZLcaQtaupA8gjCoo/Cl2dQr1WpECE8ZglJfDmZ1enotYWRtaW4=";
+constexpr int kDevices = 3;
+// An input arrives in at most this many pieces.
+constexpr int kMaxPieces = 16;
+
+// "AAAAAAAAAAAAAAAAAAAAAQ==" for the first device, as in the router's seeds.
+QString deviceUuid(int index)
+{
+    return Utils::uuidToText(QUuid(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, quint8(index + 1)));
+}
+
+QJsonObject deviceShow()
+{
+    QJsonArray devices;
+    for (int i = 0; i < kDevices; ++i) {
+        devices.append(QJsonObject{{"name", QStringLiteral("Hoist %1").arg(i + 1)},
+                                   {"uuid", deviceUuid(i)},
+                                   {"ip", "127.0.0.1"},
+                                   {"port", 502},
+                                   {"simulation", true}});
+    }
+    return QJsonObject{{"show", QJsonObject{{"items", QJsonObject{{"devices", devices}}},
+                                            {"show_settings", QJsonObject{{"name", "Fuzz"}}}}}};
+}
+
+[[noreturn]] void fail(const char *why)
+{
+    std::fprintf(stderr, "fuzz_showserver: %s\n", why);
+    std::abort();
+}
+
+QList<QByteArray> packetsOf(const QByteArray &bytes)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QByteArray rest;
+    QList<QByteArray> packets;
+    Utils::readPackets(&buffer, rest, packets);
+    return packets;
+}
+
+struct Server
+{
+    AppProperties *settings = nullptr;
+    Access *access = nullptr;
+    ShowData *show = nullptr;
+    QJsonObject baseShow;
+    QByteArray login;
+};
+
+Server &server()
+{
+    static Server *instance = [] {
+        auto *s = new Server;
+        s->settings = new AppProperties;
+        s->settings->setAppPass(QString());
+        SystemConfig config;
+        if (!config.applyJson(kSystemConfig, QStringLiteral("fuzz set-up")))
+            fail("the fuzz configuration was refused");
+        s->access = new Access(s->settings, false, config);
+        if (s->access->signText(QString::fromLatin1(kAdminPassword)) != QLatin1String(kAdminLogin))
+            fail("the administrator's login object no longer matches the key pair");
+        s->show = FuzzEnv::newShow(ShowData::BackEnd, s->settings->appId());
+        s->baseShow = deviceShow();
+        const QJsonObject access{{"username", "admin"}, {"password", QString::fromLatin1(kAdminLogin)}};
+        s->login = Utils::jsonToPacket(QJsonObject{{"access", access}});
+        return s;
+    }();
+    return *instance;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    FuzzEnv::init(argc, argv);
+    server();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    Server &s = server();
+    if (size == 0)
+        return 0;
+    FuzzEnv::resetShow(s.show);
+    s.show->applyNewShow(s.baseShow);
+    FuzzEnv::settle();
+
+    ServerSlot::Shared shared;
+    auto *socket = new FuzzSocket;
+    QPointer<ServerSlot> slot =
+        new ServerSlot(socket, s.show, s.access, nullptr, s.settings, &shared, nullptr);
+    socket->arrive(s.login);
+    if (slot->level() != Access::Administrator)
+        fail("the administrator's login was refused");
+    // What the login brought (welcome, show, status, reply) is the same for
+    // every input: only what follows is checked.
+    const int loggedIn = socket->written().size();
+
+    const QByteArray input(reinterpret_cast<const char *>(data) + 1, int(size) - 1);
+    const int step = data[0] == 0 ? input.size() : qMax(int(data[0]), input.size() / kMaxPieces + 1);
+    for (int at = 0; at < input.size(); at += step)
+        socket->arrive(input.mid(at, step));
+    FuzzEnv::settle();
+
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        fail("the administrator's connection was closed");
+    int replies = 0;
+    for (const QByteArray &packet : packetsOf(socket->written().mid(loggedIn))) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(packet, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            fail("the server wrote a packet that is not a JSON object");
+        if (document.object().contains(QStringLiteral("access-credentials")))
+            ++replies;
+    }
+    if (replies != packetsOf(input).size())
+        fail("not every message was answered by exactly one reply");
+
+    socket->disconnectFromHost();
+    FuzzEnv::settle();
+    delete slot.data();
+    return 0;
+}
