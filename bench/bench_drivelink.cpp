@@ -5,8 +5,11 @@
 //
 //   bench_drivelink [links=100] [seconds=10] [cores=2]
 //
-// Binds 127.0.30.x:502, so run it as root inside a private network
-// namespace (the isolated tool).
+// The fake drives take 250 addresses per range: 127.0.30.1-250, then
+// 127.0.31.1-250 and so on. They bind port 502, so run it as root inside a
+// private network namespace (the isolated tool).
+#include "benchstats.h"
+#include "core/realtimescheduling.h"
 #include "framework/fakedrive.h"
 #include "framework/processcpu.h"
 #include "motion/motionmodbus.h"
@@ -30,9 +33,11 @@
 
 namespace {
 
+constexpr int DrivesPerRange = 250;
+
 QString driveAddress(int index)
 {
-    return QStringLiteral("127.0.30.%1").arg(index + 1);
+    return QStringLiteral("127.0.%1.%2").arg(30 + index / DrivesPerRange).arg(index % DrivesPerRange + 1);
 }
 
 void pinTo(int firstCore, int count)
@@ -74,22 +79,21 @@ struct Result
 Result measure(int links, int seconds)
 {
     std::vector<std::unique_ptr<MotionModbus>> all;
-    std::vector<std::unique_ptr<std::atomic_int>> counts;
-    for (int i = 0; i < links; ++i) {
-        counts.push_back(std::make_unique<std::atomic_int>(0));
+    for (int i = 0; i < links; ++i)
         all.push_back(std::make_unique<MotionModbus>(nullptr, driveAddress(i), 502, 1, 20));
-        std::atomic_int *count = counts.back().get();
-        QObject::connect(
-            all.back().get(), &MotionModbus::messageReceived, all.back().get(),
-            [count](MotionModbus::StatusData) { count->fetch_add(1); }, Qt::DirectConnection);
-    }
+    // Status polls answered so far, signalled or not (an unchanged status is
+    // not signalled).
+    auto polls = [&all](int i) { return int(all[size_t(i)]->statusReplies()); };
     // The links start their threads from this thread's event loop.
     QCoreApplication::processEvents();
     // Every link connected and past its first cycles.
     QElapsedTimer startup;
     startup.start();
     auto connectedCount = [&] {
-        return int(std::count_if(counts.begin(), counts.end(), [](const auto &c) { return c->load() > 0; }));
+        int connected = 0;
+        for (int i = 0; i < links; ++i)
+            connected += polls(i) > 0;
+        return connected;
     };
     while (connectedCount() < links && startup.elapsed() < 15000)
         QThread::msleep(50);
@@ -98,8 +102,8 @@ Result measure(int links, int seconds)
     Result result;
     result.connected = connectedCount();
     std::vector<int> before;
-    for (auto &c : counts)
-        before.push_back(c->load());
+    for (int i = 0; i < links; ++i)
+        before.push_back(polls(i));
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -109,7 +113,7 @@ Result measure(int links, int seconds)
 
     std::vector<double> rates;
     for (int i = 0; i < links; ++i)
-        rates.push_back((counts[size_t(i)]->load() - before[size_t(i)]) / elapsed);
+        rates.push_back((polls(i) - before[size_t(i)]) / elapsed);
     result.minRate = *std::min_element(rates.begin(), rates.end());
     result.maxRate = *std::max_element(rates.begin(), rates.end());
     double sum = 0;
@@ -129,6 +133,10 @@ int main(int argc, char **argv)
     const int seconds = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
     const int cores = argc > 3 ? std::max(1, atoi(argv[3])) : 2;
     const int available = int(sysconf(_SC_NPROCESSORS_ONLN));
+    if (links > DrivesPerRange * (255 - 30)) {
+        std::fprintf(stderr, "at most %d links\n", DrivesPerRange * (255 - 30));
+        return 1;
+    }
 
     const pid_t drives = fork();
     if (drives < 0) {
@@ -147,6 +155,7 @@ int main(int argc, char **argv)
 
     std::printf("drive-link benchmark: links on %d core(s), fake drives in process %d on %d other core(s)\n",
                 std::min(cores, available), int(drives), std::max(available - cores, 0));
+    std::printf("before: %s\n", loadAverageText().c_str());
     const Result one = measure(1, std::min(seconds, 5));
     std::printf("%-22s %8s %10s %10s %10s %10s\n", "case", "links", "min/s", "mean/s", "max/s", "CPU %");
     std::printf("%-22s %8d %10.1f %10.1f %10.1f %10.1f\n", "one link", 1, one.minRate, one.meanRate,
@@ -156,6 +165,9 @@ int main(int argc, char **argv)
                 many.meanRate, many.maxRate, many.cpuPercent);
     std::printf(
         "CPU %% is of one core, summed over the links' threads; target: >= 45 status polls/s per link\n");
+    std::printf("links' real-time scheduling: %s; after: %s\n",
+                RealtimeScheduling::granted(RealtimeScheduling::DriveLink) ? "granted" : "not granted",
+                loadAverageText().c_str());
 
     kill(drives, SIGTERM);
     int status = 0;

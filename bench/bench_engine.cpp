@@ -1,8 +1,8 @@
 // Motion engine benchmark: the cost of one tick and the regularity of the
-// ticks with 50, 200 and 500 simulated devices, all in a universal-time
-// motion (so every device is Active and its simulator moves every tick),
-// while this thread handles the simulators' status reports as the back end's
-// worker thread would.
+// ticks with 50, 200, 500 and 2,000 simulated devices, all in a
+// universal-time motion (so every device is Active and its simulator moves
+// every tick), while this thread handles the simulators' status reports as
+// the back end's worker thread would.
 //
 // Then 200 constructs × 7 axes, each with two direct links onto simulated
 // devices, every construct on a long run of its z axis, so all
@@ -15,14 +15,14 @@
 // Prints, per device count, p50 / p99 / max of the tick's work (µs) and of
 // the start-to-start interval (ms), the late ticks, and the engine's
 // "busy-avg", each once on an otherwise idle machine and once loaded with
-// one busy process per core, and whether the engine got real-time
-// scheduling. Targets: p99 work under 2 ms at 500 devices; p99 interval
-// within 20 ± 1 ms idle; with real-time scheduling granted, loaded p99
-// interval within 20 ± 0.5 ms and loaded p99 work at most 2 ms at 500
-// devices.
+// one busy process per core, whether the engine got real-time scheduling,
+// and the machine's load average before each run. Targets: p99 work at most
+// 2 ms up to 2,000 devices; p99 interval within 20 ± 1 ms idle; with
+// real-time scheduling granted, p99 interval within 20 ± 0.5 ms and p99
+// work at most 2 ms, idle and loaded, up to 2,000 devices.
 //
-//   ../shared/tools/isolated build/bench/bench_engine [seconds per run, default 6] [constructs]
-//   ("constructs": only the constructs' run)
+//   ../shared/tools/isolated build/bench/bench_engine [seconds per run, default 6] [devices | constructs]
+//   (a device count: only that count's runs; "constructs": only the constructs' run)
 
 #include "benchcommon.h"
 #include "benchstats.h"
@@ -119,6 +119,7 @@ private:
 
 void run(int devices, int seconds, bool loaded)
 {
+    const std::string loadBefore = loadAverageText();
     ShowSettings settings;
     Items items(false, &settings, nullptr);
     for (int i = 0; i < devices; ++i) {
@@ -165,13 +166,13 @@ void run(int devices, int seconds, bool loaded)
             late += ms >= 24.0;
         }
     }
-    std::printf("%-6s %7d %6d %7d | %8.1f %8.1f %8.1f | %7.2f %7.2f %7.2f %7.2f | %5d | %8.2f | %s\n",
+    std::printf("%-6s %7d %6d %7d | %8.1f %8.1f %8.1f | %7.2f %7.2f %7.2f %7.2f | %5d | %8.2f | %-9s | %s\n",
                 loaded ? "loaded" : "idle", devices, active, int(work.size()), percentile(work, 0.5),
                 percentile(work, 0.99), work.empty() ? 0.0 : *std::max_element(work.begin(), work.end()),
                 percentile(interval, 0.5), percentile(interval, 0.99),
                 interval.empty() ? 0.0 : *std::min_element(interval.begin(), interval.end()),
                 interval.empty() ? 0.0 : *std::max_element(interval.begin(), interval.end()), late, busyAvg,
-                RealtimeScheduling::granted(RealtimeScheduling::Engine) ? "yes" : "no");
+                RealtimeScheduling::granted(RealtimeScheduling::Engine) ? "yes" : "no", loadBefore.c_str());
     std::fflush(stdout);
 }
 
@@ -302,20 +303,34 @@ int main(int argc, char **argv)
     BenchCommon::SimulatedDevicesSession session;
     TimedApp app(argc, argv);
     const int seconds = argc > 1 ? qMax(2, QByteArray(argv[1]).toInt()) : 6;
-    const bool constructsOnly = argc > 2 && QByteArray(argv[2]) == "constructs";
+    const QByteArray which = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    const bool constructsOnly = which == "constructs";
+    bool isCount = false;
+    const int onlyCount = which.toInt(&isCount);
+    if (!which.isEmpty() && !constructsOnly && (!isCount || onlyCount < 1 || onlyCount > 20000)) {
+        std::fprintf(stderr, "bench_engine: the second argument is a device count (1 to 20000) or "
+                             "\"constructs\"\n");
+        return 1;
+    }
+    const std::vector<int> counts =
+        isCount ? std::vector<int>{onlyCount} : std::vector<int>{50, 200, 500, 2000};
 
     const RealtimeScheduling::Plan plan = RealtimeScheduling::plan(RealtimeScheduling::ceiling());
     std::printf("engine tick, %d s per run, period %d ms; real-time ceiling %d (engine SCHED_FIFO %d)\n",
                 seconds, Engine::DefaultPeriod, RealtimeScheduling::ceiling(), plan.engine);
     std::printf(
         "load   devices active   ticks |   work µs: p50      p99      max | interval ms: p50     p99     "
-        "min     max |  late | busy-avg | real-time\n");
+        "min     max |  late | busy-avg | real-time | before the run\n");
     for (bool loaded : {false, true}) {
-        for (int devices : {50, 200, 500}) {
+        for (int devices : counts) {
             if (!constructsOnly)
                 run(devices, seconds, loaded);
         }
     }
+    std::printf("targets: work p99 <= 2000 µs; interval p99 within 20 ± 0.5 ms with real-time scheduling "
+                "(20 ± 1 ms idle without)\n");
+    if (isCount)
+        return 0;
 
     std::printf("\nconstructs with tracking links, %d s\n", seconds);
     std::printf(

@@ -1,21 +1,40 @@
 #include "io/linkpause.h"
 
-#include <QDeadlineTimer>
+#include <QtGlobal>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+static_assert(sizeof(std::atomic<int>) == sizeof(int), "the futex word is the atomic's int");
 
 void LinkPause::pause(int ms, const std::atomic_bool &running)
 {
-    QMutexLocker locker(&m_mutex);
-    QDeadlineTimer deadline(qMax(ms, 0));
-    while (running && !m_wakeRequested) {
-        if (!m_condition.wait(&m_mutex, deadline))
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const long long ns = deadline.tv_nsec + qMax(ms, 0) * 1000000LL;
+    deadline.tv_sec += time_t(ns / 1000000000LL);
+    deadline.tv_nsec = long(ns % 1000000000LL);
+
+    while (running && m_wakeRequested.load() == 0) {
+        // Sleeps while the word is still 0; a wake() in between makes the
+        // call return at once. Absolute time: an interrupted wait resumes
+        // toward the same deadline.
+        const long result = syscall(SYS_futex, reinterpret_cast<int *>(&m_wakeRequested),
+                                    FUTEX_WAIT_BITSET_PRIVATE, 0, &deadline, nullptr, FUTEX_BITSET_MATCH_ANY);
+        if (result == -1 && errno == ETIMEDOUT)
             break;
     }
-    m_wakeRequested = false;
+    m_wakeRequested.store(0);
 }
 
 void LinkPause::wake()
 {
-    QMutexLocker locker(&m_mutex);
-    m_wakeRequested = true;
-    m_condition.wakeAll();
+    m_wakeRequested.store(1);
+    syscall(SYS_futex, reinterpret_cast<int *>(&m_wakeRequested), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+            nullptr, 0);
 }

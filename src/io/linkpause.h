@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QMutex>
-#include <QWaitCondition>
-
 #include <atomic>
 
 // The interruptible sleep of a link thread: pause() waits until the time is
 // up, wake() is called or the link stops running. A wake() that comes while
 // the thread is not pausing cuts its next pause short. Thread-safe.
+//
+// A pause is one futex wait on the monotonic clock and nothing else: links
+// pause once per cycle, hundreds of them at once.
 class LinkPause final
 {
 public:
@@ -15,7 +15,5 @@ public:
     void wake();
 
 private:
-    QMutex m_mutex;
-    QWaitCondition m_condition;
-    bool m_wakeRequested = false; // guarded by m_mutex
+    std::atomic<int> m_wakeRequested{0}; // 1 from wake() until a pause ends
 };

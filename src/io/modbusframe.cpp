@@ -10,10 +10,20 @@ constexpr quint8 FunctionWriteSingle = 6;
 constexpr quint8 FunctionWriteMultiple = 16;
 constexpr quint8 FunctionReadWriteMultiple = 23;
 
+// Appends without temporaries: the links build a frame per exchange.
+void putUint16(QByteArray &bytes, quint16 value)
+{
+    bytes += char(value >> 8);
+    bytes += char(value & 0xFF);
+}
+
 void appendValues(QByteArray &pdu, const QVector<qint32> &values, bool is32Bit)
 {
-    for (qint32 value : values)
-        pdu += is32Bit ? ModbusFrame::int32ToBytes(value) : ModbusFrame::int16ToBytes(qint16(value));
+    for (qint32 value : values) {
+        if (is32Bit)
+            putUint16(pdu, quint16(quint32(value) >> 16));
+        putUint16(pdu, quint16(quint32(value) & 0xFFFF));
+    }
 }
 
 } // namespace
@@ -72,7 +82,13 @@ QByteArray ModbusFrame::buildPdu(const ModbusRequest &request)
 {
     QByteArray pdu;
     pdu.reserve(MaxFrameLength);
-    pdu += char(request.unitId & 0xFF);
+    appendPdu(request, pdu);
+    return pdu;
+}
+
+void ModbusFrame::appendPdu(const ModbusRequest &request, QByteArray &out)
+{
+    out += char(request.unitId & 0xFF);
 
     const int writeCount = request.writeValues.size();
     const quint16 writeAddress =
@@ -80,28 +96,26 @@ QByteArray ModbusFrame::buildPdu(const ModbusRequest &request)
     const quint16 writeQuantity = registerCount(quint16(writeCount), request.writeIs32Bit);
 
     if (request.readCount > 0) {
-        pdu += char(functionCode(request));
-        pdu +=
-            uint16ToBytes(correctedAddress(request.readStart, request.readIs32Bit, request.readCorrection));
-        pdu += uint16ToBytes(registerCount(request.readCount, request.readIs32Bit));
+        out += char(functionCode(request));
+        putUint16(out, correctedAddress(request.readStart, request.readIs32Bit, request.readCorrection));
+        putUint16(out, registerCount(request.readCount, request.readIs32Bit));
         if (writeCount > 0) {
-            pdu += uint16ToBytes(writeAddress);
-            pdu += uint16ToBytes(writeQuantity);
-            pdu += char((2 * writeQuantity) & 0xFF);
-            appendValues(pdu, request.writeValues, request.writeIs32Bit);
+            putUint16(out, writeAddress);
+            putUint16(out, writeQuantity);
+            out += char((2 * writeQuantity) & 0xFF);
+            appendValues(out, request.writeValues, request.writeIs32Bit);
         }
     } else if (functionCode(request) == FunctionWriteSingle) {
-        pdu += char(FunctionWriteSingle);
-        pdu += uint16ToBytes(writeAddress);
-        pdu += int16ToBytes(qint16(request.writeValues.first()));
+        out += char(FunctionWriteSingle);
+        putUint16(out, writeAddress);
+        putUint16(out, quint16(request.writeValues.first()));
     } else if (writeCount > 0) {
-        pdu += char(FunctionWriteMultiple);
-        pdu += uint16ToBytes(writeAddress);
-        pdu += uint16ToBytes(writeQuantity);
-        pdu += char((2 * writeQuantity) & 0xFF);
-        appendValues(pdu, request.writeValues, request.writeIs32Bit);
+        out += char(FunctionWriteMultiple);
+        putUint16(out, writeAddress);
+        putUint16(out, writeQuantity);
+        out += char((2 * writeQuantity) & 0xFF);
+        appendValues(out, request.writeValues, request.writeIs32Bit);
     }
-    return pdu;
 }
 
 quint8 ModbusFrame::functionCode(const ModbusRequest &request)
@@ -120,14 +134,25 @@ quint8 ModbusFrame::functionCode(const ModbusRequest &request)
 
 QByteArray ModbusFrame::buildFrame(const ModbusRequest &request)
 {
-    const QByteArray pdu = buildPdu(request);
     QByteArray frame;
-    frame.reserve(HeaderLength + pdu.size());
-    frame += uint16ToBytes(request.transactionId);
-    frame += uint16ToBytes(0);
-    frame += uint16ToBytes(quint16(pdu.size()));
-    frame += pdu;
+    buildFrame(request, frame);
     return frame;
+}
+
+void ModbusFrame::buildFrame(const ModbusRequest &request, QByteArray &frame)
+{
+    if (frame.capacity() < MaxFrameLength)
+        frame.reserve(MaxFrameLength);
+    frame.resize(HeaderLength);
+    appendPdu(request, frame);
+    const quint16 pduLength = quint16(frame.size() - HeaderLength);
+    char *header = frame.data();
+    header[0] = char(request.transactionId >> 8);
+    header[1] = char(request.transactionId & 0xFF);
+    header[2] = 0;
+    header[3] = 0;
+    header[4] = char(pduLength >> 8);
+    header[5] = char(pduLength & 0xFF);
 }
 
 bool ModbusFrame::parseReply(const QByteArray &reply, ModbusRequest &request)

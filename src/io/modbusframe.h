@@ -13,24 +13,18 @@
 // The defaults are those of the drive link.
 struct ModbusRequest
 {
-    ModbusRequest()
-    {
-        readValues.reserve(256);
-        writeValues.reserve(256);
-    }
-
     quint16 readStart = 0;           // first parameter to read
     quint16 readCount = 0;           // values to read; 0 = no read
     bool readIs32Bit = true;         // read values are 32-bit parameters
     bool readCorrection = true;      // 16-bit reads: the wire address is readStart - 1
     bool readInputRegisters = false; // function 4 instead of 3
-    QDateTime receivedAt;            // set when the wait for the reply ends
+    QDateTime receivedAt;            // IO link: set when the wait for the reply ends
     QVector<qint32> readValues;      // decoded reply values, appended in order
 
     quint16 writeStart = 0; // first parameter to write
     bool writeIs32Bit = true;
     bool writeCorrection = true; // 16-bit writes: the wire address is writeStart - 1
-    QDateTime sentAt;            // set when the frame has been written
+    QDateTime sentAt;            // IO link: set when the frame has been written
     QVector<qint32> writeValues; // their number is the write count; empty = no write
 
     quint16 unitId = 1; // low byte goes on the wire
@@ -78,6 +72,9 @@ public:
     static QByteArray buildPdu(const ModbusRequest &request);
     // The whole frame: header (transaction id, protocol 0, length) and PDU.
     static QByteArray buildFrame(const ModbusRequest &request);
+    // The same frame written over frame, reusing its storage: a link that
+    // keeps one buffer for its exchanges allocates nothing per frame.
+    static void buildFrame(const ModbusRequest &request, QByteArray &frame);
 
     // Header check of a complete reply, then parseRegisters.
     static bool parseReply(const QByteArray &reply, ModbusRequest &request);
@@ -98,4 +95,8 @@ public:
     // length outside 2..254).
     static int frameSize(const QByteArray &buffer);
     static quint16 transactionId(const QByteArray &frame) { return readUint16(frame, 0); }
+
+private:
+    // Appends the PDU (unit id, function code, function data) to out.
+    static void appendPdu(const ModbusRequest &request, QByteArray &out);
 };

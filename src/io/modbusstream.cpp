@@ -43,6 +43,7 @@ bool ModbusStream::receiveReply(QTcpSocket *socket, quint16 transactionId, int w
     QElapsedTimer wait;
     wait.start();
     dataArrived = false;
+    const bool buffered = !(socket->openMode() & QIODevice::Unbuffered);
 
     for (;;) {
         // Take every complete frame from the front of the buffer.
@@ -57,29 +58,54 @@ bool ModbusStream::receiveReply(QTcpSocket *socket, quint16 transactionId, int w
             }
             if (size == 0 || m_buffer.size() < size)
                 break;
-            const QByteArray frame = m_buffer.left(size);
-            m_buffer.remove(0, size);
-            if (ModbusFrame::transactionId(frame) == transactionId) {
-                reply = frame;
+            const quint16 received = ModbusFrame::transactionId(m_buffer);
+            if (received == transactionId) {
+                if (size == m_buffer.size()) {
+                    // The usual case, the reply and nothing else: the two
+                    // buffers trade storage instead of copying.
+                    reply.swap(m_buffer);
+                    m_buffer.resize(0);
+                    reserveBuffer();
+                } else {
+                    reply = m_buffer.left(size);
+                    m_buffer.remove(0, size);
+                }
                 return true;
             }
+            m_buffer.remove(0, size);
             qDebug() << "@ModbusStream" << socket->peerName() << "discarding a reply of transaction"
-                     << ModbusFrame::transactionId(frame) << "while waiting for" << transactionId;
+                     << received << "while waiting for" << transactionId;
         }
 
-        if (socket->bytesAvailable() == 0) {
+        // An unbuffered socket has no bytes of its own: asking would cost a
+        // system call, and the wait returns at once when bytes are there.
+        if (!buffered || socket->bytesAvailable() == 0) {
             const int remaining = int(waitMs - wait.elapsed());
-            const bool ready = waitSliced(remaining, keepWaiting, [socket](int ms) {
-                return socket->waitForReadyRead(ms) || socket->bytesAvailable() > 0 ||
+            const bool ready = waitSliced(remaining, keepWaiting, [socket, buffered](int ms) {
+                return socket->waitForReadyRead(ms) || (buffered && socket->bytesAvailable() > 0) ||
                        socket->state() != QAbstractSocket::ConnectedState;
             });
-            if (!ready || socket->bytesAvailable() == 0)
+            if (!ready)
                 return false;
         }
-        const QByteArray chunk = socket->readAll();
-        if (!chunk.isEmpty()) {
-            dataArrived = true;
-            m_buffer += chunk;
-        }
+        // Read straight behind the buffered bytes: no chunk of its own. At
+        // least one byte is asked for, so that an unbuffered socket whose
+        // peer has closed notices it here (the read fails, the socket
+        // becomes unconnected); a buffered one has noticed it in the wait.
+        const qint64 wanted = buffered ? qBound<qint64>(1, socket->bytesAvailable(), MaxRead)
+                                       : qint64(ModbusFrame::MaxFrameLength);
+        const int start = m_buffer.size();
+        m_buffer.resize(start + int(wanted));
+        const qint64 got = socket->read(m_buffer.data() + start, wanted);
+        m_buffer.resize(start + int(qMax<qint64>(got, 0)));
+        if (got <= 0)
+            return false;
+        dataArrived = true;
     }
+}
+
+void ModbusStream::reserveBuffer()
+{
+    if (m_buffer.capacity() < ModbusFrame::MaxFrameLength)
+        m_buffer.reserve(ModbusFrame::MaxFrameLength);
 }

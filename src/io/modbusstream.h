@@ -6,8 +6,10 @@
 
 class QTcpSocket;
 
-// Moves Modbus TCP frames over a blocking QTcpSocket: writes a request and
-// collects the one reply of its transaction from the byte stream. Used by
+// Moves Modbus TCP frames over a blocking QTcpSocket, buffered or opened
+// with QIODevice::Unbuffered (which writes and reads the descriptor
+// directly): writes a request and collects the one reply of its transaction
+// from the byte stream. Used by
 // the drive and IO links on their own threads; one stream per socket, used
 // only by the socket's thread.
 //
@@ -30,7 +32,8 @@ public:
     // within waitMs.
     static bool writeFrame(QTcpSocket *socket, const QByteArray &frame, int waitMs,
                            const KeepWaiting &keepWaiting = {});
-    // Waits up to waitMs for the whole reply of the transaction. dataArrived
+    // Waits up to waitMs for the whole reply of the transaction (written
+    // over reply). dataArrived
     // tells whether anything arrived during this wait. False also when the
     // stream is out of step (a header that starts no Modbus TCP frame); the
     // buffer is then emptied.
@@ -44,6 +47,14 @@ public:
     // the time is up or keepWaiting says stop; true when a step succeeded.
     static bool waitSliced(int waitMs, const KeepWaiting &keepWaiting, const std::function<bool(int)> &step);
 
+    // Most bytes taken from the socket in one read.
+    static constexpr int MaxRead = 65536;
+
 private:
+    // Gives the emptied buffer room for a whole frame again, so that a
+    // caller which keeps its reply buffer trades storage with this one and
+    // nothing is allocated per reply.
+    void reserveBuffer();
+
     QByteArray m_buffer; // received bytes not yet taken as a reply
 };

@@ -96,20 +96,23 @@ void Engine::run()
     // SCHED_FIFO where the process may have it.
     RealtimeScheduling::applyToCurrentThread(RealtimeScheduling::Engine);
     // A monotonic clock: a wall-clock step (time sync, daylight saving) must
-    // neither stall the ticks nor bunch them up.
+    // neither stall the ticks nor bunch them up. Read in nanoseconds: with
+    // whole milliseconds a tick could start up to 1 ms early or late.
     QElapsedTimer clock;
     clock.start();
-    qint64 lastTick = clock.elapsed();
+    const qint64 periodNs = qint64(m_period) * 1000000;
+    qint64 lastTick = clock.nsecsElapsed();
     if (m_motionGate && m_running)
         m_motionGate->setOpen(true);
     while (m_running) {
-        const qint64 now = clock.elapsed();
+        const qint64 now = clock.nsecsElapsed();
         const qint64 delta = now - lastTick;
-        if (delta < m_period) {
+        if (delta < periodNs) {
+            // Short sleeps: the tick starts within about 0.1 ms of its time.
             QThread::usleep(100);
             continue;
         }
-        tick(int(qMin<qint64>(delta, std::numeric_limits<int>::max())));
+        tick(int(qMin<qint64>(delta / 1000000, std::numeric_limits<int>::max())));
         lastTick = now;
         QThread::usleep(100);
     }

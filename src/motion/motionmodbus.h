@@ -16,6 +16,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <initializer_list>
 
 class QTcpSocket;
 
@@ -25,10 +26,11 @@ class QTcpSocket;
 // (register map 1, unit 1) and port 503 (register map 2, unit 0) in turn;
 // while connected it sends, every period, the one pending motion command
 // and a status poll, plus the one-off requests its device queued (settings,
-// single parameters, APC values, diagnostics), and reports every decoded
-// reply through its signals. After every (re)connection and after every
-// failed cycle the first command it sends is a stop: motion commands that
-// were waiting then are dropped (and logged), never sent late.
+// single parameters, APC values, diagnostics), and reports the decoded
+// replies through its signals (a status only when it changed). After every
+// (re)connection and after every failed cycle the first command it sends is
+// a stop: motion commands that were waiting then are dropped (and logged),
+// never sent late.
 //
 // Threads: run() and everything it calls (the socket, the transaction
 // counter, the receive buffer, the online flag, the announced pair) belong
@@ -58,6 +60,13 @@ public:
         qint32 alarmWord = 0;
         qint32 stateWord = 0;
         qint32 version = 0;
+
+        bool operator==(const StatusData &other) const
+        {
+            return position == other.position && speed == other.speed && load == other.load &&
+                   alarmWord == other.alarmWord && stateWord == other.stateWord && version == other.version;
+        }
+        bool operator!=(const StatusData &other) const { return !(*this == other); }
     };
 
     // Command operands and flags shared with the device. Operands are in the
@@ -128,6 +137,9 @@ public:
     // connection has gone since; false before the first one.
     bool lastReceivedStatus(StatusData &out) const;
     Command command() const;
+    // Good status replies decoded in the link's life, signalled or not.
+    // Diagnostics and benchmarks; any thread.
+    quint32 statusReplies() const { return m_statusReplies.load(std::memory_order_relaxed); }
 
     // Motion commands: operands first, then the command's flag, then
     // pending, all under the link's mutex. One command goes out per cycle.
@@ -165,7 +177,10 @@ public slots:
     void sendParameter(int parameter, int value);
 
 signals:
-    // A copy of the status as decoded from the last status reply.
+    // The status decoded from a status reply, when it differs from the last
+    // one received or is the first on this connection (after a connect, a
+    // reconnect or a failed cycle). An unchanged status is not signalled
+    // again: every cycle still polls it (statusReplies counts the replies).
     void messageReceived(MotionModbus::StatusData current);
     // Decoded settings, parameter, APC and diagnostics replies; the object
     // carries no "uuid".
@@ -192,6 +207,7 @@ private:
     // Link thread.
     void runPass();
     void connectPass();
+    // Builds this cycle's command and status poll into m_cycle.
     void queueCycle();
     void sendHandOverStop();
     bool processRequests();
@@ -206,6 +222,9 @@ private:
     Request readRequestLocked(quint16 start, quint16 count, RegisterMap map) const;
     Request writeRequestLocked(quint16 start, const QVector<qint32> &values, RegisterMap map) const;
     Request statusRequestLocked(quint16 writeStart, const QVector<qint32> &values) const;
+    // Link thread, m_mutex held: the next slot of m_cycle set, in place, to a
+    // write of values at writeStart, with the status poll when poll is set.
+    void addCycleRequestLocked(quint16 writeStart, std::initializer_list<qint32> values, bool poll);
     void clearCommandFlagsLocked();
     // Clears the motion flags like clearCommandFlagsLocked and names those
     // that were set.
@@ -245,6 +264,16 @@ private:
     QTcpSocket *m_socket = nullptr;
     QAbstractSocket::SocketError m_lastConnectError = QAbstractSocket::UnknownSocketError;
     ModbusStream m_stream; // received bytes not yet taken as a reply
+    // The cycle's own requests (a command, then the status poll), rebuilt in
+    // place every cycle so that their buffers are reused; sent after the
+    // m_oneOffsBeforeCycle requests that were queued before them.
+    Request m_cycle[2];
+    int m_cycleCount = 0;
+    int m_oneOffsBeforeCycle = 0;
+    QByteArray m_frame; // the request frame being sent
+    QByteArray m_reply; // the reply taken from m_stream
+
+    std::atomic<quint32> m_statusReplies{0};
 
     LinkPause m_pause; // interruptible sleeps of the link thread
 

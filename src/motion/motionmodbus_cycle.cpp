@@ -9,6 +9,8 @@
 #include <QJsonValue>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qint64 OneDay = 86400000; // ms; a timed-move time base older than this restarts
@@ -171,7 +173,10 @@ void MotionModbus::connectPass()
 
     m_socket->abort();
     m_stream.clear();
-    m_socket->connectToHost(address, quint16(port), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    // Unbuffered: a frame goes to the descriptor at once and a reply is read
+    // from it, without the socket's own buffers, notifiers and extra polls.
+    m_socket->connectToHost(address, quint16(port), QIODevice::ReadWrite | QIODevice::Unbuffered,
+                            QAbstractSocket::AnyIPProtocol);
     m_socket->waitForConnected(ConnectWait);
 
     // Only an established connection counts; an attempt still under way
@@ -206,15 +211,30 @@ void MotionModbus::connectPass()
     }
 }
 
+void MotionModbus::addCycleRequestLocked(quint16 writeStart, std::initializer_list<qint32> values, bool poll)
+{
+    Request &request = m_cycle[m_cycleCount++];
+    const MapLayout &layout = layoutOf(m_registerMap);
+    request.readStart = poll ? layout.statusStart : 0;
+    request.readCount = poll ? layout.statusCount : 0;
+    request.readValues.resize(0);
+    request.writeStart = writeStart;
+    request.writeValues.resize(int(values.size()));
+    std::copy(values.begin(), values.end(), request.writeValues.begin());
+    request.registerMap = quint8(m_registerMap);
+}
+
 void MotionModbus::queueCycle()
 {
     QMutexLocker locker(&m_mutex);
+    m_oneOffsBeforeCycle = m_queue.size();
+    m_cycleCount = 0;
     const MapLayout &layout = layoutOf(m_registerMap);
     const quint16 c = layout.commandBlock;
     Command &command = m_command;
 
     if (!command.pending) {
-        m_queue.append(statusRequestLocked(c + 5, {Watchdog}));
+        addCycleRequestLocked(c + 5, {Watchdog}, true);
         return;
     }
     command.pending = false;
@@ -230,42 +250,40 @@ void MotionModbus::queueCycle()
         if (time > OneDay)
             command.restartTimeBase = true;
         const qint32 sent = qint32(m_registerMap == Map1 ? time / 10 : time);
-        m_queue.append(
-            writeRequestLocked(c, {0, sent, command.speed, command.position, word}, m_registerMap));
-        m_queue.append(statusRequestLocked(c + 5, {Watchdog}));
+        addCycleRequestLocked(c, {0, sent, command.speed, command.position, word}, false);
+        addCycleRequestLocked(c + 5, {Watchdog}, true);
         command.timedMove = false;
         return;
     }
 
-    QVector<qint32> operands;
     qint32 word = WordStop;
     if (command.move) {
-        operands = {command.deceleration, command.acceleration, command.speed, command.position};
+        addCycleRequestLocked(
+            c, {command.deceleration, command.acceleration, command.speed, command.position}, false);
         word = WordMove;
         command.move = false;
     } else if (command.reference) {
-        operands = {0, 0, 0, command.referencePosition};
+        addCycleRequestLocked(c, {0, 0, 0, command.referencePosition}, false);
         word = WordReference;
         command.reference = false;
     } else if (command.reset) {
         // A reset has no operands: only the command word goes out, with the poll.
-        m_queue.append(statusRequestLocked(c + 4, {WordReset, Watchdog}));
+        addCycleRequestLocked(c + 4, {WordReset, Watchdog}, true);
         command.reset = false;
         return;
     } else if (command.bypassSoftLimits) {
-        operands = {0, 0, 0, 1};
+        addCycleRequestLocked(c, {0, 0, 0, 1}, false);
         word = WordSoftLimits;
         command.bypassSoftLimits = false;
     } else if (command.enableSoftLimits) {
-        operands = {0, 0, 0, 0};
+        addCycleRequestLocked(c, {0, 0, 0, 0}, false);
         word = WordSoftLimits;
         command.enableSoftLimits = false;
     } else {
-        operands = {0, 0, 0, command.controlledStop ? command.deceleration : 0};
+        addCycleRequestLocked(c, {0, 0, 0, command.controlledStop ? command.deceleration : 0}, false);
         command.controlledStop = false;
     }
-    m_queue.append(writeRequestLocked(c, operands, m_registerMap));
-    m_queue.append(statusRequestLocked(c + 4, {word, Watchdog}));
+    addCycleRequestLocked(c + 4, {word, Watchdog}, true);
 }
 
 // The stop that hands a connected drive over to the simulator, sent on its
@@ -293,41 +311,65 @@ void MotionModbus::sendHandOverStop()
 
 bool MotionModbus::processRequests()
 {
+    // Sent in the order they were asked for: the one-off requests queued
+    // before the cycle was built, the cycle's own, then those queued since.
+    int oneOffs = m_oneOffsBeforeCycle;
+    int nextCycle = 0;
+    Request taken;
     for (;;) {
-        Request request;
+        Request *request = &taken;
         RegisterMap map = NoMap;
         {
             QMutexLocker locker(&m_mutex);
-            if (m_queue.isEmpty())
+            if (oneOffs > 0 && !m_queue.isEmpty()) {
+                taken = m_queue.takeFirst();
+                --oneOffs;
+            } else if (nextCycle < m_cycleCount) {
+                oneOffs = 0;
+                request = &m_cycle[nextCycle++];
+            } else if (!m_queue.isEmpty()) {
+                taken = m_queue.takeFirst();
+            } else {
+                m_cycleCount = 0;
                 return true;
-            request = m_queue.takeFirst();
+            }
             map = m_registerMap;
-            request.unitId = quint16(m_unitId);
+            request->unitId = quint16(m_unitId);
         }
-        if (request.registerMap != NoMap && request.registerMap != map) {
+        if (request->registerMap != NoMap && request->registerMap != map) {
             // Built for the other register map (queued while the link was
             // trying the other port): its parameters mean something else here.
-            logToNet(QStringLiteral("Request dropped: ") + requestName(request));
+            logToNet(QStringLiteral("Request dropped: ") + requestName(*request));
             continue;
         }
-        request.transactionId = ++m_transactionCounter;
-        if (transaction(request)) {
-            decodeReply(request);
+        request->transactionId = ++m_transactionCounter;
+        if (transaction(*request)) {
+            decodeReply(*request);
             continue;
         }
-        if (request.readStart == 3003)
+        if (request->readStart == 3003)
             continue; // a failed diagnostics read does not end the cycle
 
-        QList<Request> dropped;
+        QList<Request> queued;
         QStringList commands;
         {
             QMutexLocker locker(&m_mutex);
             commands = dropCommandFlagsLocked();
             m_command.pending = true;
-            dropped.swap(m_queue);
+            queued.swap(m_queue);
         }
-        for (const Request &lost : qAsConst(dropped))
-            logToNet(QStringLiteral("Request dropped: ") + requestName(lost));
+        // Named in the order they would have gone out.
+        QStringList dropped;
+        const int ahead = qMin(oneOffs, queued.size());
+        for (int i = 0; i < ahead; ++i)
+            dropped << requestName(queued.at(i));
+        for (int i = nextCycle; i < m_cycleCount; ++i)
+            dropped << requestName(m_cycle[i]);
+        for (int i = ahead; i < queued.size(); ++i)
+            dropped << requestName(queued.at(i));
+        m_cycleCount = 0;
+        for (const QString &name : qAsConst(dropped))
+            logToNet(QStringLiteral("Request dropped: ") + name);
         for (const QString &name : qAsConst(commands))
             logToNet(QStringLiteral("Command dropped: ") + name);
         return false;
@@ -363,12 +405,19 @@ void MotionModbus::decodeReply(const Request &request)
         status.alarmWord = values.at(layout.alarmWord);
         status.stateWord = values.at(layout.stateWord);
         status.version = values.at(layout.version);
+        m_statusReplies.fetch_add(1, std::memory_order_relaxed);
+        bool signal = false;
         {
+            // The first status on a connection is always signalled: the
+            // device may have gone Offline since it last heard of one.
             QMutexLocker locker(&m_mutex);
-            m_status = status;
+            signal = !m_statusCurrent || status != m_status;
+            if (signal)
+                m_status = status;
             m_statusReceived = m_statusCurrent = true;
         }
-        emit messageReceived(status);
+        if (signal)
+            emit messageReceived(status);
     } else if (reads(7501, 13)) {
         report(settings,
                {"maxposition", "minposition", "maxspeed", "minspeed", "maxaccel", "minaccel", "estopdecel",

@@ -154,6 +154,61 @@ private slots:
         QCOMPARE(recorder.logCount("Attempting to establish a connection"), map);
     }
 
+    void statusSignalledOnChange_data()
+    {
+        QTest::addColumn<int>("parameter"); // the word the drive changes; 0: none
+        QTest::addColumn<int>("field");     // its place in the status record
+
+        QTest::newRow("nothing changes") << 0 << -1;
+        QTest::newRow("position") << 2025 << 0;
+        QTest::newRow("speed") << 2026 << 1;
+        QTest::newRow("load") << 2030 << 2;
+        QTest::newRow("alarm word") << 2028 << 3;
+        QTest::newRow("state word") << 2029 << 4;
+        QTest::newRow("version") << 2036 << 5;
+    }
+
+    // Every cycle polls the status, but a status equal to the last one is
+    // not signalled again; a change in any word is, once.
+    void statusSignalledOnChange()
+    {
+        QFETCH(int, parameter);
+        QFETCH(int, field);
+
+        FakeDrive drive("127.0.21.10");
+        QVERIFY(drive.start());
+        const QVector<int> words{2025, 2026, 2030, 2028, 2029, 2036};
+        for (int i = 0; i < words.size(); ++i)
+            drive.setParameter(words.at(i), 100 + i);
+        MotionModbus link(nullptr, "127.0.21.10", 502, 1, 20);
+        DriveLinkRecorder recorder(&link);
+        auto fields = [](const MotionModbus::StatusData &s) {
+            return QVector<qint32>{s.position, s.speed, s.load, s.alarmWord, s.stateWord, s.version};
+        };
+        // Waits for several more polls. A reply is counted before its status
+        // is signalled, so the signals of all earlier polls are queued by then.
+        auto pollAndCompare = [&link, &recorder](int signalled) {
+            const quint32 polled = link.statusReplies();
+            QTRY_VERIFY_WITH_TIMEOUT(link.statusReplies() >= polled + 5, 5000);
+            QCoreApplication::processEvents();
+            QCOMPARE(recorder.statuses.size(), signalled);
+        };
+
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.statuses.isEmpty(), 5000);
+        QCOMPARE(fields(recorder.statuses.first()), (QVector<qint32>{100, 101, 102, 103, 104, 105}));
+        pollAndCompare(1);
+        if (QTest::currentTestFailed() || parameter == 0)
+            return;
+
+        drive.setParameter(parameter, -7);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.statuses.size(), 2, 5000);
+        QVector<qint32> expected{100, 101, 102, 103, 104, 105};
+        expected[field] = -7;
+        QCOMPARE(fields(recorder.statuses.last()), expected);
+        QCOMPARE(fields(link.status()), expected);
+        pollAndCompare(2);
+    }
+
     void commands_data()
     {
         QTest::addColumn<QString>("command");

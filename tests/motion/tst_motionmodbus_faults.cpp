@@ -118,7 +118,7 @@ private slots:
         const auto closeFirst = qScopeGuard([&server] { server.close(); });
         DriveLinkRecorder recorder(&link);
         QTRY_VERIFY_WITH_TIMEOUT(server.requests().size() >= 4 + failures + 3, 8000);
-        QTRY_VERIFY(recorder.statuses.size() >= 4);
+        QTRY_VERIFY(link.statusReplies() >= 4);
 
         const QString self = "MotionModbus: 127.0.22.1";
         QCOMPARE(recorder.logCount("Read Timeout"), failures);
@@ -340,7 +340,7 @@ private slots:
         MotionModbus link(nullptr, "127.0.22.2", 502, 1, 20);
         const auto closeFirst = qScopeGuard([&server] { server.close(); });
         DriveLinkRecorder recorder(&link);
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.statuses.size() >= 5, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(link.statusReplies() >= 5, 8000);
 
         QCOMPARE(recorder.logCount("Read Timeout"), 0);
         QCOMPARE(recorder.offline, 1); // the start-up one only
@@ -386,7 +386,7 @@ private slots:
         MotionModbus link(nullptr, "127.0.22.3", 502, 1, 20);
         const auto closeFirst = qScopeGuard([&server] { server.close(); });
         DriveLinkRecorder recorder(&link);
-        QTRY_VERIFY_WITH_TIMEOUT(server.requests().size() >= 10 && recorder.statuses.size() >= 6, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.requests().size() >= 10 && link.statusReplies() >= 6, 8000);
 
         QCOMPARE(recorder.logCount("Read Timeout"), 1);
         QCOMPARE(recorder.logData("Failed response in ").size(), dataArrives ? 1 : 0);
@@ -399,10 +399,13 @@ private slots:
         QTest::addColumn<int>("dropAt");
         QTest::addColumn<int>("offline");
         QTest::addColumn<int>("droppedRequests");
+        QTest::addColumn<int>("signalled"); // statuses signalled, all alike
 
         // Request 0 is the stop's operands, before the link has seen the drive online.
-        QTest::newRow("during the first stop") << 0 << 1 << 1;
-        QTest::newRow("during an idle poll") << 2 << 2 << 0;
+        QTest::newRow("during the first stop") << 0 << 1 << 1 << 1;
+        // The drive's status is the same on both connections; it is
+        // signalled again on the second, as the device went Offline between.
+        QTest::newRow("during an idle poll") << 2 << 2 << 0 << 2;
     }
 
     void droppedConnection()
@@ -410,6 +413,7 @@ private slots:
         QFETCH(int, dropAt);
         QFETCH(int, offline);
         QFETCH(int, droppedRequests);
+        QFETCH(int, signalled);
 
         ScriptedTcpServer server;
         QVERIFY(server.listen(QHostAddress("127.0.22.4"), 502));
@@ -424,7 +428,11 @@ private slots:
         DriveLinkRecorder recorder(&link);
         QTRY_VERIFY_WITH_TIMEOUT(server.connectionCount() == 2 && server.requests().size() >= dropAt + 4,
                                  8000);
-        QTRY_VERIFY(recorder.statuses.size() >= 2);
+        // Polls on the second connection go on; its first status only is signalled.
+        const quint32 polled = link.statusReplies();
+        QTRY_VERIFY(link.statusReplies() >= polled + 4);
+        QTRY_COMPARE(recorder.statuses.size(), signalled);
+        QCOMPARE(recorder.statuses.first(), recorder.statuses.last());
 
         const QStringList lines = recorder.logData();
         const int lost = lines.indexOf("Read Timeout");
