@@ -1,6 +1,7 @@
 #include "cues/portaudiobackend.h"
 
 #include "cues/ltcaudiocommon.h"
+#include "cues/soundlibrarymessages.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -45,7 +46,10 @@ PortAudioBackend *PortAudioBackend::instance()
 bool PortAudioBackend::initialise()
 {
     QMutexLocker lock(&m_mutex);
+    ++m_initialisations;
+    SoundLibraryMessages::install();
     const PaError error = Pa_Initialize();
+    SoundLibraryMessages::reportOnce();
     if (error != paNoError) {
         qWarning() << kPrefix << "cannot initialise:" << Pa_GetErrorText(error);
         return false;
