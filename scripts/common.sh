@@ -12,7 +12,8 @@ jobs="${TARVEL_JOBS:-$(nproc)}"
 
 # The sanitizers' settings: a finding ends the program with an error; leaks
 # are checked at exit. The full unwinder lets the suppressions (leaks inside
-# Qt) match by Qt's own functions; see scripts/sanitizer/lsan.supp.
+# Qt and ALSA's plugins) match by the libraries' own entry points; see
+# scripts/sanitizer/lsan.supp.
 sanitizer_environment() {
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0:strict_string_checks=1:check_initialization_order=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
