@@ -77,9 +77,10 @@ void collectReports(QtMsgType type, const QMessageLogContext &context, const QSt
 }
 } // namespace
 
-// The sound libraries' own output in a loopback namespace without sound
-// hardware or JACK server: routed to our handler instead of stderr, and one
-// line about it per run. The order of the functions is the order of a run.
+// The sound libraries' own output, provoked by a PCM and a JACK server that
+// exist nowhere and by probing the devices: routed to our handler instead of
+// stderr, and one line about it per run. The order of the functions is the
+// order of a run.
 class SoundLibraryMessagesTest : public QObject
 {
     Q_OBJECT
@@ -101,7 +102,9 @@ private slots:
             snd_pcm_close(pcm);
         const int afterAlsa = SoundLibraryMessages::count();
         jack_status_t status;
-        jack_client_t *client = jack_client_open("tarvel-test", JackNoStartServer, &status);
+        // A server of that name runs nowhere, also where JACK is in use.
+        jack_client_t *client = jack_client_open(
+            "tarvel-test", JackOptions(JackNoStartServer | JackServerName), &status, "tarvel-no-such-server");
         if (client)
             jack_client_close(client);
         const QByteArray written = capture.take();
