@@ -12,7 +12,8 @@ jobs="${TARVEL_JOBS:-$(nproc)}"
 
 # The sanitizers' settings: a finding ends the program with an error; leaks
 # are checked at exit. The full unwinder lets the suppressions (leaks inside
-# Qt) match by Qt's own functions; see scripts/sanitizer/lsan.supp. It costs
+# Qt and ALSA's plugins) match by the libraries' own entry points; see
+# scripts/sanitizer/lsan.supp. It costs
 # a stack walk on every allocation, so scripts/fuzz.sh fuzzes with
 # asan_fuzzing (no leak check, fast unwinder) and checks leaks with
 # asan_leak_check in one pass over the corpus at the end.

@@ -19,6 +19,8 @@ packages=(
   libsodium-dev libmodbus-dev libmosquitto-dev
   # timecode input: audio streams and linear timecode decoding
   portaudio19-dev libltc-dev
+  # the sound libraries under PortAudio: their message handlers
+  libasound2-dev libjack-jackd2-dev
   # a font for widget screenshots of the offscreen tests
   fonts-dejavu-core
   # peers started by the tests

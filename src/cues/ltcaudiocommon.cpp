@@ -7,19 +7,27 @@ namespace {
 const char *const kPrefix = "LtcAudioCommon:";
 }
 
-LtcAudioCommon::LtcAudioCommon(QObject *parent) : QObject(parent), m_backend(AudioInputBackend::current())
-{
-    m_initialised = m_backend->initialise();
-    if (!m_initialised)
-        qWarning() << kPrefix << "the audio library did not initialise; no input can be opened";
-}
+LtcAudioCommon::LtcAudioCommon(QObject *parent) : QObject(parent), m_backend(AudioInputBackend::current()) {}
 
 LtcAudioCommon::~LtcAudioCommon()
 {
-    if (m_initialised) {
+    if (m_initialised.load()) {
         closeStream();
         m_backend->terminate();
     }
+}
+
+bool LtcAudioCommon::initialiseLibrary()
+{
+    QMutexLocker lock(&m_streamMutex);
+    if (m_initialised.load())
+        return true;
+    if (!m_backend->initialise()) {
+        qWarning() << kPrefix << "the audio library did not initialise; no input can be opened";
+        return false;
+    }
+    m_initialised.store(true);
+    return true;
 }
 
 void LtcAudioCommon::closeStream()
@@ -40,7 +48,7 @@ bool LtcAudioCommon::isStreamOpen() const
 bool LtcAudioCommon::openStream(const QString &name)
 {
     Q_UNUSED(name)
-    return m_initialised;
+    return initialiseLibrary();
 }
 
 bool LtcAudioCommon::startStreamOn(int device)

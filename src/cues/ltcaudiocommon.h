@@ -6,18 +6,21 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
 // Owns the audio library's initialisation and the open capture stream of
-// the timecode input.
+// the timecode input. The library is initialised the first time a stream is
+// to be opened, not before: initialising it probes every audio device.
 //
 // Threads: the stream is opened and closed from the owner's thread and from
-// the settings page (GUI thread); the stream handle is guarded by a mutex
-// that is never taken in the stream callback. processBuffer runs in the
-// audio library's callback thread.
+// the settings page (GUI thread); the initialisation and the stream handle
+// are guarded by a mutex that is never taken in the stream callback.
+// processBuffer runs in the audio library's callback thread.
 class LtcAudioCommon : public QObject
 {
     Q_OBJECT
 public:
-    // Initialises the audio library of the current backend.
+    // Remembers the current backend; touches no library.
     explicit LtcAudioCommon(QObject *parent = nullptr);
     // When initialised: closes an open stream, then terminates the library.
     // A subclass whose processBuffer the stream calls closes it in its own
@@ -25,11 +28,13 @@ public:
     ~LtcAudioCommon() override;
 
     void closeStream();
-    bool isInitialised() const { return m_initialised; }
+    // The library was initialised for this input (by a stream to open).
+    bool isInitialised() const { return m_initialised.load(); }
     bool isStreamOpen() const;
 
 public slots:
-    // Here: whether the audio library initialised; opens nothing.
+    // Here: initialises the audio library when it is not yet, and tells
+    // whether it is; opens nothing.
     virtual bool openStream(const QString &name);
     // One captured buffer of frameCount signed 16-bit samples. Returns 0 to
     // go on. Audio callback thread.
@@ -37,14 +42,17 @@ public slots:
 
 protected:
     AudioInputBackend *backend() const { return m_backend; }
+    // Initialises the library on the first call; a failed initialisation
+    // is logged and tried again on the next call. True once initialised.
+    bool initialiseLibrary();
     // Opens and starts a stream on the device of the backend's list, after
     // closing one that is open. False leaves no stream open.
     bool startStreamOn(int device);
 
 private:
     AudioInputBackend *const m_backend; // the backend current at construction
-    bool m_initialised = false;         // written only in the constructor
 
-    mutable QMutex m_streamMutex; // guards m_stream
+    mutable QMutex m_streamMutex;          // guards m_stream and the initialisation
+    std::atomic_bool m_initialised{false}; // written under m_streamMutex
     AudioInputBackend::Stream m_stream = nullptr;
 };

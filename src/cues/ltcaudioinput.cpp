@@ -31,10 +31,8 @@ QStringList LtcAudioInput::inputDeviceNames()
 
 bool LtcAudioInput::openStream(const QString &name)
 {
-    if (!isInitialised()) {
-        qWarning() << kPrefix << "the audio library is not initialised";
+    if (!initialiseLibrary())
         return false;
-    }
     const int defaultDevice = backend()->defaultInputDevice();
     const QVector<AudioInputBackend::Device> devices = backend()->devices();
     if (devices.isEmpty()) {

@@ -18,8 +18,9 @@ public:
     static QStringList inputDeviceNames();
 
 public slots:
-    // Opens and starts the stream on the first input device whose name
-    // equals name exactly; an empty name means the default input. A name of
+    // Initialises the audio library when it is not yet, then opens and
+    // starts the stream on the first input device whose name equals name
+    // exactly; an empty name means the default input. A name of
     // no input device fails (there is no fall-back to the default).
     bool openStream(const QString &name) override;
     // Emits audioProcessed with the lowest (at most 0) and highest (at

@@ -17,7 +17,9 @@ struct LTCDecoder;
 // "ltc/input-active").
 //
 // Only the back end's reader (mode 0) has a decoder, reads and writes the
-// settings and opens the input; a mirror's reader (mode 1) is inert.
+// settings and opens the input; a mirror's reader (mode 1) is inert. The
+// audio library is initialised (the devices probed) only when reading is
+// switched on, at construction when the settings say so.
 //
 // Threads: the reader lives in the back end's worker thread; the settings
 // page calls setActive/setInputName from the GUI thread. processBuffer and

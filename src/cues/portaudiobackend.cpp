@@ -1,6 +1,7 @@
 #include "cues/portaudiobackend.h"
 
 #include "cues/ltcaudiocommon.h"
+#include "cues/soundlibrarymessages.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -8,6 +9,17 @@
 #include <atomic>
 
 #include <portaudio.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVEL_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVEL_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef TARVEL_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 const char *const kPrefix = "PortAudioBackend:";
@@ -45,7 +57,22 @@ PortAudioBackend *PortAudioBackend::instance()
 bool PortAudioBackend::initialise()
 {
     QMutexLocker lock(&m_mutex);
-    const PaError error = Pa_Initialize();
+    ++m_initialisations;
+    SoundLibraryMessages::install();
+    PaError error = paNoError;
+    {
+#ifdef TARVEL_LEAK_CHECKED
+        // Probing opens every ALSA device: a plugin's dependencies allocate
+        // in their constructors and are unloaded again by terminate, which
+        // LeakSanitizer reports at exit. The suppression of snd_pcm_open
+        // (scripts/sanitizer/lsan.supp) matches them with the full unwinder
+        // only; this thread's allocations in the probe are left out of the
+        // check for the frame-pointer unwinder, which stops in the plugin.
+        __lsan::ScopedDisabler thirdPartyProbe;
+#endif
+        error = Pa_Initialize();
+    }
+    SoundLibraryMessages::reportOnce();
     if (error != paNoError) {
         qWarning() << kPrefix << "cannot initialise:" << Pa_GetErrorText(error);
         return false;

@@ -4,7 +4,13 @@
 
 #include <QMutex>
 
+#include <atomic>
+
 // The audio input backend on PortAudio.
+//
+// Initialising PortAudio probes every device of every host (ALSA, JACK,
+// OSS): the sound libraries' messages go to SoundLibraryMessages, installed
+// before each initialisation, and one line about them is logged per run.
 //
 // PortAudio's calls are not thread-safe, so every call here takes one mutex
 // shared by all users; the stream callback takes none.
@@ -21,7 +27,12 @@ public:
     bool startStream(Stream stream) override;
     void closeStream(Stream stream) override;
 
+    // Calls of initialise() since the program started (whether or not they
+    // succeeded): the number of times the devices were probed.
+    int initialisations() const { return m_initialisations.load(); }
+
 private:
     PortAudioBackend() = default;
     QMutex m_mutex;
+    std::atomic<int> m_initialisations{0};
 };

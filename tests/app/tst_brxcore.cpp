@@ -7,6 +7,7 @@
 #include "app/ui/trayicon.h"
 #include "comms/serverbrx.h"
 #include "core/appproperties.h"
+#include "cues/portaudiobackend.h"
 #include "framework/testenv.h"
 #include "screenshot.h"
 #include "show/access.h"
@@ -63,6 +64,15 @@ private slots:
                                   "PosiStageNet (PSN)", "Linear Timecode (LTC)", "Mosquitto Broker (MQTT)"}));
             core.mainWindow()->resize(900, 750);
             QVERIFY(saveScreenshot(core.mainWindow(), "server_settings_window"));
+
+            // Starting probed no audio device (LTC input off); opening the
+            // LTC page lists the inputs, probing them once.
+            PortAudioBackend *portAudio = PortAudioBackend::instance();
+            QCOMPARE(portAudio->initialisations(), 0);
+            settings->tabWidget()->setCurrentIndex(titles.indexOf("Linear Timecode (LTC)"));
+            QCOMPARE(portAudio->initialisations(), 1);
+            settings->tabWidget()->setCurrentIndex(0);
+            QCOMPARE(portAudio->initialisations(), 1);
 
             // The back-end access puts its messages in boxes of the GUI
             // thread.

@@ -64,8 +64,11 @@ private slots:
         backend.startResult = starts;
         {
             LtcAudioInput input;
-            QCOMPARE(input.isInitialised(), initialises);
+            QVERIFY(!input.isInitialised());
+            QCOMPARE(backend.initialiseCalls(), 0);
             const bool result = input.openStream(name);
+            QCOMPARE(backend.initialiseCalls(), 1);
+            QCOMPARE(input.isInitialised(), initialises);
             QCOMPARE(result, opened >= 0);
             QCOMPARE(input.isStreamOpen(), opened >= 0);
             QCOMPARE(backend.openStreams(), opened >= 0 ? 1 : 0);
@@ -76,6 +79,29 @@ private slots:
         }
         QCOMPARE(backend.openStreams(), 0);
         QCOMPARE(backend.terminateCalls(), initialises ? 1 : 0);
+    }
+
+    // The library is initialised by the first stream to open, once; a
+    // failed initialisation is tried again by the next one.
+    void initialisesOnceOnFirstOpen()
+    {
+        ScriptedAudioBackend backend;
+        backend.deviceList = studio();
+        backend.initialiseResult = false;
+        {
+            LtcAudioInput input;
+            QVERIFY(!input.openStream(QStringLiteral("Line In")));
+            QCOMPARE(backend.initialiseCalls(), 1);
+            backend.initialiseResult = true;
+            QVERIFY(input.openStream(QStringLiteral("Line In")));
+            QVERIFY(input.openStream(QStringLiteral("Stage Box \u00e9")));
+            input.closeStream();
+            QVERIFY(input.openStream(QStringLiteral("Line In")));
+            QCOMPARE(backend.initialiseCalls(), 2);
+            QCOMPARE(backend.terminateCalls(), 0);
+        }
+        QCOMPARE(backend.terminateCalls(), 1);
+        QCOMPARE(backend.openStreams(), 0);
     }
 
     void reopeningClosesTheOpenStream()

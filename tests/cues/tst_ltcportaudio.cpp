@@ -53,8 +53,9 @@ private slots:
         QVector<CommonTime> times;
         QObject receiver;
         LtcReader reader(0);
-        QVERIFY(reader.isInitialised());
+        QVERIFY(!reader.isInitialised());
         QVERIFY(!reader.openStream(QStringLiteral("no such input")));
+        QVERIFY(reader.isInitialised());
         QVERIFY(!reader.isStreamOpen());
 
         // The clock signals from PortAudio's thread: queued to this one.

@@ -243,6 +243,34 @@ private slots:
         QCOMPARE(log.count(), 2);
     }
 
+    // The devices are probed when reading is switched on, by the settings at
+    // construction or later, and only once however often it is switched.
+    void probesOnlyWhenSwitchedOn_data()
+    {
+        QTest::addColumn<bool>("storedOn");
+        QTest::newRow("stored off") << false;
+        QTest::newRow("stored on") << true;
+    }
+    void probesOnlyWhenSwitchedOn()
+    {
+        QFETCH(bool, storedOn);
+        AppProperties::appSettings().setValue(QStringLiteral("ltc/input-active"), storedOn);
+        {
+            LtcReader reader(0);
+            QCOMPARE(backend->initialiseCalls(), storedOn ? 1 : 0);
+            QCOMPARE(reader.isReading(), storedOn);
+            reader.setInputName(QStringLiteral("LTC In"));
+            QCOMPARE(backend->initialiseCalls(), storedOn ? 1 : 0);
+            reader.setActive(true);
+            reader.setActive(false);
+            reader.setActive(true);
+            QVERIFY(reader.isReading());
+            QCOMPARE(backend->initialiseCalls(), 1);
+            QCOMPARE(backend->terminateCalls(), 0);
+        }
+        QCOMPARE(backend->terminateCalls(), 1);
+    }
+
     void mirrorIsInert()
     {
         {
@@ -260,9 +288,9 @@ private slots:
             QCOMPARE(mirror.processBuffer(LtcSignal::silence(kBuffer).constData(), nullptr, kBuffer), 0);
             QCOMPARE(levels.count(), 0);
             QCOMPARE(backend->openCalls(), 0);
-            QCOMPARE(backend->initialiseCalls(), 1);
+            QCOMPARE(backend->initialiseCalls(), 0);
         }
-        QCOMPARE(backend->terminateCalls(), 1);
+        QCOMPARE(backend->terminateCalls(), 0);
         QSettings settings = AppProperties::appSettings();
         QCOMPARE(settings.allKeys(), QStringList{QStringLiteral("ltc/input-active")});
         QCOMPARE(settings.value(QStringLiteral("ltc/input-active")).toBool(), true);

@@ -12,6 +12,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <memory>
 
@@ -80,7 +82,8 @@ private slots:
     }
 
     // Binding fills the controls without calling the reader, also when the
-    // stored device is gone; choosing afterwards changes and reopens it.
+    // stored device is gone; the inputs are listed (the devices probed) when
+    // the page is shown. Choosing afterwards changes and reopens the input.
     void binding_data()
     {
         QTest::addColumn<bool>("active");
@@ -104,9 +107,15 @@ private slots:
         QSignalSpy activeSpy(&reader, &LtcReader::activeChanged);
         QSignalSpy inputSpy(&reader, &LtcReader::inputChanged);
 
+        const int probesBefore = backend->initialiseCalls();
+
         LtcReaderWidget page;
         page.setReader(&reader);
         auto *combo = child<QComboBox>(page, "comboBoxInput");
+        QCOMPARE(combo->count(), 0);
+        QCOMPARE(backend->initialiseCalls(), probesBefore);
+        page.show();
+        QCOMPARE(backend->initialiseCalls(), probesBefore + 1);
         QCOMPARE(combo->count(), 2);
         QCOMPARE(combo->currentText(), selected);
         QCOMPARE(child<QCheckBox>(page, "readCheckBox")->isChecked(), active);
@@ -115,9 +124,10 @@ private slots:
         QCOMPARE(AppProperties::appSettings().value(QStringLiteral("ltc/input-name")).toString(), stored);
         QCOMPARE(backend->openCalls(), opensBefore);
 
-        // Binding again lists the inputs once.
+        // Binding again while shown lists the inputs at once, and once.
         page.setReader(&reader);
         QCOMPARE(combo->count(), 2);
+        QCOMPARE(backend->initialiseCalls(), probesBefore + 2);
 
         combo->setCurrentIndex(combo->findText(QStringLiteral("Stage Box")) == combo->currentIndex()
                                    ? combo->findText(QStringLiteral("Line In"))
@@ -127,7 +137,12 @@ private slots:
         QCOMPARE(reader.isReading(), active);
         QCOMPARE(backend->openCalls(), opensBefore + (active ? 1 : 0));
 
-        QTest::mouseClick(child<QCheckBox>(page, "readCheckBox"), Qt::LeftButton);
+        // On the box itself: the laid-out check box is wider than its text.
+        auto *box = child<QCheckBox>(page, "readCheckBox");
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
         QCOMPARE(reader.isActive(), !active);
         QCOMPARE(activeSpy.count(), 1);
         QCOMPARE(AppProperties::appSettings().value(QStringLiteral("ltc/input-active")).toBool(), !active);

@@ -56,6 +56,18 @@ private slots:
         backend.reset();
     }
 
+    // Making the module touches no audio device; switching the input on
+    // initialises the library and opens it.
+    void audioProbedOnlyWhenSwitchedOn()
+    {
+        QCOMPARE(backend->initialiseCalls(), 0);
+        QVERIFY(!module->isEnabled());
+        module->reader()->setActive(true);
+        QCOMPARE(backend->initialiseCalls(), 1);
+        QCOMPARE(backend->openStreams(), 1);
+        QVERIFY(module->isEnabled());
+    }
+
     void loadAndRelease()
     {
         QSignalSpy server(module.get(), &Timecodes::serverRemoteCommand);

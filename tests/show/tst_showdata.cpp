@@ -1,10 +1,10 @@
 #include <QtTest>
 
-#include "show/area.h"
+#include "core/appproperties.h"
 #include "core/measurementlog.h"
-#include "show/showdata.h"
 #include "core/showsettings.h"
 #include "core/utils.h"
+#include "cues/ltcreader.h"
 #include "cues/pbholder.h"
 #include "cues/simplecue.h"
 #include "cues/timecodes.h"
@@ -12,6 +12,7 @@
 #include "cues/timeline.h"
 #include "cues/timerengine.h"
 #include "dashboard/dbvproject.h"
+#include "framework/scriptedaudiobackend.h"
 #include "io/io.h"
 #include "logic/keypad.h"
 #include "logic/paneldisplay.h"
@@ -21,6 +22,8 @@
 #include "motion/group.h"
 #include "motion/items.h"
 #include "motion/scenicobject.h"
+#include "show/area.h"
+#include "show/showdata.h"
 
 #include <QPointer>
 
@@ -472,6 +475,33 @@ private slots:
         QCOMPARE(show.showSettings()->showFolder(), folder);
         QCOMPARE(moduleSignals.count(), 0);
         QCOMPARE(show.dashboardProject()->toJson().value("name").toString(), QString());
+    }
+
+    // A show document, back end or mirror, leaves the audio library alone
+    // until the back end's timecode input is switched on.
+    void audioLibraryOnlyForTheTimecodeInput_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("back end") << 0;
+        QTest::newRow("mirror") << 1;
+    }
+    void audioLibraryOnlyForTheTimecodeInput()
+    {
+        QFETCH(int, mode);
+        AppProperties::appSettings().remove(QStringLiteral("ltc"));
+        ScriptedAudioBackend audio;
+        audio.deviceList = {{QStringLiteral("LTC In"), 2}};
+        audio.defaultDevice = 0;
+        {
+            ShowData show(mode, QUuid::createUuid());
+            QVERIFY(show.openShowData(QJsonDocument(show.toJson()).toJson(), false));
+            QCOMPARE(audio.initialiseCalls(), 0);
+            show.timecodes()->reader()->setActive(true);
+            QCOMPARE(audio.initialiseCalls(), mode == 0 ? 1 : 0);
+            QCOMPARE(show.timecodes()->isEnabled(), mode == 0);
+        }
+        QCOMPARE(audio.terminateCalls(), audio.initialiseCalls());
+        AppProperties::appSettings().remove(QStringLiteral("ltc"));
     }
 
     void destructionOrder()

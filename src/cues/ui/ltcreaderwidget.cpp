@@ -5,6 +5,7 @@
 #include "ui_ltcreaderwidget.h"
 
 #include <QLocale>
+#include <QShowEvent>
 
 LtcReaderWidget::LtcReaderWidget(QWidget *parent) : QWidget(parent), ui(new Ui::LtcReaderWidget)
 {
@@ -23,6 +24,7 @@ void LtcReaderWidget::setReader(LtcReader *newReader)
         disconnect(reader, nullptr, this, nullptr);
     }
     reader = newReader;
+    inputsListed = false;
     if (!reader)
         return;
     connect(reader->clock(), &CommonClock::timeChanged, this, &LtcReaderWidget::onReaderTimeChanged);
@@ -31,6 +33,22 @@ void LtcReaderWidget::setReader(LtcReader *newReader)
     connect(reader, &LtcReader::audioProcessed, this, &LtcReaderWidget::onAudioProcessed);
 
     updating = true;
+    ui->readCheckBox->setChecked(reader->isActive());
+    updating = false;
+    if (isVisible())
+        listInputs();
+}
+
+void LtcReaderWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (reader && !inputsListed)
+        listInputs();
+}
+
+void LtcReaderWidget::listInputs()
+{
+    updating = true;
     // A second binding must not list the inputs twice.
     ui->comboBoxInput->clear();
     ui->comboBoxInput->addItems(LtcAudioInput::inputDeviceNames());
@@ -38,8 +56,8 @@ void LtcReaderWidget::setReader(LtcReader *newReader)
         ui->comboBoxInput->findText(reader->inputName(), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index >= 0)
         ui->comboBoxInput->setCurrentIndex(index);
-    ui->readCheckBox->setChecked(reader->isActive());
     updating = false;
+    inputsListed = true;
 }
 
 void LtcReaderWidget::on_readCheckBox_clicked(bool checked)

@@ -27,7 +27,12 @@ public:
 
     // Binds the page to the reader and fills the controls without calling
     // the reader; the read-outs keep their texts until its first signal.
+    // The list of inputs is filled when the page is shown (listing them
+    // probes every audio device), at once when it is visible already.
     void setReader(LtcReader *reader);
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private slots:
     void on_readCheckBox_clicked(bool checked);
@@ -46,5 +51,8 @@ private:
     CommonTime lastTime = -1;
     qint64 lastDelta = -1;
     CommonRate lastRate = -1.0;
-    bool updating = false; // set while setReader fills the controls
+    bool updating = false;     // set while the controls are filled
+    bool inputsListed = false; // the list holds the bound reader's inputs
+
+    void listInputs();
 };
