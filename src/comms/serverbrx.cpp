@@ -1,5 +1,6 @@
 #include "comms/serverbrx.h"
 
+#include "comms/statusencoder.h"
 #include "core/appproperties.h"
 #include "core/showsettings.h"
 #include "core/utils.h"
@@ -87,6 +88,16 @@ ServerBRX::ServerBRX(ShowData *show, AppProperties *settings, Access *access, Lo
     m_statusTimer->setTimerType(Qt::PreciseTimer);
     m_statusTimer->setInterval(m_options.statusPeriodMs);
     connect(m_statusTimer, &QTimer::timeout, this, &ServerBRX::prepareNewData);
+    m_cycleClock.start();
+    m_encoder = new StatusEncoder(this);
+    connect(m_encoder, &StatusEncoder::encoded, this, &ServerBRX::writeStatus, Qt::QueuedConnection);
+}
+
+ServerBRX::~ServerBRX()
+{
+    // Before the connections go: no packet is written during teardown.
+    delete m_encoder;
+    m_encoder = nullptr;
 }
 
 quint16 ServerBRX::serverPort() const
@@ -136,17 +147,36 @@ void ServerBRX::prepareNewData()
 {
     // Re-armed first, so that the cycle keeps its period whatever follows.
     m_statusTimer->start();
-    QElapsedTimer cycle;
-    cycle.start();
+    const qint64 startNs = m_cycleClock.nsecsElapsed();
     const QJsonObject delta = m_show->statusToJson(false);
-    int bytes = 0;
-    if (!delta.isEmpty()) {
-        const QByteArray packet = Utils::jsonToPacket(QJsonObject{{QStringLiteral("data"), delta}});
-        bytes = packet.size();
-        emit addData(packet);
+    // Numbered even when empty: a full status written from now on holds
+    // everything gathered so far.
+    const quint64 build = ++m_shared.statusBuilds;
+    if (delta.isEmpty()) {
+        if (m_options.cycleObserver) {
+            const qint64 ns = m_cycleClock.nsecsElapsed() - startNs;
+            m_options.cycleObserver(ns, ns, 0);
+        }
+        return;
     }
+    m_encoder->encode(build, delta);
     if (m_options.cycleObserver)
-        m_options.cycleObserver(cycle.nsecsElapsed(), bytes);
+        m_pendingCycles.append({build, startNs, m_cycleClock.nsecsElapsed() - startNs});
+}
+
+void ServerBRX::writeStatus(quint64 build, const QByteArray &packet)
+{
+    const qint64 writeStartNs = m_cycleClock.nsecsElapsed();
+    emit addData(build, packet);
+    if (!m_options.cycleObserver)
+        return;
+    const qint64 endNs = m_cycleClock.nsecsElapsed();
+    while (!m_pendingCycles.isEmpty() && m_pendingCycles.first().build <= build) {
+        const PendingCycle cycle = m_pendingCycles.takeFirst();
+        if (cycle.build == build)
+            m_options.cycleObserver(endNs - cycle.startNs, cycle.threadNs + (endNs - writeStartNs),
+                                    packet.size());
+    }
 }
 
 void ServerBRX::broadcastServerInfo()

@@ -4,6 +4,7 @@
 #include "comms/showprotocol.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -17,6 +18,7 @@ class QTcpServer;
 class QTimer;
 class QUdpSocket;
 class ShowData;
+class StatusEncoder;
 
 // The show server of the back end: accepts front ends (one ServerSlot
 // each), sends the status delta of the back-end show every 100 ms, announces
@@ -29,6 +31,11 @@ class ShowData;
 // the first applied command when more than ten were applied since the last
 // or at least 120,000 ms (monotonic) have passed. The last-backup setting is
 // stored only after a good write; a failure goes to the internal log.
+//
+// Status cycle: the delta is gathered in this thread, turned into its packet
+// on the status encoder's thread and then written to every connection, so
+// that commands that arrive meanwhile are handled (and answered) between the
+// steps. Deltas reach each connection in the order they were gathered.
 //
 // Thread: lives in the core worker thread with the back-end show, its
 // sockets, timers and connections; every slot runs there.
@@ -53,15 +60,19 @@ public:
         // Local date and time for backup names; empty: the system clock.
         std::function<QDateTime()> now;
         ServerSlot::Limits limits;
-        // Called after each status cycle with the nanoseconds it took
-        // (building the delta and writing it to every connection) and the
-        // size of the packet (0 when nothing changed). Benchmarks only.
-        std::function<void(qint64 ns, int bytes)> cycleObserver;
+        // Called after each status cycle with the nanoseconds from its start
+        // until the packet was written to every connection (gathering,
+        // encoding, and waiting for the server's thread in between), the
+        // nanoseconds of that which the server's thread itself spent on it,
+        // and the size of the packet (0 when nothing changed). Benchmarks
+        // only; runs in the server's thread.
+        std::function<void(qint64 ns, qint64 threadNs, int bytes)> cycleObserver;
     };
 
     ServerBRX(ShowData *show, AppProperties *settings, Access *access, Logger *logger, QObject *parent);
     ServerBRX(ShowData *show, AppProperties *settings, Access *access, Logger *logger, QObject *parent,
               const Options &options);
+    ~ServerBRX() override;
 
     QString customBackupPath() const { return m_customBackupPath; }
     QString backupFolder() const { return m_backupFolder; }
@@ -71,8 +82,9 @@ public:
     bool isListening() const;
 
 signals:
-    // One status delta, serialised once for every connection.
-    void addData(const QByteArray &packet);
+    // One status delta, serialised once for every connection; build is its
+    // number in ServerSlot::Shared::statusBuilds.
+    void addData(quint64 build, const QByteArray &packet);
 
 public slots:
     // Once: reloads the last backup, listens, starts the status cycle and
@@ -93,6 +105,8 @@ private:
     QDateTime now() const;
     qint64 monotonicMs() const;
     void logInternal(const QString &text);
+    // The encoded delta of one cycle: written to every connection.
+    void writeStatus(quint64 build, const QByteArray &packet);
 
     ShowData *m_show = nullptr;
     AppProperties *m_settings = nullptr;
@@ -110,4 +124,15 @@ private:
     int m_changesSinceBackup = 0;
     QString m_customBackupPath;
     ServerSlot::Shared m_shared;
+    StatusEncoder *m_encoder = nullptr;
+    // Cycles gathered and not yet written: their start (m_cycleClock ns) and
+    // the server thread's time spent on them so far.
+    struct PendingCycle
+    {
+        quint64 build = 0;
+        qint64 startNs = 0;
+        qint64 threadNs = 0;
+    };
+    QList<PendingCycle> m_pendingCycles;
+    QElapsedTimer m_cycleClock;
 };
