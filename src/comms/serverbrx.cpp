@@ -138,7 +138,7 @@ void ServerBRX::sendFortune()
 {
     while (QTcpSocket *socket = m_tcpServer->nextPendingConnection()) {
         auto *slot = new ServerSlot(socket, m_show, m_access, m_logger, m_settings, &m_shared, this);
-        connect(this, &ServerBRX::addData, slot, &ServerSlot::addDataPacket);
+        m_connections.append(slot);
         connect(slot, &ServerSlot::settingsChanged, this, &ServerBRX::settingsChanged);
     }
 }
@@ -166,16 +166,50 @@ void ServerBRX::prepareNewData()
 
 void ServerBRX::writeStatus(quint64 build, const QByteArray &packet)
 {
-    const qint64 writeStartNs = m_cycleClock.nsecsElapsed();
-    emit addData(build, packet);
-    if (!m_options.cycleObserver)
-        return;
-    const qint64 endNs = m_cycleClock.nsecsElapsed();
-    while (!m_pendingCycles.isEmpty() && m_pendingCycles.first().build <= build) {
-        const PendingCycle cycle = m_pendingCycles.takeFirst();
-        if (cycle.build == build)
-            m_options.cycleObserver(endNs - cycle.startNs, cycle.threadNs + (endNs - writeStartNs),
-                                    packet.size());
+    m_connections.removeAll(QPointer<ServerSlot>());
+    StatusWrite write;
+    write.build = build;
+    write.packet = packet;
+    write.to = m_connections;
+    m_statusWrites.append(write);
+    if (!m_writeQueued)
+        writeQueuedStatus();
+}
+
+void ServerBRX::writeQueuedStatus()
+{
+    // Each write copies the packet into the connection's output buffer; a
+    // few per turn keep a command that arrives meanwhile from waiting long.
+    constexpr int kConnectionsPerTurn = 4;
+    m_writeQueued = false;
+    int written = 0;
+    while (!m_statusWrites.isEmpty()) {
+        StatusWrite &write = m_statusWrites.first();
+        if (write.next < write.to.size()) {
+            if (written == kConnectionsPerTurn)
+                break;
+            const qint64 startNs = m_cycleClock.nsecsElapsed();
+            if (ServerSlot *slot = write.to.at(write.next))
+                slot->addDataPacket(write.build, write.packet);
+            ++write.next;
+            ++written;
+            write.threadNs += m_cycleClock.nsecsElapsed() - startNs;
+            continue;
+        }
+        if (m_options.cycleObserver) {
+            const qint64 endNs = m_cycleClock.nsecsElapsed();
+            while (!m_pendingCycles.isEmpty() && m_pendingCycles.first().build <= write.build) {
+                const PendingCycle cycle = m_pendingCycles.takeFirst();
+                if (cycle.build == write.build)
+                    m_options.cycleObserver(endNs - cycle.startNs, cycle.threadNs + write.threadNs,
+                                            write.packet.size());
+            }
+        }
+        m_statusWrites.removeFirst();
+    }
+    if (!m_statusWrites.isEmpty()) {
+        m_writeQueued = true;
+        QMetaObject::invokeMethod(this, &ServerBRX::writeQueuedStatus, Qt::QueuedConnection);
     }
 }
 

@@ -6,7 +6,9 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -33,9 +35,10 @@ class StatusEncoder;
 // stored only after a good write; a failure goes to the internal log.
 //
 // Status cycle: the delta is gathered in this thread, turned into its packet
-// on the status encoder's thread and then written to every connection, so
-// that commands that arrive meanwhile are handled (and answered) between the
-// steps. Deltas reach each connection in the order they were gathered.
+// on the status encoder's thread and then written to the connections a few
+// at a time, so that commands that arrive meanwhile are handled (and
+// answered) between the steps. Deltas reach each connection in the order
+// they were gathered.
 //
 // Thread: lives in the core worker thread with the back-end show, its
 // sockets, timers and connections; every slot runs there.
@@ -81,11 +84,6 @@ public:
     quint16 serverPort() const;
     bool isListening() const;
 
-signals:
-    // One status delta, serialised once for every connection; build is its
-    // number in ServerSlot::Shared::statusBuilds.
-    void addData(quint64 build, const QByteArray &packet);
-
 public slots:
     // Once: reloads the last backup, listens, starts the status cycle and
     // the announcements. Later calls do nothing.
@@ -105,8 +103,13 @@ private:
     QDateTime now() const;
     qint64 monotonicMs() const;
     void logInternal(const QString &text);
-    // The encoded delta of one cycle: written to every connection.
+    // The encoded delta of one cycle (build: its number in
+    // ServerSlot::Shared::statusBuilds), serialised once for every
+    // connection: queued for the connections there are now.
     void writeStatus(quint64 build, const QByteArray &packet);
+    // Writes the queued deltas to a few connections, then leaves the rest to
+    // a later turn of the event loop.
+    void writeQueuedStatus();
 
     ShowData *m_show = nullptr;
     AppProperties *m_settings = nullptr;
@@ -125,8 +128,21 @@ private:
     QString m_customBackupPath;
     ServerSlot::Shared m_shared;
     StatusEncoder *m_encoder = nullptr;
-    // Cycles gathered and not yet written: their start (m_cycleClock ns) and
-    // the server thread's time spent on them so far.
+    QList<QPointer<ServerSlot>> m_connections;
+    // Deltas being written, oldest first; each to every connection in `to`
+    // before the next one starts.
+    struct StatusWrite
+    {
+        quint64 build = 0;
+        QByteArray packet;
+        QList<QPointer<ServerSlot>> to;
+        int next = 0;
+        qint64 threadNs = 0;
+    };
+    QList<StatusWrite> m_statusWrites;
+    bool m_writeQueued = false;
+    // Cycles gathered and not yet written (only with a cycle observer): their
+    // start (m_cycleClock ns) and the server thread's time spent gathering.
     struct PendingCycle
     {
         quint64 build = 0;

@@ -61,9 +61,10 @@ void ServerSlot::readyRead()
         dropConnection("sent more than the receive limit without a separator");
     // The replies go to the kernel now, as much as it takes without waiting:
     // ahead of the other connections' pending output and of the backup the
-    // applied commands may call for.
-    if (!m_gone && m_socket->state() == QAbstractSocket::ConnectedState)
-        m_socket->flush();
+    // applied commands may call for. flush() writes one block per call.
+    while (!m_gone && m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesToWrite() > 0 &&
+           m_socket->flush()) {
+    }
     for (; m_appliedCommands > 0; --m_appliedCommands)
         emit settingsChanged();
 }

@@ -486,13 +486,22 @@ private slots:
     // What front ends receive is framed exactly as the synchronous path
     // frames it: every status, reply and push is the compact serialisation
     // of its content and its separator, nothing between or around them, also
-    // while the status of many moving devices goes out and commands arrive.
+    // while the status of moving devices goes out and commands arrive. Every
+    // front end gets the same deltas (more front ends than the server writes
+    // to in one turn).
     void receivedBytesAreTheFramedMessages()
     {
         m_backEnd.reset(new BackEndShow(40, m_dir->path()));
         startServer();
-        RawShowClient mover, watcher;
-        connectAndLogIn({&mover, &watcher}, "designer");
+        RawShowClient mover;
+        std::vector<std::unique_ptr<RawShowClient>> watchers;
+        for (int i = 0; i < 9; ++i)
+            watchers.emplace_back(new RawShowClient);
+        connectAndLogIn({&mover}, "designer");
+        for (auto &watcher : watchers)
+            connectAndLogIn({watcher.get()}, "viewer");
+        for (auto &watcher : watchers)
+            QVERIFY(waitForQuiet(*watcher, "data"));
         QJsonObject move = loginMessage("designer");
         for (int round = 0; round < 12; ++round) {
             move.insert("commands", QJsonArray{QJsonObject{{"command", "device-move"},
@@ -501,20 +510,37 @@ private slots:
             mover.send(move);
             QVERIFY(mover.waitFor([&] { return mover.withKey("access-credentials").size() > replies; }));
         }
-        for (RawShowClient *client : {&mover, &watcher}) {
-            QVERIFY(client->waitFor([&] { return client->withKey("data").size() >= 5; }, 30000));
+        const auto sameDeltas = [&] {
+            const QList<QJsonObject> first = watchers.front()->withKey("data");
+            for (auto &watcher : watchers) {
+                if (watcher->withKey("data") != first)
+                    return false;
+            }
+            return first.size() >= 5;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(sameDeltas(), 60000);
+
+        QList<RawShowClient *> clients{&mover};
+        for (auto &watcher : watchers)
+            clients.append(watcher.get());
+        const QByteArray welcome = ShowProtocol::welcomePacket(m_backEnd->settings()->appName(), false,
+                                                               m_backEnd->settings()->appId());
+        for (RawShowClient *client : clients) {
+            // The mover's stream from the start, the watchers' since cleared.
             const QByteArray raw = client->raw();
-            const QList<QJsonObject> messages = client->messages();
-            // The welcome is indented; everything after it is compact.
-            const QByteArray welcome = ShowProtocol::welcomePacket(m_backEnd->settings()->appName(), false,
-                                                                   m_backEnd->settings()->appId());
-            QVERIFY(raw.startsWith(welcome));
-            QByteArray expected = welcome;
-            for (const QJsonObject &message : messages.mid(1)) {
+            QList<QJsonObject> messages = client->messages();
+            QByteArray expected;
+            if (client == &mover) {
+                // The welcome is indented; everything after it is compact.
+                QVERIFY(raw.startsWith(welcome));
+                expected = welcome;
+                messages.removeFirst();
+            }
+            for (const QJsonObject &message : messages) {
                 QVERIFY2(!message.contains("unparsed"), qPrintable(message.value("unparsed").toString()));
                 expected += Utils::jsonToPacket(message);
             }
-            // Only whole packets were received so far, or the last is partial.
+            // Whole packets so far; a last one may still be on its way.
             QVERIFY(raw.startsWith(expected));
             QVERIFY(!raw.mid(expected.size()).contains("{_} "));
         }
