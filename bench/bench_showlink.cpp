@@ -3,12 +3,17 @@
 // large delta) serving 20 front ends over loopback.
 //
 // Prints:
+//  - the load average of the machine before and after the run;
 //  - the status cycle (delta build and write to every connection) as a
-//    share of its 100 ms budget, p50 / p99 / max (target p99 <= 10 %);
+//    share of its 100 ms budget, p50 / p99 / max (target p99 <= 10 %), and
+//    the part of it the server's thread itself spent;
 //  - the "device-move" round trip: to its reply, and to the first status
 //    delta that shows the moved device, p50 / p99 (target p99 <= 20 ms);
 //  - the process memory added per connection (both ends live in this
 //    process, so this is an upper bound of the server's share);
+//
+// The front ends run in the main thread, which sleeps until something
+// arrives, so that they take no processor from the server while idle.
 //  - with one front end not reading for the stall period: the other front
 //    ends' delta interval p99 (target <= 110 ms), the largest process
 //    memory seen, and whether the stalled front end was dropped.
@@ -28,6 +33,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QMutex>
 #include <QTcpSocket>
@@ -65,6 +71,15 @@ qint64 residentKiB()
             return line.mid(6).trimmed().split(' ').first().toLongLong();
     }
     return 0;
+}
+
+QByteArray loadAverage()
+{
+    QFile file("/proc/loadavg");
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return fields.size() >= 3 ? fields[0] + " " + fields[1] + " " + fields[2] : QByteArray("unknown");
 }
 
 void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
@@ -135,12 +150,12 @@ private:
     bool m_stalled = false;
 };
 
+// Handles events for ms, sleeping while there are none.
 void spin(int ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 std::vector<double> intervalsMs(const std::vector<qint64> &times, qint64 from, qint64 to)
@@ -162,16 +177,19 @@ int main(int argc, char **argv)
     const int runSeconds = argc > 2 ? std::max(2, atoi(argv[2])) : 10;
     const int kFrontEnds = argc > 3 ? std::max(2, atoi(argv[3])) : 20;
     g_clock.start();
+    const QByteArray loadBefore = loadAverage();
     QTemporaryDir dir;
 
     BackEndShow::installSimulatorDrivers();
     QMutex cycleMutex;
     std::vector<double> cycleShares;
+    std::vector<double> cycleThreadShares;
     std::vector<double> cycleBytes;
     ServerBRX::Options options = loopbackServerOptions(kAddress, 0, dir.filePath("backups"));
-    options.cycleObserver = [&](qint64 ns, int bytes) {
+    options.cycleObserver = [&](qint64 ns, qint64 threadNs, int bytes) {
         QMutexLocker lock(&cycleMutex);
         cycleShares.push_back(double(ns) / 1e6);
+        cycleThreadShares.push_back(double(threadNs) / 1e6);
         cycleBytes.push_back(bytes);
     };
     WorkerBackEnd worker(kDevices, dir.path(), options);
@@ -219,6 +237,7 @@ int main(int argc, char **argv)
     {
         QMutexLocker lock(&cycleMutex);
         cycleShares.clear();
+        cycleThreadShares.clear();
         cycleBytes.clear();
     }
 
@@ -245,10 +264,11 @@ int main(int argc, char **argv)
         spin(250);
         rssSteadyMax = std::max(rssSteadyMax, residentKiB());
     }
-    std::vector<double> shares, bytes;
+    std::vector<double> shares, threadShares, bytes;
     {
         QMutexLocker lock(&cycleMutex);
         shares = cycleShares;
+        threadShares = cycleThreadShares;
         bytes = cycleBytes;
     }
     std::vector<double> steadyIntervals;
@@ -288,12 +308,15 @@ int main(int argc, char **argv)
 
     std::printf("show link: %d front ends, %d simulated devices (%d moving), %d s steady, %d s stall\n",
                 kFrontEnds, kDevices, kDevices - 1, runSeconds, stallSeconds);
+    std::printf("  load average before %s, after %s\n", loadBefore.constData(), loadAverage().constData());
     std::printf("  status cycle (build + write to all)  p50 %.2f ms  p99 %.2f ms  max %.2f ms"
                 "  = p99 %.1f %% of 100 ms   (delta %.0f bytes avg, %zu cycles)\n",
                 percentile(shares, 0.5), percentile(shares, 0.99), percentile(shares, 1.0),
                 percentile(shares, 0.99),
                 bytes.empty() ? 0.0 : std::accumulate(bytes.begin(), bytes.end(), 0.0) / double(bytes.size()),
                 shares.size());
+    std::printf("  of which in the server's thread      p50 %.2f ms  p99 %.2f ms  max %.2f ms\n",
+                percentile(threadShares, 0.5), percentile(threadShares, 0.99), percentile(threadShares, 1.0));
     std::printf("  device-move to reply                p50 %.2f ms  p99 %.2f ms  (%zu moves)\n",
                 percentile(mover.moveToReply, 0.5), percentile(mover.moveToReply, 0.99),
                 mover.moveToReply.size());

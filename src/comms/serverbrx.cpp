@@ -1,5 +1,6 @@
 #include "comms/serverbrx.h"
 
+#include "comms/statusencoder.h"
 #include "core/appproperties.h"
 #include "core/showsettings.h"
 #include "core/utils.h"
@@ -91,6 +92,16 @@ ServerBRX::ServerBRX(ShowData *show, AppProperties *settings, Access *access, Lo
     m_backupTimer->setSingleShot(true);
     m_backupTimer->setInterval(m_options.backupDelayMs);
     connect(m_backupTimer, &QTimer::timeout, this, &ServerBRX::backupFile);
+    m_cycleClock.start();
+    m_encoder = new StatusEncoder(this);
+    connect(m_encoder, &StatusEncoder::encoded, this, &ServerBRX::writeStatus, Qt::QueuedConnection);
+}
+
+ServerBRX::~ServerBRX()
+{
+    // Before the connections go: no packet is written during teardown.
+    delete m_encoder;
+    m_encoder = nullptr;
 }
 
 quint16 ServerBRX::serverPort() const
@@ -131,7 +142,7 @@ void ServerBRX::sendFortune()
 {
     while (QTcpSocket *socket = m_tcpServer->nextPendingConnection()) {
         auto *slot = new ServerSlot(socket, m_show, m_access, m_logger, m_settings, &m_shared, this);
-        connect(this, &ServerBRX::addData, slot, &ServerSlot::addDataPacket);
+        m_connections.append(slot);
         connect(slot, &ServerSlot::settingsChanged, this, &ServerBRX::settingsChanged);
     }
 }
@@ -140,17 +151,70 @@ void ServerBRX::prepareNewData()
 {
     // Re-armed first, so that the cycle keeps its period whatever follows.
     m_statusTimer->start();
-    QElapsedTimer cycle;
-    cycle.start();
+    const qint64 startNs = m_cycleClock.nsecsElapsed();
     const QJsonObject delta = m_show->statusToJson(false);
-    int bytes = 0;
-    if (!delta.isEmpty()) {
-        const QByteArray packet = Utils::jsonToPacket(QJsonObject{{QStringLiteral("data"), delta}});
-        bytes = packet.size();
-        emit addData(packet);
+    // Numbered even when empty: a full status written from now on holds
+    // everything gathered so far.
+    const quint64 build = ++m_shared.statusBuilds;
+    if (delta.isEmpty()) {
+        if (m_options.cycleObserver) {
+            const qint64 ns = m_cycleClock.nsecsElapsed() - startNs;
+            m_options.cycleObserver(ns, ns, 0);
+        }
+        return;
     }
+    m_encoder->encode(build, delta);
     if (m_options.cycleObserver)
-        m_options.cycleObserver(cycle.nsecsElapsed(), bytes);
+        m_pendingCycles.append({build, startNs, m_cycleClock.nsecsElapsed() - startNs});
+}
+
+void ServerBRX::writeStatus(quint64 build, const QByteArray &packet)
+{
+    m_connections.removeAll(QPointer<ServerSlot>());
+    StatusWrite write;
+    write.build = build;
+    write.packet = packet;
+    write.to = m_connections;
+    m_statusWrites.append(write);
+    if (!m_writeQueued)
+        writeQueuedStatus();
+}
+
+void ServerBRX::writeQueuedStatus()
+{
+    // Each write copies the packet into the connection's output buffer; a
+    // few per turn keep a command that arrives meanwhile from waiting long.
+    constexpr int kConnectionsPerTurn = 4;
+    m_writeQueued = false;
+    int written = 0;
+    while (!m_statusWrites.isEmpty()) {
+        StatusWrite &write = m_statusWrites.first();
+        if (write.next < write.to.size()) {
+            if (written == kConnectionsPerTurn)
+                break;
+            const qint64 startNs = m_cycleClock.nsecsElapsed();
+            if (ServerSlot *slot = write.to.at(write.next))
+                slot->addDataPacket(write.build, write.packet);
+            ++write.next;
+            ++written;
+            write.threadNs += m_cycleClock.nsecsElapsed() - startNs;
+            continue;
+        }
+        if (m_options.cycleObserver) {
+            const qint64 endNs = m_cycleClock.nsecsElapsed();
+            while (!m_pendingCycles.isEmpty() && m_pendingCycles.first().build <= write.build) {
+                const PendingCycle cycle = m_pendingCycles.takeFirst();
+                if (cycle.build == write.build)
+                    m_options.cycleObserver(endNs - cycle.startNs, cycle.threadNs + write.threadNs,
+                                            write.packet.size());
+            }
+        }
+        m_statusWrites.removeFirst();
+    }
+    if (!m_statusWrites.isEmpty()) {
+        m_writeQueued = true;
+        QMetaObject::invokeMethod(this, &ServerBRX::writeQueuedStatus, Qt::QueuedConnection);
+    }
 }
 
 void ServerBRX::broadcastServerInfo()

@@ -4,8 +4,11 @@
 #include "comms/showprotocol.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -17,6 +20,7 @@ class QTcpServer;
 class QTimer;
 class QUdpSocket;
 class ShowData;
+class StatusEncoder;
 
 // The show server of the back end: accepts front ends (one ServerSlot
 // each), sends the status delta of the back-end show every 100 ms, announces
@@ -34,6 +38,12 @@ class ShowData;
 // it, starts the rule's count and its 120,000 ms anew. The last-backup
 // setting is stored only after a good write; a failure goes to the internal
 // log.
+//
+// Status cycle: the delta is gathered in this thread, turned into its packet
+// on the status encoder's thread and then written to the connections a few
+// at a time, so that commands that arrive meanwhile are handled (and
+// answered) between the steps. Deltas reach each connection in the order
+// they were gathered.
 //
 // Thread: lives in the core worker thread with the back-end show, its
 // sockets, timers and connections; every slot runs there.
@@ -61,15 +71,19 @@ public:
         // Local date and time for backup names; empty: the system clock.
         std::function<QDateTime()> now;
         ServerSlot::Limits limits;
-        // Called after each status cycle with the nanoseconds it took
-        // (building the delta and writing it to every connection) and the
-        // size of the packet (0 when nothing changed). Benchmarks only.
-        std::function<void(qint64 ns, int bytes)> cycleObserver;
+        // Called after each status cycle with the nanoseconds from its start
+        // until the packet was written to every connection (gathering,
+        // encoding, and waiting for the server's thread in between), the
+        // nanoseconds of that which the server's thread itself spent on it,
+        // and the size of the packet (0 when nothing changed). Benchmarks
+        // only; runs in the server's thread.
+        std::function<void(qint64 ns, qint64 threadNs, int bytes)> cycleObserver;
     };
 
     ServerBRX(ShowData *show, AppProperties *settings, Access *access, Logger *logger, QObject *parent);
     ServerBRX(ShowData *show, AppProperties *settings, Access *access, Logger *logger, QObject *parent,
               const Options &options);
+    ~ServerBRX() override;
 
     QString customBackupPath() const { return m_customBackupPath; }
     QString backupFolder() const { return m_backupFolder; }
@@ -77,10 +91,6 @@ public:
     // 0 while not listening.
     quint16 serverPort() const;
     bool isListening() const;
-
-signals:
-    // One status delta, serialised once for every connection.
-    void addData(const QByteArray &packet);
 
 public slots:
     // Once: reloads the last backup, listens, starts the status cycle and
@@ -102,6 +112,13 @@ private:
     QDateTime now() const;
     qint64 monotonicMs() const;
     void logInternal(const QString &text);
+    // The encoded delta of one cycle (build: its number in
+    // ServerSlot::Shared::statusBuilds), serialised once for every
+    // connection: queued for the connections there are now.
+    void writeStatus(quint64 build, const QByteArray &packet);
+    // Writes the queued deltas to a few connections, then leaves the rest to
+    // a later turn of the event loop.
+    void writeQueuedStatus();
 
     ShowData *m_show = nullptr;
     AppProperties *m_settings = nullptr;
@@ -120,4 +137,28 @@ private:
     int m_changesSinceBackup = 0;
     QString m_customBackupPath;
     ServerSlot::Shared m_shared;
+    StatusEncoder *m_encoder = nullptr;
+    QList<QPointer<ServerSlot>> m_connections;
+    // Deltas being written, oldest first; each to every connection in `to`
+    // before the next one starts.
+    struct StatusWrite
+    {
+        quint64 build = 0;
+        QByteArray packet;
+        QList<QPointer<ServerSlot>> to;
+        int next = 0;
+        qint64 threadNs = 0;
+    };
+    QList<StatusWrite> m_statusWrites;
+    bool m_writeQueued = false;
+    // Cycles gathered and not yet written (only with a cycle observer): their
+    // start (m_cycleClock ns) and the server thread's time spent gathering.
+    struct PendingCycle
+    {
+        quint64 build = 0;
+        qint64 startNs = 0;
+        qint64 threadNs = 0;
+    };
+    QList<PendingCycle> m_pendingCycles;
+    QElapsedTimer m_cycleClock;
 };

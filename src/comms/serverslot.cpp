@@ -31,6 +31,7 @@ ServerSlot::ServerSlot(QTcpSocket *socket, ShowData *show, Access *access, Logge
 {
     m_socket->setParent(this);
     m_passwordGiven = !m_settings->requiresAppPass();
+    m_statusBuildsSeen = m_shared->statusBuilds;
     connect(m_socket, &QTcpSocket::readyRead, this, &ServerSlot::readyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &ServerSlot::clientDisconnected);
     connect(m_socket, &QTcpSocket::bytesWritten, this, &ServerSlot::onBytesWritten);
@@ -55,11 +56,19 @@ void ServerSlot::readyRead()
         // Nothing more is handled once the connection is closing (a wrong
         // password) or gone.
         if (m_gone || m_socket->state() != QAbstractSocket::ConnectedState)
-            return;
+            break;
         processMessage(packet);
     }
     if (!withinCap)
         dropConnection("sent more than the receive limit without a separator");
+    // The replies go to the kernel now, as much as it takes without waiting:
+    // ahead of the other connections' pending output and of the backup the
+    // applied commands may call for. flush() writes one block per call.
+    while (!m_gone && m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesToWrite() > 0 &&
+           m_socket->flush()) {
+    }
+    for (; m_appliedCommands > 0; --m_appliedCommands)
+        emit settingsChanged();
 }
 
 void ServerSlot::processMessage(const QByteArray &packet)
@@ -141,7 +150,7 @@ int ServerSlot::executeCommand(const QJsonObject &entry, const Access::UserAcces
     if (blocked)
         return ShowProtocol::AccessRefused;
     const bool carriedOut = m_show->processMessageFromRemote(name, data.toObject(), user.username);
-    emit settingsChanged();
+    ++m_appliedCommands;
     if (carriedOut)
         return 0;
     if (refusals)
@@ -181,10 +190,19 @@ void ServerSlot::addCommand(QString command, QJsonObject dataObject)
 
 void ServerSlot::addData(QJsonObject newDataObject)
 {
-    addDataPacket(Utils::jsonToPacket(QJsonObject{{QStringLiteral("data"), newDataObject}}));
+    writeStatusPacket(Utils::jsonToPacket(QJsonObject{{QStringLiteral("data"), newDataObject}}));
 }
 
-void ServerSlot::addDataPacket(const QByteArray &packet)
+void ServerSlot::addDataPacket(quint64 build, const QByteArray &packet)
+{
+    // Older than the connection, or than the full status that went out here:
+    // sent now it would take the front end back to values already replaced.
+    if (build <= m_statusBuildsSeen)
+        return;
+    writeStatusPacket(packet);
+}
+
+void ServerSlot::writeStatusPacket(const QByteArray &packet)
 {
     if (m_gone || !m_passwordGiven || m_statusHeld)
         return;
@@ -198,6 +216,7 @@ void ServerSlot::addDataPacket(const QByteArray &packet)
 void ServerSlot::newData()
 {
     m_statusHeld = false;
+    m_statusBuildsSeen = m_shared->statusBuilds;
     writePacket(Utils::jsonToPacket(QJsonObject{{QStringLiteral("data"), m_show->statusToJson(true)}}));
 }
 

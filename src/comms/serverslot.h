@@ -45,6 +45,8 @@ public:
         // "newshow" is pushed meanwhile.
         bool ignoringMessages = false;
         Limits limits;
+        // Status deltas gathered so far (the server numbers them 1, 2, ...).
+        quint64 statusBuilds = 0;
     };
 
     // Takes the socket over (it becomes a child), writes the welcome and
@@ -57,14 +59,16 @@ public:
     QTcpSocket *socket() const { return m_socket; }
 
     // One command entry: ShowProtocol::ReplyError bits, 0 when it was
-    // carried out (or ignored as malformed). AccessRefused: the access filter
+    // carried out (or ignored as malformed); an applied one is counted for
+    // settingsChanged(). AccessRefused: the access filter
     // blocked it. MotionRefused: the motion it would have started was
     // refused; its refusal text is appended to a non-null refusals.
     int executeCommand(const QJsonObject &entry, const Access::UserAccess &user,
                        QStringList *refusals = nullptr);
 
 signals:
-    // After every applied command (drives the backup rule).
+    // Once per applied command, after the replies to the messages read with
+    // it went out (drives the backup rule, which may write the whole show).
     void settingsChanged();
 
 public slots:
@@ -75,10 +79,12 @@ public slots:
     void addCommand(QString command, QJsonObject dataObject);
     // Writes {"data": newDataObject}.
     void addData(QJsonObject newDataObject);
-    // A status delta serialised once by the server for every connection:
-    // written unless held back (output bound) or this connection has not
-    // given the server password.
-    void addDataPacket(const QByteArray &packet);
+    // A status delta serialised once by the server for every connection
+    // (build: its number in Shared::statusBuilds): written unless held back
+    // (output bound), this connection has not given the server password, or
+    // it was gathered before the connection came or before a full status
+    // written here since, which holds it.
+    void addDataPacket(quint64 build, const QByteArray &packet);
     // The full status.
     void newData();
     void clientDisconnected();
@@ -89,6 +95,8 @@ private:
     // Writes one packet unless the connection is gone; past the output bound
     // the connection is closed as lost.
     void writePacket(const QByteArray &packet);
+    // A status packet, unless gated (password, output bound).
+    void writeStatusPacket(const QByteArray &packet);
     void onBytesWritten();
     // Closes at once (output or input past its bound).
     void dropConnection(const char *why);
@@ -107,5 +115,11 @@ private:
     bool m_passwordGiven = false;
     // Status deltas were held back; the full status goes out once drained.
     bool m_statusHeld = false;
+    // Deltas up to this number (Shared::statusBuilds) are not written here:
+    // they were gathered before the connection came or before the last full
+    // status written to it.
+    quint64 m_statusBuildsSeen = 0;
     bool m_gone = false;
+    // Commands applied and not yet announced by settingsChanged().
+    int m_appliedCommands = 0;
 };

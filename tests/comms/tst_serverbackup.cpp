@@ -13,6 +13,8 @@
 
 #include <QTemporaryDir>
 
+#include <sys/socket.h>
+
 namespace {
 const QHostAddress kAddress("127.0.15.3");
 }
@@ -193,6 +195,29 @@ private slots:
         for (const Logger::InternalLogRecord *record : m_backEnd->logger()->internalRecords())
             logged = logged || record->data.startsWith("Backup failed: ");
         QVERIFY(logged);
+    }
+
+    // The reply to a message is with the front end before the backup its
+    // commands call for is written.
+    void replyGoesOutBeforeTheBackup()
+    {
+        startServer();
+        RawShowClient designer;
+        QVERIFY(designer.connectTo(kAddress, m_server->serverPort()));
+        login(designer, "designer");
+        const QList<ServerSlot *> connections = m_server->findChildren<ServerSlot *>();
+        QCOMPARE(connections.size(), 1);
+        QByteArray queuedAtBackup;
+        connect(connections.first(), &ServerSlot::settingsChanged, this, [&] {
+            // What the front end has received and not read yet.
+            QByteArray queued(1024 * 1024, '\0');
+            const ssize_t n = ::recv(int(designer.socket()->socketDescriptor()), queued.data(),
+                                     size_t(queued.size()), MSG_PEEK | MSG_DONTWAIT);
+            queuedAtBackup = queued.left(n > 0 ? int(n) : 0);
+        });
+        apply(designer, 1);
+        QCOMPARE(backups().size(), 1);
+        QVERIFY2(queuedAtBackup.contains("\"access-credentials\""), queuedAtBackup.left(200).constData());
     }
 
 private:

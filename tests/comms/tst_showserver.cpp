@@ -13,6 +13,7 @@
 #include "show/logger.h"
 #include "show/showdata.h"
 
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 namespace {
@@ -528,6 +529,110 @@ private slots:
             }
         }
         QVERIFY(stalled.isConnected());
+    }
+
+    // A delta that was gathered before a front end connected, or before a
+    // full status went out to it (it may still be on its way from the
+    // encoder), is not written to it afterwards: it would take values back.
+    void olderDeltasAreNotWritten_data()
+    {
+        QTest::addColumn<bool>("fullStatus");
+        QTest::addColumn<quint64>("build");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("gathered before the full status") << true << quint64(6) << false;
+        QTest::newRow("the last gathered before it") << true << quint64(7) << false;
+        QTest::newRow("gathered after it") << true << quint64(8) << true;
+        QTest::newRow("gathered before the connection") << false << quint64(5) << false;
+        QTest::newRow("gathered after the connection") << false << quint64(6) << true;
+    }
+    void olderDeltasAreNotWritten()
+    {
+        QFETCH(bool, fullStatus);
+        QFETCH(quint64, build);
+        QFETCH(bool, written);
+        QTcpServer listener;
+        QVERIFY(listener.listen(kAddress, 0));
+        ServerSlot::Shared shared;
+        shared.statusBuilds = 5;
+        ServerSlot *slot = nullptr;
+        connect(&listener, &QTcpServer::newConnection, this, [&] {
+            slot = new ServerSlot(listener.nextPendingConnection(), m_backEnd->show(), m_backEnd->access(),
+                                  m_backEnd->logger(), m_backEnd->settings(), &shared, &listener);
+        });
+        RawShowClient client;
+        QVERIFY(client.connectTo(kAddress, listener.serverPort()));
+        QVERIFY(slot);
+        shared.statusBuilds = 7;
+        if (fullStatus) {
+            slot->newData();
+            QVERIFY(client.waitForCount(2));
+        }
+        const QByteArray delta = Utils::jsonToPacket(QJsonObject{{"data", QJsonObject{{"delta", 1}}}});
+        slot->addDataPacket(build, delta);
+        slot->addData(QJsonObject{{"end", 1}});
+        QVERIFY(client.waitFor([&] {
+            return !client.messages().isEmpty() &&
+                   client.messages().last().value("data").toObject().contains("end");
+        }));
+        QCOMPARE(client.raw().contains(delta), written);
+    }
+
+    // What front ends receive is framed exactly as the synchronous path
+    // frames it: every status, reply and push is the compact serialisation
+    // of its content and its separator, nothing between or around them, also
+    // while the status of moving devices goes out and commands arrive. The
+    // front ends (more than the server writes to in one turn) get the same
+    // deltas in the same order.
+    void receivedBytesAreTheFramedMessages()
+    {
+        m_backEnd.reset(new BackEndShow(40, m_dir->path()));
+        startServer();
+        RawShowClient mover;
+        std::vector<std::unique_ptr<RawShowClient>> watchers;
+        for (int i = 0; i < 9; ++i)
+            watchers.emplace_back(new RawShowClient);
+        connectAndLogIn({&mover}, "designer");
+        for (auto &watcher : watchers)
+            connectAndLogIn({watcher.get()}, "viewer");
+        QJsonObject move = loginMessage("designer");
+        for (int round = 0; round < 12; ++round) {
+            move.insert("commands", QJsonArray{QJsonObject{{"command", "device-move"},
+                                                           {"data", moveData(round * 3, 50 + 20 * round)}}});
+            const int replies = mover.withKey("access-credentials").size();
+            mover.send(move);
+            QVERIFY(mover.waitFor([&] { return mover.withKey("access-credentials").size() > replies; }));
+        }
+        QList<RawShowClient *> clients{&mover};
+        for (auto &watcher : watchers)
+            clients.append(watcher.get());
+        // The latest deltas, once every front end has them.
+        const auto sameLatestDeltas = [&] {
+            const QList<QJsonObject> latest = mover.withKey("data").mid(mover.withKey("data").size() - 3);
+            for (RawShowClient *client : clients) {
+                const QList<QJsonObject> deltas = client->withKey("data");
+                if (deltas.size() < 5 || deltas.mid(deltas.size() - 3) != latest)
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(sameLatestDeltas(), 60000);
+
+        const QByteArray welcome = ShowProtocol::welcomePacket(m_backEnd->settings()->appName(), false,
+                                                               m_backEnd->settings()->appId());
+        for (RawShowClient *client : clients) {
+            const QByteArray raw = client->raw();
+            QList<QJsonObject> messages = client->messages();
+            // The welcome is indented; everything after it is compact.
+            QVERIFY(raw.startsWith(welcome));
+            QByteArray expected = welcome;
+            for (const QJsonObject &message : messages.mid(1)) {
+                QVERIFY2(!message.contains("unparsed"), qPrintable(message.value("unparsed").toString()));
+                expected += Utils::jsonToPacket(message);
+            }
+            // Whole packets so far; a last one may still be on its way.
+            QVERIFY(raw.startsWith(expected));
+            QVERIFY(!raw.mid(expected.size()).contains("{_} "));
+        }
     }
 
 private:
