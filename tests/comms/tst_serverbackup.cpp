@@ -207,13 +207,23 @@ private slots:
         login(designer, "designer");
         const QList<ServerSlot *> connections = m_server->findChildren<ServerSlot *>();
         QCOMPARE(connections.size(), 1);
+        // What has reached the front end's side while the backup is asked
+        // for. The server's thread waits here, so a reply it had not written
+        // yet cannot arrive; one it wrote arrives whenever the kernel
+        // delivers it (not always at once on a loaded machine).
         QByteArray queuedAtBackup;
         connect(connections.first(), &ServerSlot::settingsChanged, this, [&] {
-            // What the front end has received and not read yet.
-            QByteArray queued(1024 * 1024, '\0');
-            const ssize_t n = ::recv(int(designer.socket()->socketDescriptor()), queued.data(),
-                                     size_t(queued.size()), MSG_PEEK | MSG_DONTWAIT);
-            queuedAtBackup = queued.left(n > 0 ? int(n) : 0);
+            QElapsedTimer waited;
+            waited.start();
+            do {
+                QByteArray queued(1024 * 1024, '\0');
+                const ssize_t n = ::recv(int(designer.socket()->socketDescriptor()), queued.data(),
+                                         size_t(queued.size()), MSG_PEEK | MSG_DONTWAIT);
+                queuedAtBackup = queued.left(n > 0 ? int(n) : 0);
+                if (queuedAtBackup.contains("\"access-credentials\""))
+                    return;
+                QThread::msleep(5);
+            } while (waited.elapsed() < 10000);
         });
         apply(designer, 1);
         QCOMPARE(backups().size(), 1);
