@@ -1,9 +1,10 @@
 #!/bin/sh
 # Fails when a source file includes a header of a folder above its own on
 # the ladder (the rung order of src/CMakeLists.txt), or when a model rung
-# includes a widget header outside its ui/ subfolder.
+# includes a widget header outside its ui/ subfolder, or a model file of any
+# rung includes a header of a ui/ folder.
 src="$1"
-rungs="platform core io motion cues logic dashboard show comms app"
+rungs="platform core io motion cues logic dashboard show comms app desktop"
 model="platform core io motion cues logic dashboard show"
 status=0
 rank() {
@@ -32,6 +33,17 @@ for dir in $model; do
   hits=$(grep -rnE --include='*.h' --include='*.cpp' --exclude-dir=ui '^#include <(QtWidgets/|QWidget|QMessageBox|QDialog|QApplication|Qt3D|qcustomplot)' "$src/$dir")
   if [ -n "$hits" ]; then
     echo "model rung $dir includes a widget header:"
+    echo "$hits"
+    status=1
+  fi
+done
+# Model files (outside ui/ folders) include no widget file of any rung.
+for dir in $rungs; do
+  [ "$dir" = desktop ] && continue
+  [ -d "$src/$dir" ] || continue
+  hits=$(grep -rnE --include='*.h' --include='*.cpp' --exclude-dir=ui '^#include "([a-z]+/)?ui/' "$src/$dir")
+  if [ -n "$hits" ]; then
+    echo "model files of $dir include a ui/ header:"
     echo "$hits"
     status=1
   fi

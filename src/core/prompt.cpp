@@ -1,0 +1,63 @@
+#include "prompt.h"
+
+#include <QDebug>
+
+namespace {
+DebugPrompt &debugPrompt()
+{
+    static DebugPrompt prompt;
+    return prompt;
+}
+Prompt *g_prompt = nullptr;
+} // namespace
+
+Prompt::~Prompt() = default;
+
+Prompt *Prompt::instance()
+{
+    return g_prompt ? g_prompt : &debugPrompt();
+}
+
+Prompt *Prompt::install(Prompt *prompt)
+{
+    Prompt *previous = instance();
+    g_prompt = prompt;
+    return previous;
+}
+
+void DebugPrompt::message(QObject *, Icon, const QString &title, const QString &text)
+{
+    qDebug().noquote() << "@Prompt message:" << title << "-" << text;
+}
+
+Prompt::Button DebugPrompt::question(QObject *, const QString &title, const QString &text, Buttons, Button)
+{
+    qDebug().noquote() << "@Prompt question (answered Cancel):" << title << "-" << text;
+    return Cancel;
+}
+
+QString DebugPrompt::openFileName(QObject *, const QString &caption, const QString &, const QString &)
+{
+    qDebug().noquote() << "@Prompt open file (cancelled):" << caption;
+    return QString();
+}
+
+QString DebugPrompt::saveFileName(QObject *, const QString &caption, const QString &, const QString &)
+{
+    qDebug().noquote() << "@Prompt save file (cancelled):" << caption;
+    return QString();
+}
+
+QString DebugPrompt::folderName(QObject *, const QString &caption, const QString &)
+{
+    qDebug().noquote() << "@Prompt folder (cancelled):" << caption;
+    return QString();
+}
+
+QString DebugPrompt::text(QObject *, const QString &title, const QString &label, Echo, const QString &, bool *accepted)
+{
+    qDebug().noquote() << "@Prompt text (cancelled):" << title << "-" << label;
+    if (accepted)
+        *accepted = false;
+    return QString();
+}
