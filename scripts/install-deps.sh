@@ -29,6 +29,8 @@ packages=(
   mosquitto-clients
   # independent protocol peers written in Python (standard library only)
   python3
+  # an independent sealed-box implementation (libsodium's sealed boxes in Python)
+  python3-nacl
   # Art-Net node (OLA) and the Art-Net dissector (tshark, text2pcap)
   ola tshark
   # test isolation (unshare, ip)

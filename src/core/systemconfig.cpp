@@ -29,6 +29,8 @@ const QString kFileName = QStringLiteral("system.json");
 
 const QString kPublicKey = QStringLiteral("signing-public-key");
 const QString kSecretKey = QStringLiteral("signing-secret-key");
+const QString kSealPublicKey = QStringLiteral("seal-public-key");
+const QString kSealSecretKey = QStringLiteral("seal-secret-key");
 const QString kAdminPassword = QStringLiteral("admin-password");
 const QString kAccountService = QStringLiteral("account-service-url");
 const QString kLogServerHost = QStringLiteral("log-server-host");
@@ -68,6 +70,23 @@ bool keyPairMatches(const QByteArray &publicHex, const QByteArray &secretHex)
                       sodium_memcmp(sk, secret.constData(), sizeof sk) == 0;
     sodium_memzero(sk, sizeof sk);
     return same;
+}
+
+// True when the Curve25519 secret key derives the public key, so that what
+// one program seals the others open.
+bool sealPairMatches(const QByteArray &publicHex, const QByteArray &secretHex)
+{
+    if (sodium_init() < 0)
+        return false;
+    QByteArray secret = QByteArray::fromHex(secretHex);
+    const QByteArray expected = QByteArray::fromHex(publicHex);
+    if (secret.size() != int(crypto_box_SECRETKEYBYTES) || expected.size() != int(crypto_box_PUBLICKEYBYTES))
+        return false;
+    unsigned char pk[crypto_box_PUBLICKEYBYTES];
+    const bool derived =
+        crypto_scalarmult_base(pk, reinterpret_cast<const unsigned char *>(secret.constData())) == 0;
+    sodium_memzero(secret.data(), size_t(secret.size()));
+    return derived && sodium_memcmp(pk, expected.constData(), sizeof pk) == 0;
 }
 
 QMutex globalMutex;
@@ -175,9 +194,10 @@ bool SystemConfig::applyJson(const QByteArray &json, const QString &origin)
         return true;
     };
 
-    QString publicText, secretText, accountText;
+    QString publicText, secretText, sealPublicText, sealSecretText, accountText;
     QString password = next.m_adminPassword, host = next.m_logServerHost;
     if (!stringOf(kPublicKey, &publicText) || !stringOf(kSecretKey, &secretText) ||
+        !stringOf(kSealPublicKey, &sealPublicText) || !stringOf(kSealSecretKey, &sealSecretText) ||
         !stringOf(kAdminPassword, &password) || !stringOf(kAccountService, &accountText) ||
         !stringOf(kLogServerHost, &host))
         return false;
@@ -206,6 +226,21 @@ bool SystemConfig::applyJson(const QByteArray &json, const QString &origin)
     }
     if (!keyPairMatches(next.m_publicKeyHex, next.m_secretKeyHex))
         return fail(kPublicKey, "does not belong to the secret key");
+
+    if (object.contains(kSealPublicKey)) {
+        const auto key = hexKey(sealPublicText, crypto_box_PUBLICKEYBYTES);
+        if (!key)
+            return fail(kSealPublicKey, "is not 64 hexadecimal digits");
+        next.m_sealPublicKeyHex = *key;
+    }
+    if (object.contains(kSealSecretKey)) {
+        const auto key = hexKey(sealSecretText, crypto_box_SECRETKEYBYTES);
+        if (!key)
+            return fail(kSealSecretKey, "is not 64 hexadecimal digits");
+        next.m_sealSecretKeyHex = *key;
+    }
+    if (!sealPairMatches(next.m_sealPublicKeyHex, next.m_sealSecretKeyHex))
+        return fail(kSealPublicKey, "does not belong to the secret key");
 
     if (password.isEmpty())
         return fail(kAdminPassword, "is empty");

@@ -5,7 +5,8 @@
 #include <QUrl>
 
 // Configuration shared by every program of the system: the Ed25519 signing
-// key pair of user records, login objects and USB user keys, the password of
+// key pair of user records, login objects and USB user keys, the Curve25519
+// key pair of sealed storage (packed show files), the password of
 // the back end's built-in administrator login, the address of the online
 // account service, the host of the default measurement server and the
 // hosts of the cloud show servers.
@@ -14,8 +15,8 @@
 // resource. A file of the same form named "system.json" in the application
 // data folder (organisation "Ostrik", application "Tar-Vel") overrides any of
 // them; keys it leaves out keep the delivered values. A file that does not
-// parse, holds a key of the wrong type or an invalid value, or whose key pair
-// does not belong together is reported and changes nothing.
+// parse, holds a key of the wrong type or an invalid value, or either of whose
+// key pairs does not belong together is reported and changes nothing.
 //
 // A value class: copy it freely. The process-wide copy (`global()`) is
 // loaded once, on first use, and may be read from any thread.
@@ -50,6 +51,10 @@ public:
     // (64-byte secret key: 32-byte seed followed by the public key).
     QByteArray publicKeyHex() const { return m_publicKeyHex; }
     QByteArray secretKeyHex() const { return m_secretKeyHex; }
+    // Sealed storage: lower-case hex text of 64 digits each, the 32-byte
+    // Curve25519 public key and the 32-byte secret key it derives from.
+    QByteArray sealPublicKeyHex() const { return m_sealPublicKeyHex; }
+    QByteArray sealSecretKeyHex() const { return m_sealSecretKeyHex; }
     QString adminPassword() const { return m_adminPassword; }
     // Scheme and host (optionally port) of the online account service.
     QUrl accountServiceUrl() const { return m_accountServiceUrl; }
@@ -65,6 +70,8 @@ public:
 private:
     QByteArray m_publicKeyHex;
     QByteArray m_secretKeyHex;
+    QByteArray m_sealPublicKeyHex;
+    QByteArray m_sealSecretKeyHex;
     QString m_adminPassword;
     QUrl m_accountServiceUrl;
     QString m_logServerHost;

@@ -6,8 +6,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "core/sealbox.h"
 #include "core/systemconfig.h"
 #include "core/utils.h"
+
+#include <sodium.h>
 
 namespace {
 bool isLowerHex(const QByteArray &text)
@@ -24,6 +27,16 @@ QByteArray json(const QJsonObject &object)
     return QJsonDocument(object).toJson();
 }
 
+// A fresh Curve25519 pair as lower-case hex: public, secret.
+QPair<QString, QString> freshSealPair()
+{
+    unsigned char pk[crypto_box_PUBLICKEYBYTES];
+    unsigned char sk[crypto_box_SECRETKEYBYTES];
+    crypto_box_keypair(pk, sk);
+    return {QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(pk), sizeof pk).toHex()),
+            QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(sk), sizeof sk).toHex())};
+}
+
 void writeFile(const QString &path, const QByteArray &data)
 {
     QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
@@ -37,6 +50,7 @@ class SystemConfigTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { QVERIFY(sodium_init() >= 0); }
     void cleanup() { QFile::remove(SystemConfig::overridePath()); }
 
     void deliveredValues()
@@ -54,6 +68,35 @@ private slots:
         // The pair belongs together: what one program signs, another opens.
         const QByteArray signedText = Utils::signMessage("record", config.secretKeyHex());
         QCOMPARE(Utils::openSignedMessage(signedText, config.publicKeyHex()), QByteArray("record"));
+
+        // The sealed-storage pair belongs together too, and is not the
+        // signing pair's text.
+        QCOMPARE(config.sealPublicKeyHex().size(), 64);
+        QCOMPARE(config.sealSecretKeyHex().size(), 64);
+        QVERIFY(isLowerHex(config.sealPublicKeyHex()));
+        QVERIFY(isLowerHex(config.sealSecretKeyHex()));
+        QVERIFY(config.sealPublicKeyHex() != config.publicKeyHex());
+        const QByteArray sealed = SealBox::seal("record", config.sealPublicKeyHex());
+        QCOMPARE(SealBox::open(sealed, config.sealPublicKeyHex(), config.sealSecretKeyHex()),
+                 QByteArray("record"));
+    }
+
+    // An installation puts its own sealed-storage pair in the override file:
+    // both keys replace the delivered ones, in whatever case they were
+    // written, and nothing else changes.
+    void sealPairOverrideApplied()
+    {
+        const auto pair = freshSealPair();
+        writeFile(SystemConfig::overridePath(),
+                  json({{"seal-public-key", pair.first.toUpper()}, {"seal-secret-key", pair.second}}));
+        const SystemConfig delivered;
+        const SystemConfig loaded = SystemConfig::load();
+        QCOMPARE(loaded.sealPublicKeyHex(), pair.first.toLatin1());
+        QCOMPARE(loaded.sealSecretKeyHex(), pair.second.toLatin1());
+        QCOMPARE(loaded.publicKeyHex(), delivered.publicKeyHex());
+        QCOMPARE(loaded.secretKeyHex(), delivered.secretKeyHex());
+        QCOMPARE(loaded.adminPassword(), delivered.adminPassword());
+        QVERIFY(loaded.sealPublicKeyHex() != delivered.sealPublicKeyHex());
     }
 
     void overrideFileReplacesOnlyItsKeys()
@@ -82,6 +125,25 @@ private slots:
         QTest::newRow("key not hex") << json({{"signing-public-key", QString(64, QLatin1Char('z'))}});
         QTest::newRow("key short") << json({{"signing-public-key", QString::fromLatin1(pub.left(62))}});
         QTest::newRow("pair mismatch") << json({{"signing-public-key", QString::fromLatin1(otherPub)}});
+        const auto sealPair = freshSealPair();
+        QString otherSealPub = sealPair.first;
+        otherSealPub[5] = otherSealPub[5] == QLatin1Char('a') ? QLatin1Char('b') : QLatin1Char('a');
+        QTest::newRow("seal key not hex") << json({{"seal-public-key", QString(64, QLatin1Char('g'))}});
+        QTest::newRow("seal key short")
+            << json({{"seal-public-key", sealPair.first.left(62)}, {"seal-secret-key", sealPair.second}});
+        QTest::newRow("seal secret long")
+            << json({{"seal-public-key", sealPair.first}, {"seal-secret-key", sealPair.second + "00"}});
+        QTest::newRow("seal key number") << json({{"seal-secret-key", 7}});
+        QTest::newRow("seal public only") << json({{"seal-public-key", sealPair.first}});
+        QTest::newRow("seal secret only") << json({{"seal-secret-key", sealPair.second}});
+        QTest::newRow("seal pair mismatch")
+            << json({{"seal-public-key", otherSealPub}, {"seal-secret-key", sealPair.second}});
+        QTest::newRow("seal pair with a good host") << json({{"log-server-host", "127.0.0.8"},
+                                                             {"seal-public-key", otherSealPub},
+                                                             {"seal-secret-key", sealPair.second}});
+        QTest::newRow("signing pair as seal pair")
+            << json({{"seal-public-key", QString::fromLatin1(pub)},
+                     {"seal-secret-key", QString::fromLatin1(SystemConfig().secretKeyHex().left(64))}});
         QTest::newRow("service ftp") << json({{"account-service-url", "ftp://accounts.test"}});
         QTest::newRow("service no host") << json({{"account-service-url", "https://"}});
         QTest::newRow("host with path") << json({{"log-server-host", "a/b"}});
@@ -96,6 +158,8 @@ private slots:
         QVERIFY(!config.applyJson(text, QStringLiteral("test")));
         QCOMPARE(config.publicKeyHex(), before.publicKeyHex());
         QCOMPARE(config.secretKeyHex(), before.secretKeyHex());
+        QCOMPARE(config.sealPublicKeyHex(), before.sealPublicKeyHex());
+        QCOMPARE(config.sealSecretKeyHex(), before.sealSecretKeyHex());
         QCOMPARE(config.adminPassword(), before.adminPassword());
         QCOMPARE(config.accountServiceUrl(), before.accountServiceUrl());
         QCOMPARE(config.logServerHost(), before.logServerHost());
@@ -103,7 +167,10 @@ private slots:
         // The same text as the override file: reported, delivered values stay.
         writeFile(SystemConfig::overridePath(), text);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^SystemConfig:")));
-        QCOMPARE(SystemConfig::load().logServerHost(), before.logServerHost());
+        const SystemConfig loaded = SystemConfig::load();
+        QCOMPARE(loaded.logServerHost(), before.logServerHost());
+        QCOMPARE(loaded.sealPublicKeyHex(), before.sealPublicKeyHex());
+        QCOMPARE(loaded.sealSecretKeyHex(), before.sealSecretKeyHex());
     }
 
     void globalCanBeReplaced()
