@@ -1,10 +1,25 @@
 #include "app/appdata.h"
 
 #include "core/appproperties.h"
+#include "motion/library/library.h"
+#include "show/access.h"
 
 AppData::AppData(AppProperties *settings, QObject *parent) : QObject(parent), m_settings(settings) {}
 
-AppData::AppData(Access *clientAccess, QObject *parent) : QObject(parent), m_access(clientAccess) {}
+AppData::AppData(AppProperties *settings, FrontEndBuild, QObject *parent)
+    : QObject(parent), m_settings(settings)
+{
+    m_library = new Library(this);
+    m_access = new Access(settings, true, this);
+}
+
+AppData::AppData(Access *clientAccess, QObject *parent)
+    : QObject(parent), m_library(new Library(this)), m_access(clientAccess)
+{
+}
+
+// Children go in creation order: the library, then the client-side access.
+AppData::~AppData() = default;
 
 void AppData::init(MediaServer *mediaServer, Access *serverAccess_, Logger *logger, MediaClient *mediaClient,
                    ArtNetServer *artNetServer, ArtDMXCommand *artDmxCommand, LtcReader *ltcReader,

@@ -9,6 +9,7 @@ class Access;
 class AppProperties;
 class ArtDMXCommand;
 class ArtNetServer;
+class Library;
 class Logger;
 class LtcReader;
 class MediaClient;
@@ -21,9 +22,14 @@ class WindowConfig;
 //
 // Server build (AppData(AppProperties*, parent)): builds nothing of its own;
 // init() hands it the back-end services for the server's settings window.
-// The front-end services (library, control desk, intercom client) join it
-// with the desktop programs; until then the client-side access is given to
-// the constructor that takes it.
+//
+// Front-end build (AppData(AppProperties*, FrontEnd, parent)): builds, as
+// its children and in this order, the library and the client-side access
+// (the copy that keeps the login details and watches USB keys). The control
+// desk and the intercom client join it with their programs' services.
+//
+// Test build (AppData(Access*, parent)): the front-end build with a
+// client-side access that the caller owns.
 //
 // Thread: lives in the GUI thread. init() runs once in the core's worker
 // before the core's ready flag is set; the GUI thread reads the back-end
@@ -32,12 +38,20 @@ class AppData final : public QObject, public ClientSession
 {
     Q_OBJECT
 public:
+    enum FrontEndBuild { FrontEnd };
+
     // Server build: no children.
     AppData(AppProperties *settings, QObject *parent);
-    // clientAccess: the front-end access object (not owned).
+    // Front-end build: the library and the client-side access.
+    AppData(AppProperties *settings, FrontEndBuild, QObject *parent);
+    // Test build. clientAccess: the front-end access object (not owned).
     explicit AppData(Access *clientAccess, QObject *parent = nullptr);
+    ~AppData() override;
 
+    // The client-side access (null in the server build).
     Access *access() const override { return m_access; }
+    // The front end's library (null in the server build).
+    Library *library() const { return m_library; }
     QString clientPassword() const override { return m_clientPassword; }
     void setClientPassword(const QString &password) override { m_clientPassword = password; }
 
@@ -75,6 +89,7 @@ public slots:
 
 private:
     AppProperties *m_settings = nullptr;
+    Library *m_library = nullptr;
     Access *m_access = nullptr;
     QString m_clientPassword;
     MediaServer *m_mediaServer = nullptr;
