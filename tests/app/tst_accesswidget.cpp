@@ -16,7 +16,7 @@
 #include "app/ui/loginwidget.h"
 #include "app/ui/logswidget.h"
 #include "app/ui/messageboxaccessnotifier.h"
-#include "screenshot.h"
+#include "framework/screenshot.h"
 #include "framework/scriptedprompt.h"
 #include "show/access.h"
 #include "show/accessnotifier.h"

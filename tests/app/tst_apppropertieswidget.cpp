@@ -11,7 +11,7 @@
 
 #include "app/ui/apppropertieswidget.h"
 #include "core/appproperties.h"
-#include "screenshot.h"
+#include "framework/screenshot.h"
 #include "framework/scriptedprompt.h"
 
 // The application properties page over the real settings object.

@@ -8,7 +8,7 @@
 #include "comms/serverbrx.h"
 #include "core/appproperties.h"
 #include "cues/portaudiobackend.h"
-#include "screenshot.h"
+#include "framework/screenshot.h"
 #include "framework/scriptedprompt.h"
 #include "framework/testenv.h"
 #include "show/access.h"
