@@ -55,6 +55,10 @@ case "$display" in
   ;;
 esac
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+# Qt's X11 platform asks the session bus (accessibility, tray, menus). The
+# test gets none: an address that refuses at once, so libdbus neither
+# reaches a bus of the machine nor tries to launch one for the display.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/no-session-bus"
 # In the background, so that a stop signal reaches the traps at once.
 "$@" &
 test_pid=$!

@@ -13,7 +13,8 @@ jobs="${TARVEL_JOBS:-$(nproc)}"
 # The sanitizers' settings: a finding ends the program with an error; leaks
 # are checked at exit. The full unwinder lets the suppressions (leaks inside
 # Qt and ALSA's plugins) match by the libraries' own entry points; see
-# scripts/sanitizer/lsan.supp. It costs
+# scripts/sanitizer/lsan.supp (reports of the address checks inside
+# third-party libraries: scripts/sanitizer/asan.supp). It costs
 # a stack walk on every allocation, so scripts/fuzz.sh fuzzes with
 # asan_fuzzing (no leak check, fast unwinder) and checks leaks with
 # asan_leak_check in one pass over the corpus at the end.
@@ -24,7 +25,7 @@ asan_leak_check="detect_leaks=1:fast_unwind_on_malloc=0"
 # than one input allocates.
 asan_fuzzing="detect_leaks=0:quarantine_size_mb=16"
 sanitizer_environment() {
-  export ASAN_OPTIONS="$asan_leak_check:abort_on_error=1:$asan_checks"
+  export ASAN_OPTIONS="$asan_leak_check:abort_on_error=1:$asan_checks:suppressions=$root/scripts/sanitizer/asan.supp"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   export LSAN_OPTIONS="suppressions=$root/scripts/sanitizer/lsan.supp:print_suppressions=0"
 }

@@ -7,7 +7,8 @@
 #
 # --sanitize builds into build-sanitize with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the same tests; any sanitizer report
-# fails the run. The only suppression is scripts/sanitizer/lsan.supp.
+# fails the run. The only suppressions are scripts/sanitizer/lsan.supp and
+# scripts/sanitizer/asan.supp (third-party libraries, with their reasons).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"

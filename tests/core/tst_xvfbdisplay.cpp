@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <QWindow>
 
-// A test registered with a display of its own runs on a real X server of
-// the size the window placement is specified for.
+// A test registered with a display of its own runs on a real X server with
+// a 1920 x 1080 screen, the size window placement tests compute with.
 class XvfbDisplayTest : public QObject
 {
     Q_OBJECT
