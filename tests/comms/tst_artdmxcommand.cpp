@@ -501,9 +501,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(python.state() == QProcess::NotRunning, 30000);
         QCOMPARE(python.exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(stopAfter >= 0, 10000);
-        // 15 precise ticks of 100 ms: never under 1.4 s; the upper bound
+        // 15 precise ticks of 100 ms after the last packet: 14 whole periods
+        // at least (less a few ms: the packet's arrival and the tick are
+        // timed on different threads in whole milliseconds); the upper bound
         // leaves room for a loaded machine.
-        QVERIFY2(stopAfter >= 1400 && stopAfter < 5000, QByteArray::number(stopAfter).constData());
+        QVERIFY2(stopAfter >= 1390 && stopAfter < 5000, QByteArray::number(stopAfter).constData());
         QTest::qWait(300);
         // The stream repeats one scaled move to mid-range: one move, one stop.
         QCOMPARE(rig.lines.value("Hoist"), QStringList({moveLine(5000, 100, 50, 50), StopLine}));
