@@ -150,6 +150,8 @@ void ClientBRX::connected()
 void ClientBRX::disconnected()
 {
     m_connected = false;
+    // Whatever the server had not answered is lost with the connection.
+    m_show->dropPendingFilePath();
     emit connectionStatusChanged(false);
     m_versionWarned = false;
     if (!m_timeoutArmed) {
@@ -172,9 +174,14 @@ void ClientBRX::sendToSocket()
 
 void ClientBRX::sendToSocket(const QJsonObject &dataObject)
 {
+    send(dataObject);
+}
+
+bool ClientBRX::send(const QJsonObject &dataObject)
+{
     if (m_socket->state() != QAbstractSocket::ConnectedState) {
         qWarning().noquote() << kPrefix << "not connected; dropped:" << commandNames(dataObject);
-        return;
+        return false;
     }
     Access *access = m_session->access();
     QJsonObject message = dataObject;
@@ -185,16 +192,20 @@ void ClientBRX::sendToSocket(const QJsonObject &dataObject)
         if (!m_passwordEntered) {
             qWarning().noquote() << kPrefix
                                  << "server password not confirmed; dropped:" << commandNames(dataObject);
-            return;
+            return false;
         }
         message.insert(QStringLiteral("password"), password);
     }
     m_socket->write(Utils::jsonToPacket(message));
+    return true;
 }
 
 void ClientBRX::addCommand(QString command, QJsonObject dataObject)
 {
-    sendToSocket(ShowProtocol::commandMessage(command, dataObject));
+    // A show that never reaches the server must not take over the show
+    // file the mirror waits to take from its answer.
+    if (!send(ShowProtocol::commandMessage(command, dataObject)) && command == QLatin1String("newshow"))
+        m_show->dropPendingFilePath();
 }
 
 void ClientBRX::readBuffer()
@@ -261,8 +272,14 @@ void ClientBRX::processDatagram(const QByteArray &datagram)
     if (level.isString())
         access->setAccessType(Access::accessTypeFromName(level.toString()));
     const QJsonValue accessError = message.value(QStringLiteral("access-error"));
-    if (accessError.isDouble() && (int(accessError.toDouble()) & 1))
+    if (accessError.isDouble() && (int(accessError.toDouble()) & ShowProtocol::AccessRefused)) {
+        // A refused command may be the show sent for a pending show file; an
+        // accepted show comes back as "newshow" before its reply, so what is
+        // still pending now is dropped (at worst a later Save asks for a
+        // path, never overwrites another file).
+        m_show->dropPendingFilePath();
         access->showNoClearanceMessage();
+    }
     const QJsonValue serverName = message.value(QStringLiteral("server-name"));
     if (serverName.isString())
         access->setServerName(serverName.toString());

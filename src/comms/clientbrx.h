@@ -87,6 +87,9 @@ public slots:
     void checkAvaliableServers();
 
 private:
+    // Sends as sendToSocket does; false when the message was dropped (not
+    // connected, or the server password not yet confirmed).
+    bool send(const QJsonObject &dataObject);
     void applyCommand(const QJsonObject &entry);
     void askPassword();
     ClientNotifier *notifier() const;

@@ -308,6 +308,42 @@ private slots:
         QCOMPARE(m_link->availableServers().size(), 0);
     }
 
+    // A show file sent for opening that the server never answers (not sent
+    // at all, or the link lost before the answer) does not become the
+    // show's file: the next save goes to the file the show had.
+    void openedFileDroppedWhenTheLinkLosesIt_data()
+    {
+        QTest::addColumn<bool>("connectFirst");
+        QTest::newRow("never sent") << false;
+        QTest::newRow("link lost before the answer") << true;
+    }
+    void openedFileDroppedWhenTheLinkLosesIt()
+    {
+        QFETCH(bool, connectFirst);
+        const QString old = m_dir->filePath("old.kx");
+        const QString opened = m_dir->filePath("opened.kx");
+        QVERIFY(m_backEnd->show()->saveFileAs(opened));
+        QVERIFY(m_mirror->saveFileAs(old));
+
+        startLink();
+        if (connectFirst) {
+            startServer();
+            m_access->logIn("designer", "designer-pass");
+            QTRY_COMPARE_WITH_TIMEOUT(m_mirror->items()->devices()->size(), 2, 15000);
+        } else {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not connected; dropped: newshow"));
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("was not accepted by the show server"));
+        QVERIFY(m_mirror->openFile(opened));
+        if (connectFirst) {
+            // Gone before it could read the show.
+            m_server.reset();
+            QTRY_VERIFY_WITH_TIMEOUT(!m_link->isConnected(), 15000);
+        }
+        QCOMPARE(m_mirror->pendingFilePath(), QString());
+        QCOMPARE(m_mirror->filePath(), old);
+    }
+
     void messagesDroppedWhileUnconnectedAreNamed()
     {
         startLink();
