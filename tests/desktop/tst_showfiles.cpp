@@ -14,6 +14,7 @@
 #include "framework/filesizelimit.h"
 #include "framework/kxzippeer.h"
 #include "framework/mirrorpair.h"
+#include "framework/scriptedprompt.h"
 #include "framework/showbackendprocess.h"
 #include "framework/testenv.h"
 #include "motion/device.h"
@@ -28,54 +29,29 @@
 
 namespace {
 
-// Answers the file dialogs from a queue and records every request.
-class FilePrompt final : public Prompt
+// The kinds of the prompt's calls so far: "open", "save", "message" or
+// "other".
+QStringList kinds(const ScriptedPrompt &prompt)
 {
-public:
-    struct Request
-    {
-        QString kind; // "open", "save" or "message"
-        QString caption;
-        QString startPath; // the message text for a message
-        QString filter;
-    };
-
-    void message(QObject *, Icon, const QString &title, const QString &text) override
-    {
-        requests.append({"message", title, text, QString()});
+    QStringList out;
+    for (const ScriptedPrompt::Call &call : prompt.calls) {
+        switch (call.kind) {
+        case ScriptedPrompt::Kind::OpenFile:
+            out << "open";
+            break;
+        case ScriptedPrompt::Kind::SaveFile:
+            out << "save";
+            break;
+        case ScriptedPrompt::Kind::Message:
+            out << "message";
+            break;
+        default:
+            out << "other";
+            break;
+        }
     }
-    Button question(QObject *, const QString &, const QString &, Buttons, Button) override { return Cancel; }
-    QString openFileName(QObject *, const QString &caption, const QString &startPath,
-                         const QString &filter) override
-    {
-        requests.append({"open", caption, startPath, filter});
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    }
-    QString saveFileName(QObject *, const QString &caption, const QString &startPath,
-                         const QString &filter) override
-    {
-        requests.append({"save", caption, startPath, filter});
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    }
-    QString folderName(QObject *, const QString &, const QString &) override { return QString(); }
-    QString text(QObject *, const QString &, const QString &, Echo, const QString &, bool *accepted) override
-    {
-        if (accepted)
-            *accepted = false;
-        return QString();
-    }
-
-    QStringList kinds() const
-    {
-        QStringList out;
-        for (const Request &request : requests)
-            out << request.kind;
-        return out;
-    }
-
-    QStringList answers;
-    QList<Request> requests;
-};
+    return out;
+}
 
 QByteArray readAll(const QString &path)
 {
@@ -137,20 +113,17 @@ class ShowFilesTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        MirrorPair::holdDevicesIdle();
-        m_previousPrompt = Prompt::install(&m_prompt);
-    }
-    void cleanupTestCase()
-    {
-        Prompt::install(m_previousPrompt);
-        MirrorPair::releaseDevices();
-    }
+    void initTestCase() { MirrorPair::holdDevicesIdle(); }
+    void cleanupTestCase() { MirrorPair::releaseDevices(); }
     void init()
     {
-        m_prompt = FilePrompt();
+        m_prompt.reset(new ScriptedPrompt);
         m_dir.reset(new QTemporaryDir);
+    }
+    void cleanup()
+    {
+        m_prompt.reset();
+        m_dir.reset();
     }
 
     // The dialogs carry the captions, start paths and filters of the file
@@ -216,9 +189,9 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(&files, command.toLatin1().constData()));
 
         // Cancelled: nothing sent, nothing written, nothing reported.
-        QCOMPARE(m_prompt.kinds(), QStringList{kind});
-        const FilePrompt::Request &request = m_prompt.requests.first();
-        QCOMPARE(request.caption, caption);
+        QCOMPARE(kinds(*m_prompt), QStringList{kind});
+        const ScriptedPrompt::Call &request = m_prompt->calls.first();
+        QCOMPARE(request.title, caption);
         QCOMPARE(request.startPath, startPath);
         QCOMPARE(request.filter, filter);
         QVERIFY(sent.isEmpty());
@@ -256,7 +229,7 @@ private slots:
         Library library;
         ShowFiles files(&mirror, &library, nullptr);
         QSignalSpy sent(&mirror, &ShowData::clientRemoteCommand);
-        m_prompt.answers << path;
+        m_prompt->openFileAnswers << path;
         files.openFile();
 
         QCOMPARE(TestEnv::commandsOf(sent), opens ? QStringList{"newshow"} : QStringList());
@@ -274,18 +247,18 @@ private slots:
         const QString path = m_dir->filePath("flying.kx");
 
         files.saveFile();
-        QCOMPARE(m_prompt.kinds(), QStringList{"save"});
+        QCOMPARE(kinds(*m_prompt), QStringList{"save"});
         QVERIFY(!QFile::exists(path));
 
-        m_prompt.answers << path;
+        m_prompt->saveFileAnswers << path;
         files.saveFile();
-        QCOMPARE(m_prompt.kinds(), (QStringList{"save", "save"}));
+        QCOMPARE(kinds(*m_prompt), (QStringList{"save", "save"}));
         QCOMPARE(mirror.filePath(), path);
         QCOMPARE(QJsonDocument::fromJson(readAll(path)).object(), mirror.toJson());
 
         mirror.showSettings()->setName("Renamed", false);
         files.saveFile();
-        QCOMPARE(m_prompt.requests.size(), 2);
+        QCOMPARE(m_prompt->calls.size(), 2);
         QCOMPARE(QJsonDocument::fromJson(readAll(path)).object(), mirror.toJson());
     }
 
@@ -306,9 +279,9 @@ private slots:
         QCOMPARE(library.importJsonArray(QJsonArray{hoistEntry()}), 1);
         ShowFiles files(&mirror, &library, nullptr);
         const QString path = m_dir->filePath("flying.kxzip");
-        m_prompt.answers << path;
+        m_prompt->saveFileAnswers << path;
         files.packAndGo();
-        QCOMPARE(m_prompt.kinds(), QStringList{"save"});
+        QCOMPARE(kinds(*m_prompt), QStringList{"save"});
 
         const QByteArray text = readAll(path);
         QVERIFY(QRegularExpression("^[0-9a-f]+$").match(QString::fromLatin1(text)).hasMatch());
@@ -335,7 +308,7 @@ private slots:
 
         const QString showPath = m_dir->filePath("opened.kx");
         QVERIFY(writeAll(showPath, compact(sampleShow("From File", false))));
-        m_prompt.answers << showPath;
+        m_prompt->openFileAnswers << showPath;
         files.openFile();
         QCOMPARE(mirror->filePath(), QString());
         QTRY_COMPARE(deviceNames(mirror), (QStringList{"Hoist A", "Hoist B"}));
@@ -346,7 +319,7 @@ private slots:
         QTRY_COMPARE(mirror->showSettings()->name(), QString("Packed"));
         const QJsonObject packed = mirror->toJson();
         const QString packPath = m_dir->filePath("packed.kxzip");
-        m_prompt.answers << packPath;
+        m_prompt->saveFileAnswers << packPath;
         ShowFiles(mirror, &packing, nullptr).packAndGo();
 
         files.newFile();
@@ -354,7 +327,7 @@ private slots:
         QVERIFY(library.libsOfType(OneLib::ConfigLib).isEmpty());
 
         pair->clearRecord();
-        m_prompt.answers << packPath;
+        m_prompt->openFileAnswers << packPath;
         files.openFile();
         // Imported at once, before the show that uses it arrives.
         QVERIFY(library.findOneLib(OneLib::ConfigLib, kHoistType));
@@ -410,7 +383,7 @@ private slots:
         Library library;
         ShowFiles files(&mirror, &library, nullptr);
         QSignalSpy sent(&mirror, &ShowData::clientRemoteCommand);
-        m_prompt.answers << path;
+        m_prompt->openFileAnswers << path;
         files.openFile();
 
         QCOMPARE(library.findOneLib(OneLib::ConfigLib, kHoistType) != nullptr, imports);
@@ -419,7 +392,7 @@ private slots:
             QCOMPARE(sent.first().at(1).toJsonObject(), QJsonObject({{"show", sampleShow("Packed", true)}}));
         QCOMPARE(mirror.filePath(), old);
         QCOMPARE(mirror.pendingFilePath(), QString());
-        QCOMPARE(m_prompt.kinds(), QStringList{"open"});
+        QCOMPARE(kinds(*m_prompt), QStringList{"open"});
     }
 
     // A target that cannot be written is reported through the prompt,
@@ -468,7 +441,7 @@ private slots:
             QVERIFY(writeAll(target, "old"));
         }
         if (command != "saveFile")
-            m_prompt.answers << target;
+            m_prompt->saveFileAnswers << target;
         const QStringList before = QDir(m_dir->path()).entryList(QDir::Files);
         {
             std::unique_ptr<FileSizeLimit> limit;
@@ -480,12 +453,13 @@ private slots:
         }
 
         // saveFile reports, then offers another path (cancelled here).
-        const QStringList kinds =
+        const QStringList expected =
             command == "saveFile" ? QStringList{"message", "save"} : QStringList{"save", "message"};
-        QCOMPARE(m_prompt.kinds(), kinds);
-        const FilePrompt::Request &report = m_prompt.requests.at(kinds.indexOf("message"));
-        QCOMPARE(report.caption, title);
-        QVERIFY2(report.startPath.contains(target), qPrintable(report.startPath));
+        QCOMPARE(kinds(*m_prompt), expected);
+        const ScriptedPrompt::Call &report = m_prompt->calls.at(expected.indexOf("message"));
+        QCOMPARE(report.title, title);
+        QCOMPARE(report.icon, Prompt::Icon::Warning);
+        QVERIFY2(report.text.contains(target), qPrintable(report.text));
         QCOMPARE(mirror.filePath(), command == "saveFile" ? target : good);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), before);
         if (diskFull)
@@ -503,7 +477,7 @@ private slots:
         QCOMPARE(library.importJsonArray(QJsonArray{hoistEntry()}), 1);
         ShowFiles files(&mirror, &library, nullptr);
         const QString ours = m_dir->filePath("ours.kxzip");
-        m_prompt.answers << ours;
+        m_prompt->saveFileAnswers << ours;
         files.packAndGo();
 
         QByteArray output;
@@ -532,7 +506,7 @@ private slots:
         Library otherLibrary;
         ShowFiles otherFiles(&other, &otherLibrary, nullptr);
         QSignalSpy sent(&other, &ShowData::clientRemoteCommand);
-        m_prompt.answers << theirs;
+        m_prompt->openFileAnswers << theirs;
         otherFiles.openFile();
         const OneLib *entry = otherLibrary.findOneLib(OneLib::ConfigLib, kHoistType);
         QVERIFY(entry);
@@ -581,7 +555,7 @@ private slots:
         const QByteArray openedText = compact(sampleShow("Opened", false));
         QVERIFY(writeAll(opened, openedText));
         ShowFiles files(&mirror, nullptr, nullptr);
-        m_prompt.answers << opened;
+        m_prompt->openFileAnswers << opened;
         files.openFile();
         QCOMPARE(mirror.pendingFilePath(), opened);
 
@@ -593,9 +567,9 @@ private slots:
             QCOMPARE(mirror.filePath(), old);
             QCOMPARE(mirror.items()->devices()->size(), 2);
         }
-        const int requests = m_prompt.requests.size();
+        const int requests = m_prompt->calls.size();
         files.saveFile();
-        QCOMPARE(m_prompt.requests.size(), requests);
+        QCOMPARE(m_prompt->calls.size(), requests);
         const QString saved = accepted ? opened : old;
         QCOMPARE(QJsonDocument::fromJson(readAll(saved)).object(), mirror.toJson());
         if (!accepted)
@@ -604,8 +578,7 @@ private slots:
     }
 
 private:
-    FilePrompt m_prompt;
-    Prompt *m_previousPrompt = nullptr;
+    std::unique_ptr<ScriptedPrompt> m_prompt;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
