@@ -128,6 +128,12 @@ void ShowFiles::openPackAndGoFile(const QString &path)
         qWarning() << "@ShowFiles pack-and-go file" << path << "is empty; nothing opened";
         return;
     }
+    // Larger than the hex text of the largest box that opens: not read.
+    if (file.size() > 2 * qint64(SealBox::MaxBox)) {
+        qWarning() << "@ShowFiles pack-and-go file" << path << "is too large (" << file.size()
+                   << "bytes); nothing opened";
+        return;
+    }
     const QByteArray text = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         qWarning() << "@ShowFiles cannot read pack-and-go file" << path << ":" << file.errorString();
