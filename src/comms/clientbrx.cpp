@@ -141,6 +141,9 @@ void ClientBRX::connectSocket()
 void ClientBRX::connected()
 {
     m_connected = true;
+    m_messagesSent = 0;
+    m_repliesReceived = 0;
+    m_showMessage = 0;
     m_timeoutArmed = false;
     m_interruptionTimer->stop();
     m_retryTimer->stop();
@@ -151,6 +154,7 @@ void ClientBRX::disconnected()
 {
     m_connected = false;
     // Whatever the server had not answered is lost with the connection.
+    m_showMessage = 0;
     m_show->dropPendingFilePath();
     emit connectionStatusChanged(false);
     m_versionWarned = false;
@@ -197,14 +201,20 @@ bool ClientBRX::send(const QJsonObject &dataObject)
         message.insert(QStringLiteral("password"), password);
     }
     m_socket->write(Utils::jsonToPacket(message));
+    ++m_messagesSent;
     return true;
 }
 
 void ClientBRX::addCommand(QString command, QJsonObject dataObject)
 {
-    // A show that never reaches the server must not take over the show
-    // file the mirror waits to take from its answer.
-    if (!send(ShowProtocol::commandMessage(command, dataObject)) && command == QLatin1String("newshow"))
+    const bool sent = send(ShowProtocol::commandMessage(command, dataObject));
+    if (command != QLatin1String("newshow"))
+        return;
+    // The reply to this message settles the mirror's pending show file; a
+    // show that never reaches the server must not take it over at all.
+    if (sent)
+        m_showMessage = m_messagesSent;
+    else
         m_show->dropPendingFilePath();
 }
 
@@ -271,15 +281,20 @@ void ClientBRX::processDatagram(const QByteArray &datagram)
     const QJsonValue level = message.value(QStringLiteral("access-credentials"));
     if (level.isString())
         access->setAccessType(Access::accessTypeFromName(level.toString()));
-    const QJsonValue accessError = message.value(QStringLiteral("access-error"));
-    if (accessError.isDouble() && (int(accessError.toDouble()) & ShowProtocol::AccessRefused)) {
-        // A refused command may be the show sent for a pending show file; an
-        // accepted show comes back as "newshow" before its reply, so what is
-        // still pending now is dropped (at worst a later Save asks for a
-        // path, never overwrites another file).
-        m_show->dropPendingFilePath();
-        access->showNoClearanceMessage();
+    // The server answers every message once, in order, with a reply that
+    // carries the level. An accepted show comes back as "newshow" before
+    // the reply to the message that sent it, so whatever is still pending
+    // at that reply was refused: it is dropped, and the file path stays.
+    if (level.isString()) {
+        ++m_repliesReceived;
+        if (m_showMessage != 0 && m_repliesReceived == m_showMessage) {
+            m_showMessage = 0;
+            m_show->dropPendingFilePath();
+        }
     }
+    const QJsonValue accessError = message.value(QStringLiteral("access-error"));
+    if (accessError.isDouble() && (int(accessError.toDouble()) & ShowProtocol::AccessRefused))
+        access->showNoClearanceMessage();
     const QJsonValue serverName = message.value(QStringLiteral("server-name"));
     if (serverName.isString())
         access->setServerName(serverName.toString());
