@@ -141,6 +141,9 @@ void ClientBRX::connectSocket()
 void ClientBRX::connected()
 {
     m_connected = true;
+    m_messagesSent = 0;
+    m_repliesReceived = 0;
+    m_showMessage = 0;
     m_timeoutArmed = false;
     m_interruptionTimer->stop();
     m_retryTimer->stop();
@@ -150,6 +153,9 @@ void ClientBRX::connected()
 void ClientBRX::disconnected()
 {
     m_connected = false;
+    // Whatever the server had not answered is lost with the connection.
+    m_showMessage = 0;
+    m_show->dropPendingFilePath();
     emit connectionStatusChanged(false);
     m_versionWarned = false;
     if (!m_timeoutArmed) {
@@ -172,9 +178,14 @@ void ClientBRX::sendToSocket()
 
 void ClientBRX::sendToSocket(const QJsonObject &dataObject)
 {
+    send(dataObject);
+}
+
+bool ClientBRX::send(const QJsonObject &dataObject)
+{
     if (m_socket->state() != QAbstractSocket::ConnectedState) {
         qWarning().noquote() << kPrefix << "not connected; dropped:" << commandNames(dataObject);
-        return;
+        return false;
     }
     Access *access = m_session->access();
     QJsonObject message = dataObject;
@@ -185,16 +196,26 @@ void ClientBRX::sendToSocket(const QJsonObject &dataObject)
         if (!m_passwordEntered) {
             qWarning().noquote() << kPrefix
                                  << "server password not confirmed; dropped:" << commandNames(dataObject);
-            return;
+            return false;
         }
         message.insert(QStringLiteral("password"), password);
     }
     m_socket->write(Utils::jsonToPacket(message));
+    ++m_messagesSent;
+    return true;
 }
 
 void ClientBRX::addCommand(QString command, QJsonObject dataObject)
 {
-    sendToSocket(ShowProtocol::commandMessage(command, dataObject));
+    const bool sent = send(ShowProtocol::commandMessage(command, dataObject));
+    if (command != QLatin1String("newshow"))
+        return;
+    // The reply to this message settles the mirror's pending show file; a
+    // show that never reaches the server must not take it over at all.
+    if (sent)
+        m_showMessage = m_messagesSent;
+    else
+        m_show->dropPendingFilePath();
 }
 
 void ClientBRX::readBuffer()
@@ -260,8 +281,19 @@ void ClientBRX::processDatagram(const QByteArray &datagram)
     const QJsonValue level = message.value(QStringLiteral("access-credentials"));
     if (level.isString())
         access->setAccessType(Access::accessTypeFromName(level.toString()));
+    // The server answers every message once, in order, with a reply that
+    // carries the level. An accepted show comes back as "newshow" before
+    // the reply to the message that sent it, so whatever is still pending
+    // at that reply was refused: it is dropped, and the file path stays.
+    if (level.isString()) {
+        ++m_repliesReceived;
+        if (m_showMessage != 0 && m_repliesReceived == m_showMessage) {
+            m_showMessage = 0;
+            m_show->dropPendingFilePath();
+        }
+    }
     const QJsonValue accessError = message.value(QStringLiteral("access-error"));
-    if (accessError.isDouble() && (int(accessError.toDouble()) & 1))
+    if (accessError.isDouble() && (int(accessError.toDouble()) & ShowProtocol::AccessRefused))
         access->showNoClearanceMessage();
     const QJsonValue serverName = message.value(QStringLiteral("server-name"));
     if (serverName.isString())

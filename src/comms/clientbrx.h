@@ -87,6 +87,9 @@ public slots:
     void checkAvaliableServers();
 
 private:
+    // Sends as sendToSocket does; false when the message was dropped (not
+    // connected, or the server password not yet confirmed).
+    bool send(const QJsonObject &dataObject);
     void applyCommand(const QJsonObject &entry);
     void askPassword();
     ClientNotifier *notifier() const;
@@ -105,6 +108,12 @@ private:
     bool m_timeoutArmed = false;
     bool m_versionWarned = false;
     bool m_passwordEntered = false;
+    // Messages sent and replies received on this connection, and the
+    // number of the message that carried the latest "newshow" (0: none
+    // awaits its reply).
+    quint64 m_messagesSent = 0;
+    quint64 m_repliesReceived = 0;
+    quint64 m_showMessage = 0;
     QList<ServerEntry> m_availableServers;
     QList<ServerEntry> m_heardServers;
     QUdpSocket *m_announceSocket = nullptr;

@@ -56,8 +56,16 @@ public:
     // welcome gave it; empty until then.
     QString serverVersion() const { return m_serverVersion; }
     void setServerVersion(const QString &version) { m_serverVersion = version; }
-    // The show file last opened or saved through this document.
+    // The show file last saved through this document, or last opened and
+    // accepted by the show server.
     QString filePath() const { return m_filePath; }
+    // Mirror: the show file sent to the show server by openFile and not yet
+    // answered; it becomes filePath() when the server's "newshow" arrives.
+    // Empty when none waits.
+    QString pendingFilePath() const { return m_pendingFilePath; }
+    // Mirror: forgets the pending show file (the server refused the show,
+    // or the link lost it); filePath() stays as it was.
+    void dropPendingFilePath();
 
     Items *items() const { return m_items; }
     SimpleCue *simpleCue() const { return m_simpleCue; }
@@ -115,12 +123,15 @@ public:
     // Handler of "newshow": when data["show"] is an object, replaces the
     // show by it (clear, then load); the clear's own announcements fall
     // between "ignore-messages" and "newshow". Anything else changes nothing.
+    // A mirror then takes its pending show file as filePath().
     void applyNewShow(const QJsonObject &data);
-    // Front end: asks the back end for an empty show.
+    // Front end: asks the back end for an empty show; drops a pending show
+    // file (the latest request wins).
     void newShow();
-    // data in the "newshow" form. With remote set only asks the back end;
-    // otherwise applies it here. False, and nothing sent or changed, when
-    // data["show"] is not an object.
+    // data in the "newshow" form. With remote set only asks the back end
+    // (and drops a pending show file, as newShow does); otherwise applies it
+    // here. False, and nothing sent or changed, when data["show"] is not an
+    // object.
     bool openShowObject(const QJsonObject &data, bool remote);
     // Opens show text (a JSON object) as openShowObject does. Text that does
     // not parse, or whose root is not an object, is refused with a warning:
@@ -139,8 +150,11 @@ public:
     // unchanged, for an empty path, a missing, unreadable or empty file, or
     // text that is not a show.
     bool readFile(const QString &path, bool remote);
-    // Front end: readFile(path, true); remembers path as filePath() when the
-    // file was accepted.
+    // Front end: reads the show file as readFile does and sends it to the
+    // back end as "newshow"; path becomes pendingFilePath() and only turns
+    // into filePath() when the server's "newshow" arrives, so a show the
+    // server refuses never takes over the file. False, with nothing sent
+    // and the pending file unchanged, when the file is refused.
     bool openFile(const QString &path);
 
     // --- Status transfer -------------------------------------------------
@@ -209,6 +223,13 @@ private:
     void route(const QString &command, const QJsonObject &data, const QString &user);
     // Hands each present key of a whole show to its part (no announcements).
     void loadParts(const QJsonObject &show);
+    // Reads and parses a show file into the "newshow" form; false, with a
+    // warning, for an empty path, a missing, unreadable or empty file, or
+    // text that is not a show.
+    static bool readShowFile(const QString &path, QJsonObject *data);
+    // Parses show text into the "newshow" form; false, with a warning, for
+    // text that does not parse or whose root is not an object.
+    static bool parseShowText(const QByteArray &text, QJsonObject *data);
     // Back end: the "Show Info" measurement of the show as now loaded.
     void emitShowInfo();
 
@@ -229,5 +250,6 @@ private:
     QString m_serverVersion;
     quint8 m_clientMode = FrontEnd;
     QString m_filePath;
+    QString m_pendingFilePath;
     QSharedPointer<DbvProject> m_dashboardProject;
 };

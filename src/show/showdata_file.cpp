@@ -3,7 +3,6 @@
 
 #include "show/showdata.h"
 
-#include "show/area.h"
 #include "core/measurementlog.h"
 #include "core/showsettings.h"
 #include "cues/pbholder.h"
@@ -18,6 +17,7 @@
 #include "logic/rules.h"
 #include "motion/engine.h"
 #include "motion/items.h"
+#include "show/area.h"
 
 #include <QDebug>
 #include <QFile>
@@ -106,8 +106,15 @@ void ShowData::applyNewShow(const QJsonObject &data)
     clear();
     loadParts(show.toObject());
     emit serverRemoteCommand(kNewShow, newShowData());
-    if (m_clientMode == BackEnd)
+    if (m_clientMode == BackEnd) {
         emitShowInfo();
+    } else if (!m_pendingFilePath.isEmpty()) {
+        // The server accepted the show that was sent; a refused one never
+        // comes back as "newshow" (the link drops the pending file on the
+        // server's access error).
+        m_filePath = m_pendingFilePath;
+        m_pendingFilePath.clear();
+    }
 }
 
 void ShowData::loadParts(const QJsonObject &show)
@@ -193,7 +200,17 @@ void ShowData::emitShowInfo()
 
 void ShowData::newShow()
 {
+    m_pendingFilePath.clear();
     emit clientRemoteCommand(kNewShow, QJsonObject{{kShow, QJsonObject()}});
+}
+
+void ShowData::dropPendingFilePath()
+{
+    if (m_pendingFilePath.isEmpty())
+        return;
+    qWarning() << "@ShowData show file" << m_pendingFilePath
+               << "was not accepted by the show server; the file path stays" << m_filePath;
+    m_pendingFilePath.clear();
 }
 
 bool ShowData::openShowObject(const QJsonObject &data, bool remote)
@@ -202,14 +219,16 @@ bool ShowData::openShowObject(const QJsonObject &data, bool remote)
         qWarning() << "@ShowData show data without a show object refused; the show is unchanged";
         return false;
     }
-    if (remote)
+    if (remote) {
+        m_pendingFilePath.clear();
         emit clientRemoteCommand(kNewShow, data);
-    else
+    } else {
         applyNewShow(data);
+    }
     return true;
 }
 
-bool ShowData::openShowData(const QByteArray &text, bool remote)
+bool ShowData::parseShowText(const QByteArray &text, QJsonObject *data)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
@@ -222,7 +241,14 @@ bool ShowData::openShowData(const QByteArray &text, bool remote)
         qWarning() << "@ShowData show text refused, it is not a JSON object; the show is unchanged";
         return false;
     }
-    return openShowObject(QJsonObject{{kShow, document.object()}}, remote);
+    *data = QJsonObject{{kShow, document.object()}};
+    return true;
+}
+
+bool ShowData::openShowData(const QByteArray &text, bool remote)
+{
+    QJsonObject data;
+    return parseShowText(text, &data) && openShowObject(data, remote);
 }
 
 QByteArray ShowData::writeFile(const QString &path)
@@ -270,7 +296,7 @@ bool ShowData::saveFile()
     return saveFileAs(m_filePath);
 }
 
-bool ShowData::readFile(const QString &path, bool remote)
+bool ShowData::readShowFile(const QString &path, QJsonObject *data)
 {
     if (path.isEmpty())
         return false;
@@ -289,17 +315,27 @@ bool ShowData::readFile(const QString &path, bool remote)
                    << "- the show is unchanged";
         return false;
     }
-    if (!openShowData(text, remote)) {
+    if (!parseShowText(text, data)) {
         qWarning() << "@ShowData show file" << path << "refused";
         return false;
     }
     return true;
 }
 
+bool ShowData::readFile(const QString &path, bool remote)
+{
+    QJsonObject data;
+    return readShowFile(path, &data) && openShowObject(data, remote);
+}
+
 bool ShowData::openFile(const QString &path)
 {
-    if (!readFile(path, true))
+    QJsonObject data;
+    if (!readShowFile(path, &data))
         return false;
-    m_filePath = path;
+    // Pending before the send: a link that cannot deliver it drops it while
+    // sending.
+    m_pendingFilePath = path;
+    emit clientRemoteCommand(kNewShow, data);
     return true;
 }

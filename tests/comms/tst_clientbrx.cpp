@@ -308,6 +308,81 @@ private slots:
         QCOMPARE(m_link->availableServers().size(), 0);
     }
 
+    // A show file sent for opening that the server never answers (not sent
+    // at all, or the link lost before the answer) does not become the
+    // show's file: the next save goes to the file the show had.
+    void openedFileDroppedWhenTheLinkLosesIt_data()
+    {
+        QTest::addColumn<bool>("connectFirst");
+        QTest::newRow("never sent") << false;
+        QTest::newRow("link lost before the answer") << true;
+    }
+    void openedFileDroppedWhenTheLinkLosesIt()
+    {
+        QFETCH(bool, connectFirst);
+        const QString old = m_dir->filePath("old.kx");
+        const QString opened = m_dir->filePath("opened.kx");
+        QVERIFY(m_backEnd->show()->saveFileAs(opened));
+        QVERIFY(m_mirror->saveFileAs(old));
+
+        startLink();
+        if (connectFirst) {
+            startServer();
+            m_access->logIn("designer", "designer-pass");
+            QTRY_COMPARE_WITH_TIMEOUT(m_mirror->items()->devices()->size(), 2, 15000);
+        } else {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not connected; dropped: newshow"));
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("was not accepted by the show server"));
+        QVERIFY(m_mirror->openFile(opened));
+        if (connectFirst) {
+            // Gone before it could read the show.
+            m_server.reset();
+            QTRY_VERIFY_WITH_TIMEOUT(!m_link->isConnected(), 15000);
+        }
+        QCOMPARE(m_mirror->pendingFilePath(), QString());
+        QCOMPARE(m_mirror->filePath(), old);
+    }
+
+    // Only the reply to the message that carried the show settles the
+    // opened file: a refusal of another command just before it (a
+    // programmer may open shows but not delete devices) leaves the accepted
+    // show to take the file, and a refused show leaves the old one.
+    void theShowsOwnReplySettlesTheOpenedFile_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("programmer: show accepted") << "programmer" << true;
+        QTest::newRow("operator: show refused") << "operator" << false;
+    }
+    void theShowsOwnReplySettlesTheOpenedFile()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, taken);
+        const QString old = m_dir->filePath("old.kx");
+        const QString opened = m_dir->filePath("opened.kx");
+        QJsonObject show = BackEndShow::deviceShow(3, "Opened").value("show").toObject();
+        QVERIFY(m_mirror->saveFileAs(old));
+        QFile file(opened);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(show).toJson());
+        file.close();
+
+        startServer();
+        startLink();
+        m_access->logIn(user, user + "-pass");
+        QTRY_COMPARE_WITH_TIMEOUT(m_mirror->items()->devices()->size(), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(Access::accessTypeName(m_access->accessType()), user, 15000);
+
+        m_link->addCommand("device-delete", QJsonObject{{"uuid", BackEndShow::deviceUuid(0)}});
+        if (!taken)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("was not accepted by the show server"));
+        QVERIFY(m_mirror->openFile(opened));
+        QTRY_COMPARE_WITH_TIMEOUT(m_mirror->pendingFilePath(), QString(), 15000);
+        QCOMPARE(m_mirror->filePath(), taken ? opened : old);
+        QCOMPARE(m_mirror->items()->devices()->size(), taken ? 3 : 2);
+    }
+
     void messagesDroppedWhileUnconnectedAreNamed()
     {
         startLink();

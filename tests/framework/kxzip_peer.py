@@ -16,12 +16,28 @@ TARVEL_SEAL_PUBLIC_KEY / TARVEL_SEAL_SECRET_KEY.
       Opens hex text and writes the plaintext bytes. Exit status 2 with a
       message on standard error when the text is not hex or does not open.
 
+  kxzip_peer.py read-kxzip [--public-key HEX] [--secret-key HEX] [--in PATH] [--out PATH]
+      Reads a pack-and-go file (.kxzip) and writes one JSON line:
+      {"content": the unsealed object, "lower-hex": the file is lower-case
+      hex digits and nothing else, "length-ok": it has 2 x (plaintext + 48)
+      digits, "compact": the plaintext is one line without blanks between
+      tokens, "sorted-keys": every object's keys are in sorted order,
+      "members": the top-level keys}. Exit status 2 when it does not open
+      or the plaintext is no JSON object.
+
+  kxzip_peer.py write-kxzip [--public-key HEX] [--in PATH] [--out PATH]
+      Reads a JSON object (the pack-and-go content, e.g. {"library": [...],
+      "show": {...}}) and writes it as a pack-and-go file: compact UTF-8 JSON
+      with sorted keys, sealed, as lower-case hex without a line break.
+
 Each command is one function registered in COMMANDS; a new command adds its
 function and its arguments there and reuses seal_bytes / open_text.
 """
 import argparse
 import binascii
+import json
 import os
+import re
 import sys
 
 from nacl.exceptions import CryptoError
@@ -108,6 +124,70 @@ def command_open(args):
     write_output(args, open_text(read_input(args), public_hex, secret_key(args)))
 
 
+def keys_sorted(pairs, verdict):
+    """object_pairs_hook: notes whether each object's keys come sorted."""
+    keys = [key for key, _ in pairs]
+    if keys != sorted(keys):
+        verdict["sorted"] = False
+    return dict(pairs)
+
+
+def is_compact(text):
+    """No line break, and no blank between tokens outside strings."""
+    in_string = False
+    escaped = False
+    for ch in text:
+        if in_string:
+            if escaped:
+                escaped = False
+            elif ch == "\\":
+                escaped = True
+            elif ch == '"':
+                in_string = False
+        elif ch == '"':
+            in_string = True
+        elif ch in " \t\r\n":
+            return False
+    return True
+
+
+def command_read_kxzip(args):
+    text = read_input(args)
+    public_hex = args.public_key or os.environ.get("TARVEL_SEAL_PUBLIC_KEY", "")
+    plain = open_text(text, public_hex, secret_key(args))
+    try:
+        decoded = plain.decode("utf-8")
+    except UnicodeDecodeError:
+        raise PeerError("the plaintext is not UTF-8")
+    verdict = {"sorted": True}
+    try:
+        content = json.loads(decoded, object_pairs_hook=lambda pairs: keys_sorted(pairs, verdict))
+    except ValueError as e:
+        raise PeerError("the plaintext is not JSON: %s" % e)
+    if not isinstance(content, dict):
+        raise PeerError("the plaintext is not a JSON object")
+    summary = {
+        "content": content,
+        "lower-hex": re.fullmatch(rb"[0-9a-f]*", text) is not None,
+        "length-ok": len(text) == 2 * (len(plain) + 48),
+        "compact": is_compact(decoded),
+        "sorted-keys": verdict["sorted"],
+        "members": list(content.keys()),
+    }
+    write_output(args, json.dumps(summary, ensure_ascii=False).encode("utf-8") + b"\n")
+
+
+def command_write_kxzip(args):
+    try:
+        content = json.loads(read_input(args).decode("utf-8"))
+    except (UnicodeDecodeError, ValueError) as e:
+        raise PeerError("the input is not JSON: %s" % e)
+    if not isinstance(content, dict):
+        raise PeerError("the input is not a JSON object")
+    plain = json.dumps(content, sort_keys=True, separators=(",", ":"), ensure_ascii=False)
+    write_output(args, seal_bytes(plain.encode("utf-8"), public_key(args)))
+
+
 def add_io(parser):
     parser.add_argument("--in", dest="input", help="read from this file instead of standard input")
     parser.add_argument("--out", dest="output", help="write to this file instead of standard output")
@@ -123,6 +203,8 @@ def add_keys(parser, secret):
 COMMANDS = {
     "seal": (command_seal, "seal bytes into hex text", False),
     "open": (command_open, "open hex text into bytes", True),
+    "read-kxzip": (command_read_kxzip, "read a pack-and-go file into a JSON summary", True),
+    "write-kxzip": (command_write_kxzip, "write a JSON object as a pack-and-go file", False),
 }
 
 

@@ -11,11 +11,9 @@
 #include "motion/device.h"
 #include "motion/engine.h"
 #include "motion/items.h"
+#include "framework/filesizelimit.h"
 
 #include <QTemporaryDir>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -83,32 +81,6 @@ struct MeasurementRecorder
             show, qOverload<MeasurementLog *>(&ShowData::log), show,
             [this](MeasurementLog *log) { copies.append(*log); }, Qt::DirectConnection);
     }
-};
-
-// Limits the size of files this process may write, so a save fails part
-// way as on a full disk; root is not exempt. Restored on destruction.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        m_ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_ok = false;
 };
 
 } // namespace
@@ -370,7 +342,7 @@ private slots:
         ShowData mirror(1, QUuid::createUuid());
         QSignalSpy client(&mirror, &ShowData::clientRemoteCommand);
         QVERIFY(mirror.openFile(path));
-        QCOMPARE(mirror.filePath(), path);
+        QCOMPARE(mirror.pendingFilePath(), path);
         QCOMPARE(client.size(), 1);
         QCOMPARE(client.at(0).at(0).toString(), QStringLiteral("newshow"));
         QCOMPARE(client.at(0).at(1).toJsonObject(), backEnd.newShowData());
@@ -389,6 +361,62 @@ private slots:
         QVERIFY(mirror.openShowObject(backEnd.newShowData(), false));
         QCOMPARE(mirror.toJson(), backEnd.toJson());
         QCOMPARE(client.size(), 3);
+    }
+
+    // An opened file becomes the show's file only when the server's
+    // "newshow" arrives; a refusal, a lost link or a later request drops it,
+    // and the next save goes to the file the show had.
+    void openedFileWaitsForTheServer_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("taken");
+
+        QTest::newRow("server sends the show") << "newshow" << true;
+        QTest::newRow("refused or link lost") << "drop" << false;
+        QTest::newRow("new show asked before the answer") << "new" << false;
+        QTest::newRow("other show sent before the answer") << "object" << false;
+    }
+    void openedFileWaitsForTheServer()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, taken);
+
+        QTemporaryDir dir;
+        const QString old = dir.filePath("old.kx");
+        const QString opened = dir.filePath("opened.kx");
+        ShowData backEnd(0, QUuid::createUuid());
+        backEnd.applyNewShow(QJsonObject{{"show", sampleShow()}});
+        QVERIFY(backEnd.saveFileAs(opened));
+        const QByteArray openedText = readAll(opened);
+
+        ShowData mirror(1, QUuid::createUuid());
+        QVERIFY(mirror.saveFileAs(old));
+        QVERIFY(mirror.openFile(opened));
+        QCOMPARE(mirror.filePath(), old);
+        QCOMPARE(mirror.pendingFilePath(), opened);
+
+        if (answer == "newshow") {
+            mirror.processMessageFromRemote("newshow", backEnd.newShowData(), QString());
+        } else if (answer == "drop") {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("was not accepted by the show server"));
+            mirror.dropPendingFilePath();
+        } else if (answer == "new") {
+            mirror.newShow();
+        } else {
+            QVERIFY(mirror.openShowObject(backEnd.newShowData(), true));
+        }
+        QCOMPARE(mirror.pendingFilePath(), QString());
+        QCOMPARE(mirror.filePath(), taken ? opened : old);
+
+        // A later "newshow" (another front end's show, a new login) takes
+        // nothing.
+        mirror.processMessageFromRemote("newshow", QJsonObject{{"show", QJsonObject()}}, QString());
+        QCOMPARE(mirror.filePath(), taken ? opened : old);
+
+        QVERIFY(mirror.saveFile());
+        QCOMPARE(readAll(taken ? opened : old), mirror.writeFile(dir.filePath("now.kx")));
+        if (!taken)
+            QCOMPARE(readAll(opened), openedText);
     }
 
     void saveWithoutPath()
