@@ -1,5 +1,7 @@
 #include "windowconfiguration.h"
 
+#include <algorithm>
+
 namespace {
 int WindowEntry::*fieldMember(const QString &field)
 {
@@ -20,17 +22,21 @@ int WindowEntry::*fieldMember(const QString &field)
 void WindowConfiguration::applyStoredValue(const QString &kindString, const QString &field, int value)
 {
     int WindowEntry::*member = fieldMember(field);
-    QList<WindowEntry> kept;
-    QList<WindowEntry> moved;
-    kept.reserve(windows.size());
-    for (const WindowEntry &entry : qAsConst(windows)) {
-        if (entry.window && entry.window->typeName() == kindString) {
-            moved.append(entry);
-            if (member)
-                moved.last().*member = value;
-        } else {
-            kept.append(entry);
-        }
-    }
-    windows = kept + moved;
+    const auto matches = [&kindString](const WindowEntry &entry) {
+        return entry.window && entry.window->typeName() == kindString;
+    };
+    // The stored values of one kind string arrive one after another: once
+    // its entries are the tail of the list, they stay where they are.
+    int tail = windows.size();
+    while (tail > 0 && matches(windows.at(tail - 1)))
+        --tail;
+    const bool alreadyLast = std::none_of(windows.cbegin(), windows.cbegin() + tail, matches);
+    if (!alreadyLast)
+        tail = int(std::stable_partition(windows.begin(), windows.end(),
+                                         [&matches](const WindowEntry &entry) { return !matches(entry); }) -
+                   windows.begin());
+    if (!member)
+        return;
+    for (int i = tail; i < windows.size(); ++i)
+        windows[i].*member = value;
 }

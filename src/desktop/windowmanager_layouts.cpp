@@ -5,6 +5,7 @@
 #include "windowconfiguration.h"
 
 #include <QAction>
+#include <QHash>
 #include <QMenu>
 #include <QSettings>
 
@@ -72,24 +73,30 @@ void WindowManager::saveConfigurations()
 {
     if (!m_savingEnabled)
         return;
-    QSettings settings = AppProperties::appSettings();
-    const QStringList keys = settings.allKeys();
-    for (const QString &key : keys) {
-        const QStringList parts = key.split(QLatin1Char('/'), Qt::KeepEmptyParts);
-        if (parts.size() == 4 && parts.at(0) == kGroup)
-            settings.remove(key);
-    }
+    // The values to store, relative to the group: "<name>/<kind>/<field>";
+    // entries of one kind string overwrite one another, the last one stays.
+    QHash<QString, int> values;
     for (const WindowConfiguration *configuration : qAsConst(m_configurations)) {
         for (const WindowEntry &entry : configuration->windows) {
-            const QString prefix = kGroup + QLatin1Char('/') + configuration->name + QLatin1Char('/') +
+            const QString prefix = configuration->name + QLatin1Char('/') +
                                    FloatingWindow::widgetTypeName(entry.kind) + QLatin1Char('/');
-            settings.setValue(prefix + QStringLiteral("x"), entry.x);
-            settings.setValue(prefix + QStringLiteral("y"), entry.y);
-            settings.setValue(prefix + QStringLiteral("height"), entry.height);
-            settings.setValue(prefix + QStringLiteral("width"), entry.width);
-            settings.setValue(prefix + QStringLiteral("visible"), entry.visible);
+            values.insert(prefix + QStringLiteral("x"), entry.x);
+            values.insert(prefix + QStringLiteral("y"), entry.y);
+            values.insert(prefix + QStringLiteral("height"), entry.height);
+            values.insert(prefix + QStringLiteral("width"), entry.width);
+            values.insert(prefix + QStringLiteral("visible"), entry.visible);
         }
     }
+    QSettings settings = AppProperties::appSettings();
+    settings.beginGroup(kGroup);
+    // Every stored key of four segments goes, unless it is written again.
+    const QStringList keys = settings.allKeys();
+    for (const QString &key : keys)
+        if (key.count(QLatin1Char('/')) == 2 && !values.contains(key))
+            settings.remove(key);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.endGroup();
     settings.sync();
     emit windowConfigurationChanged();
 }

@@ -118,6 +118,35 @@ private slots:
         QVERIFY(settings.contains("window_manager/New/WidgetAbout/x"));
     }
 
+    // Each stored value sets its field on the entries of its kind string
+    // and moves them to the end (later entries are shown over earlier ones);
+    // a value that is no number reads as 0, an unknown field sets nothing.
+    void storedValuesOrderTheEntries()
+    {
+        {
+            QSettings settings = AppProperties::appSettings();
+            settings.setValue("window_manager/L/WidgetTimeCueBuilder/width", 640);
+            settings.setValue("window_manager/L/WidgetAbout/x", "left");
+            settings.setValue("window_manager/L/WidgetAbout/y", 12);
+            settings.setValue("window_manager/L/WidgetAbout/depth", 3);
+            settings.setValue("window_manager/L/null/visible", 1);
+        }
+        m_world->init();
+        QCOMPARE(m_world->manager->configurations().size(), 1);
+        const QList<WindowEntry> &entries = m_world->manager->configurations().first()->windows;
+        QCOMPARE(entries.size(), 108);
+        // Sorted key order: WidgetAbout, WidgetTimeCueBuilder, null.
+        QCOMPARE(int(entries.at(86).kind), int(FloatingWindow::WidgetAbout));
+        for (int i = 87; i < 107; ++i) {
+            QCOMPARE(int(entries.at(i).kind), int(FloatingWindow::WidgetTimeCueBuilder));
+            QCOMPARE(entries.at(i).width, 640);
+        }
+        QCOMPARE(int(entries.at(107).kind), int(FloatingWindow::WidgetKeyboard));
+        QCOMPARE(entries.at(107).visible, 1);
+        QCOMPARE(entries.at(86).x, 0);
+        QCOMPARE(entries.at(86).y, 12);
+    }
+
     // Layouts stored by one run are read back by the next (two of one
     // name as one) and open there; applying an entry keeps the window's
     // current uuid.
