@@ -2,7 +2,8 @@
 # Fails when a source file includes a header of a folder above its own on
 # the ladder (the rung order of src/CMakeLists.txt), or when a model rung
 # includes a widget header outside its ui/ subfolder, or a model file of any
-# rung includes a header of a ui/ folder.
+# rung includes a header of a ui/ folder, or a file but the prompt's Qt
+# implementation uses Qt's dialogs.
 src="$1"
 rungs="platform core io motion cues logic dashboard show comms app desktop"
 model="platform core io motion cues logic dashboard show"
@@ -48,5 +49,14 @@ for dir in $rungs; do
     status=1
   fi
 done
+# Dialogs go through the prompt: only its Qt implementation (core/ui) uses
+# Qt's message box, file dialog and input dialog, in src and programs alike.
+hits=$(grep -rnE --include='*.h' --include='*.cpp' 'QMessageBox|QFileDialog|QInputDialog' \
+  "$src" "$src/../programs" 2>/dev/null | grep -v "^$src/core/ui/" | grep -vE '^[^:]+:[0-9]+:[[:space:]]*(//|\*)')
+if [ -n "$hits" ]; then
+  echo "dialogs outside the prompt's Qt implementation (core/ui):"
+  echo "$hits"
+  status=1
+fi
 [ $status -eq 0 ] && echo "ladder holds"
 exit $status

@@ -2,8 +2,25 @@
 # Runs one test executable with its own temporary HOME, settings, data and
 # temp folders, so no test touches a real user's settings or another test's
 # files. Removed afterwards.
+#
+# TARVEL_TEST_DISPLAY=xvfb runs the test on a display of its own: an Xvfb
+# server (1920x1080, 24 bits, no TCP listener) on the first free display
+# number, with DISPLAY and QT_QPA_PLATFORM=xcb set for the test. The server
+# is stopped by its pid when the test ends, fails or is interrupted.
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tarvel-test.XXXXXX") || exit 1
-trap 'rm -rf "$tmp"' EXIT INT TERM
+xvfb=
+test_pid=
+cleanup() {
+  if [ -n "$test_pid" ]; then kill "$test_pid" 2>/dev/null; fi
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+  fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 mkdir -p "$tmp/home" "$tmp/config" "$tmp/data" "$tmp/cache" "$tmp/runtime" "$tmp/tmp"
 chmod 700 "$tmp/runtime"
 export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" \
@@ -13,4 +30,35 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 # test never leaves a sound server behind. The ALSA and JACK lines printed
 # while probing a machine with no sound card are only stderr noise.
 export JACK_NO_START_SERVER=1
-"$@"
+
+case "${TARVEL_TEST_DISPLAY:-}" in
+"") exec "$@" ;;
+xvfb) ;;
+*)
+  echo "run-test: unknown TARVEL_TEST_DISPLAY '$TARVEL_TEST_DISPLAY'" >&2
+  exit 1
+  ;;
+esac
+
+# Xvfb writes its display number to the fd once it accepts clients; a fifo
+# carries it here (end of file when Xvfb ends without one).
+mkfifo "$tmp/displayfd" || exit 1
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$tmp/displayfd" >"$tmp/xvfb.log" 2>&1 &
+xvfb=$!
+display=
+read -r display <"$tmp/displayfd"
+case "$display" in
+"" | *[!0-9]*)
+  echo "run-test: Xvfb did not start:" >&2
+  cat "$tmp/xvfb.log" >&2
+  exit 1
+  ;;
+esac
+export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+# In the background, so that a stop signal reaches the traps at once.
+"$@" &
+test_pid=$!
+wait "$test_pid"
+status=$?
+test_pid=
+exit "$status"

@@ -33,6 +33,8 @@ packages=(
   ola tshark
   # test isolation (unshare, ip)
   util-linux iproute2
+  # a display of their own for the tests that need a real X server
+  xvfb
 )
 
 missing=()

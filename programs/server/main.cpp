@@ -12,12 +12,13 @@
 #include "app/programstart.h"
 #include "app/ui/brxcore.h"
 #include "app/unixsignalwatcher.h"
+#include "core/prompt.h"
+#include "core/ui/qtprompt.h"
 #include "logic/indicatordatastore.h"
 #include "motion/engine.h"
 
 #include <QApplication>
 #include <QLockFile>
-#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
@@ -36,10 +37,8 @@ void tell(const QString &text)
 {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
-    if (hasDisplay()) {
-        QMessageBox box(QMessageBox::Warning, QString(), text);
-        box.exec();
-    }
+    if (hasDisplay())
+        Prompt::instance()->message(nullptr, Prompt::Icon::Warning, QString(), text);
 }
 
 bool endpointFrom(const char *name, QHostAddress *address, quint16 *port)
@@ -99,6 +98,12 @@ int main(int argc, char **argv)
     ProgramStart::beforeApplication();
     QApplication app(argc, argv);
     ProgramStart::afterApplication();
+    // Dialogs only where someone can answer them: without a display the
+    // default prompt logs each request and answers as cancelled. Static: it
+    // outlives every object that may ask it.
+    static QtPrompt dialogs;
+    if (hasDisplay())
+        Prompt::install(&dialogs);
 
     // Before the lock file exists (whoever sees it may stop this process)
     // and before the core: a SIGTERM during the start-up is kept and served

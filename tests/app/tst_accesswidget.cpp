@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -17,7 +16,8 @@
 #include "app/ui/loginwidget.h"
 #include "app/ui/logswidget.h"
 #include "app/ui/messageboxaccessnotifier.h"
-#include "screenshot.h"
+#include "framework/screenshot.h"
+#include "framework/scriptedprompt.h"
 #include "show/access.h"
 #include "show/accessnotifier.h"
 #include "show/logger.h"
@@ -230,29 +230,20 @@ private slots:
         QCOMPARE(page.table()->typeBox(page.table()->rowForUser(m_rig))->currentText(), text);
     }
 
-    // The real notifier: a modal box with the text; a second request within
-    // the guard interval shows none.
+    // The real notifier: the text goes to the prompt; a second request
+    // within the guard interval asks nothing.
     void messageBoxNotifier()
     {
+        ScriptedPrompt prompt;
         MessageBoxAccessNotifier boxes;
         m_access->setNotifier(&boxes);
-        QString shown;
-        int closed = 0;
-        QTimer closer;
-        connect(&closer, &QTimer::timeout, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                shown = box->text();
-                QVERIFY(box->isModal());
-                box->accept();
-                ++closed;
-            }
-        });
-        closer.start(20);
         QTest::mouseClick(m_page->findChild<QPushButton *>("AddNewUserButton"), Qt::LeftButton);
-        QCOMPARE(shown, kCannotChange);
         QTest::mouseClick(m_page->findChild<QPushButton *>("AddNewUserButton"), Qt::LeftButton);
-        QCOMPARE(closed, 1);
         m_access->setNotifier(&m_notifier);
+        QCOMPARE(prompt.calls.size(), 1);
+        QCOMPARE(prompt.calls.first().kind, ScriptedPrompt::Kind::Message);
+        QCOMPARE(prompt.calls.first().title, QString("TARVEL"));
+        QCOMPARE(prompt.calls.first().text, kCannotChange);
     }
 
     // The page edits while the worker thread checks credentials against the

@@ -11,7 +11,8 @@
 
 #include "app/ui/apppropertieswidget.h"
 #include "core/appproperties.h"
-#include "screenshot.h"
+#include "framework/screenshot.h"
+#include "framework/scriptedprompt.h"
 
 // The application properties page over the real settings object.
 namespace {
@@ -28,6 +29,24 @@ void closeNextDialog(bool accept)
         }
     });
     timer->start(20);
+}
+
+QString folderProperty(const AppProperties &properties, int row)
+{
+    switch (row) {
+    case 0:
+        return properties.appSettingsPath();
+    case 1:
+        return properties.showPath();
+    case 2:
+        return properties.libraryPath();
+    case 3:
+        return properties.recordsPath();
+    case 4:
+        return properties.backupPath();
+    default:
+        return properties.logPath();
+    }
 }
 
 } // namespace
@@ -176,18 +195,63 @@ private slots:
                  QStringLiteral("full-screen"));
     }
 
-    void cancelledDialogsStoreNothing()
+    // Each Browse button asks the prompt for a folder with its caption,
+    // from the home folder, parented to the page; the answer is stored, a
+    // cancelled dialog stores nothing.
+    void browseAsksThePrompt_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("row");
+        QTest::newRow("settings") << "appSettingsLocationButton"
+                                  << "Choose the App Settings Files default location" << 0;
+        QTest::newRow("show") << "browseShowLocationButton"
+                              << "Choose the Show File default location" << 1;
+        QTest::newRow("library") << "browseLibraryExportLocationButton"
+                                 << "Choose Library Export default location" << 2;
+        QTest::newRow("records") << "browseRecordsLocationButton"
+                                 << "Choose the Records File default location" << 3;
+        QTest::newRow("backup") << "browseBackupFilesLocationButton"
+                                << "Choose the Backup Files default location" << 4;
+        QTest::newRow("logs") << "browseLogFilesLocationButton"
+                              << "Choose the Log Files default location" << 5;
+    }
+    void browseAsksThePrompt()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, caption);
+        QFETCH(int, row);
+        QTemporaryDir chosen;
+        QVERIFY(chosen.isValid());
+        AppProperties properties;
+        AppPropertiesWidget page(&properties);
+        const QString before = folderProperty(properties, row);
+        QVERIFY(before != chosen.path());
+        ScriptedPrompt prompt;
+        QSignalSpy changed(&properties, &AppProperties::settingsChanged);
+        QTest::mouseClick(page.findChild<QPushButton *>(button), Qt::LeftButton);
+        QCOMPARE(folderProperty(properties, row), before);
+        QCOMPARE(changed.count(), 0);
+        prompt.folderAnswers << chosen.path();
+        QTest::mouseClick(page.findChild<QPushButton *>(button), Qt::LeftButton);
+        QCOMPARE(folderProperty(properties, row), chosen.path());
+        QCOMPARE(prompt.calls.size(), 2);
+        for (const ScriptedPrompt::Call &call : qAsConst(prompt.calls)) {
+            QCOMPARE(call.kind, ScriptedPrompt::Kind::Folder);
+            QCOMPARE(call.title, caption);
+            QCOMPARE(call.startPath, QDir(QDir::homePath()).path());
+            QCOMPARE(call.parent, &page);
+        }
+    }
+
+    void cancelledFontDialogStoresNothing()
     {
         AppProperties properties;
         AppPropertiesWidget page(&properties);
-        const QString logPath = properties.logPath();
         const QString font = properties.appFont();
         QSignalSpy changed(&properties, &AppProperties::settingsChanged);
         closeNextDialog(false);
-        QTest::mouseClick(page.findChild<QPushButton *>("browseLogFilesLocationButton"), Qt::LeftButton);
-        closeNextDialog(false);
         QTest::mouseClick(page.findChild<QPushButton *>("changeFontButton"), Qt::LeftButton);
-        QCOMPARE(properties.logPath(), logPath);
         QCOMPARE(properties.appFont(), font);
         QCOMPARE(changed.count(), 0);
     }
@@ -202,16 +266,9 @@ private slots:
         QCOMPARE(page.findChild<QLineEdit *>("showLocationLineEdit")->text(), shown);
     }
 
-    // Cancelled dialogs give nothing to store; an accepted folder dialog
-    // gives the folder it shows (the home folder when not navigated).
-    void dialogsCancelGivesNothing()
+    // A cancelled font dialog gives nothing to store.
+    void fontDialogCancelGivesNothing()
     {
-        closeNextDialog(false);
-        QVERIFY(
-            AppPropertiesWidget::chooseFolder(nullptr, "Choose the Log Files default location").isEmpty());
-        closeNextDialog(true);
-        QCOMPARE(AppPropertiesWidget::chooseFolder(nullptr, "Choose the Log Files default location"),
-                 QDir(QDir::homePath()).path());
         closeNextDialog(false);
         QVERIFY(AppPropertiesWidget::chooseFont(nullptr, "Arial,12,-1,7,50,0,0,0,0,0").isEmpty());
         closeNextDialog(true);

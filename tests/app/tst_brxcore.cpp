@@ -8,13 +8,13 @@
 #include "comms/serverbrx.h"
 #include "core/appproperties.h"
 #include "cues/portaudiobackend.h"
+#include "framework/screenshot.h"
+#include "framework/scriptedprompt.h"
 #include "framework/testenv.h"
-#include "screenshot.h"
 #include "show/access.h"
 
 #include <QAction>
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QTabWidget>
 
 namespace {
@@ -75,19 +75,13 @@ private slots:
             QCOMPARE(portAudio->initialisations(), 1);
 
             // The back-end access puts its messages in boxes of the GUI
-            // thread.
-            QString shown;
-            QTimer closer;
-            connect(&closer, &QTimer::timeout, [&shown] {
-                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                    shown = box->text();
-                    box->accept();
-                }
-            });
-            closer.start(20);
-            core.appData()->serverAccess->showCannotChangeCurrentUserMessage();
-            closer.stop();
-            QCOMPARE(shown, QString("You cannot change current user data. Log in with another user."));
+            // thread, through the prompt.
+            {
+                ScriptedPrompt prompt;
+                core.appData()->serverAccess->showCannotChangeCurrentUserMessage();
+                QCOMPARE(prompt.texts(),
+                         QStringList{"You cannot change current user data. Log in with another user."});
+            }
 
             // The tray menu: restore and a balloon click show the window,
             // quit closes the core and ends the program's event loop.

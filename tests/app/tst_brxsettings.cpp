@@ -8,7 +8,7 @@
 #include "app/ui/brxsettings.h"
 #include "comms/mediaserver.h"
 #include "core/appproperties.h"
-#include "screenshot.h"
+#include "framework/screenshot.h"
 #include "show/access.h"
 #include "show/logger.h"
 

@@ -7,7 +7,7 @@
 #include <QSettings>
 
 #include "app/ui/loginwidget.h"
-#include "screenshot.h"
+#include "framework/screenshot.h"
 #include "show/access.h"
 
 // The log-in form bound to a back-end and a front-end `Access`.

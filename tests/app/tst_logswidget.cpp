@@ -9,7 +9,7 @@
 #include "app/ui/commandlogtable.h"
 #include "app/ui/internallogtable.h"
 #include "app/ui/logswidget.h"
-#include "screenshot.h"
+#include "framework/screenshot.h"
 #include "show/logger.h"
 
 // The log viewers over a real logger.

@@ -1,11 +1,11 @@
 #include "app/ui/apppropertieswidget.h"
 
 #include "core/appproperties.h"
+#include "core/prompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -430,14 +430,7 @@ void AppPropertiesWidget::on_defaultSettingsPushButton_clicked()
 
 QString AppPropertiesWidget::chooseFolder(QWidget *parent, const QString &caption)
 {
-    QFileDialog dialog(parent, caption, QDir(QDir::homePath()).path());
-    dialog.setModal(true);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, false);
-    if (dialog.exec() != QDialog::Accepted)
-        return QString();
-    const QStringList chosen = dialog.selectedFiles();
-    return chosen.isEmpty() ? dialog.directory().path() : QDir(chosen.first()).path();
+    return Prompt::instance()->folderName(parent, caption, QDir(QDir::homePath()).path());
 }
 
 QString AppPropertiesWidget::chooseFont(QWidget *parent, const QString &current)

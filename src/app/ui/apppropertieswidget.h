@@ -26,8 +26,8 @@ class AppPropertiesWidget : public QWidget
 public:
     explicit AppPropertiesWidget(AppProperties *properties, QWidget *parent = nullptr);
 
-    // A modal folder dialog from the home folder: the chosen folder, or an
-    // empty text when the user cancelled.
+    // The prompt's folder dialog from the home folder: the chosen folder, or
+    // an empty text when the user cancelled.
     static QString chooseFolder(QWidget *parent, const QString &caption);
     // A modal font dialog starting at `current` (QFont::toString form): the
     // chosen font's text, or an empty text when the user cancelled.

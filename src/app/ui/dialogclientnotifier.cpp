@@ -1,19 +1,17 @@
 #include "app/ui/dialogclientnotifier.h"
 
-#include <QInputDialog>
-#include <QLineEdit>
-#include <QMessageBox>
+#include "core/prompt.h"
 
 void DialogClientNotifier::showMessage(const QString &text)
 {
-    QMessageBox::information(nullptr, QStringLiteral("TARVEL"), text);
+    Prompt::instance()->message(nullptr, Prompt::Icon::Information, QStringLiteral("TARVEL"), text);
 }
 
 bool DialogClientNotifier::askPassword(const QString &title, const QString &label, QString *text)
 {
     bool accepted = false;
     const QString answer =
-        QInputDialog::getText(nullptr, title, label, QLineEdit::Password, QString(), &accepted);
+        Prompt::instance()->text(nullptr, title, label, Prompt::Echo::Hidden, QString(), &accepted);
     if (accepted && text)
         *text = answer;
     return accepted;

@@ -2,9 +2,9 @@
 
 #include "comms/clientnotifier.h"
 
-// The client link's messages and password question as modal dialogs
-// without parent window: a message box with OK, and a text input with
-// hidden echo.
+// The client link's messages and password question, asked through the
+// program-wide Prompt without a parent window: an information message
+// titled "TARVEL", and a text input with hidden echo.
 //
 // Thread: GUI thread only.
 class DialogClientNotifier final : public ClientNotifier

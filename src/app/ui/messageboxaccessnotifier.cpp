@@ -1,8 +1,9 @@
 #include "app/ui/messageboxaccessnotifier.h"
 
-#include <QApplication>
+#include "core/prompt.h"
+
+#include <QCoreApplication>
 #include <QDebug>
-#include <QMessageBox>
 #include <QThread>
 
 namespace {
@@ -23,23 +24,18 @@ void MessageBoxAccessNotifier::showMessage(const QString &text)
         qWarning().noquote() << kPrefix << text;
         return;
     }
-    QMessageBox box(QMessageBox::Information, QStringLiteral("TARVEL"), text, QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    Prompt::instance()->message(nullptr, Prompt::Icon::Information, QStringLiteral("TARVEL"), text);
 }
 
 AccessNotifier::Answer MessageBoxAccessNotifier::askQuestion(const QString &title, const QString &text)
 {
     if (!inGuiThread())
         return Answer::No;
-    QMessageBox box(QMessageBox::Question, title, text,
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    box.setDefaultButton(QMessageBox::No);
-    box.setWindowModality(Qt::ApplicationModal);
-    switch (box.exec()) {
-    case QMessageBox::Yes:
+    switch (Prompt::instance()->question(nullptr, title, text, Prompt::Yes | Prompt::No | Prompt::Cancel,
+                                         Prompt::No)) {
+    case Prompt::Yes:
         return Answer::Yes;
-    case QMessageBox::Cancel:
+    case Prompt::Cancel:
         return Answer::Cancel;
     default:
         return Answer::No;

@@ -2,10 +2,12 @@
 
 #include "show/accessnotifier.h"
 
-// The operator-facing notifier of `Access`: modal message boxes without a
-// parent window. The information box has an OK button; the question has
-// Yes, No and Cancel with No as default. `Access` keeps its own guard so
-// that a further box waits until some seconds after one was closed.
+// The operator-facing notifier of `Access`, asked through the program-wide
+// Prompt without a parent window: an information message titled "TARVEL",
+// and a question with Yes, No and Cancel, No as default. A request from any
+// thread but the GUI thread shows nothing (a message goes to the debug
+// output, a question answers No). `Access` keeps its own guard so that a
+// further box waits until some seconds after one was closed.
 //
 // Thread: GUI thread only. The back-end `Access` lives in the worker
 // thread; its boxes are asked for by the settings pages, which call it from

@@ -1,0 +1,93 @@
+#include "core/ui/qtprompt.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace {
+QMessageBox::Icon boxIcon(Prompt::Icon icon)
+{
+    switch (icon) {
+    case Prompt::Icon::Information:
+        return QMessageBox::Information;
+    case Prompt::Icon::Warning:
+        return QMessageBox::Warning;
+    case Prompt::Icon::Critical:
+        return QMessageBox::Critical;
+    case Prompt::Icon::Question:
+        return QMessageBox::Question;
+    case Prompt::Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+QWidget *QtPrompt::parentWidget(QObject *parent)
+{
+    for (QObject *object = parent; object; object = object->parent()) {
+        if (auto *widget = qobject_cast<QWidget *>(object))
+            return widget;
+    }
+    return nullptr;
+}
+
+void QtPrompt::message(QObject *parent, Icon icon, const QString &title, const QString &text)
+{
+    QMessageBox box(boxIcon(icon), title, text, QMessageBox::Ok, parentWidget(parent));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+Prompt::Button QtPrompt::question(QObject *parent, const QString &title, const QString &text, Buttons buttons,
+                                  Button defaultButton)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::StandardButtons(buttons),
+                    parentWidget(parent));
+    box.setDefaultButton(QMessageBox::StandardButton(defaultButton));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
+    return clicked == QMessageBox::NoButton ? Cancel : Button(clicked);
+}
+
+QString QtPrompt::openFileName(QObject *parent, const QString &caption, const QString &startPath,
+                               const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parentWidget(parent), caption, startPath, filter);
+}
+
+QString QtPrompt::saveFileName(QObject *parent, const QString &caption, const QString &startPath,
+                               const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parentWidget(parent), caption, startPath, filter);
+}
+
+QString QtPrompt::folderName(QObject *parent, const QString &caption, const QString &startPath)
+{
+    QFileDialog dialog(parentWidget(parent), caption, startPath);
+    dialog.setModal(true);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, false);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? dialog.directory().path() : QDir(chosen.first()).path();
+}
+
+QString QtPrompt::text(QObject *parent, const QString &title, const QString &label, Echo echo,
+                       const QString &initialText, bool *accepted)
+{
+    QInputDialog dialog(parentWidget(parent));
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(echo == Echo::Hidden ? QLineEdit::Password : QLineEdit::Normal);
+    dialog.setTextValue(initialText);
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    if (accepted)
+        *accepted = ok;
+    return dialog.textValue();
+}

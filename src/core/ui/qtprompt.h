@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/prompt.h"
+
+class QWidget;
+
+// The Prompt of programs with windows: Qt's message box, file dialog and
+// input dialog, modal, parented to the nearest widget among the given
+// parent and its ancestors (none when there is no widget among them).
+//
+// - message: a box with the mapped icon and an Ok button.
+// - question: a box with the Question icon, the given buttons and default;
+//   returns the button clicked, the escape button when Esc closed it, and
+//   Cancel when it was closed otherwise.
+// - openFileName / saveFileName: Qt's file dialogs with the caption, start
+//   path and filter, default options (a save dialog confirms overwriting).
+// - folderName: a file dialog in directory mode that still lists files; on
+//   Ok the selected folder, else the folder it shows.
+// - text: a line input with normal or password echo; returns the text
+//   whichever button closed it.
+//
+// Thread: GUI thread only.
+class QtPrompt final : public Prompt
+{
+public:
+    void message(QObject *parent, Icon icon, const QString &title, const QString &text) override;
+    Button question(QObject *parent, const QString &title, const QString &text, Buttons buttons,
+                    Button defaultButton) override;
+    QString openFileName(QObject *parent, const QString &caption, const QString &startPath,
+                         const QString &filter) override;
+    QString saveFileName(QObject *parent, const QString &caption, const QString &startPath,
+                         const QString &filter) override;
+    QString folderName(QObject *parent, const QString &caption, const QString &startPath) override;
+    QString text(QObject *parent, const QString &title, const QString &label, Echo echo,
+                 const QString &initialText, bool *accepted) override;
+
+    // The nearest widget among `parent` and its ancestors, or null.
+    static QWidget *parentWidget(QObject *parent);
+};
