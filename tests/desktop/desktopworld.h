@@ -2,7 +2,6 @@
 
 #include "app/appdata.h"
 #include "core/appproperties.h"
-#include "core/prompt.h"
 #include "desktop/contentfactory.h"
 #include "desktop/floatingwindow.h"
 #include "desktop/windowconfiguration.h"
@@ -41,44 +40,6 @@ public:
     const int kind;
     QUuid object;
     int binds = 0;
-};
-
-// A scripted prompt: text answers from a queue, every message recorded.
-class RecordingPrompt : public Prompt
-{
-public:
-    struct TextAnswer
-    {
-        QString text;
-        bool accepted;
-    };
-    QList<TextAnswer> textAnswers;
-    QStringList titles;
-    QStringList messages;
-
-    void message(QObject *, Icon, const QString &title, const QString &text) override
-    {
-        titles << title;
-        messages << text;
-    }
-    Button question(QObject *, const QString &title, const QString &, Buttons, Button) override
-    {
-        titles << title;
-        return Cancel;
-    }
-    QString openFileName(QObject *, const QString &, const QString &, const QString &) override { return {}; }
-    QString saveFileName(QObject *, const QString &, const QString &, const QString &) override { return {}; }
-    QString folderName(QObject *, const QString &, const QString &) override { return {}; }
-    QString text(QObject *, const QString &title, const QString &, Echo, const QString &,
-                 bool *accepted) override
-    {
-        titles << title;
-        const TextAnswer answer =
-            textAnswers.isEmpty() ? TextAnswer{QString(), false} : textAnswers.takeFirst();
-        if (accepted)
-            *accepted = answer.accepted;
-        return answer.text;
-    }
 };
 
 // The front end's objects a window manager needs, a skin-like top level

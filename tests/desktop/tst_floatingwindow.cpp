@@ -29,6 +29,18 @@ class FloatingWindowTest : public QObject
 {
     Q_OBJECT
 private slots:
+    // On the registered display the floating placement is checked against
+    // its literal position too.
+    void initTestCase()
+    {
+        qInfo("platform %s, primary screen %dx%d", qPrintable(QGuiApplication::platformName()),
+              screenSize().width(), screenSize().height());
+        if (qEnvironmentVariable("TARVEL_TEST_DISPLAY") == QLatin1String("xvfb")) {
+            QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+            QCOMPARE(screenSize(), QSize(1920, 1080));
+        }
+    }
+
     void init()
     {
         m_world.reset(new DesktopWorld(AppProperties::Desktop));

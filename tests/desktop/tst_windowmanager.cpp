@@ -1,10 +1,11 @@
 // test-labels: gui
 #include <QtTest>
 
-#include "app/screenshot.h"
 #include "desktop/windowconfiguration.h"
 #include "desktop/windowkinds.h"
 #include "desktopworld.h"
+#include "framework/screenshot.h"
+#include "framework/scriptedprompt.h"
 
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -42,8 +43,7 @@ class WindowManagerTest : public QObject
 private slots:
     void init()
     {
-        Prompt::install(&m_prompt);
-        m_prompt = RecordingPrompt();
+        m_prompt.reset(new ScriptedPrompt);
         m_world.reset(new DesktopWorld(AppProperties::Desktop));
         m_world->registerStandIns({0, 5, 18, 26, 56});
         m_world->skin->resize(1200, 900);
@@ -51,7 +51,7 @@ private slots:
     void cleanup()
     {
         m_world.reset();
-        Prompt::install(nullptr);
+        m_prompt.reset();
     }
 
     void initCreatesHiddenWindowsWithoutContent()
@@ -261,13 +261,23 @@ private slots:
         QFETCH(bool, added);
         QFETCH(bool, refused);
         m_world->init();
-        m_prompt.textAnswers << RecordingPrompt::TextAnswer{text, accepted};
+        m_prompt->textAnswers.enqueue({text, accepted});
         m_world->manager->newWindow();
-        QCOMPARE(m_prompt.titles.value(0), QStringLiteral("New window"));
+        QVERIFY(m_prompt->allAnswered());
+        const ScriptedPrompt::Call &ask = m_prompt->calls.value(0);
+        QCOMPARE(ask.kind, ScriptedPrompt::Kind::Text);
+        QCOMPARE(ask.title, QStringLiteral("New window"));
+        QCOMPARE(ask.text, QStringLiteral("Insert new window Name:"));
+        QCOMPARE(ask.echo, Prompt::Echo::Normal);
+        QVERIFY(ask.startPath.isEmpty());
         QCOMPARE(m_world->manager->configurations().size(), added ? 1 : 0);
         if (added)
             QCOMPARE(m_world->manager->configurations().first()->name, text);
-        QCOMPARE(m_prompt.messages.size(), refused ? 1 : 0);
+        QCOMPARE(m_prompt->calls.size(), refused ? 2 : 1);
+        if (refused) {
+            QCOMPARE(m_prompt->calls.at(1).kind, ScriptedPrompt::Kind::Message);
+            QCOMPARE(m_prompt->calls.at(1).icon, Prompt::Icon::Warning);
+        }
         const QSettings settings = AppProperties::appSettings();
         QCOMPARE(settings.childGroups().contains(kGroup), added);
     }
@@ -295,7 +305,7 @@ private slots:
     }
 
 private:
-    RecordingPrompt m_prompt;
+    QScopedPointer<ScriptedPrompt> m_prompt;
     QScopedPointer<DesktopWorld> m_world;
 };
 
