@@ -109,6 +109,23 @@ private slots:
         QCOMPARE(opened.count(), 0);
     }
 
+    // In single-window mode a later login opens the device manual control
+    // (the visualiser in an object show) instead of a layout.
+    void singleWindowLoginOpensTheManualControl()
+    {
+        m_world.reset(new DesktopWorld(AppProperties::Single));
+        m_world->registerStandIns({0, 18, 21});
+        m_world->skin->show();
+        m_world->init();
+        emit m_world->access->loggedInStatus(Access::Designer);
+        emit m_world->access->loggedInStatus(Access::NoAccess);
+        emit m_world->access->loggedInStatus(Access::Designer);
+        FloatingWindow *manual = m_world->first(FloatingWindow::WidgetDeviceManualControl);
+        QTRY_VERIFY_WITH_TIMEOUT(manual->content() && manual->content()->isVisible(), 10000);
+        QVERIFY(!m_world->first(FloatingWindow::WidgetVisualiser)->content());
+        QVERIFY(m_world->skin->windowTitle().endsWith(QStringLiteral(" | Stand-in 0")));
+    }
+
     void destructionStoresTheScreen()
     {
         emit m_world->access->loggedInStatus(Access::Programmer);

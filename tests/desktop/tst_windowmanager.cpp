@@ -1,6 +1,7 @@
 // test-labels: gui
 #include <QtTest>
 
+#include "core/showsettings.h"
 #include "desktop/windowconfiguration.h"
 #include "desktop/windowkinds.h"
 #include "desktopworld.h"
@@ -9,6 +10,7 @@
 
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QTemporaryDir>
 
 namespace {
 const QString kGroup = QStringLiteral("window_manager");
@@ -302,6 +304,29 @@ private slots:
             QVERIFY2(qAlpha(grab.pixel(corner)) == 255 && grab.pixel(corner) != qRgb(0, 0, 0),
                      qPrintable(QString::number(grab.pixel(corner), 16)));
         QVERIFY(saveScreenshot(m_world->manager, QStringLiteral("window_manager")));
+    }
+
+    // The show's own wallpaper replaces the default one when the show
+    // settings change, scaled to cover the area; removing it brings the
+    // default back.
+    void showWallpaper()
+    {
+        m_world->init();
+        m_world->skin->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_world->skin.data()));
+        QTemporaryDir folder;
+        QImage red(40, 20, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        const QString path = folder.filePath(QStringLiteral("wall.png"));
+        QVERIFY(red.save(path));
+        ShowSettings *settings = m_world->manager->showSettings();
+        QVERIFY(settings);
+        settings->loadWallpaper(path, false);
+        QCOMPARE(m_world->manager->wallpaper().size(), QSize(40, 20));
+        const QImage grab = m_world->manager->grab().toImage();
+        QCOMPARE(grab.pixel(grab.width() - 2, grab.height() - 2), qRgb(255, 0, 0));
+        settings->loadWallpaper(QString(), false);
+        QCOMPARE(m_world->manager->wallpaper().size(), QImage(":/images/default-background.png").size());
     }
 
 private:
