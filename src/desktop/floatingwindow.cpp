@@ -233,8 +233,10 @@ void FloatingWindow::placeFloating(bool built, bool rebound)
         connect(m_content, &QWidget::windowTitleChanged, app, &QWidget::setWindowTitle, Qt::UniqueConnection);
         app->statusBar()->hide();
         app->setContentsMargins(0, 0, 0, 0);
+        // The keyboard never takes the focus from the field it types into;
+        // it stays a top-level window.
         if (m_type == WidgetKeyboard)
-            app->setWindowFlags(Qt::WindowDoesNotAcceptFocus);
+            app->setWindowFlags(Qt::Window | Qt::WindowDoesNotAcceptFocus);
     }
     if (!rebound) {
         const QSize size = built ? contentSize + QSize(FrameGrowth, FrameGrowth) : app->size();

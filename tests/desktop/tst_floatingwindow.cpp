@@ -340,6 +340,16 @@ private slots:
         QVERIFY(keyboard->windowFlags() & Qt::WindowDoesNotAcceptFocus);
         m_world->manager->openTimerView();
         QVERIFY(!(m_world->first(FloatingWindow::WidgetTimerView)->windowFlags() & Qt::WindowStaysOnTopHint));
+
+        // Floating: a top-level window that takes no focus.
+        m_world->properties->setWindowMode(AppProperties::Floating);
+        keyboard->close();
+        m_world->manager->openKeyboard();
+        FloatingApp *app = keyboard->floatingApp();
+        QVERIFY(app);
+        QVERIFY(app->isWindow());
+        QVERIFY(app->isVisible());
+        QVERIFY(app->windowFlags() & Qt::WindowDoesNotAcceptFocus);
     }
 
     // The rows of the contents that exist: connection window, log-in form,
