@@ -1,0 +1,43 @@
+#include "standardcontents.h"
+
+#include "app/appdata.h"
+#include "app/ui/brxsettings.h"
+#include "app/ui/loginwidget.h"
+#include "comms/ui/connectionwindow.h"
+#include "floatingwindow.h"
+
+namespace StandardContents {
+
+QHash<int, ContentFactory::Row> rows()
+{
+    QHash<int, ContentFactory::Row> rows;
+    rows.insert(FloatingWindow::WidgetConnectionWindow,
+                {[](FloatingWindow *window, void *) -> QWidget * {
+                     return new ConnectionWindow(window->client(), window->appProperties(), window);
+                 },
+                 {},
+                 {},
+                 {},
+                 {}});
+    rows.insert(FloatingWindow::WidgetLogIn, {[](FloatingWindow *window, void *) -> QWidget * {
+                                                  auto *login = new LoginWidget(window);
+                                                  if (window->appData())
+                                                      login->setAccess(window->appData()->access());
+                                                  return login;
+                                              },
+                                              {},
+                                              {},
+                                              {},
+                                              {}});
+    rows.insert(FloatingWindow::WidgetAppProperties,
+                {[](FloatingWindow *window, void *) -> QWidget * {
+                     return new BRXSettings(window->appData(), window->appProperties(), window);
+                 },
+                 {},
+                 {},
+                 {},
+                 {}});
+    return rows;
+}
+
+} // namespace StandardContents
