@@ -1,5 +1,7 @@
 #include "windowmanager.h"
 
+#include "showfiles.h"
+
 #include "app/appdata.h"
 #include "core/appproperties.h"
 #include "core/showsettings.h"
@@ -36,6 +38,8 @@ void WindowManager::init(ClientBRX *client, ShowData *show, AppProperties *appPr
     m_show = show;
     m_appProperties = appProperties;
     m_appData = appData;
+    if (m_show)
+        m_showFiles = new ShowFiles(m_show, m_appData ? m_appData->library() : nullptr, this);
 
     if (ShowSettings *settings = showSettings())
         connect(settings, &ShowSettings::settingsChanged, this, &WindowManager::showSettingsChanged);
@@ -430,11 +434,35 @@ void WindowManager::paintEvent(QPaintEvent *event)
 }
 
 // --- Show files ----------------------------------------------------------------
-// The show-file commands own their dialogs and the show's file operations;
-// the integration connects these slots to them.
+// The show-file commands own their dialogs and the show's file operations
+// (nothing before init: there is no show yet).
 
-void WindowManager::newFile() {}
-void WindowManager::openFile() {}
-void WindowManager::saveFile() {}
-void WindowManager::saveFileAs() {}
-void WindowManager::packAndGo() {}
+void WindowManager::newFile()
+{
+    if (m_showFiles)
+        m_showFiles->newFile();
+}
+
+void WindowManager::openFile()
+{
+    if (m_showFiles)
+        m_showFiles->openFile();
+}
+
+void WindowManager::saveFile()
+{
+    if (m_showFiles)
+        m_showFiles->saveFile();
+}
+
+void WindowManager::saveFileAs()
+{
+    if (m_showFiles)
+        m_showFiles->saveFileAs();
+}
+
+void WindowManager::packAndGo()
+{
+    if (m_showFiles)
+        m_showFiles->packAndGo();
+}

@@ -15,6 +15,7 @@ class ClientBRX;
 class QMenu;
 class QTimer;
 class ShowData;
+class ShowFiles;
 class ShowSettings;
 struct WindowConfiguration;
 
@@ -199,6 +200,7 @@ private:
     ShowData *m_show = nullptr;
     AppProperties *m_appProperties = nullptr;
     AppData *m_appData = nullptr;
+    ShowFiles *m_showFiles = nullptr; // child; made at init
     bool m_firstLoginPending = true;
     QPointer<QMenu> m_windowMenu;
     bool m_savingEnabled = false;

@@ -286,6 +286,22 @@ private slots:
 
     // The default background covers the area; a grab with three
     // sub-windows is kept as a screenshot.
+    // The five file slots are the show-file commands: each asks through the
+    // prompt with its own caption (cancelled here), New goes to the server.
+    void fileSlotsReachTheShowFiles()
+    {
+        m_world->init();
+        WindowManager *manager = m_world->manager;
+        manager->openFile();
+        manager->saveFileAs();
+        manager->saveFile(); // never saved: asks as Save As does
+        manager->packAndGo();
+        QCOMPARE(m_prompt->titles(), QStringList({QStringLiteral("Open Show"), QStringLiteral("Save Show"),
+                                                  QStringLiteral("Save Show"), QStringLiteral("Pack&Go")}));
+        for (const ScriptedPrompt::Call &call : qAsConst(m_prompt->calls))
+            QCOMPARE(call.parent, manager);
+    }
+
     void wallpaperCoversTheArea()
     {
         m_world->init();
