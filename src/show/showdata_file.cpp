@@ -3,7 +3,6 @@
 
 #include "show/showdata.h"
 
-#include "show/area.h"
 #include "core/measurementlog.h"
 #include "core/showsettings.h"
 #include "cues/pbholder.h"
@@ -18,6 +17,7 @@
 #include "logic/rules.h"
 #include "motion/engine.h"
 #include "motion/items.h"
+#include "show/area.h"
 
 #include <QDebug>
 #include <QFile>
@@ -25,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QMetaMethod>
 #include <QMutexLocker>
 #include <QSaveFile>
 
@@ -87,7 +88,7 @@ void ShowData::fromJson(const QJsonObject &show)
 {
     emit serverRemoteCommand(kIgnoreMessages, QJsonObject());
     loadParts(show);
-    emit serverRemoteCommand(kNewShow, newShowData());
+    announceNewShow();
     if (m_clientMode == BackEnd)
         emitShowInfo();
 }
@@ -105,9 +106,15 @@ void ShowData::applyNewShow(const QJsonObject &data)
     emit serverRemoteCommand(kIgnoreMessages, QJsonObject());
     clear();
     loadParts(show.toObject());
-    emit serverRemoteCommand(kNewShow, newShowData());
+    announceNewShow();
     if (m_clientMode == BackEnd)
         emitShowInfo();
+}
+
+void ShowData::announceNewShow()
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&ShowData::serverRemoteCommand)))
+        emit serverRemoteCommand(kNewShow, newShowData());
 }
 
 void ShowData::loadParts(const QJsonObject &show)
