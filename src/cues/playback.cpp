@@ -19,6 +19,7 @@ Playback::Playback(SimpleCue *simpleCue, TimeCue *timeCue, int id, ShowSettings 
                    QObject *parent)
     : QObject(parent), m_id(id), m_simpleCue(simpleCue), m_timeCue(timeCue), m_settings(showSettings)
 {
+    m_emptyJson = toJson();
     connect(this, &Playback::statusUpdate, this, [this] { m_statusChanged = true; });
     connect(this, &Playback::historyUpdate, this, [this] { m_historyChanged = true; });
     connect(this, &Playback::listOfCuesUpdate, this, [this] { m_cueListChanged = true; });
@@ -327,6 +328,8 @@ void Playback::addHistory(const QString &from, const QString &text)
 
 QJsonObject Playback::toJson() const
 {
+    if (!m_masterCue && !m_store && !m_emptyJson.isEmpty())
+        return m_emptyJson;
     QString text = QStringLiteral("empty");
     if (m_masterCue)
         text = m_masterCue->uuidText();
@@ -353,6 +356,9 @@ void Playback::fromJson(const QJsonObject &json)
 
 QJsonObject Playback::statusJson(bool all)
 {
+    const bool idle = all && m_cueList.isEmpty() && m_history.isEmpty();
+    if (idle && !m_idleStatus.isEmpty() && m_idleStatusOf[0] == m_status && m_idleStatusOf[1] == m_state)
+        return m_idleStatus;
     QJsonObject json;
     if (all || m_statusChanged) {
         json.insert(QStringLiteral("status"), Utils::playbackStateName(m_status));
@@ -375,6 +381,11 @@ QJsonObject Playback::statusJson(bool all)
     }
     if (!json.isEmpty())
         json.insert(QStringLiteral("playback"), m_id);
+    if (idle) {
+        m_idleStatus = json;
+        m_idleStatusOf[0] = m_status;
+        m_idleStatusOf[1] = m_state;
+    }
     return json;
 }
 

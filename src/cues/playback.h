@@ -63,8 +63,11 @@ public:
     // Releases the store when it is the loaded one.
     void forgetStore(const QUuid &uuid);
 
+    // {"id", "master-cue": the master cue's or store's uuid text, or "empty"}
     QJsonObject toJson() const;
     void fromJson(const QJsonObject &json);
+    // all: the full status; otherwise only the parts changed since the last
+    // delta (empty when none), whose change flags it clears.
     QJsonObject statusJson(bool all);
     void statusFromJson(const QJsonObject &json);
 
@@ -137,4 +140,13 @@ private:
     bool m_statusChanged = false;
     bool m_historyChanged = false;
     bool m_cueListChanged = false;
+    // toJson() without a master cue or store: the same for the playback's
+    // whole life, so written once (a show writes out all 32 playbacks,
+    // mostly empty, at every save, backup and login).
+    QJsonObject m_emptyJson;
+    // The last full status written while the cue list and history were
+    // empty, and the status and state it was written for: it depends on
+    // nothing else then.
+    QJsonObject m_idleStatus;
+    int m_idleStatusOf[2] = {0, 0};
 };

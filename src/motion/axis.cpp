@@ -24,6 +24,18 @@ const QString SetSettings = QStringLiteral("construct-axis-set-settings");
 constexpr double Defaults[Axis::SettingCount] = {0,  30000, 500,  1000, 1000, -30000, 0,   0,
                                                  50, 2000,  2000, 2000, 100,  100,    100, 0};
 
+// JSON keys by setting index; the JSON code uses them as QLatin1String,
+// which costs no text allocation per key.
+const char *const Keys[Axis::SettingCount] = {"active",      "maxposition", "maxspeed",    "maxaccel",
+                                              "maxweight",   "minposition", "minspeed",    "minaccel",
+                                              "minweight",   "estopdecel",  "errordecel",  "deadmandecel",
+                                              "manualspeed", "manualaccel", "manualdecel", "artdmxslot"};
+
+QLatin1String jsonKey(int index)
+{
+    return QLatin1String(Keys[index]);
+}
+
 } // namespace
 
 Axis::Axis(bool clientMode, int type, const std::atomic_int &constructLevel, ShowSettings *showSettings,
@@ -102,10 +114,6 @@ int Axis::typeFromText(const QString &text)
 
 QString Axis::settingKey(int index)
 {
-    static const char *const Keys[SettingCount] = {
-        "active",      "maxposition", "maxspeed",    "maxaccel",   "maxweight",  "minposition",
-        "minspeed",    "minaccel",    "minweight",   "estopdecel", "errordecel", "deadmandecel",
-        "manualspeed", "manualaccel", "manualdecel", "artdmxslot"};
     return index >= 0 && index < SettingCount ? QString::fromLatin1(Keys[index]) : QString();
 }
 
@@ -328,12 +336,14 @@ void Axis::validateSettings()
 
 QJsonObject Axis::toJson() const
 {
-    QJsonObject json{{QStringLiteral("type"), typeText()}, {settingKey(Active), bool(m_active)}};
+    QJsonObject json;
+    json.insert(QStringLiteral("type"), typeText());
+    json.insert(jsonKey(Active), bool(m_active));
     for (int i = MaxPosition; i <= ManualDecel; ++i)
-        json.insert(settingKey(i), m_settings[i]);
+        json.insert(jsonKey(i), m_settings[i]);
     if (m_curve)
         json.insert(QStringLiteral("curve"), m_curve->toJson());
-    json.insert(settingKey(ArtDmxSlot), m_settings[ArtDmxSlot]);
+    json.insert(jsonKey(ArtDmxSlot), m_settings[ArtDmxSlot]);
     const Device *device = directDrive();
     json.insert(QStringLiteral("directdrive"), device ? Utils::uuidToText(device->uuid()) : QString());
     return json;
@@ -341,11 +351,11 @@ QJsonObject Axis::toJson() const
 
 void Axis::fromJson(const QJsonObject &json)
 {
-    const QJsonValue active = json.value(settingKey(Active));
+    const QJsonValue active = json.value(jsonKey(Active));
     if (active.isBool())
         m_active = active.toBool();
     for (int i = MaxPosition; i < SettingCount; ++i) {
-        const QJsonValue value = json.value(settingKey(i));
+        const QJsonValue value = json.value(jsonKey(i));
         if (value.isDouble() && std::isfinite(value.toDouble()))
             m_settings[i] = value.toDouble();
     }
@@ -442,11 +452,11 @@ void Axis::receiveCommandForServer(QString command, QJsonObject jsonObject)
 void Axis::processMessageFromRemote(const QString &command, const QJsonObject &json)
 {
     if (command == SetSettings) {
-        const QJsonValue active = json.value(settingKey(Active));
+        const QJsonValue active = json.value(jsonKey(Active));
         if (active.isBool())
             setSetting(Active, active.toBool(), false);
         for (int i = MaxPosition; i < SettingCount; ++i) {
-            const QJsonValue value = json.value(settingKey(i));
+            const QJsonValue value = json.value(jsonKey(i));
             if (value.isDouble())
                 setSetting(i, value.toDouble(), false);
         }

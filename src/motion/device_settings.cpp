@@ -19,7 +19,8 @@ const char *const Prefix = "Device:";
 // Delay of the coalesced settings broadcast after the last change (ms).
 constexpr int SettingsBroadcastDelay = 250;
 
-// JSON keys by setting index.
+// JSON keys by setting index; the JSON code uses them as QLatin1String,
+// which costs no text allocation per key.
 const char *const Keys[Device::SettingCount] = {
     "name",         "type",          "ip",           "port",        "maxposition",
     "maxspeed",     "maxaccel",      "maxweight",    "minposition", "minspeed",
@@ -289,7 +290,7 @@ QJsonObject Device::toJson(QList<QUuid> *usedLibraries) const
     json.insert(QStringLiteral("port"), double(m_port));
     for (int index = 0; index < SettingCount; ++index) {
         if (isNumberSetting(index))
-            json.insert(settingKey(index), number(Setting(index)));
+            json.insert(QLatin1String(Keys[index]), number(Setting(index)));
     }
     json.insert(QStringLiteral("simulation"), m_simulation);
     json.insert(QStringLiteral("mediaoutput"), m_mediaOutput);
@@ -323,14 +324,14 @@ Device *Device::fromJson(const QJsonObject &data, int clientMode, ShowSettings *
     auto *device = new Device(parent, name.toString(), clientMode != 0, showSettings, ip.toString(),
                               quint16(port), uuid.toString());
 
-    const auto wrongType = [device](const QString &key) {
+    const auto wrongType = [device](QLatin1String key) {
         qWarning() << Prefix << device->m_name << "keeps the default of" << key
                    << ": stored value has the wrong type";
     };
     for (int index = Type; index < SettingCount; ++index) {
         if (index == Ip || index == Port)
             continue;
-        const QString key = settingKey(index);
+        const QLatin1String key(Keys[index]);
         if (!data.contains(key))
             continue;
         const QJsonValue value = data.value(key);

@@ -114,8 +114,9 @@ public:
     // {"show": toJson()}
     QJsonObject newShowData() const;
     // Loads a whole show into a cleared document, announcing
-    // "ignore-messages" first and "newshow" with the loaded show last; the
-    // back end then emits the "Show Info" measurement. Each key is read only
+    // "ignore-messages" first and "newshow" with the loaded show last (the
+    // whole show is written out for "newshow" only while serverRemoteCommand
+    // has a receiver); the back end then emits the "Show Info" measurement. Each key is read only
     // when present with its type; the legacy keys "showname" (string) and
     // "logic" (object, the actions) are read after the others. Takes the
     // engine mutex around the items.
@@ -232,6 +233,10 @@ private:
     static bool parseShowText(const QByteArray &text, QJsonObject *data);
     // Back end: the "Show Info" measurement of the show as now loaded.
     void emitShowInfo();
+    // Announces "newshow" with the whole show, which is written out only
+    // when someone receives it (a mirror's or a server's show without front
+    // ends would write it out for nobody).
+    void announceNewShow();
 
     Items *m_items = nullptr;
     SimpleCue *m_simpleCue = nullptr;

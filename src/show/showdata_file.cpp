@@ -25,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QMetaMethod>
 #include <QMutexLocker>
 #include <QSaveFile>
 
@@ -87,7 +88,7 @@ void ShowData::fromJson(const QJsonObject &show)
 {
     emit serverRemoteCommand(kIgnoreMessages, QJsonObject());
     loadParts(show);
-    emit serverRemoteCommand(kNewShow, newShowData());
+    announceNewShow();
     if (m_clientMode == BackEnd)
         emitShowInfo();
 }
@@ -105,7 +106,7 @@ void ShowData::applyNewShow(const QJsonObject &data)
     emit serverRemoteCommand(kIgnoreMessages, QJsonObject());
     clear();
     loadParts(show.toObject());
-    emit serverRemoteCommand(kNewShow, newShowData());
+    announceNewShow();
     if (m_clientMode == BackEnd) {
         emitShowInfo();
     } else if (!m_pendingFilePath.isEmpty()) {
@@ -115,6 +116,12 @@ void ShowData::applyNewShow(const QJsonObject &data)
         m_filePath = m_pendingFilePath;
         m_pendingFilePath.clear();
     }
+}
+
+void ShowData::announceNewShow()
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&ShowData::serverRemoteCommand)))
+        emit serverRemoteCommand(kNewShow, newShowData());
 }
 
 void ShowData::loadParts(const QJsonObject &show)

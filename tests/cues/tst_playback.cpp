@@ -297,6 +297,42 @@ private slots:
         QCOMPARE(echoes.at(1).at(1).toJsonObject().value("cueuuid").toString(), QString());
     }
 
+    // What a playback writes out follows every change, also when it was
+    // written before in the same state: the show-file part through a
+    // selection and its release, the full status through a status and state
+    // taken from the back end, a selection (cue list, history) and a
+    // release.
+    void writtenFormFollowsChanges()
+    {
+        Show show;
+        Cue *a = show.add(nullptr, "A");
+        const QJsonObject emptyPart{{"id", 1}, {"master-cue", "empty"}};
+        QCOMPARE(show.pb->toJson(), emptyPart);
+        const QJsonObject idle = show.pb->statusJson(true);
+        QCOMPARE(idle.value("playback").toInt(), 1);
+        QCOMPARE(idle.value("cuelist").toArray(), QJsonArray());
+        QCOMPARE(show.pb->statusJson(true), idle);
+
+        show.pb->statusFromJson({{"status", "playing"}, {"state", "loaded"}});
+        QJsonObject now = show.pb->statusJson(true);
+        QCOMPARE(now.value("status").toString(), QStringLiteral("playing"));
+        QCOMPARE(now.value("state").toString(), QStringLiteral("loaded"));
+        show.pb->statusFromJson({{"status", idle.value("status")}, {"state", idle.value("state")}});
+        QCOMPARE(show.pb->statusJson(true), idle);
+
+        show.command("playback-set-master-cue", {{"cueuuid", a->uuidText()}});
+        QCOMPARE(show.pb->toJson().value("master-cue").toString(), a->uuidText());
+        now = show.pb->statusJson(true);
+        QCOMPARE(now.value("cuelist").toArray(), QJsonArray{a->uuidText()});
+        QVERIFY(!now.value("history").toArray().isEmpty());
+
+        show.holder.clear();
+        QCOMPARE(show.pb->toJson(), emptyPart);
+        now = show.pb->statusJson(true);
+        QCOMPARE(now.value("cuelist").toArray(), QJsonArray());
+        QCOMPARE(now.value("history").toArray(), QJsonArray::fromStringList(show.pb->history()));
+    }
+
     // A removed cue is dropped before it goes; a created cue outside a
     // playback's tree leaves the running playback alone.
     void removalAndCreation()
