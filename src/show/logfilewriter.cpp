@@ -73,7 +73,7 @@ void LogFileWriter::run()
 
 void LogFileWriter::writeQueued()
 {
-    std::vector<Entry> batch;
+    std::vector<Entry> &batch = m_batch;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         batch.swap(m_queue);
@@ -97,6 +97,7 @@ void LogFileWriter::writeQueued()
         if (!entry.copyPath.isEmpty())
             textFor(entry.copyPath) += row;
     }
+    batch.clear(); // keeps its storage for the queue
     for (const auto &text : texts)
         appendToFile(text.first, text.second.toUtf8());
 }
@@ -131,9 +132,9 @@ QString LogFileWriter::rowText(const Row &row)
     QString text = QString::number(row.number);
     text += QLatin1Char(',');
     text += timeText(row.time);
-    for (const QString &field : row.fields) {
+    for (int i = 0; i < qBound(0, row.fieldCount, MaxFields); ++i) {
         text += QLatin1Char(',');
-        text += Logger::csvField(field);
+        text += Logger::csvField(row.fields[size_t(i)]);
     }
     text += QLatin1Char('\n');
     return text;

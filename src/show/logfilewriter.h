@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTime>
 
+#include <array>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -28,13 +29,17 @@ class QThread;
 class LogFileWriter final
 {
 public:
-    // One row: number and time (HH:mm:ss), then the fields, CSV-quoted where
-    // they need it, joined by "," and ended by "\n".
+    static constexpr int MaxFields = 5;
+
+    // One row: number and time (HH:mm:ss), then the first fieldCount fields,
+    // CSV-quoted where they need it, joined by "," and ended by "\n". A
+    // fixed array: queuing a row allocates nothing but its queue slot.
     struct Row
     {
         quint64 number = 0;
         QTime time;
-        QStringList fields;
+        std::array<QString, MaxFields> fields;
+        int fieldCount = 0;
     };
 
     static constexpr int WriteIntervalMs = 100;
@@ -79,6 +84,10 @@ private:
     std::vector<Entry> m_queue;
     bool m_stopping = false;
 
-    QStringList m_unwritablePaths; // under m_writeMutex; paths already reported
+    // Under m_writeMutex: the batch being written (its storage goes back to
+    // the queue at the next swap, so the queue keeps its capacity), and the
+    // paths already reported as failing.
+    std::vector<Entry> m_batch;
+    QStringList m_unwritablePaths;
     QThread *m_thread = nullptr;
 };

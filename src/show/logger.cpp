@@ -211,7 +211,8 @@ void Logger::addCommandLog(const QString &user, const QString &access, const QSt
     m_writer->append(m_commandLogPath, m_commandLogCopyPath,
                      {record->number,
                       record->time,
-                      {record->user, record->access, record->group, record->command, record->data}});
+                      {record->user, record->access, record->group, record->command, record->data},
+                      5});
 
     ++m_commandCounter;
     {
@@ -231,7 +232,7 @@ void Logger::processLog(QString from, QString to, QString data)
     record->data = std::move(data);
     record->number = m_internalCounter++;
     m_writer->append(m_internalLogPath, m_internalLogCopyPath,
-                     {record->number, record->time, {record->from, record->to, record->data}});
+                     {record->number, record->time, {record->from, record->to, record->data}, 3});
     ++m_unsavedInternal;
     {
         QMutexLocker lock(&m_recordsMutex);

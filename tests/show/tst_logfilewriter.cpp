@@ -22,7 +22,10 @@ QByteArray readAll(const QString &path)
 
 LogFileWriter::Row row(quint64 number, const QStringList &fields, const QTime &time = QTime(9, 5, 7))
 {
-    return LogFileWriter::Row{number, time, fields};
+    LogFileWriter::Row row{number, time, {}, qMin(int(fields.size()), LogFileWriter::MaxFields)};
+    for (int i = 0; i < row.fieldCount; ++i)
+        row.fields[size_t(i)] = fields.at(i);
+    return row;
 }
 
 int g_warnings = 0;
