@@ -3,7 +3,6 @@
 
 #include "show/showdata.h"
 
-#include "show/area.h"
 #include "core/measurementlog.h"
 #include "core/showsettings.h"
 #include "cues/pbholder.h"
@@ -18,6 +17,7 @@
 #include "logic/rules.h"
 #include "motion/engine.h"
 #include "motion/items.h"
+#include "show/area.h"
 
 #include <QDebug>
 #include <QFile>
@@ -229,7 +229,14 @@ QByteArray ShowData::writeFile(const QString &path)
 {
     if (path.isEmpty())
         return QByteArray();
-    const QByteArray text = QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
+    return writeJson(path, toJson());
+}
+
+QByteArray ShowData::writeJson(const QString &path, const QJsonObject &show)
+{
+    if (path.isEmpty())
+        return QByteArray();
+    const QByteArray text = QJsonDocument(show).toJson(QJsonDocument::Indented);
 
     // Written beside the target and renamed over it only when complete, so
     // a failure at any point leaves the previous file whole. Unbuffered:
