@@ -1,5 +1,6 @@
 #include "comms/serverbrx.h"
 
+#include "comms/backupwriter.h"
 #include "comms/statusencoder.h"
 #include "core/appproperties.h"
 #include "core/showsettings.h"
@@ -12,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -42,17 +42,6 @@ QString safeFileStem(const QString &name)
     return stem.left(120);
 }
 
-bool writeCopy(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
 } // namespace
 
 ServerBRX::ServerBRX(ShowData *show, AppProperties *settings, Access *access, Logger *logger, QObject *parent)
@@ -91,7 +80,10 @@ ServerBRX::ServerBRX(ShowData *show, AppProperties *settings, Access *access, Lo
     m_backupTimer = new QTimer(this);
     m_backupTimer->setSingleShot(true);
     m_backupTimer->setInterval(m_options.backupDelayMs);
-    connect(m_backupTimer, &QTimer::timeout, this, &ServerBRX::backupFile);
+    connect(m_backupTimer, &QTimer::timeout, this, &ServerBRX::delayedBackup);
+    m_backupWriter = new BackupWriter(this);
+    connect(m_backupWriter, &BackupWriter::resultsReady, this, &ServerBRX::takeBackupResults,
+            Qt::QueuedConnection);
     m_cycleClock.start();
     m_encoder = new StatusEncoder(this);
     connect(m_encoder, &StatusEncoder::encoded, this, &ServerBRX::writeStatus, Qt::QueuedConnection);
@@ -102,6 +94,9 @@ ServerBRX::~ServerBRX()
     // Before the connections go: no packet is written during teardown.
     delete m_encoder;
     m_encoder = nullptr;
+    // A delayed backup in hand is finished and its setting stored.
+    m_backupWriter->waitForWritten();
+    takeBackupResults();
 }
 
 quint16 ServerBRX::serverPort() const
@@ -244,6 +239,10 @@ void ServerBRX::settingsChanged()
 
 bool ServerBRX::backupFile()
 {
+    // A delayed backup still being written goes first: files and the
+    // last-backup setting keep their order.
+    m_backupWriter->waitForWritten();
+    takeBackupResults();
     // Whatever was applied so far is in the file written now.
     m_backupTimer->stop();
     m_lastBackupMs = monotonicMs();
@@ -258,10 +257,35 @@ bool ServerBRX::backupFile()
     m_settings->setServerLastBackup(primary);
     if (!m_customBackupPath.isEmpty()) {
         const QString copy = QDir(m_customBackupPath).filePath(backupName(m_show->showSettings()->name()));
-        if (!QDir().mkpath(m_customBackupPath) || !writeCopy(copy, bytes))
+        if (!QDir().mkpath(m_customBackupPath) || !BackupWriter::writeAtomically(copy, bytes))
             logInternal(QStringLiteral("Backup copy failed: ") + copy);
     }
     return true;
+}
+
+void ServerBRX::delayedBackup()
+{
+    m_backupTimer->stop();
+    m_lastBackupMs = monotonicMs();
+    m_changesSinceBackup = 0;
+    const QString primary = QDir(m_backupFolder).filePath(backupName(m_show->showSettings()->name()));
+    const QString copy = m_customBackupPath.isEmpty()
+                             ? QString()
+                             : QDir(m_customBackupPath).filePath(backupName(m_show->showSettings()->name()));
+    m_backupWriter->write(m_show->toJson(), primary, copy);
+}
+
+void ServerBRX::takeBackupResults()
+{
+    for (const BackupWriter::Result &result : m_backupWriter->takeResults()) {
+        if (!result.primaryWritten) {
+            logInternal(QStringLiteral("Backup failed: ") + result.primary);
+            continue;
+        }
+        m_settings->setServerLastBackup(result.primary);
+        if (!result.copy.isEmpty() && !result.copyWritten)
+            logInternal(QStringLiteral("Backup copy failed: ") + result.copy);
+    }
 }
 
 QString ServerBRX::backupName(const QString &showName) const

@@ -15,6 +15,7 @@
 
 class Access;
 class AppProperties;
+class BackupWriter;
 class Logger;
 class QTcpServer;
 class QTimer;
@@ -38,6 +39,12 @@ class StatusEncoder;
 // it, starts the rule's count and its 120,000 ms anew. The last-backup
 // setting is stored only after a good write; a failure goes to the internal
 // log.
+//
+// The delayed backup is gathered in this thread and written out by the
+// backup writer's thread (BackupWriter), so that it does not hold the
+// answers to the front ends; its last-backup setting is stored when the
+// write is done. The rule's backups and backupFile() write at once, after
+// any delayed backup still in hand; destruction waits for that one too.
 //
 // Status cycle: the delta is gathered in this thread, turned into its packet
 // on the status encoder's thread and then written to the connections a few
@@ -112,6 +119,11 @@ private:
     QDateTime now() const;
     qint64 monotonicMs() const;
     void logInternal(const QString &text);
+    // The delay timer's backup: the show gathered here, written by the
+    // backup writer.
+    void delayedBackup();
+    // Stores the setting of, or reports, each backup the writer finished.
+    void takeBackupResults();
     // The encoded delta of one cycle (build: its number in
     // ServerSlot::Shared::statusBuilds), serialised once for every
     // connection: queued for the connections there are now.
@@ -138,6 +150,7 @@ private:
     QString m_customBackupPath;
     ServerSlot::Shared m_shared;
     StatusEncoder *m_encoder = nullptr;
+    BackupWriter *m_backupWriter = nullptr;
     QList<QPointer<ServerSlot>> m_connections;
     // Deltas being written, oldest first; each to every connection in `to`
     // before the next one starts.

@@ -1,8 +1,10 @@
 #include "show/logger.h"
 
 #include "core/appproperties.h"
+#include "core/localclock.h"
 #include "core/systemconfig.h"
 #include "core/version.h"
+#include "show/logfilewriter.h"
 #include "show/showdata.h"
 
 #include <QDateTime>
@@ -14,6 +16,8 @@
 #include <QNetworkAccessManager>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 const char *const kPrefix = "Logger:";
@@ -23,24 +27,6 @@ const QString kCommandHeader = QStringLiteral("UUID,Time,User,Access,Group,Comma
 const QString kInternalHeader = QStringLiteral("UUID,Time,From,To,Data");
 // Suffixes tried after the plain name when a file of that name exists.
 constexpr int kMaxNameAttempts = 1000;
-
-QString timeText(const QTime &time)
-{
-    return time.toString(QStringLiteral("HH:mm:ss"));
-}
-
-QString commandRow(const Logger::CommandLogRecord &r)
-{
-    return Logger::csvRow(
-               {QString::number(r.number), timeText(r.time), r.user, r.access, r.group, r.command, r.data}) +
-           QLatin1Char('\n');
-}
-
-QString internalRow(const Logger::InternalLogRecord &r)
-{
-    return Logger::csvRow({QString::number(r.number), timeText(r.time), r.from, r.to, r.data}) +
-           QLatin1Char('\n');
-}
 
 QString defaultDataFolder()
 {
@@ -57,7 +43,8 @@ Logger::Logger(ShowData *showData, AppProperties *appProperties, QObject *parent
 }
 
 Logger::Logger(ShowData *showData, AppProperties *appProperties, QObject *parent, const Options &options)
-    : QObject(parent), m_options(options), m_showData(showData), m_appProperties(appProperties)
+    : QObject(parent), m_options(options), m_writer(new LogFileWriter), m_showData(showData),
+      m_appProperties(appProperties)
 {
     qRegisterMetaType<Logger::CommandLogRecord *>();
     qRegisterMetaType<Logger::InternalLogRecord *>();
@@ -105,6 +92,7 @@ Logger::~Logger()
         m_appProperties->uptimeReport();
     writeMeasurements();
     saveInternalLog();
+    m_writer.reset(); // writes every row still queued
 
     QMutexLocker lock(&m_recordsMutex);
     qDeleteAll(m_commandRecords);
@@ -207,24 +195,11 @@ void Logger::newInternalLogFile()
     m_internalLogCopyPath = startLogFile(folder, kInternalPrefix, kInternalHeader);
 }
 
-void Logger::appendToFile(const QString &path, const QByteArray &bytes)
-{
-    if (path.isEmpty())
-        return;
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size())
-        return;
-    if (!m_unwritablePaths.contains(path)) {
-        qWarning() << kPrefix << "cannot write to" << path << ":" << file.errorString();
-        m_unwritablePaths.append(path);
-    }
-}
-
 void Logger::addCommandLog(const QString &user, const QString &access, const QString &group,
                            const QString &command, const QString &data)
 {
     auto *record = new CommandLogRecord;
-    record->time = QTime::currentTime();
+    record->time = LocalClock::currentTime();
     record->user = user;
     record->access = access;
     record->group = group;
@@ -233,9 +208,11 @@ void Logger::addCommandLog(const QString &user, const QString &access, const QSt
     record->number = m_commandCounter;
 
     qDebug() << "Add Command Log";
-    const QByteArray row = commandRow(*record).toUtf8();
-    appendToFile(m_commandLogPath, row);
-    appendToFile(m_commandLogCopyPath, row);
+    m_writer->append(m_commandLogPath, m_commandLogCopyPath,
+                     {record->number,
+                      record->time,
+                      {record->user, record->access, record->group, record->command, record->data},
+                      5});
 
     ++m_commandCounter;
     {
@@ -249,15 +226,17 @@ void Logger::addCommandLog(const QString &user, const QString &access, const QSt
 void Logger::processLog(QString from, QString to, QString data)
 {
     auto *record = new InternalLogRecord;
-    record->time = QTime::currentTime();
-    record->from = from;
-    record->to = to;
-    record->data = data;
+    record->time = LocalClock::currentTime();
+    record->from = std::move(from);
+    record->to = std::move(to);
+    record->data = std::move(data);
     record->number = m_internalCounter++;
+    m_writer->append(m_internalLogPath, m_internalLogCopyPath,
+                     {record->number, record->time, {record->from, record->to, record->data}, 3});
+    ++m_unsavedInternal;
     {
         QMutexLocker lock(&m_recordsMutex);
         m_internalRecords.append(record);
-        m_pendingInternal.append(*record);
         trimRecords(m_internalRecords, m_options.maxRecordsInMemory);
     }
     emit newInternalLog(record);
@@ -265,21 +244,24 @@ void Logger::processLog(QString from, QString to, QString data)
 
 void Logger::saveInternalLog()
 {
-    if (m_pendingInternal.isEmpty())
+    if (m_unsavedInternal == 0)
         return;
     qDebug() << "Saving Internal Logs";
-    QString text;
-    for (const InternalLogRecord &record : qAsConst(m_pendingInternal))
-        text += internalRow(record);
-    m_pendingInternal.clear();
-    const QByteArray bytes = text.toUtf8();
-    appendToFile(m_internalLogPath, bytes);
-    appendToFile(m_internalLogCopyPath, bytes);
+    m_unsavedInternal = 0;
+    m_writer->flush();
+}
+
+void Logger::flushLogFiles()
+{
+    m_writer->flush();
 }
 
 void Logger::checkLogSize()
 {
     qDebug() << "Check Log Size";
+    // Measured with every row made so far: the rows still queued would
+    // otherwise move the point where a file is replaced.
+    m_writer->flush();
     if (QFileInfo(m_internalLogPath).size() > m_options.maxLogFileBytes)
         newInternalLogFile();
     if (QFileInfo(m_commandLogPath).size() > m_options.maxLogFileBytes)

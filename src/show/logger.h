@@ -12,7 +12,10 @@
 
 #include "core/measurementlog.h"
 
+#include <memory>
+
 class AppProperties;
+class LogFileWriter;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
@@ -24,11 +27,17 @@ class ShowData;
 // RFC 4180 quoting: a field holding a comma, a double quote or a line break
 // is written between double quotes with its quotes doubled) in
 // "<data folder>/logs", each mirrored into the user's log folder once that
-// is known. A command row is written at once; internal rows are gathered and
-// written every 30 s. Both files are replaced by new ones when the primary
-// file has passed 5,000,000 bytes (checked every 30 s) or the log folder
-// changes. A file is never truncated: a name that exists already gets a
-// "_2", "_3", ... suffix.
+// is known. Rows of both logs are formatted and appended by a writer thread
+// (LogFileWriter) within 100 ms of being made, in the order they were made,
+// each to the files that were current when it was made; flushLogFiles()
+// writes them at once, and so does the destructor (a clean stop loses no row,
+// a crash at most the last 100 ms). Both files are replaced by new ones when
+// the primary file has passed 5,000,000 bytes (checked every 30 s, with every
+// row made so far written) or the log folder changes. A file is never
+// truncated: a name that exists already gets a "_2", "_3", ... suffix.
+//
+// Record times are the local time of day from LocalClock (no zone lookup per
+// record).
 //
 // Measurements: every measurement of the back end is routed either to the
 // system's default InfluxDB server (http://<configured host>:8086/write?db=brx,
@@ -124,7 +133,7 @@ public:
 
     // --- Command and internal logs ---------------------------------------
 
-    // One command row, written at once to the file and its copy. Values of
+    // One command row, queued for the file and its copy. Values of
     // login and key members in data ("password", "usbkey", "access", ...)
     // are replaced by "***" before anything is kept or written.
     void addCommandLog(const QString &user, const QString &access, const QString &group,
@@ -147,6 +156,9 @@ public:
     QString commandLogCopyPath() const { return m_commandLogCopyPath; }
     QString internalLogPath() const { return m_internalLogPath; }
     QString internalLogCopyPath() const { return m_internalLogCopyPath; }
+    // Returns once every row made so far is in its files (or failed); any
+    // thread.
+    void flushLogFiles();
 
     // Copies of the record lists, oldest first; any thread. A record stays
     // valid until maxRecordsInMemory newer records of its kind arrived:
@@ -205,9 +217,10 @@ signals:
 public slots:
     // Routes a producer's measurements; the producer keeps its log.
     void processLog(MeasurementLog *measurement);
-    // One internal record; its row reaches the files at the next save.
+    // One internal record; its row is queued for the files.
     void processLog(QString from, QString to, QString data);
-    // Save timer: appends the pending internal rows.
+    // Save timer: writes the rows still queued when internal records were
+    // made since the last save (flushLogFiles()); nothing otherwise.
     void saveInternalLog();
     // Size timer: new files for a primary file past the size limit.
     void checkLogSize();
@@ -223,8 +236,6 @@ private slots:
 private:
     // logger.cpp
     QString startLogFile(const QString &folder, const QString &prefix, const QString &header) const;
-    // Appends; a path that fails is reported once.
-    void appendToFile(const QString &path, const QByteArray &bytes);
 
     // logger_upload.cpp
     void setUpMeasurements();
@@ -243,6 +254,7 @@ private:
 
     Options m_options;
     QString m_dataFolder;
+    std::unique_ptr<LogFileWriter> m_writer; // rows of both logs
 
     // Guards the two record lists. The worker appends and trims under it;
     // other threads only copy under it. Never held across file or network I/O.
@@ -252,7 +264,7 @@ private:
     QString m_commandLogCopyPath;
     quint64 m_commandCounter = 0;
     QList<InternalLogRecord *> m_internalRecords;
-    QList<InternalLogRecord> m_pendingInternal; // worker thread only; rows not yet saved
+    int m_unsavedInternal = 0; // worker thread only; internal rows made since the last save
     QString m_internalLogPath;
     QString m_internalLogCopyPath;
     quint64 m_internalCounter = 0;
@@ -279,8 +291,7 @@ private:
     // Stored files wait that this session has not sent yet (a file upload
     // failed, or measurements were moved out of memory).
     bool m_storedFilesWaiting = false;
-    QString m_warnedCustomUrl;     // last refused custom URL, warned once
-    QStringList m_unwritablePaths; // log files already reported as failing
+    QString m_warnedCustomUrl; // last refused custom URL, warned once
 };
 
 Q_DECLARE_METATYPE(Logger::CommandLogRecord *)

@@ -142,6 +142,8 @@ public:
     // failed or interrupted write leaves any previous file as it was.
     // Returns the text written; empty for an empty path or on any failure.
     QByteArray writeFile(const QString &path);
+    // Writes a show object (toJson()) as writeFile does; any thread.
+    static QByteArray writeJson(const QString &path, const QJsonObject &show);
     // Writes the show file; on success remembers path as filePath(). False
     // for an empty path or when the file could not be written.
     bool saveFileAs(const QString &path);

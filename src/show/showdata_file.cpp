@@ -262,7 +262,14 @@ QByteArray ShowData::writeFile(const QString &path)
 {
     if (path.isEmpty())
         return QByteArray();
-    const QByteArray text = QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
+    return writeJson(path, toJson());
+}
+
+QByteArray ShowData::writeJson(const QString &path, const QJsonObject &show)
+{
+    if (path.isEmpty())
+        return QByteArray();
+    const QByteArray text = QJsonDocument(show).toJson(QJsonDocument::Indented);
 
     // Written beside the target and renamed over it only when complete, so
     // a failure at any point leaves the previous file whole. Unbuffered:

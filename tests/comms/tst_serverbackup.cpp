@@ -102,8 +102,10 @@ private slots:
         // No command follows: the delayed backup saves the rename.
         rename(designer, "Second Name");
         QTRY_COMPARE_WITH_TIMEOUT(backups().size(), 2, 30000);
+        // Stored once the backup writer has written the file.
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(m_backEnd->settings()->serverLastBackup()).fileName(),
+                                  QString("Second Name_2026-03-14_09-26-54.kx"), 30000);
         const QString last = m_backEnd->settings()->serverLastBackup();
-        QCOMPARE(QFileInfo(last).fileName(), QString("Second Name_2026-03-14_09-26-54.kx"));
         ShowData reloaded(ShowData::BackEnd, QUuid::createUuid());
         QVERIFY(reloaded.readFile(last, false));
         QCOMPARE(reloaded.showSettings()->name(), QString("Second Name"));
@@ -113,6 +115,30 @@ private slots:
         apply(designer, 10);
         QCOMPARE(backups().size(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(backups().size(), 3, 30000);
+    }
+
+    // The delayed backup is written by the backup writer with the bytes the
+    // show file has; an immediate backup right after it waits for it, so the
+    // setting names the newest file.
+    void delayedBackupKeepsBytesAndOrder()
+    {
+        m_backupDelayMs = 1;
+        startServer();
+        RawShowClient designer;
+        QVERIFY(designer.connectTo(kAddress, m_server->serverPort()));
+        login(designer, "designer");
+        rename(designer, "First Name");
+        rename(designer, "Second Name");
+        QTRY_COMPARE_WITH_TIMEOUT(backups().size(), 2, 30000);
+        const QString delayed = backupDir().filePath(backups().last());
+        QCOMPARE(QFileInfo(delayed).fileName(), QString("Second Name_2026-03-14_09-26-54.kx"));
+        QVERIFY(m_server->backupFile());
+        QCoreApplication::processEvents();
+        QCOMPARE(QFileInfo(m_backEnd->settings()->serverLastBackup()).fileName(),
+                 QString("Second Name_2026-03-14_09-26-55.kx"));
+        QFile file(delayed);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), m_backEnd->show()->writeFile(m_dir->filePath("same.kx")));
     }
 
     // Commands closer together than the delay do not hold the backup off:

@@ -339,6 +339,7 @@ private slots:
             QJsonObject{{"show-name", "Second Show"}, {"show-bytes", loadSizes.first()}}};
         QCOMPARE(logged, expected);
         // Nothing of either show reached the command-log file.
+        m_backEnd->logger()->flushLogFiles();
         QFile file(m_backEnd->logger()->commandLogPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();

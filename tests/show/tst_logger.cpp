@@ -51,6 +51,7 @@ private slots:
         const QString data = "{\"device\":\"AAAA\",\"zone\":\"Stage, left \\\"A\\\"\"}";
         logger.addCommandLog("Op", "rigger", Logger::commandGroup("zone-add-device"),
                              Logger::commandAction("zone-add-device"), data);
+        logger.flushLogFiles();
 
         const QByteArray text = readAll(logger.commandLogPath());
         QVERIFY(text.startsWith("UUID,Time,User,Access,Group,Command,Data\n"));
@@ -133,6 +134,7 @@ private slots:
         QFETCH(QString, text);
         Logger logger(nullptr, nullptr, nullptr, optionsIn(m_dir->path()));
         logger.addCommandLog(text, "designer", text, text, text);
+        logger.flushLogFiles();
         const QList<QStringList> rows = Logger::readCsv(readAll(logger.commandLogPath()));
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(1).size(), 7);
@@ -154,7 +156,9 @@ private slots:
         QVERIFY(Logger::readCsv(QByteArray()).isEmpty());
     }
 
-    void internalLogGathersUntilSave()
+    // Internal rows reach the file by themselves within the writer's
+    // period, without waiting for the save timer.
+    void internalLogWrittenWithoutASave()
     {
         ShowData show(ShowData::FrontEnd, QUuid());
         Logger logger(&show, nullptr, nullptr, optionsIn(m_dir->path()));
@@ -172,14 +176,14 @@ private slots:
         // Counted apart from the commands.
         QCOMPARE(logger.commandRecords().at(0)->number, quint64(0));
 
-        QCOMPARE(Logger::readCsv(readAll(logger.internalLogPath())), QList<QStringList>{kInternalHeader});
-        logger.saveInternalLog();
+        QTRY_COMPARE_WITH_TIMEOUT(Logger::readCsv(readAll(logger.internalLogPath())).size(), 3, 10000);
         const QByteArray saved = readAll(logger.internalLogPath());
         const QList<QStringList> rows = Logger::readCsv(saved);
-        QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(2).mid(2), (QStringList{"Device: Hoist 1", "KX-NET", "Reference, done"}));
-        // Nothing pending: nothing written.
+        QCOMPARE(rows.at(2).at(1), records.at(1)->time.toString("HH:mm:ss"));
+        // Nothing new: a save writes nothing.
         logger.saveInternalLog();
+        logger.flushLogFiles();
         QCOMPARE(readAll(logger.internalLogPath()), saved);
     }
 
@@ -211,6 +215,7 @@ private slots:
         logger.addCommandLog("Op", "rigger", "device", "stop", "{}");
         logger.processLog("From", "To", "event");
         logger.saveInternalLog();
+        logger.flushLogFiles();
         QCOMPARE(readAll(logger.commandLogCopyPath()), readAll(logger.commandLogPath()));
         QCOMPARE(readAll(logger.internalLogCopyPath()), readAll(logger.internalLogPath()));
         QCOMPARE(Logger::readCsv(readAll(logger.commandLogCopyPath())).size(), 2);
@@ -221,6 +226,7 @@ private slots:
     {
         Logger logger(nullptr, nullptr, nullptr, optionsIn(m_dir->path()));
         logger.addCommandLog("Op", "rigger", "device", "stop", "{}");
+        logger.flushLogFiles();
         const QString first = logger.commandLogPath();
         const QByteArray firstText = readAll(first);
         QStringList paths{first};
@@ -247,7 +253,7 @@ private slots:
         const QString data = QString(100, QLatin1Char('x'));
         for (int i = 0; i < 19; ++i)
             logger.addCommandLog("Op", "rigger", "device", "stop", data);
-        logger.checkLogSize();
+        logger.checkLogSize();                      // measures with the queued rows written
         QCOMPARE(logger.commandLogPath(), command); // not past the limit yet
         QVERIFY(QFileInfo(command).size() <= 3000);
 
@@ -262,6 +268,7 @@ private slots:
         QVERIFY(logger.internalLogPath() != internal);
 
         logger.addCommandLog("Op", "rigger", "device", "stop", "{}");
+        logger.flushLogFiles();
         const QList<QStringList> rows = Logger::readCsv(readAll(logger.commandLogPath()));
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(0), kCommandHeader);
@@ -292,6 +299,7 @@ private slots:
         QFETCH(QStringList, kept);
         Logger logger(nullptr, nullptr, nullptr, optionsIn(m_dir->path()));
         logger.addCommandLog("Op", "designer", "user", "set", data);
+        logger.flushLogFiles();
         const QString file = QString::fromUtf8(readAll(logger.commandLogPath()));
         const QString record = logger.commandRecords().at(0)->data;
         for (const QString &secret : secrets) {
