@@ -17,6 +17,11 @@ endfunction()
 # holder per kind of test executable, compiles them once. TARVEL_PCH=OFF
 # turns them off (e.g. to check that every file includes what it uses).
 option(TARVEL_PCH "Precompile the common Qt headers" ON)
+# A precompiled header that a compilation cannot use (different definitions
+# or flags) would silently cost a full parse of its headers: say so.
+if(TARVEL_PCH)
+  add_compile_options(-Winvalid-pch)
+endif()
 set(TARVEL_PCH_MODEL
   <QObject> <QString> <QStringList> <QByteArray> <QList> <QVector> <QHash>
   <QMap> <QSet> <QVariant> <QPointer> <QSharedPointer> <QJsonObject>
@@ -54,5 +59,39 @@ endfunction()
 function(tarvel_reuse_precompiled target holder)
   if(TARVEL_PCH)
     target_precompile_headers(${target} REUSE_FROM ${holder})
+  endif()
+endfunction()
+
+# Unity builds. A library's sources are compiled in batches of
+# TARVEL_UNITY_BATCH files, one compiler run per batch: the headers, the
+# inline functions and the templates that the files share are parsed and
+# optimised once per batch instead of once per file. Each file's
+# file-scope helpers (anonymous namespace, static) must therefore have names
+# of their own within the library: two files that define the same one fail
+# to compile once they share a batch. A file that cannot share one is
+# marked with the source property SKIP_UNITY_BUILD_INCLUSION.
+# TARVEL_UNITY=OFF compiles every file on its own (the ci and sanitize
+# presets turn it on).
+option(TARVEL_UNITY "Compile the libraries in unity batches" OFF)
+set(TARVEL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch of a library")
+
+# tarvel_unity(<target>) compiles a library target in unity batches when
+# TARVEL_UNITY is on. The moc output of the library's headers
+# (mocs_compilation.cpp, which CMake keeps out of unity batches) joins the
+# last batch through a source of its own instead of being compiled apart.
+function(tarvel_unity target)
+  if(NOT TARVEL_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TARVEL_UNITY_BATCH})
+  get_target_property(automoc ${target} AUTOMOC)
+  if(automoc)
+    set(mocs ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp)
+    set(wrapper ${CMAKE_CURRENT_BINARY_DIR}/${target}_mocs.cpp)
+    # Written only when its text changes, so a new configure does not
+    # recompile the batch.
+    file(CONFIGURE OUTPUT ${wrapper} CONTENT "#include \"${target}_autogen/mocs_compilation.cpp\"\n")
+    target_sources(${target} PRIVATE ${wrapper})
+    set_source_files_properties(${mocs} PROPERTIES HEADER_FILE_ONLY ON)
   endif()
 endfunction()

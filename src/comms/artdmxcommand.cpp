@@ -16,7 +16,7 @@
 #include <limits>
 
 namespace {
-const char *const kPrefix = "ArtDMXCommand:";
+const char *const kArtDmxCommandPrefix = "ArtDMXCommand:";
 constexpr double PositionFullScale = 4294967295.0;
 constexpr double WordFullScale = 65535.0;
 
@@ -84,7 +84,7 @@ void ArtDMXCommand::setAcceptedSources(const QStringList &sources)
         m_sourceTexts << trimmed;
         const QHostAddress address(trimmed);
         if (address.isNull())
-            qWarning() << kPrefix << "accepted source" << trimmed
+            qWarning() << kArtDmxCommandPrefix << "accepted source" << trimmed
                        << "is not an address; it matches no sender";
         else
             m_sources << address;

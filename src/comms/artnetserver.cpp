@@ -12,7 +12,7 @@
 #include <QUdpSocket>
 
 namespace {
-const char *const kPrefix = "ArtNetServer:";
+const char *const kArtNetServerPrefix = "ArtNetServer:";
 constexpr int RateIntervalMs = 100;
 constexpr qint64 RateWindowMs = 1000;
 constexpr int ReadBatch = 64;
@@ -34,7 +34,7 @@ ArtNetServer::ArtNetServer(QObject *parent, quint16 port)
     m_socket = new QUdpSocket(this);
     // A failed bind is only traced: the receiver then hears nothing.
     if (!m_socket->bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
-        qDebug() << kPrefix << "cannot bind UDP port" << port << m_socket->errorString();
+        qDebug() << kArtNetServerPrefix << "cannot bind UDP port" << port << m_socket->errorString();
     connect(m_socket, &QUdpSocket::readyRead, this, &ArtNetServer::readPendingDatagrams);
     m_rateTimer = new QTimer(this);
     m_rateTimer->setInterval(RateIntervalMs);

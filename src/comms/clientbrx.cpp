@@ -18,15 +18,15 @@
 #include <QUdpSocket>
 
 namespace {
-const char *const kPrefix = "ClientBRX:";
+const char *const kClientBrxPrefix = "ClientBRX:";
 
 class DiagnosticNotifier final : public ClientNotifier
 {
 public:
-    void showMessage(const QString &text) override { qWarning().noquote() << kPrefix << text; }
+    void showMessage(const QString &text) override { qWarning().noquote() << kClientBrxPrefix << text; }
     bool askPassword(const QString &, const QString &label, QString *) override
     {
-        qWarning().noquote() << kPrefix << label << "(no one to answer; cancelled)";
+        qWarning().noquote() << kClientBrxPrefix << label << "(no one to answer; cancelled)";
         return false;
     }
 };
@@ -74,7 +74,8 @@ ClientBRX::ClientBRX(ShowData *show, AppProperties *settings, ClientSession *ses
         m_announceSocket = new QUdpSocket(this);
         if (!m_announceSocket->bind(m_options.announceBindAddress, m_options.announcePort,
                                     QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
-            qWarning() << kPrefix << "cannot hear server announcements:" << m_announceSocket->errorString();
+            qWarning() << kClientBrxPrefix
+                       << "cannot hear server announcements:" << m_announceSocket->errorString();
         connect(m_announceSocket, &QUdpSocket::readyRead, this, &ClientBRX::readPendingDatagrams);
         m_listTimer = new QTimer(this);
         m_listTimer->setInterval(m_options.listPeriodMs);
@@ -184,7 +185,7 @@ void ClientBRX::sendToSocket(const QJsonObject &dataObject)
 bool ClientBRX::send(const QJsonObject &dataObject)
 {
     if (m_socket->state() != QAbstractSocket::ConnectedState) {
-        qWarning().noquote() << kPrefix << "not connected; dropped:" << commandNames(dataObject);
+        qWarning().noquote() << kClientBrxPrefix << "not connected; dropped:" << commandNames(dataObject);
         return false;
     }
     Access *access = m_session->access();
@@ -194,7 +195,7 @@ bool ClientBRX::send(const QJsonObject &dataObject)
     const QString password = m_session->clientPassword();
     if (!password.isEmpty()) {
         if (!m_passwordEntered) {
-            qWarning().noquote() << kPrefix
+            qWarning().noquote() << kClientBrxPrefix
                                  << "server password not confirmed; dropped:" << commandNames(dataObject);
             return false;
         }
@@ -221,7 +222,8 @@ void ClientBRX::addCommand(QString command, QJsonObject dataObject)
 void ClientBRX::readBuffer()
 {
     if (!Utils::readPackets(m_socket, m_receiveBuffer, m_pending)) {
-        qWarning() << kPrefix << "server sent more than the receive limit without a separator; reconnecting";
+        qWarning() << kClientBrxPrefix
+                   << "server sent more than the receive limit without a separator; reconnecting";
         m_socket->abort();
     }
     // A dialog opened by a message runs a nested event loop; what arrives

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char *const Prefix = "Kinesys:";
+const char *const KinesysPrefix = "Kinesys:";
 const QByteArray Magic = QByteArrayLiteral("KINESYS NET");
 
 struct Record
@@ -33,13 +33,13 @@ qint32 truncate32(double value)
     return qint32(t);
 }
 
-using Field = float MediaClient::TrackerData::*;
-const Field SlotPositions[6] = {&MediaClient::TrackerData::x, &MediaClient::TrackerData::y,
-                                &MediaClient::TrackerData::z, &MediaClient::TrackerData::p,
-                                &MediaClient::TrackerData::t, &MediaClient::TrackerData::r};
-const Field SlotSpeeds[6] = {&MediaClient::TrackerData::speedX, &MediaClient::TrackerData::speedY,
-                             &MediaClient::TrackerData::speedZ, &MediaClient::TrackerData::speedP,
-                             &MediaClient::TrackerData::speedT, &MediaClient::TrackerData::speedR};
+using KinesysField = float MediaClient::TrackerData::*;
+const KinesysField SlotPositions[6] = {&MediaClient::TrackerData::x, &MediaClient::TrackerData::y,
+                                       &MediaClient::TrackerData::z, &MediaClient::TrackerData::p,
+                                       &MediaClient::TrackerData::t, &MediaClient::TrackerData::r};
+const KinesysField SlotSpeeds[6] = {&MediaClient::TrackerData::speedX, &MediaClient::TrackerData::speedY,
+                                    &MediaClient::TrackerData::speedZ, &MediaClient::TrackerData::speedP,
+                                    &MediaClient::TrackerData::speedT, &MediaClient::TrackerData::speedR};
 
 bool isFault(int statusLevel)
 {
@@ -99,7 +99,7 @@ void Kinesys::reject(const QString &reason)
 {
     int suppressed = 0;
     if (m_warnings.open(&suppressed))
-        qWarning().noquote() << Prefix << "datagram ignored:" << reason << "(" << suppressed
+        qWarning().noquote() << KinesysPrefix << "datagram ignored:" << reason << "(" << suppressed
                              << "more held back)";
 }
 

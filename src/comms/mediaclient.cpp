@@ -10,7 +10,7 @@
 
 namespace {
 
-const char *const Prefix = "MediaClient:";
+const char *const MediaClientPrefix = "MediaClient:";
 const QString KinesysServerName = QStringLiteral("KINESYS NET");
 const QString WagonServerName = QStringLiteral("Dornbeck");
 // Refused sender addresses remembered for their one warning.
@@ -83,11 +83,11 @@ void MediaClient::openSocket(QUdpSocket *socket, quint16 port, const QHostAddres
     // here for the operator's log.
     if (!socket->bind(m_endpoints.bindAddress, port,
                       QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
-        qWarning() << Prefix << "cannot listen on port" << port << ":" << socket->errorString();
+        qWarning() << MediaClientPrefix << "cannot listen on port" << port << ":" << socket->errorString();
         return;
     }
     if (!group.isNull() && !socket->joinMulticastGroup(group))
-        qWarning() << Prefix << "cannot join" << group.toString() << ":" << socket->errorString();
+        qWarning() << MediaClientPrefix << "cannot join" << group.toString() << ":" << socket->errorString();
 }
 
 template <typename Decoder, typename ServerName>
@@ -125,8 +125,8 @@ Decoder *MediaClient::decoderFor(QHash<QString, Decoder *> &table, const QString
         QSet<QString> &refused = m_refusedSenders[type];
         if (!refused.contains(sender) && refused.size() < MaxRefusedRemembered) {
             refused.insert(sender);
-            qWarning() << Prefix << "datagrams from" << sender << "dropped: already" << MaxSendersPerProtocol
-                       << "senders of media type" << int(type);
+            qWarning() << MediaClientPrefix << "datagrams from" << sender << "dropped: already"
+                       << MaxSendersPerProtocol << "senders of media type" << int(type);
         }
         return nullptr;
     }

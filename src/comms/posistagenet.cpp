@@ -10,7 +10,7 @@
 
 namespace {
 
-const char *const Prefix = "PosiStageNet:";
+const char *const PosiStageNetPrefix = "PosiStageNet:";
 
 constexpr quint16 DataPacketId = 0x6755;
 constexpr quint16 InfoPacketId = 0x6756;
@@ -59,8 +59,8 @@ QByteArray cutUtf8(const QByteArray &text, int maxBytes)
 }
 
 // Sets each field to its component × factor when the product is finite.
-using Field = float MediaClient::TrackerData::*;
-void setFinite(MediaClient::TrackerData *record, const Field (&fields)[3], const PsnDecoder::Vec3 &value,
+using PsnField = float MediaClient::TrackerData::*;
+void setFinite(MediaClient::TrackerData *record, const PsnField (&fields)[3], const PsnDecoder::Vec3 &value,
                float factor)
 {
     const float components[3] = {value.x, value.y, value.z};
@@ -72,11 +72,11 @@ void setFinite(MediaClient::TrackerData *record, const Field (&fields)[3], const
 }
 
 using T = MediaClient::TrackerData;
-const Field PositionFields[3] = {&T::x, &T::y, &T::z};
-const Field SpeedFields[3] = {&T::speedX, &T::speedY, &T::speedZ};
-const Field OrientationFields[3] = {&T::p, &T::t, &T::r};
-const Field AccelFields[3] = {&T::accelX, &T::accelY, &T::accelZ};
-const Field TargetFields[3] = {&T::targetX, &T::targetY, &T::targetZ};
+const PsnField PositionFields[3] = {&T::x, &T::y, &T::z};
+const PsnField SpeedFields[3] = {&T::speedX, &T::speedY, &T::speedZ};
+const PsnField OrientationFields[3] = {&T::p, &T::t, &T::r};
+const PsnField AccelFields[3] = {&T::accelX, &T::accelY, &T::accelZ};
+const PsnField TargetFields[3] = {&T::targetX, &T::targetY, &T::targetZ};
 
 } // namespace
 
@@ -191,8 +191,8 @@ QList<QByteArray> PosiStageNet::buildPackets(bool info, const QByteArray &system
         packet.reserve(PacketBudget);
         if (!root.serialize(packet, PacketBudget, 0)) {
             // Sizes are computed above, so this is a fault of this class.
-            qWarning() << Prefix << "a packet of" << count << "trackers does not fit" << PacketBudget
-                       << "bytes";
+            qWarning() << PosiStageNetPrefix << "a packet of" << count << "trackers does not fit"
+                       << PacketBudget << "bytes";
             continue;
         }
         packets.append(packet);
@@ -264,8 +264,8 @@ QList<int> PosiStageNet::readPacket(const QByteArray &datagram)
     if (!m_decoder.decode(datagram)) {
         int suppressed = 0;
         if (m_warnings.open(&suppressed))
-            qWarning() << Prefix << "datagram ignored:" << m_decoder.errorString() << "(" << suppressed
-                       << "more held back)";
+            qWarning() << PosiStageNetPrefix << "datagram ignored:" << m_decoder.errorString() << "("
+                       << suppressed << "more held back)";
         return updated;
     }
     if (!m_decoder.hasCompletedFrame())
@@ -284,8 +284,8 @@ QList<int> PosiStageNet::readPacket(const QByteArray &datagram)
         if (!record) {
             int suppressed = 0;
             if (m_warnings.open(&suppressed))
-                qWarning() << Prefix << "tracker" << in.id << "ignored: the sender already has" << MaxTrackers
-                           << "trackers (" << suppressed << "more held back)";
+                qWarning() << PosiStageNetPrefix << "tracker" << in.id << "ignored: the sender already has"
+                           << MaxTrackers << "trackers (" << suppressed << "more held back)";
             continue;
         }
         if (in.hasName && !in.name.isEmpty())

@@ -20,8 +20,8 @@
 #include <QUdpSocket>
 
 namespace {
-const char *const kPrefix = "ServerBRX:";
-const QString kFrom = QStringLiteral("Show server");
+const char *const kServerBrxPrefix = "ServerBRX:";
+const QString kServerBrxFrom = QStringLiteral("Show server");
 
 // The show name as a file name of its own: no separator or control
 // character, no leading dot, never empty.
@@ -66,7 +66,7 @@ ServerBRX::ServerBRX(ShowData *show, AppProperties *settings, Access *access, Lo
                          QStringLiteral("/backups");
     }
     if (!QDir().mkpath(m_backupFolder))
-        qWarning() << kPrefix << "cannot create the backup folder" << m_backupFolder;
+        qWarning() << kServerBrxPrefix << "cannot create the backup folder" << m_backupFolder;
 
     m_announceSocket = new QUdpSocket(this);
     m_announceTimer = new QTimer(this);
@@ -116,7 +116,8 @@ void ServerBRX::start()
     m_started = true;
     const QString lastBackup = m_settings->serverLastBackup();
     if (!lastBackup.isEmpty() && !m_show->readFile(lastBackup, false))
-        qWarning() << kPrefix << "the last backup" << lastBackup << "was not loaded; the show stays as it is";
+        qWarning() << kServerBrxPrefix << "the last backup" << lastBackup
+                   << "was not loaded; the show stays as it is";
     // No network session is needed on this platform: listen at once.
     sessionOpened();
 }
@@ -307,7 +308,7 @@ qint64 ServerBRX::monotonicMs() const
 
 void ServerBRX::logInternal(const QString &text)
 {
-    qWarning().noquote() << kPrefix << text;
+    qWarning().noquote() << kServerBrxPrefix << text;
     if (m_logger)
-        m_logger->processLog(kFrom, QString(), text);
+        m_logger->processLog(kServerBrxFrom, QString(), text);
 }

@@ -15,8 +15,8 @@
 #include <QTcpSocket>
 
 namespace {
-const char *const kPrefix = "ServerSlot:";
-const QString kFrom = QStringLiteral("Server slot");
+const char *const kServerSlotPrefix = "ServerSlot:";
+const QString kServerSlotFrom = QStringLiteral("Server slot");
 
 QString compact(const QJsonObject &object)
 {
@@ -90,7 +90,7 @@ void ServerSlot::processMessage(const QByteArray &packet)
     if (m_settings->requiresAppPass()) {
         const QJsonValue given = message.value(QStringLiteral("password"));
         if (!given.isString() || !m_settings->appPassMatches(given.toString())) {
-            qWarning() << kPrefix << "wrong or missing server password; connection closed";
+            qWarning() << kServerSlotPrefix << "wrong or missing server password; connection closed";
             m_passwordGiven = false;
             m_socket->disconnectFromHost();
             return;
@@ -239,7 +239,7 @@ void ServerSlot::dropConnection(const char *why)
 {
     if (m_gone)
         return;
-    qWarning() << kPrefix << "front end" << m_user.username << why << "; connection closed as lost";
+    qWarning() << kServerSlotPrefix << "front end" << m_user.username << why << "; connection closed as lost";
     m_socket->abort();
     clientDisconnected();
 }
@@ -261,5 +261,5 @@ void ServerSlot::clientDisconnected()
 void ServerSlot::log(const QString &text)
 {
     if (m_logger)
-        m_logger->processLog(kFrom, QString(), text);
+        m_logger->processLog(kServerSlotFrom, QString(), text);
 }

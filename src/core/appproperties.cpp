@@ -19,7 +19,7 @@
 #include <sodium.h>
 
 namespace {
-const char *const kPrefix = "AppProperties:";
+const char *const kAppPropertiesPrefix = "AppProperties:";
 const QString kAppIdKey = QStringLiteral("appsettings/app-id");
 const QString kAppNameKey = QStringLiteral("appsettings/app-name");
 const QString kCustomLoggingUrlKey = QStringLiteral("appsettings/custom-logging-url");
@@ -51,7 +51,7 @@ AppProperties::AppProperties(QObject *parent) : QObject(parent)
         bool ok = false;
         m_totalAtStart = settings.value(kUptimeKey).toLongLong(&ok);
         if (!ok || m_totalAtStart < 0) {
-            qWarning() << kPrefix << "stored uptime is not a number of seconds; counted from 0";
+            qWarning() << kAppPropertiesPrefix << "stored uptime is not a number of seconds; counted from 0";
             m_totalAtStart = 0;
         }
         settings.setValue(kUptimeKey, m_totalAtStart);
@@ -101,7 +101,7 @@ void AppProperties::loadAppId(QSettings &settings)
     QUuid id = bytes.size() == 16 ? QUuid::fromRfc4122(bytes) : QUuid::fromString(stored.toString());
     if (id.isNull()) {
         if (stored.isValid())
-            qWarning() << kPrefix << "stored installation id is not a uuid; a new one is made";
+            qWarning() << kAppPropertiesPrefix << "stored installation id is not a uuid; a new one is made";
         setAppId(m_appId);
     } else if (bytes.size() != 16) {
         setAppId(id); // brace form of an earlier version
@@ -266,7 +266,8 @@ void AppProperties::setAppPass(const QString &password)
     }
     const QString stored = DataProtection(settingsFileFolder()).protect(password.toUtf8());
     if (stored.isEmpty()) {
-        qWarning() << kPrefix << "the server password cannot be protected; it is kept for this session only";
+        qWarning() << kAppPropertiesPrefix
+                   << "the server password cannot be protected; it is kept for this session only";
         return;
     }
     storeStation(kAppPassKey, stored);
@@ -286,7 +287,8 @@ void AppProperties::loadAppPass(QSettings &settings)
             m_appPass = QString::fromUtf8(plain);
             return;
         }
-        qWarning() << kPrefix << "the stored server password cannot be opened (key file missing or changed);"
+        qWarning() << kAppPropertiesPrefix
+                   << "the stored server password cannot be opened (key file missing or changed);"
                    << "no front end can log in until a new password is set";
         QMutexLocker lock(&m_mutex);
         m_appPassUnreadable = true;
@@ -308,7 +310,7 @@ void AppProperties::loadAppPass(QSettings &settings)
     }
     // A password stored in the clear: from now on only protected.
     if (!stored.isEmpty())
-        qWarning() << kPrefix
+        qWarning() << kAppPropertiesPrefix
                    << "the stored server password was kept in the clear; it is now stored protected";
     setAppPass(stored);
 }

@@ -17,9 +17,9 @@
 #include <QtGui/private/qcssparser_p.h>
 
 namespace {
-const char *const kPrefix = "AppProperties:";
+const char *const kAppPropertiesUserPrefix = "AppProperties:";
 const QString kDefaultKey = QStringLiteral("appsettings/default");
-const QString kFileName = QStringLiteral("brx.ini");
+const QString kUserFileName = QStringLiteral("brx.ini");
 
 struct ModeKey
 {
@@ -299,7 +299,7 @@ QString AppProperties::expandPath(const QString &templ) const
 QString AppProperties::makeFolder(const QString &path)
 {
     if (!path.isEmpty() && !QDir(path).exists() && !QDir().mkpath(path))
-        qWarning() << kPrefix << "cannot create the folder" << path;
+        qWarning() << kAppPropertiesUserPrefix << "cannot create the folder" << path;
     return path;
 }
 
@@ -338,10 +338,10 @@ void AppProperties::saveSettingsFile()
     if (folder.isEmpty()) {
         saveAsDefault();
     } else {
-        QSaveFile file(QDir(folder).filePath(kFileName));
+        QSaveFile file(QDir(folder).filePath(kUserFileName));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Text) ||
             file.write(QJsonDocument(toJson()).toJson(QJsonDocument::Indented)) < 0 || !file.commit())
-            qWarning() << kPrefix << "cannot write" << file.fileName() << file.errorString();
+            qWarning() << kAppPropertiesUserPrefix << "cannot write" << file.fileName() << file.errorString();
     }
     emit settingsChanged();
 }
@@ -358,7 +358,7 @@ void AppProperties::loadUserObject()
     const QString folder = settingsFolder();
     QByteArray text;
     if (!folder.isEmpty()) {
-        QFile file(QDir(folder).filePath(kFileName));
+        QFile file(QDir(folder).filePath(kUserFileName));
         if (file.open(QIODevice::ReadOnly | QIODevice::Text))
             text = file.readAll();
     } else {
@@ -369,7 +369,7 @@ void AppProperties::loadUserObject()
     }
     const QJsonDocument document = QJsonDocument::fromJson(text);
     if (!text.isEmpty() && !document.isObject())
-        qWarning() << kPrefix << "the user settings are not a JSON object; older keys only";
+        qWarning() << kAppPropertiesUserPrefix << "the user settings are not a JSON object; older keys only";
     loadSettingsFile(document.object());
 }
 

@@ -23,9 +23,9 @@ static void initSystemConfigResource()
 
 namespace {
 
-const char *const kPrefix = "SystemConfig:";
+const char *const kSystemConfigPrefix = "SystemConfig:";
 const QString kResourcePath = QStringLiteral(":/tarvel/config/system.json");
-const QString kFileName = QStringLiteral("system.json");
+const QString kSystemConfigFileName = QStringLiteral("system.json");
 
 const QString kPublicKey = QStringLiteral("signing-public-key");
 const QString kSecretKey = QStringLiteral("signing-secret-key");
@@ -99,7 +99,8 @@ SystemConfig::SystemConfig()
     static const bool registered = (initSystemConfigResource(), true);
     Q_UNUSED(registered)
     if (!applyFile(kResourcePath))
-        qWarning() << kPrefix << "the delivered configuration is not valid; signing and logins will fail";
+        qWarning() << kSystemConfigPrefix
+                   << "the delivered configuration is not valid; signing and logins will fail";
 }
 
 QString SystemConfig::organisationName()
@@ -124,7 +125,7 @@ QString SystemConfig::overridePath()
         folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') +
                  organisationName() + QLatin1Char('/') + applicationName();
     }
-    return QDir(folder).filePath(kFileName);
+    return QDir(folder).filePath(kSystemConfigFileName);
 }
 
 SystemConfig SystemConfig::load()
@@ -133,7 +134,7 @@ SystemConfig SystemConfig::load()
     const QString path = overridePath();
     if (QFile::exists(path)) {
         if (config.applyFile(path))
-            qDebug() << kPrefix << "configuration read from" << path;
+            qDebug() << kSystemConfigPrefix << "configuration read from" << path;
     }
     return config;
 }
@@ -156,13 +157,13 @@ bool SystemConfig::applyFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << kPrefix << "cannot read" << path << ":" << file.errorString();
+        qWarning() << kSystemConfigPrefix << "cannot read" << path << ":" << file.errorString();
         return false;
     }
     // A configuration is a few hundred bytes; refuse anything absurd.
     const QByteArray data = file.read(64 * 1024 + 1);
     if (data.size() > 64 * 1024) {
-        qWarning() << kPrefix << path << "is too large to be a configuration; ignored";
+        qWarning() << kSystemConfigPrefix << path << "is too large to be a configuration; ignored";
         return false;
     }
     return applyJson(data, path);
@@ -173,7 +174,8 @@ bool SystemConfig::applyJson(const QByteArray &json, const QString &origin)
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        qWarning() << kPrefix << origin << "is not a JSON object (" << error.errorString() << "); ignored";
+        qWarning() << kSystemConfigPrefix << origin << "is not a JSON object (" << error.errorString()
+                   << "); ignored";
         return false;
     }
     const QJsonObject object = doc.object();
@@ -181,7 +183,7 @@ bool SystemConfig::applyJson(const QByteArray &json, const QString &origin)
     // Work on a copy so that a bad file leaves every value as it was.
     SystemConfig next = *this;
     auto fail = [&](const QString &key, const char *why) {
-        qWarning() << kPrefix << origin << ": key" << key << why << "; the file is ignored";
+        qWarning() << kSystemConfigPrefix << origin << ": key" << key << why << "; the file is ignored";
         return false;
     };
     auto stringOf = [&](const QString &key, QString *out) {

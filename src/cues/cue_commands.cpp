@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kUuid = QStringLiteral("uuid");
+const QString kCueCommandsUuid = QStringLiteral("uuid");
 const QString kType = QStringLiteral("type");
 const QString kMotionUuid = QStringLiteral("motion-uuid");
 const QString kMotionAxis = QStringLiteral("motion-axis");
@@ -58,7 +58,7 @@ Device *deviceIn(const QList<Device *> *devices, const QUuid &uuid)
 
 QJsonObject Cue::payload() const
 {
-    return QJsonObject{{kUuid, m_uuidText}};
+    return QJsonObject{{kCueCommandsUuid, m_uuidText}};
 }
 
 bool Cue::sendIfRemote(const QString &suffix, const QJsonObject &payload, bool remote)
@@ -141,7 +141,7 @@ void Cue::move(Cue *newParent, int index, bool remote)
     static const QString kIndex = QStringLiteral("index");
     const QString parentText = newParent ? newParent->m_uuidText : QString();
     if (m_moveEcho.isEmpty() || m_moveEchoParent != parentText) {
-        m_moveEcho = QJsonObject{{kUuid, m_uuidText}, {kParentUuid, parentText}, {kIndex, index}};
+        m_moveEcho = QJsonObject{{kCueCommandsUuid, m_uuidText}, {kParentUuid, parentText}, {kIndex, index}};
         m_moveEchoParent = parentText;
         m_moveEchoIndex = index;
     } else if (m_moveEchoIndex != index) {

@@ -4,7 +4,7 @@
 #include <QMutexLocker>
 
 namespace {
-const char *const kPrefix = "LtcAudioCommon:";
+const char *const kLtcAudioCommonPrefix = "LtcAudioCommon:";
 }
 
 LtcAudioCommon::LtcAudioCommon(QObject *parent) : QObject(parent), m_backend(AudioInputBackend::current()) {}
@@ -23,7 +23,7 @@ bool LtcAudioCommon::initialiseLibrary()
     if (m_initialised.load())
         return true;
     if (!m_backend->initialise()) {
-        qWarning() << kPrefix << "the audio library did not initialise; no input can be opened";
+        qWarning() << kLtcAudioCommonPrefix << "the audio library did not initialise; no input can be opened";
         return false;
     }
     m_initialised.store(true);

@@ -3,7 +3,7 @@
 #include <QDebug>
 
 namespace {
-const char *const kPrefix = "LtcAudioInput:";
+const char *const kLtcAudioInputPrefix = "LtcAudioInput:";
 }
 
 LtcAudioInput::LtcAudioInput(QObject *parent) : LtcAudioCommon(parent) {}
@@ -36,7 +36,7 @@ bool LtcAudioInput::openStream(const QString &name)
     const int defaultDevice = backend()->defaultInputDevice();
     const QVector<AudioInputBackend::Device> devices = backend()->devices();
     if (devices.isEmpty()) {
-        qWarning() << kPrefix << "there is no audio device";
+        qWarning() << kLtcAudioInputPrefix << "there is no audio device";
         return false;
     }
     int device = -1;
@@ -50,18 +50,18 @@ bool LtcAudioInput::openStream(const QString &name)
     }
     if (device < 0) {
         if (!name.isEmpty() || !anyInput) {
-            qWarning() << kPrefix << "no audio input named" << name;
+            qWarning() << kLtcAudioInputPrefix << "no audio input named" << name;
             return false;
         }
         if (defaultDevice < 0 || defaultDevice >= devices.size() ||
             devices.at(defaultDevice).inputChannels < 1) {
-            qWarning() << kPrefix << "there is no default audio input";
+            qWarning() << kLtcAudioInputPrefix << "there is no default audio input";
             return false;
         }
         device = defaultDevice;
     }
     if (!startStreamOn(device)) {
-        qWarning() << kPrefix << "cannot open the audio input" << devices.at(device).name;
+        qWarning() << kLtcAudioInputPrefix << "cannot open the audio input" << devices.at(device).name;
         return false;
     }
     return true;

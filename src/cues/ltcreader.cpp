@@ -8,7 +8,7 @@
 #include <ltc.h>
 
 namespace {
-const char *const kPrefix = "LtcReader:";
+const char *const kLtcReaderPrefix = "LtcReader:";
 const QString kActiveKey = QStringLiteral("ltc/input-active");
 const QString kNameKey = QStringLiteral("ltc/input-name");
 
@@ -23,7 +23,7 @@ LtcReader::LtcReader(int mode, QObject *parent) : LtcAudioInput(parent), m_mode(
         return;
     m_decoder = ltc_decoder_create(SamplesPerFrame, DecoderQueue);
     if (!m_decoder)
-        qWarning() << kPrefix << "cannot create the timecode decoder";
+        qWarning() << kLtcReaderPrefix << "cannot create the timecode decoder";
     QSettings settings = AppProperties::appSettings();
     m_active = settings.value(kActiveKey, false).toBool();
     setInputName(settings.value(kNameKey, QString()).toString());
@@ -70,7 +70,7 @@ bool LtcReader::setInputName(const QString &name)
             result = openStream(name);
             if (!result) {
                 const QString device = name.isEmpty() ? QStringLiteral("the default input") : name;
-                qWarning() << kPrefix << "cannot open the audio input" << device;
+                qWarning() << kLtcReaderPrefix << "cannot open the audio input" << device;
                 emit log(QStringLiteral("LTC Reader"), QStringLiteral("KX-NET"),
                          QStringLiteral("Cannot open audio input: %1").arg(device));
             }

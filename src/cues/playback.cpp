@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kAutomatic = QStringLiteral("TARVEL");
+const QString kPlaybackAutomatic = QStringLiteral("TARVEL");
 
 } // namespace
 

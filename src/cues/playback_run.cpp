@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString kAutomatic = QStringLiteral("TARVEL");
+const QString kPlaybackRunAutomatic = QStringLiteral("TARVEL");
 
 } // namespace
 
@@ -95,7 +95,7 @@ void Playback::clearHoldingBay()
 {
     if (m_holdingBay.isEmpty())
         return;
-    addHistory(kAutomatic, QStringLiteral("Has emptied the cues currently on hold"));
+    addHistory(kPlaybackRunAutomatic, QStringLiteral("Has emptied the cues currently on hold"));
     while (!m_holdingBay.isEmpty())
         disconnect(m_holdingBay.takeLast().position);
 }
@@ -168,14 +168,14 @@ void Playback::cueIsDone(Cue *myCue)
         lines << QStringLiteral("Changed trigger cue to ") + next->name();
         setCurrentCue(next, false);
     }
-    addHistory(kAutomatic, lines.join(QStringLiteral("---")));
+    addHistory(kPlaybackRunAutomatic, lines.join(QStringLiteral("---")));
     checkFinished();
 }
 
 void Playback::cueError(Cue *myCue)
 {
     stopWatchingCue(myCue);
-    addHistory(kAutomatic, myCue->name() + QStringLiteral(" is in Error"));
+    addHistory(kPlaybackRunAutomatic, myCue->name() + QStringLiteral(" is in Error"));
     stop(false);
     checkFinished();
 }
@@ -183,7 +183,7 @@ void Playback::cueError(Cue *myCue)
 void Playback::cueIsNotCompleted(Cue *myCue)
 {
     stopWatchingCue(myCue);
-    addHistory(kAutomatic, myCue->name() + QStringLiteral(" is not Completed"));
+    addHistory(kPlaybackRunAutomatic, myCue->name() + QStringLiteral(" is not Completed"));
     checkFinished();
 }
 
@@ -216,7 +216,7 @@ void Playback::positionChanged(Device *device)
         if (!device || !holdHolds(entry.cue, device))
             continue;
         disconnect(entry.position);
-        addHistory(kAutomatic, QStringLiteral("Playing ") + entry.cue->name());
+        addHistory(kPlaybackRunAutomatic, QStringLiteral("Playing ") + entry.cue->name());
         startCue(entry.cue);
         released << i;
     }

@@ -22,7 +22,7 @@
 #endif
 
 namespace {
-const char *const kPrefix = "PortAudioBackend:";
+const char *const kPortAudioBackendPrefix = "PortAudioBackend:";
 
 std::atomic<AudioInputBackend *> installedBackend{nullptr};
 
@@ -74,7 +74,7 @@ bool PortAudioBackend::initialise()
     }
     SoundLibraryMessages::reportOnce();
     if (error != paNoError) {
-        qWarning() << kPrefix << "cannot initialise:" << Pa_GetErrorText(error);
+        qWarning() << kPortAudioBackendPrefix << "cannot initialise:" << Pa_GetErrorText(error);
         return false;
     }
     return true;
@@ -124,7 +124,8 @@ AudioInputBackend::Stream PortAudioBackend::openInputStream(int device, const St
     const PaError error = Pa_OpenStream(&stream, &parameters, nullptr, format.sampleRate,
                                         format.framesPerBuffer, paNoFlag, streamCallback, owner);
     if (error != paNoError) {
-        qWarning() << kPrefix << "cannot open a stream on device" << device << ":" << Pa_GetErrorText(error);
+        qWarning() << kPortAudioBackendPrefix << "cannot open a stream on device" << device << ":"
+                   << Pa_GetErrorText(error);
         return nullptr;
     }
     return stream;
@@ -135,7 +136,7 @@ bool PortAudioBackend::startStream(Stream stream)
     QMutexLocker lock(&m_mutex);
     const PaError error = Pa_StartStream(static_cast<PaStream *>(stream));
     if (error != paNoError) {
-        qWarning() << kPrefix << "cannot start the stream:" << Pa_GetErrorText(error);
+        qWarning() << kPortAudioBackendPrefix << "cannot start the stream:" << Pa_GetErrorText(error);
         return false;
     }
     return true;

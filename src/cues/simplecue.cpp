@@ -9,8 +9,8 @@
 #include <QJsonArray>
 
 namespace {
-const QString kUuid = QStringLiteral("uuid");
-const QString kCues = QStringLiteral("cues");
+const QString kSimpleCueUuid = QStringLiteral("uuid");
+const QString kSimpleCueCues = QStringLiteral("cues");
 } // namespace
 
 SimpleCue::SimpleCue(Items *items, ShowSettings *showSettings, QObject *parent)
@@ -34,12 +34,12 @@ QJsonObject SimpleCue::toJson() const
     QJsonArray cues;
     for (const Cue *cue : m_allCues)
         cues.append(cue->toJson());
-    return QJsonObject{{kCues, cues}};
+    return QJsonObject{{kSimpleCueCues, cues}};
 }
 
 void SimpleCue::fromJson(const QJsonObject &json)
 {
-    const QJsonValue value = json.value(kCues);
+    const QJsonValue value = json.value(kSimpleCueCues);
     if (!value.isArray())
         return;
     const QJsonArray cues = value.toArray();
@@ -59,15 +59,15 @@ QJsonObject SimpleCue::statusJson(bool full)
         if (!status.isEmpty())
             cues.append(status);
     }
-    return cues.isEmpty() ? QJsonObject() : QJsonObject{{kCues, cues}};
+    return cues.isEmpty() ? QJsonObject() : QJsonObject{{kSimpleCueCues, cues}};
 }
 
 void SimpleCue::statusFromJson(const QJsonObject &status)
 {
-    const QJsonArray cues = status.value(kCues).toArray();
+    const QJsonArray cues = status.value(kSimpleCueCues).toArray();
     for (const QJsonValue &element : cues) {
         const QJsonObject json = element.toObject();
-        const QJsonValue uuid = json.value(kUuid);
+        const QJsonValue uuid = json.value(kSimpleCueUuid);
         if (!uuid.isString())
             continue;
         if (Cue *cue = findCue(Utils::textToUuid(uuid)))
@@ -126,7 +126,7 @@ Cue *SimpleCue::newCue(const QString &name)
 
 Cue *SimpleCue::createCue(const QJsonObject &json)
 {
-    const QUuid uuid = Utils::textToUuid(json.value(kUuid));
+    const QUuid uuid = Utils::textToUuid(json.value(kSimpleCueUuid));
     if (!uuid.isNull() && findCue(uuid)) {
         qWarning() << "@SimpleCue a cue whose uuid is already used was not created";
         return nullptr;
@@ -156,7 +156,7 @@ Cue *SimpleCue::copyCue(Cue *source, bool remote)
     if (!source)
         return nullptr;
     if (remote) {
-        emit clientRemoteCommand(QStringLiteral("simplecue-copy"), {{kUuid, source->uuidText()}});
+        emit clientRemoteCommand(QStringLiteral("simplecue-copy"), {{kSimpleCueUuid, source->uuidText()}});
         return nullptr;
     }
     Cue *copy = newCue(QStringLiteral("Copy of ") + source->name());
@@ -172,7 +172,8 @@ Cue *SimpleCue::copyCueTree(Cue *source, Cue *parent, bool remote)
     if (!source)
         return nullptr;
     if (remote) {
-        emit clientRemoteCommand(QStringLiteral("simplecue-copytree"), {{kUuid, source->uuidText()}});
+        emit clientRemoteCommand(QStringLiteral("simplecue-copytree"),
+                                 {{kSimpleCueUuid, source->uuidText()}});
         return nullptr;
     }
     Cue *copy = newCue(QStringLiteral("Copy of ") + source->name());
@@ -194,7 +195,7 @@ void SimpleCue::removeCue(Cue *cue, bool remote)
 {
     if (!cue)
         return;
-    const QJsonObject data{{kUuid, cue->uuidText()}};
+    const QJsonObject data{{kSimpleCueUuid, cue->uuidText()}};
     if (remote) {
         emit clientRemoteCommand(QStringLiteral("simplecue-remove"), data);
         return;
@@ -239,7 +240,7 @@ void SimpleCue::processCommand(const QString &command, const QJsonObject &data)
         }
         return;
     }
-    const QJsonValue uuid = data.value(kUuid);
+    const QJsonValue uuid = data.value(kSimpleCueUuid);
     Cue *cue = uuid.isString() ? findCue(Utils::textToUuid(uuid)) : nullptr;
     if (!cue)
         return;

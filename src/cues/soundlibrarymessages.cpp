@@ -10,7 +10,7 @@
 #include <jack/jack.h>
 
 namespace {
-const char *const kPrefix = "SoundLibraryMessages:";
+const char *const kSoundLibraryMessagesPrefix = "SoundLibraryMessages:";
 
 // The first message, written once by the handler that counted it first.
 constexpr int kFirstSize = 512;
@@ -74,7 +74,7 @@ bool SoundLibraryMessages::reportOnce()
     if (messages == 0 || reported.exchange(true))
         return false;
     qDebug().noquote()
-        << kPrefix << messages
+        << kSoundLibraryMessagesPrefix << messages
         << "messages of the sound libraries while probing the audio devices, not shown; the first:"
         << first();
     return true;

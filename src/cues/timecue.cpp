@@ -9,9 +9,9 @@
 #include <QJsonArray>
 
 namespace {
-const QString kStoreUuid = QStringLiteral("store-uuid");
-const QString kUuid = QStringLiteral("uuid");
-const QString kCues = QStringLiteral("cues");
+const QString kTimeCueStoreUuid = QStringLiteral("store-uuid");
+const QString kTimeCueUuid = QStringLiteral("uuid");
+const QString kTimeCueCues = QStringLiteral("cues");
 } // namespace
 
 TimeCue::TimeCue(Items *items, ShowSettings *showSettings, QObject *parent)
@@ -61,7 +61,7 @@ void TimeCue::removeStore(TimeCueStore *store, bool remote)
 {
     if (!store)
         return;
-    const QJsonObject data{{kUuid, Utils::uuidToText(store->uuid)}};
+    const QJsonObject data{{kTimeCueUuid, Utils::uuidToText(store->uuid)}};
     if (remote) {
         emit clientRemoteCommand(QStringLiteral("timecue-remove-store"), data);
         return;
@@ -78,7 +78,8 @@ void TimeCue::setStoreName(TimeCueStore *store, const QString &name, bool remote
 {
     if (!store)
         return;
-    const QJsonObject data{{kStoreUuid, Utils::uuidToText(store->uuid)}, {QStringLiteral("name"), name}};
+    const QJsonObject data{{kTimeCueStoreUuid, Utils::uuidToText(store->uuid)},
+                           {QStringLiteral("name"), name}};
     if (remote) {
         emit clientRemoteCommand(QStringLiteral("timecue-set-name-store"), data);
         return;
@@ -92,7 +93,7 @@ void TimeCue::loadStore(TimeCueStore *store, bool remote)
 {
     if (!store)
         return;
-    const QJsonObject data{{kUuid, Utils::uuidToText(store->uuid)}};
+    const QJsonObject data{{kTimeCueUuid, Utils::uuidToText(store->uuid)}};
     if (remote) {
         emit clientRemoteCommand(QStringLiteral("timecue-load-store"), data);
         return;
@@ -105,7 +106,7 @@ void TimeCue::releaseStore(TimeCueStore *store, bool remote)
 {
     if (!store)
         return;
-    const QJsonObject data{{kUuid, Utils::uuidToText(store->uuid)}};
+    const QJsonObject data{{kTimeCueUuid, Utils::uuidToText(store->uuid)}};
     if (remote) {
         emit clientRemoteCommand(QStringLiteral("timecue-release-store"), data);
         return;
@@ -120,7 +121,7 @@ void TimeCue::sortStore(TimeCueStore *store, bool remote)
         return;
     if (remote) {
         emit clientRemoteCommand(QStringLiteral("timecue-sort-store"),
-                                 {{kStoreUuid, Utils::uuidToText(store->uuid)}});
+                                 {{kTimeCueStoreUuid, Utils::uuidToText(store->uuid)}});
         return;
     }
     store->sortByTime();
@@ -136,7 +137,7 @@ Cue *TimeCue::addCue(TimeCueStore *store, bool remote)
     if (remote) {
         emit clientRemoteCommand(
             QStringLiteral("timecue-add"),
-            {{QStringLiteral("name"), name}, {kStoreUuid, Utils::uuidToText(store->uuid)}});
+            {{QStringLiteral("name"), name}, {kTimeCueStoreUuid, Utils::uuidToText(store->uuid)}});
         return nullptr;
     }
     auto *cue = new Cue(this, name, Cue::TimeCueKind, &store->cues, m_items ? m_items->devices() : nullptr,
@@ -151,7 +152,7 @@ Cue *TimeCue::insertCue(TimeCueStore *store, Cue *cue)
     emit cueCreated(cue);
     emit cueCreatedinStore(cue, store);
     QJsonObject json = cue->toJson();
-    json.insert(kStoreUuid, Utils::uuidToText(store->uuid));
+    json.insert(kTimeCueStoreUuid, Utils::uuidToText(store->uuid));
     emit serverRemoteCommand(QStringLiteral("timecue-new"), json);
     // Straight to the container's own signals: the same as a relay through
     // receiveCommandForClient / receiveCommandForServer, one call shorter
@@ -165,7 +166,8 @@ void TimeCue::removeCue(TimeCueStore *store, Cue *cue, bool remote)
 {
     if (!store || !cue)
         return;
-    const QJsonObject data{{kStoreUuid, Utils::uuidToText(store->uuid)}, {kUuid, cue->uuidText()}};
+    const QJsonObject data{{kTimeCueStoreUuid, Utils::uuidToText(store->uuid)},
+                           {kTimeCueUuid, cue->uuidText()}};
     if (remote) {
         emit clientRemoteCommand(QStringLiteral("timecue-remove"), data);
         return;
@@ -179,8 +181,9 @@ Cue *TimeCue::copyCue(TimeCueStore *store, Cue *cue, bool remote)
     if (!store || !cue)
         return nullptr;
     if (remote) {
-        emit clientRemoteCommand(QStringLiteral("timecue-copy"),
-                                 {{kStoreUuid, Utils::uuidToText(store->uuid)}, {kUuid, cue->uuidText()}});
+        emit clientRemoteCommand(
+            QStringLiteral("timecue-copy"),
+            {{kTimeCueStoreUuid, Utils::uuidToText(store->uuid)}, {kTimeCueUuid, cue->uuidText()}});
         return nullptr;
     }
     auto *copy = new Cue(this, QStringLiteral("Copy of ") + cue->name(), Cue::TimeCueKind, &store->cues,
@@ -221,7 +224,7 @@ void TimeCue::clearTargetsOn(QObject *object)
 
 Cue *TimeCue::createCue(TimeCueStore *store, const QJsonObject &json)
 {
-    const QUuid uuid = Utils::textToUuid(json.value(kUuid));
+    const QUuid uuid = Utils::textToUuid(json.value(kTimeCueUuid));
     if (!uuid.isNull() && findCue(uuid)) {
         qWarning() << "@TimeCue a cue whose uuid is already used was not created";
         return nullptr;
@@ -244,7 +247,7 @@ void TimeCue::processCommand(const QString &command, const QJsonObject &data)
     }
 
     TimeCueStore *store = nullptr;
-    const QJsonValue storeUuid = data.value(kStoreUuid);
+    const QJsonValue storeUuid = data.value(kTimeCueStoreUuid);
     if (storeUuid.isString()) {
         store = findStore(Utils::textToUuid(storeUuid));
         if (!store)
@@ -266,7 +269,7 @@ void TimeCue::processCommand(const QString &command, const QJsonObject &data)
         }
     }
 
-    const QJsonValue uuidValue = data.value(kUuid);
+    const QJsonValue uuidValue = data.value(kTimeCueUuid);
     if (!uuidValue.isString())
         return;
     const QUuid uuid = Utils::textToUuid(uuidValue);
@@ -308,8 +311,9 @@ QJsonObject TimeCue::storeToJson(const TimeCueStore *store) const
     QJsonArray cues;
     for (const Cue *cue : store->tree())
         cues.append(cue->toJson());
-    return QJsonObject{
-        {QStringLiteral("name"), store->name}, {kUuid, Utils::uuidToText(store->uuid)}, {kCues, cues}};
+    return QJsonObject{{QStringLiteral("name"), store->name},
+                       {kTimeCueUuid, Utils::uuidToText(store->uuid)},
+                       {kTimeCueCues, cues}};
 }
 
 void TimeCue::fromJson(const QJsonObject &json)
@@ -324,8 +328,8 @@ void TimeCue::fromJson(const QJsonObject &json)
 TimeCue::TimeCueStore *TimeCue::storeFromJson(const QJsonObject &json)
 {
     const QJsonValue name = json.value(QStringLiteral("name"));
-    const QJsonValue uuid = json.value(kUuid);
-    if (!name.isString() || !uuid.isString() || !json.value(kCues).isArray())
+    const QJsonValue uuid = json.value(kTimeCueUuid);
+    if (!name.isString() || !uuid.isString() || !json.value(kTimeCueCues).isArray())
         return nullptr;
     const QUuid storeUuid = Utils::textToUuid(uuid);
     if (storeUuid.isNull() || findStore(storeUuid)) {
@@ -336,10 +340,10 @@ TimeCue::TimeCueStore *TimeCue::storeFromJson(const QJsonObject &json)
     store->name = name.toString();
     store->uuid = storeUuid;
     store->stateChanged = true;
-    const QJsonArray cues = json.value(kCues).toArray();
+    const QJsonArray cues = json.value(kTimeCueCues).toArray();
     for (const QJsonValue &element : cues) {
         const QJsonObject cueJson = element.toObject();
-        const QUuid cueUuid = Utils::textToUuid(cueJson.value(kUuid));
+        const QUuid cueUuid = Utils::textToUuid(cueJson.value(kTimeCueUuid));
         if (!cueUuid.isNull() && store->findCue(cueUuid)) {
             qWarning() << "@TimeCue a cue whose uuid is already used was not created";
             continue;
@@ -354,12 +358,13 @@ TimeCue::TimeCueStore *TimeCue::storeFromJson(const QJsonObject &json)
 
 QJsonObject TimeCue::statusJson(bool full)
 {
-    return m_stores.statusJson(full, kCues);
+    return m_stores.statusJson(full, kTimeCueCues);
 }
 
 void TimeCue::statusFromJson(const QJsonObject &status)
 {
-    m_stores.statusFromJson(status, kCues, [this](TimeCueStore *store) { emit storeStatusUpdate(store); });
+    m_stores.statusFromJson(status, kTimeCueCues,
+                            [this](TimeCueStore *store) { emit storeStatusUpdate(store); });
 }
 
 void TimeCue::receiveCommandForClient(QString command, QJsonObject jsonObject)

@@ -10,8 +10,8 @@
 #include <QJsonDocument>
 
 namespace {
-const QString kStoreUuid = QStringLiteral("store-uuid");
-const QString kUuid = QStringLiteral("uuid");
+const QString kTimeLineStoreUuid = QStringLiteral("store-uuid");
+const QString kTimeLineUuid = QStringLiteral("uuid");
 const QString kLines = QStringLiteral("lines");
 const QString kId = QStringLiteral("id");
 } // namespace
@@ -91,7 +91,7 @@ void TimeLine::removeStore(TimeLineStore *store, bool remote)
 {
     if (!store)
         return;
-    const QJsonObject data{{kUuid, Utils::uuidToText(store->uuid)}};
+    const QJsonObject data{{kTimeLineUuid, Utils::uuidToText(store->uuid)}};
     if (remote) {
         emit clientRemoteCommand(QStringLiteral("timeline-remove-store"), data);
         return;
@@ -108,7 +108,8 @@ void TimeLine::setStoreName(TimeLineStore *store, const QString &name, bool remo
 {
     if (!store)
         return;
-    const QJsonObject data{{kStoreUuid, Utils::uuidToText(store->uuid)}, {QStringLiteral("name"), name}};
+    const QJsonObject data{{kTimeLineStoreUuid, Utils::uuidToText(store->uuid)},
+                           {QStringLiteral("name"), name}};
     if (remote) {
         emit clientRemoteCommand(QStringLiteral("timeline-set-name-store"), data);
         return;
@@ -122,7 +123,7 @@ void TimeLine::setStoreLine(TimeLineStore *store, const StoreLine &line, bool re
 {
     if (!store)
         return;
-    const QJsonObject data{{kStoreUuid, Utils::uuidToText(store->uuid)}, {kId, lineToJson(line)}};
+    const QJsonObject data{{kTimeLineStoreUuid, Utils::uuidToText(store->uuid)}, {kId, lineToJson(line)}};
     if (remote) {
         emit clientRemoteCommand(QStringLiteral("timeline-set-id-store"), data);
         return;
@@ -136,7 +137,7 @@ void TimeLine::loadStore(TimeLineStore *store, bool remote)
 {
     if (!store)
         return;
-    const QJsonObject data{{kUuid, Utils::uuidToText(store->uuid)}};
+    const QJsonObject data{{kTimeLineUuid, Utils::uuidToText(store->uuid)}};
     if (remote) {
         emit clientRemoteCommand(QStringLiteral("timeline-load-store"), data);
         return;
@@ -149,7 +150,7 @@ void TimeLine::releaseStore(TimeLineStore *store, bool remote)
 {
     if (!store)
         return;
-    const QJsonObject data{{kUuid, Utils::uuidToText(store->uuid)}};
+    const QJsonObject data{{kTimeLineUuid, Utils::uuidToText(store->uuid)}};
     if (remote) {
         emit clientRemoteCommand(QStringLiteral("timeline-release-store"), data);
         return;
@@ -164,7 +165,7 @@ void TimeLine::sortStore(TimeLineStore *store, bool remote)
         return;
     if (remote) {
         emit clientRemoteCommand(QStringLiteral("timeline-sort-store"),
-                                 {{kStoreUuid, Utils::uuidToText(store->uuid)}});
+                                 {{kTimeLineStoreUuid, Utils::uuidToText(store->uuid)}});
         return;
     }
     store->sortByTime();
@@ -192,7 +193,7 @@ Cue *TimeLine::addCue(TimeLineStore *store, bool remote)
     if (remote) {
         emit clientRemoteCommand(
             QStringLiteral("timeline-add"),
-            {{QStringLiteral("name"), name}, {kStoreUuid, Utils::uuidToText(store->uuid)}});
+            {{QStringLiteral("name"), name}, {kTimeLineStoreUuid, Utils::uuidToText(store->uuid)}});
         return nullptr;
     }
     auto *point = new Cue(this, name, Cue::TimeLineKind, &store->cues, m_items ? m_items->devices() : nullptr,
@@ -205,7 +206,7 @@ Cue *TimeLine::insertCue(TimeLineStore *store, Cue *point, bool remote)
     if (!point || !store)
         return nullptr;
     QJsonObject json = point->toJson();
-    json.insert(kStoreUuid, Utils::uuidToText(store->uuid));
+    json.insert(kTimeLineStoreUuid, Utils::uuidToText(store->uuid));
     if (remote) {
         emit clientRemoteCommand(QStringLiteral("timeline-new"), json);
         return nullptr;
@@ -226,7 +227,8 @@ void TimeLine::removeCue(TimeLineStore *store, Cue *point, bool remote)
 {
     if (!store || !point)
         return;
-    const QJsonObject data{{kStoreUuid, Utils::uuidToText(store->uuid)}, {kUuid, point->uuidText()}};
+    const QJsonObject data{{kTimeLineStoreUuid, Utils::uuidToText(store->uuid)},
+                           {kTimeLineUuid, point->uuidText()}};
     if (remote) {
         emit clientRemoteCommand(QStringLiteral("timeline-remove"), data);
         return;
@@ -243,7 +245,7 @@ void TimeLine::clear()
 
 Cue *TimeLine::createCue(TimeLineStore *store, const QJsonObject &json)
 {
-    const QUuid uuid = Utils::textToUuid(json.value(kUuid));
+    const QUuid uuid = Utils::textToUuid(json.value(kTimeLineUuid));
     if (!uuid.isNull() && (findCue(uuid) || store->findCue(uuid))) {
         qWarning() << "@TimeLine a point whose uuid is already used was not created";
         return nullptr;
@@ -284,9 +286,9 @@ void TimeLine::processCommand(const QString &command, const QJsonObject &data)
         return;
     }
 
-    const QJsonValue uuidValue = data.value(kUuid);
+    const QJsonValue uuidValue = data.value(kTimeLineUuid);
     const QUuid uuid = Utils::textToUuid(uuidValue);
-    const QJsonValue storeUuid = data.value(kStoreUuid);
+    const QJsonValue storeUuid = data.value(kTimeLineStoreUuid);
     if (!storeUuid.isString()) {
         if (!uuidValue.isString())
             return;
@@ -344,7 +346,7 @@ QJsonObject TimeLine::storeToJson(const TimeLineStore *store) const
     for (const Cue *point : store->tree())
         lines.append(point->toJson());
     return QJsonObject{{QStringLiteral("name"), store->name},
-                       {kUuid, Utils::uuidToText(store->uuid)},
+                       {kTimeLineUuid, Utils::uuidToText(store->uuid)},
                        {kId, lineToJson(store->line)},
                        {kLines, lines}};
 }
@@ -362,7 +364,7 @@ void TimeLine::fromJson(const QJsonObject &json)
 TimeLine::TimeLineStore *TimeLine::storeFromJson(const QJsonObject &json)
 {
     const QJsonValue name = json.value(QStringLiteral("name"));
-    const QJsonValue uuid = json.value(kUuid);
+    const QJsonValue uuid = json.value(kTimeLineUuid);
     if (!name.isString() || !uuid.isString() || !json.value(kLines).isArray())
         return nullptr;
     const QUuid storeUuid = Utils::textToUuid(uuid);

@@ -10,8 +10,8 @@
 #include <utility>
 
 namespace {
-const char *const Prefix = "Action:";
-const QString CommandPrefix = QStringLiteral("action-");
+const char *const ActionPrefix = "Action:";
+const QString ActionCommandPrefix = QStringLiteral("action-");
 
 // The flat keys present in json, renamed (flat, nested) to a part's own keys.
 QJsonObject flatPart(const QJsonObject &json,
@@ -73,11 +73,11 @@ Action *Action::fromJson(const QJsonObject &json, Logic::Models models, int mode
     const QJsonValue name = json.value(QStringLiteral("name"));
     const QJsonValue uuid = json.value(QStringLiteral("uuid"));
     if (!name.isString() || !uuid.isString()) {
-        qWarning() << Prefix << "an entry without a \"name\" and \"uuid\" text is skipped";
+        qWarning() << ActionPrefix << "an entry without a \"name\" and \"uuid\" text is skipped";
         return nullptr;
     }
     if (Utils::textToUuid(uuid).isNull()) {
-        qWarning() << Prefix << "entry" << name.toString() << "is skipped: its uuid" << uuid.toString()
+        qWarning() << ActionPrefix << "entry" << name.toString() << "is skipped: its uuid" << uuid.toString()
                    << "is not valid";
         return nullptr;
     }
@@ -156,7 +156,7 @@ QJsonObject Action::statusToJson(bool full)
 
 void Action::statusFromJson(const QJsonObject &status)
 {
-    if (m_status.fromJson(status, Prefix, m_name))
+    if (m_status.fromJson(status, ActionPrefix, m_name))
         emit statusUpdate(this);
 }
 
@@ -171,9 +171,9 @@ void Action::processMessageFromRemote(QString command, QJsonObject dataObject)
         return;
     }
     const QStringList parts = command.split(QLatin1Char('-'));
-    if (parts.size() < 2 || !command.startsWith(CommandPrefix))
+    if (parts.size() < 2 || !command.startsWith(ActionCommandPrefix))
         return;
-    const QString inner = command.mid(CommandPrefix.size());
+    const QString inner = command.mid(ActionCommandPrefix.size());
     if (parts.at(1) == QLatin1String("input"))
         m_input->processMessageFromRemote(inner, dataObject);
     else if (parts.at(1) == QLatin1String("output"))
@@ -222,12 +222,12 @@ void Action::retire()
 
 void Action::receiveCommandForClient(QString command, QJsonObject jsonObject)
 {
-    emit clientRemoteCommand(CommandPrefix + command, jsonObject);
+    emit clientRemoteCommand(ActionCommandPrefix + command, jsonObject);
 }
 
 void Action::receiveCommandForServer(QString command, QJsonObject jsonObject)
 {
-    emit serverRemoteCommand(CommandPrefix + command, jsonObject);
+    emit serverRemoteCommand(ActionCommandPrefix + command, jsonObject);
 }
 
 void Action::processLog(QString from, QString to, QString data)

@@ -9,8 +9,8 @@
 
 namespace {
 
-const char *const Prefix = "Button:";
-const QString CommandPrefix = QStringLiteral("button-");
+const char *const ButtonPrefix = "Button:";
+const QString ButtonCommandPrefix = QStringLiteral("button-");
 
 } // namespace
 
@@ -31,11 +31,11 @@ Button *Button::fromJson(const QJsonObject &json, Logic::Models models, int mode
     const QJsonValue name = json.value(QStringLiteral("name"));
     const QJsonValue uuid = json.value(QStringLiteral("uuid"));
     if (!name.isString() || !uuid.isString()) {
-        qWarning() << Prefix << "an entry without a name or uuid text is skipped";
+        qWarning() << ButtonPrefix << "an entry without a name or uuid text is skipped";
         return nullptr;
     }
     if (!uuid.toString().isEmpty() && Utils::textToUuid(uuid.toString()).isNull()) {
-        qWarning() << Prefix << "entry" << name.toString() << "is skipped: its uuid" << uuid.toString()
+        qWarning() << ButtonPrefix << "entry" << name.toString() << "is skipped: its uuid" << uuid.toString()
                    << "does not decode";
         return nullptr;
     }
@@ -161,7 +161,7 @@ QJsonObject Button::statusToJson(bool full)
 
 void Button::statusFromJson(const QJsonObject &json)
 {
-    if (m_status.fromJson(json, Prefix, m_name))
+    if (m_status.fromJson(json, ButtonPrefix, m_name))
         emit statusUpdate(this);
 }
 
@@ -176,7 +176,7 @@ void Button::toggle(bool active, bool remote)
     if (m_mode != 0) {
         // A mirror only shows the back end's switches; running the effect
         // here would act on the mirror's own copy of the show.
-        qWarning() << Prefix << "a mirror does not execute" << m_name << "- toggle ignored";
+        qWarning() << ButtonPrefix << "a mirror does not execute" << m_name << "- toggle ignored";
         return;
     }
     if (!(active ? m_output->on() : m_output->off()))
@@ -197,8 +197,9 @@ void Button::processMessageFromRemote(QString command, QJsonObject dataObject)
     if (Logic::applySettingCommand(this, commands, command, dataObject))
         return;
     const QStringList parts = command.split(QLatin1Char('-'));
-    if (parts.size() >= 2 && parts.at(1) == QLatin1String("output") && command.startsWith(CommandPrefix))
-        m_output->processMessageFromRemote(command.mid(CommandPrefix.size()), dataObject);
+    if (parts.size() >= 2 && parts.at(1) == QLatin1String("output") &&
+        command.startsWith(ButtonCommandPrefix))
+        m_output->processMessageFromRemote(command.mid(ButtonCommandPrefix.size()), dataObject);
 }
 
 void Button::receiveSettingsChanged()
@@ -214,12 +215,12 @@ void Button::createConnection()
 
 void Button::receiveCommandForClient(QString command, QJsonObject jsonObject)
 {
-    emit clientRemoteCommand(CommandPrefix + command, jsonObject);
+    emit clientRemoteCommand(ButtonCommandPrefix + command, jsonObject);
 }
 
 void Button::receiveCommandForServer(QString command, QJsonObject jsonObject)
 {
-    emit serverRemoteCommand(CommandPrefix + command, jsonObject);
+    emit serverRemoteCommand(ButtonCommandPrefix + command, jsonObject);
 }
 
 void Button::processLog(QString from, QString to, QString data)

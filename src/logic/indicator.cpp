@@ -9,7 +9,7 @@
 #include <QTimer>
 
 namespace {
-const char *const Prefix = "@Indicator";
+const char *const IndicatorPrefix = "@Indicator";
 const QString kCommandPrefix = QStringLiteral("indicator-");
 } // namespace
 
@@ -60,7 +60,7 @@ Indicator *Indicator::fromJson(const QJsonObject &json, Logic::Models models, in
     if (!name.isString() || !uuid.isString())
         return nullptr;
     if (!uuid.toString().isEmpty() && Utils::textToUuid(uuid.toString()).isNull()) {
-        qWarning() << Prefix << "refused: uuid" << uuid.toString() << "is no uuid";
+        qWarning() << IndicatorPrefix << "refused: uuid" << uuid.toString() << "is no uuid";
         return nullptr;
     }
     auto *indicator = new Indicator(parent, name.toString(), models, mode, dataManager, uuid.toString());
@@ -76,7 +76,7 @@ Indicator *Indicator::fromJson(const QJsonObject &json, Logic::Models models, in
         Logic::applySetting(indicator, setting, json);
     const QJsonValue interval = json.value(QStringLiteral("log-interval"));
     int ms = 0;
-    if (interval.isDouble() && Logic::numberToInt(interval.toDouble(), &ms, Prefix))
+    if (interval.isDouble() && Logic::numberToInt(interval.toDouble(), &ms, IndicatorPrefix))
         indicator->setLoggingInterval(ms, false);
     const QJsonValue input = json.value(QStringLiteral("input"));
     if (input.isObject())
@@ -218,7 +218,7 @@ void Indicator::setLoggingInterval(int interval, bool remote)
     // A zero or negative interval would spin the log timer on the back-end
     // worker; very short ones flood the logger.
     if (interval < MinLoggingIntervalMs) {
-        qWarning() << Prefix << m_name << "logging interval" << interval << "ms refused (at least"
+        qWarning() << IndicatorPrefix << m_name << "logging interval" << interval << "ms refused (at least"
                    << MinLoggingIntervalMs << "ms); keeps" << m_loggingInterval << "ms";
         return;
     }
@@ -250,7 +250,7 @@ void Indicator::processMessageFromRemote(QString command, QJsonObject dataObject
     if (command == QLatin1String("indicator-set-logging-interval")) {
         const QJsonValue v = dataObject.value(QStringLiteral("interval"));
         int interval = 0;
-        if (v.isDouble() && Logic::numberToInt(v.toDouble(), &interval, Prefix))
+        if (v.isDouble() && Logic::numberToInt(v.toDouble(), &interval, IndicatorPrefix))
             setLoggingInterval(interval, false);
         return;
     }

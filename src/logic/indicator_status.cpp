@@ -11,7 +11,7 @@
 #include <QDebug>
 
 namespace {
-const char *const Prefix = "@Indicator";
+const char *const IndicatorStatusPrefix = "@Indicator";
 
 // Reads a flag and a "HH:mm:ss" time that travel together; false when
 // either is missing or of another type.
@@ -95,7 +95,7 @@ void Indicator::statusFromJson(const QJsonObject &json)
     }
     const QJsonValue number = json.value(QStringLiteral("input-value"));
     int value = 0;
-    if (number.isDouble() && Logic::numberToInt(number.toDouble(), &value, Prefix)) {
+    if (number.isDouble() && Logic::numberToInt(number.toDouble(), &value, IndicatorStatusPrefix)) {
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const double seconds = now.isValid() ? now.time().msecsSinceStartOfDay() / 1000.0 : 0.0;
         if (value != m_inputValue) {

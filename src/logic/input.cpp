@@ -9,7 +9,8 @@
 #include <limits>
 
 namespace {
-const char *const TypeKeys[] = {"digital-input", "device", "construct", "playback", "timer", "timestore"};
+const char *const InputTypeKeys[] = {"digital-input", "device", "construct",
+                                     "playback",      "timer",  "timestore"};
 const char *const VariableKeys[] = {"position",
                                     "status",
                                     "speed",
@@ -41,11 +42,11 @@ Input::~Input()
 
 QString Input::typeToString(int type)
 {
-    return Logic::tableText(TypeKeys, type, "not-set");
+    return Logic::tableText(InputTypeKeys, type, "not-set");
 }
 int Input::typeFromString(const QString &text)
 {
-    return Logic::tableIndex(TypeKeys, text, TypeNotSet);
+    return Logic::tableIndex(InputTypeKeys, text, TypeNotSet);
 }
 QString Input::variableToString(int variable)
 {

@@ -14,10 +14,11 @@
 namespace {
 const QString NotFound = QStringLiteral("not found");
 
-const char *const TypeLabels[] = {"IO", "Device", "Object", "Playback", "Timer", "Time Cue Store", "Not Set"};
+const char *const InputTextsTypeLabels[] = {"IO",    "Device",         "Object", "Playback",
+                                            "Timer", "Time Cue Store", "Not Set"};
 // Type 6 reads "not Set" on purpose: stored descriptions and peers show it so.
-const char *const TypeWords[] = {"io",    "device",         "construct", "playback",
-                                 "timer", "time cue store", "not Set"};
+const char *const InputTextsTypeWords[] = {"io",    "device",         "construct", "playback",
+                                           "timer", "time cue store", "not Set"};
 const char *const VariableLabels[] = {"Position",
                                       "Status",
                                       "Speed",
@@ -58,7 +59,7 @@ QString axisName(const QString &constructName, int axisType)
 
 QString Input::typeLabel(int type)
 {
-    return Logic::tableText(TypeLabels, type, "Not Set");
+    return Logic::tableText(InputTextsTypeLabels, type, "Not Set");
 }
 QString Input::variableLabel(int variable)
 {
@@ -74,7 +75,7 @@ QString Input::stateLabel(int state)
 }
 QString Input::typeText() const
 {
-    return Logic::tableText(TypeWords, m_type, "not set");
+    return Logic::tableText(InputTextsTypeWords, m_type, "not set");
 }
 QString Input::variableText() const
 {

@@ -9,9 +9,9 @@
 
 namespace {
 
-const char *const Prefix = "Keypad:";
+const char *const KeypadPrefix = "Keypad:";
 
-QJsonObject uuidData(const QUuid &uuid)
+QJsonObject keypadUuidData(const QUuid &uuid)
 {
     return QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(uuid)}};
 }
@@ -33,11 +33,11 @@ Button *Keypad::addButton(Button *button)
     if (!button)
         return nullptr;
     if (m_buttons.contains(button)) {
-        qWarning() << Prefix << "button" << Utils::uuidToText(button->getUuid()) << "is listed already";
+        qWarning() << KeypadPrefix << "button" << Utils::uuidToText(button->getUuid()) << "is listed already";
         return nullptr;
     }
     if (getButton(button->getUuid())) {
-        qWarning() << Prefix << "button" << button->getName()
+        qWarning() << KeypadPrefix << "button" << button->getName()
                    << "refused:" << Utils::uuidToText(button->getUuid())
                    << "names a button of the keypad already";
         return nullptr;
@@ -78,11 +78,11 @@ Button *Keypad::newButton(bool remote)
 Button *Keypad::copyButton(Button *source, bool remote)
 {
     if (!source) {
-        qWarning() << Prefix << "no source button to copy";
+        qWarning() << KeypadPrefix << "no source button to copy";
         return nullptr;
     }
     if (remote) {
-        emit clientRemoteCommand(QStringLiteral("button-copy"), uuidData(source->getUuid()));
+        emit clientRemoteCommand(QStringLiteral("button-copy"), keypadUuidData(source->getUuid()));
         return nullptr;
     }
     Button *copy = newButton(false);
@@ -97,18 +97,18 @@ void Keypad::removeButton(Button *button, bool remote)
         return;
     const QUuid uuid = button->getUuid();
     if (remote) {
-        emit clientRemoteCommand(QStringLiteral("button-remove"), uuidData(uuid));
+        emit clientRemoteCommand(QStringLiteral("button-remove"), keypadUuidData(uuid));
         return;
     }
     if (!m_buttons.contains(button)) {
-        qWarning() << Prefix << "button" << Utils::uuidToText(uuid)
+        qWarning() << KeypadPrefix << "button" << Utils::uuidToText(uuid)
                    << "is not in the keypad and is not removed";
         return;
     }
     emit buttonRemoved(uuid);
     button->deleteLater();
     m_buttons.removeOne(button);
-    emit serverRemoteCommand(QStringLiteral("button-remove"), uuidData(uuid));
+    emit serverRemoteCommand(QStringLiteral("button-remove"), keypadUuidData(uuid));
 }
 
 void Keypad::clear()
@@ -151,7 +151,7 @@ void Keypad::fromJson(const QJsonObject &json)
         return;
     for (const QJsonValue &element : buttons.toArray()) {
         if (!element.isObject()) {
-            qWarning() << Prefix << "a button entry that is not an object is skipped";
+            qWarning() << KeypadPrefix << "a button entry that is not an object is skipped";
             continue;
         }
         adopt(Button::fromJson(element.toObject(), m_models, m_mode, this));

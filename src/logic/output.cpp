@@ -5,9 +5,10 @@
 #include <QDebug>
 
 namespace {
-const char *const TypeKeys[] = {"timer", "playback", "treecue", "digital-output", "timecue", "timestore"};
-const char *const TypeLabels[] = {"Timer", "Playback", "Cue", "IO", "Time cue", "Time store"};
-const char *const TypeWords[] = {"timer", "playback", "cue", "io", "time cue", "time cue store"};
+const char *const OutputTypeKeys[] = {"timer",          "playback", "treecue",
+                                      "digital-output", "timecue",  "timestore"};
+const char *const OutputTypeLabels[] = {"Timer", "Playback", "Cue", "IO", "Time cue", "Time store"};
+const char *const OutputTypeWords[] = {"timer", "playback", "cue", "io", "time cue", "time cue store"};
 const char *const TypeShortNames[] = {"timer", "playback", "cue", "", "cue", "store"};
 const char *const ActionKeys[] = {"play-and-pause", "play-and-stop",    "play-only",     "pause-only",
                                   "stop-only",      "reload",           "set-and-clear", "set",
@@ -51,19 +52,19 @@ Output::~Output()
 
 QString Output::typeToString(int type)
 {
-    return Logic::tableText(TypeKeys, type, "not-set");
+    return Logic::tableText(OutputTypeKeys, type, "not-set");
 }
 int Output::typeFromString(const QString &text)
 {
-    return Logic::tableIndex(TypeKeys, text, TypeNotSet);
+    return Logic::tableIndex(OutputTypeKeys, text, TypeNotSet);
 }
 QString Output::typeLabel(int type)
 {
-    return Logic::tableText(TypeLabels, type, "Not Set");
+    return Logic::tableText(OutputTypeLabels, type, "Not Set");
 }
 QString Output::typeText(int type)
 {
-    return Logic::tableText(TypeWords, type, "not set");
+    return Logic::tableText(OutputTypeWords, type, "not set");
 }
 QString Output::typeShortName(int type)
 {

@@ -9,7 +9,7 @@
 #include <QJsonArray>
 
 namespace {
-const char *const Prefix = "@PanelDisplay";
+const char *const PanelDisplayPrefix = "@PanelDisplay";
 const QString kIndicators = QStringLiteral("indicators");
 } // namespace
 
@@ -92,7 +92,7 @@ Indicator *PanelDisplay::addIndicator(Indicator *indicator)
     if (m_indicators.contains(indicator))
         return nullptr;
     if (getIndicator(indicator->getUuid())) {
-        qWarning() << Prefix << "indicator" << Utils::uuidToText(indicator->getUuid())
+        qWarning() << PanelDisplayPrefix << "indicator" << Utils::uuidToText(indicator->getUuid())
                    << "refused: the uuid is in the show already";
         if (indicator->parent() == this)
             delete indicator;
@@ -128,7 +128,8 @@ void PanelDisplay::addFromJson(const QJsonObject &json, const char *origin)
 {
     const QJsonValue uuid = json.value(QStringLiteral("uuid"));
     if (uuid.isString() && !uuid.toString().isEmpty() && getIndicator(Utils::textToUuid(uuid.toString()))) {
-        qWarning() << Prefix << origin << "refused: indicator" << uuid.toString() << "is in the show already";
+        qWarning() << PanelDisplayPrefix << origin << "refused: indicator" << uuid.toString()
+                   << "is in the show already";
         return;
     }
     addIndicator(Indicator::fromJson(json, m_models, m_mode, m_dataManager, this));

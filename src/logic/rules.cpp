@@ -8,11 +8,11 @@
 #include <QStringList>
 
 namespace {
-const char *const Prefix = "Rules:";
+const char *const RulesPrefix = "Rules:";
 const QString ActionsKey = QStringLiteral("actions");
 const QString UuidKey = QStringLiteral("uuid");
 
-QJsonObject uuidData(const QUuid &uuid)
+QJsonObject rulesUuidData(const QUuid &uuid)
 {
     return QJsonObject{{UuidKey, Utils::uuidToText(uuid)}};
 }
@@ -33,11 +33,11 @@ Action *Rules::addAction(Action *action)
     if (!action)
         return nullptr;
     if (m_actions.contains(action)) {
-        qWarning() << Prefix << "action" << action->getName() << "is listed already";
+        qWarning() << RulesPrefix << "action" << action->getName() << "is listed already";
         return nullptr;
     }
     if (getAction(action->getUuid())) {
-        qWarning() << Prefix << "action" << action->getName() << "refused: its uuid"
+        qWarning() << RulesPrefix << "action" << action->getName() << "refused: its uuid"
                    << Utils::uuidToText(action->getUuid()) << "names an action of the show already";
         delete action;
         return nullptr;
@@ -74,7 +74,7 @@ Action *Rules::copyAction(Action *source, bool remote)
     if (!source)
         return nullptr;
     if (remote) {
-        emit clientRemoteCommand(QStringLiteral("action-copy"), uuidData(source->getUuid()));
+        emit clientRemoteCommand(QStringLiteral("action-copy"), rulesUuidData(source->getUuid()));
         return nullptr;
     }
     Action *copy = newAction(false);
@@ -89,11 +89,12 @@ void Rules::removeAction(Action *action, bool remote)
         return;
     const QUuid uuid = action->getUuid();
     if (remote) {
-        emit clientRemoteCommand(QStringLiteral("action-remove"), uuidData(uuid));
+        emit clientRemoteCommand(QStringLiteral("action-remove"), rulesUuidData(uuid));
         return;
     }
     if (!m_actions.contains(action)) {
-        qWarning() << Prefix << "action" << Utils::uuidToText(uuid) << "is not listed and is not removed";
+        qWarning() << RulesPrefix << "action" << Utils::uuidToText(uuid)
+                   << "is not listed and is not removed";
         return;
     }
     emit actionRemoved(uuid);
@@ -101,7 +102,7 @@ void Rules::removeAction(Action *action, bool remote)
     action->retire();
     action->deleteLater();
     m_actions.removeOne(action);
-    emit serverRemoteCommand(QStringLiteral("action-remove"), uuidData(uuid));
+    emit serverRemoteCommand(QStringLiteral("action-remove"), rulesUuidData(uuid));
 }
 
 void Rules::clear()
@@ -123,12 +124,12 @@ void Rules::fromJson(const QJsonObject &json)
     const QJsonValue list = json.value(ActionsKey);
     if (!list.isArray()) {
         if (json.contains(ActionsKey))
-            qWarning() << Prefix << "show file: \"actions\" is not a list and is skipped";
+            qWarning() << RulesPrefix << "show file: \"actions\" is not a list and is skipped";
         return;
     }
     for (const QJsonValue &entry : list.toArray()) {
         if (!entry.isObject()) {
-            qWarning() << Prefix << "show file: an action entry that is not an object is skipped";
+            qWarning() << RulesPrefix << "show file: an action entry that is not an object is skipped";
             continue;
         }
         addAction(Action::fromJson(entry.toObject(), m_models, m_mode, this));

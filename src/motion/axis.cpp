@@ -15,7 +15,7 @@
 
 namespace {
 
-const char *const Prefix = "Axis:";
+const char *const AxisPrefix = "Axis:";
 constexpr int SettingsDelay = 250; // ms: changes within it go out as one command
 
 const QString SetSettings = QStringLiteral("construct-axis-set-settings");
@@ -169,7 +169,7 @@ QString Axis::logSource() const
 void Axis::setOffset(double offset)
 {
     if (!std::isfinite(offset)) {
-        qWarning() << Prefix << typeText() << "refuses an offset that is not a finite number";
+        qWarning() << AxisPrefix << typeText() << "refuses an offset that is not a finite number";
         return;
     }
     if (offset == m_offset)
@@ -182,7 +182,7 @@ void Axis::setOffset(double offset)
 void Axis::setPosition(double ownPosition)
 {
     if (!std::isfinite(ownPosition)) {
-        qWarning() << Prefix << typeText() << "refuses a position that is not a finite number";
+        qWarning() << AxisPrefix << typeText() << "refuses a position that is not a finite number";
         return;
     }
     m_position = ownPosition + m_offset;
@@ -219,7 +219,7 @@ void Axis::setSetting(int index, const QVariant &value, bool remote)
         bool ok = false;
         const double number = value.toDouble(&ok);
         if (!ok || !std::isfinite(number)) {
-            qWarning() << Prefix << typeText() << "refuses" << settingKey(index) << "=" << value
+            qWarning() << AxisPrefix << typeText() << "refuses" << settingKey(index) << "=" << value
                        << "(not a finite number)";
             return;
         }

@@ -29,12 +29,12 @@
 
 namespace {
 
-const char *const Prefix = "Axis:";
-const QString KxNet = QStringLiteral("KX-NET");
-constexpr double Pi = 3.141592653589793;
+const char *const AxisMotionPrefix = "Axis:";
+const QString AxisMotionKxNet = QStringLiteral("KX-NET");
+constexpr double AxisMotionPi = 3.141592653589793;
 
 // Numbers in log lines: fixed point, no decimals.
-QString num(double value)
+QString axisMotionNum(double value)
 {
     // Whole numbers (every Art-Net value, most cue values) take the integer
     // formatter, which gives the same text without the floating-point one.
@@ -44,7 +44,7 @@ QString num(double value)
     return QString::number(value, 'f', 0);
 }
 
-bool allFinite(std::initializer_list<double> values)
+bool axisMotionAllFinite(std::initializer_list<double> values)
 {
     for (double value : values) {
         if (!std::isfinite(value))
@@ -141,8 +141,8 @@ void Axis::triggerMoveLocked(MotionEvents &events)
     events.record = m_simulator->current();
     m_simulator->move(m_pendingMove.position, m_pendingMove.speed, m_pendingMove.accel, m_pendingMove.decel);
     events.logs << QStringLiteral("Send Move: Position: %1 Speed: %2 Accel: %3 Decel: %4")
-                       .arg(num(m_pendingMove.position), num(m_pendingMove.speed), num(m_pendingMove.accel),
-                            num(m_pendingMove.decel));
+                       .arg(axisMotionNum(m_pendingMove.position), axisMotionNum(m_pendingMove.speed),
+                            axisMotionNum(m_pendingMove.accel), axisMotionNum(m_pendingMove.decel));
     if (!m_universal.running)
         events.checkTarget = true;
 }
@@ -173,7 +173,7 @@ void Axis::emitMotionEvents(const MotionEvents &events)
     if (events.refreshStatus && own)
         motionUpdated(events.record);
     for (const QString &line : events.logs)
-        emit log(logSource(), KxNet, line);
+        emit log(logSource(), AxisMotionKxNet, line);
     if (events.checkTarget) {
         if (own)
             checkOnTarget();
@@ -264,7 +264,7 @@ bool Axis::entersLocally(bool needsActive, bool valid, const QString &command, P
     if (needsActive && !m_active)
         return false;
     if (!valid) {
-        qWarning() << Prefix << typeText() << "refuses" << command << "with" << payload()
+        qWarning() << AxisMotionPrefix << typeText() << "refuses" << command << "with" << payload()
                    << "(finite numbers needed, a universal period above 0 ms)";
         return false;
     }
@@ -294,7 +294,8 @@ void Axis::move(double position, double speed, double accel, double decel, doubl
                 bool preload)
 {
     if (!entersLocally(
-            true, allFinite({position, speed, accel, decel, delay}), QStringLiteral("construct-axis-move"),
+            true, axisMotionAllFinite({position, speed, accel, decel, delay}),
+            QStringLiteral("construct-axis-move"),
             [&] {
                 return QJsonObject{{QStringLiteral("position"), position},
                                    {QStringLiteral("speed"), speed},
@@ -334,7 +335,8 @@ void Axis::move(double position, double speed, double accel, double decel, doubl
                 events.armDelayMs = m_armedDelayMs;
                 events.logs << QStringLiteral("Preload Delayed Move: Position: %1 Speed: %2 Accel: %3 Decel: "
                                               "%4 Delay: %5")
-                                   .arg(num(position), num(speed), num(accel), num(decel), num(delay));
+                                   .arg(axisMotionNum(position), axisMotionNum(speed), axisMotionNum(accel),
+                                        axisMotionNum(decel), axisMotionNum(delay));
             } else {
                 triggerMoveLocked(events);
             }
@@ -368,7 +370,8 @@ void Axis::controlledStop(double decel, bool remote)
 {
     if (m_active && !std::isfinite(decel)) {
         // A stop must act: without a usable deceleration it is a quick stop.
-        qWarning() << Prefix << typeText() << "controlled stop with a deceleration that is not a number"
+        qWarning() << AxisMotionPrefix << typeText()
+                   << "controlled stop with a deceleration that is not a number"
                    << "- quick stop instead";
         stop(remote);
         return;
@@ -406,7 +409,7 @@ void Axis::reference(double position, bool remote)
 
 void Axis::setUniversalTimer(double phase, double amplitude, double period, bool remote)
 {
-    if (!entersLocally(false, allFinite({phase, amplitude, period}) && period > 0,
+    if (!entersLocally(false, axisMotionAllFinite({phase, amplitude, period}) && period > 0,
                        QStringLiteral("construct-axis-universaltime"),
                        QJsonObject{{QStringLiteral("phase"), phase},
                                    {QStringLiteral("amplitude"), amplitude},
@@ -427,7 +430,7 @@ void Axis::setUniversalTimer(double phase, double amplitude, double period, bool
             m_universal.amplitude = amplitude;
             m_universal.period = period;
             events.logs << QStringLiteral("Set Universal Timer: Phase: %1 Amplitude: %2 Period: %3")
-                               .arg(num(phase), num(amplitude), num(period));
+                               .arg(axisMotionNum(phase), axisMotionNum(amplitude), axisMotionNum(period));
         }
     }
     if (device)
@@ -457,7 +460,7 @@ void Axis::updateUniversalTime(qint64 universalMs)
         const double x = double(universalMs) / m_universal.period;
         const double f = x - std::round(x); // halves away from zero
         m_pendingMove.position =
-            m_universal.centre + m_universal.amplitude * std::sin(2 * Pi * (f + m_universal.phase));
+            m_universal.centre + m_universal.amplitude * std::sin(2 * AxisMotionPi * (f + m_universal.phase));
         m_pendingMove.speed = m_universal.speed;
         m_pendingMove.accel = m_universal.accel;
         m_pendingMove.decel = m_universal.decel;

@@ -17,7 +17,7 @@ namespace {
 // a path of hundreds of points would flood the debug output.
 Q_LOGGING_CATEGORY(lcCurve, "tarvel.motion.curve", QtInfoMsg)
 
-const char *const Prefix = "Curve:";
+const char *const CurvePrefix = "Curve:";
 constexpr double HalfPi = 1.5707963267948966;
 
 } // namespace
@@ -80,7 +80,7 @@ void Curve::reorderPoint(InterPoint *point, int from, int to, bool remote)
         return;
     }
     if (from < 0 || to < 0 || from >= m_points.size() || to >= m_points.size()) {
-        qWarning() << Prefix << "reorder from" << from << "to" << to << "outside the" << m_points.size()
+        qWarning() << CurvePrefix << "reorder from" << from << "to" << to << "outside the" << m_points.size()
                    << "points refused";
         return;
     }
@@ -110,7 +110,7 @@ void Curve::fromJson(const QJsonObject &json)
     for (const QJsonValue &element : points.toArray()) {
         InterPoint *point = element.isObject() ? InterPoint::fromJson(element.toObject(), this) : nullptr;
         if (!point) {
-            qWarning() << Prefix << "skips a path point that is not a point:" << element;
+            qWarning() << CurvePrefix << "skips a path point that is not a point:" << element;
             continue;
         }
         appendPoint(point);
@@ -213,11 +213,11 @@ void Curve::processMessageFromRemote(const QString &command, const QJsonObject &
     } else if (command == QLatin1String("interpoint-new")) {
         InterPoint *point = InterPoint::fromJson(jsonObject, this);
         if (!point) {
-            qWarning() << Prefix << "ignores \"interpoint-new\" without a point";
+            qWarning() << CurvePrefix << "ignores \"interpoint-new\" without a point";
             return;
         }
         if (findPoint(point->uuid())) {
-            qWarning() << Prefix << "ignores \"interpoint-new\" for a point it holds already";
+            qWarning() << CurvePrefix << "ignores \"interpoint-new\" for a point it holds already";
             delete point;
             return;
         }

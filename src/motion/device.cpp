@@ -7,7 +7,7 @@
 #include <QTimer>
 
 namespace {
-const char *const Prefix = "Device:";
+const char *const DevicePrefix = "Device:";
 }
 
 Device::DriverFactory &Device::driverFactory()
@@ -66,7 +66,8 @@ Device::Device(Items *parent, const QString &name, bool clientMode, ShowSettings
         // A text that names no uuid would give every such device the null
         // uuid, so commands and status could reach the wrong one.
         if (!uuidText.isEmpty())
-            qWarning() << Prefix << name << "has no valid uuid" << uuidText << "- a new one is assigned";
+            qWarning() << DevicePrefix << name << "has no valid uuid" << uuidText
+                       << "- a new one is assigned";
         m_uuid = QUuid::createUuid();
     }
 

@@ -29,14 +29,14 @@
 
 namespace {
 
-const char *const Prefix = "Device:";
-const QString KxNet = QStringLiteral("KX-NET");
+const char *const DeviceMotionPrefix = "Device:";
+const QString DeviceMotionKxNet = QStringLiteral("KX-NET");
 constexpr int MoveTimerPeriod = 50; // ms
 constexpr int StreamHold = 200;     // ms a streamed set point holds the drive moving
-constexpr double Pi = 3.141592653589793;
+constexpr double DeviceMotionPi = 3.141592653589793;
 
 // Numbers in log lines: fixed point, no decimals, rounded.
-QString num(double value)
+QString deviceMotionNum(double value)
 {
     // Whole numbers (every Art-Net value, most cue values) take the integer
     // formatter, which gives the same text without the floating-point one.
@@ -201,7 +201,7 @@ bool Device::checkOnTarget() const
 void Device::emitMotionEvents(const MotionEvents &events)
 {
     for (const QString &line : events.logs)
-        emit log(deviceName(), KxNet, line);
+        emit log(deviceName(), DeviceMotionKxNet, line);
     if (events.driverChanged)
         emit driverUuidChanged(this);
     if (events.releaseWaiters) {
@@ -225,7 +225,7 @@ void Device::move(const QUuid &driverUuid, double position, double speed, double
 {
     if (!fitsDrive(position) || !fitsDrive(speed) || !fitsDrive(accel) || !fitsDrive(decel) ||
         !std::isfinite(delaySeconds)) {
-        qWarning() << Prefix << m_name
+        qWarning() << DeviceMotionPrefix << m_name
                    << "refuses a move with a value that is not a finite drive value:" << position << speed
                    << accel << decel << delaySeconds;
         return;
@@ -275,7 +275,9 @@ void Device::move(const QUuid &driverUuid, double position, double speed, double
             if (!preload)
                 events.logs << QStringLiteral("Preload Delayed Move: Position: %1 Speed: %2 Accel: %3 "
                                               "Decel: %4 Delay: %5")
-                                   .arg(num(position), num(speed), num(accel), num(decel), num(delaySeconds));
+                                   .arg(deviceMotionNum(position), deviceMotionNum(speed),
+                                        deviceMotionNum(accel), deviceMotionNum(decel),
+                                        deviceMotionNum(delaySeconds));
         } else {
             triggerMoveLocked(events);
         }
@@ -315,7 +317,8 @@ void Device::triggerMoveLocked(MotionEvents &events)
     // Built only for a line: silent moves come every tick.
     const auto values = [this] {
         return QStringLiteral("Position: %1 Speed: %2 Accel: %3 Decel: %4")
-            .arg(num(m_movePosition), num(m_moveSpeed), num(m_moveAccel), num(m_moveDecel));
+            .arg(deviceMotionNum(m_movePosition), deviceMotionNum(m_moveSpeed), deviceMotionNum(m_moveAccel),
+                 deviceMotionNum(m_moveDecel));
     };
     if (m_appliedSimulation) {
         if (!m_simulator)
@@ -386,8 +389,9 @@ void Device::checkMoveTimers()
 void Device::setUniversalTimer(double phase, double amplitude, double period, bool remote)
 {
     if (!std::isfinite(phase) || !fitsDrive(amplitude) || !std::isfinite(period) || period <= 0) {
-        qWarning() << Prefix << m_name << "refuses a universal timer with phase" << phase << "amplitude"
-                   << amplitude << "period" << period << "(finite values and a period above 0 ms needed)";
+        qWarning() << DeviceMotionPrefix << m_name << "refuses a universal timer with phase" << phase
+                   << "amplitude" << amplitude << "period" << period
+                   << "(finite values and a period above 0 ms needed)";
         return;
     }
     if (remote || m_clientMode) {
@@ -406,8 +410,8 @@ void Device::setUniversalTimer(double phase, double amplitude, double period, bo
         // Every set point of the motion must fit the drive.
         if (!fitsDrive(Utils::absolute(m_universalOffset) + Utils::absolute(amplitude))) {
             locker.unlock();
-            qWarning() << Prefix << m_name << "refuses a universal timer with amplitude" << amplitude
-                       << "around" << m_universalOffset << ": beyond the drive's range";
+            qWarning() << DeviceMotionPrefix << m_name << "refuses a universal timer with amplitude"
+                       << amplitude << "around" << m_universalOffset << ": beyond the drive's range";
             return;
         }
         m_moveDelay = 0;
@@ -416,7 +420,7 @@ void Device::setUniversalTimer(double phase, double amplitude, double period, bo
         m_universalAmplitude = amplitude;
         m_universalPeriod = period;
         events.logs << QStringLiteral("Set Universal Timer: Phase: %1 Amplitude: %2 Period: %3")
-                           .arg(num(phase), num(amplitude), num(period));
+                           .arg(deviceMotionNum(phase), deviceMotionNum(amplitude), deviceMotionNum(period));
     }
     emitMotionEvents(events);
 }
@@ -428,7 +432,7 @@ void Device::updateUniversalTime(qint64 universalMs)
     if (!m_universalActive || !(m_universalPeriod > 0))
         return;
     const double x = double(universalMs) / m_universalPeriod;
-    const double angle = 2 * Pi * ((x - std::round(x)) + m_universalPhase);
+    const double angle = 2 * DeviceMotionPi * ((x - std::round(x)) + m_universalPhase);
     m_movePosition = m_universalOffset + m_universalAmplitude * std::sin(angle);
     m_moveSpeed = m_universalSpeed;
     m_moveAccel = m_universalAccel;
@@ -520,20 +524,21 @@ void Device::controlledStop(double decel, bool remote)
         QMutexLocker locker(&m_motionMutex);
         if (!fitsDrive(decel)) {
             // A stop must act: without a usable deceleration it is a quick stop.
-            qWarning() << Prefix << m_name << "controlled stop with an unusable deceleration" << decel
-                       << "- quick stop instead";
+            qWarning() << DeviceMotionPrefix << m_name << "controlled stop with an unusable deceleration"
+                       << decel << "- quick stop instead";
             quickStopLocked(false, events);
         } else {
             endMotionLocked();
             if (m_appliedSimulation) {
                 if (m_simulator) {
                     m_simulator->controlledStop(decel);
-                    events.logs
-                        << QStringLiteral("Simulated Controlled Stop Command. Decel: %1").arg(num(decel));
+                    events.logs << QStringLiteral("Simulated Controlled Stop Command. Decel: %1")
+                                       .arg(deviceMotionNum(decel));
                 }
             } else if (m_link) {
                 m_link->requestControlledStop(operand(Utils::absolute(decel)));
-                events.logs << QStringLiteral("Send Controlled Stop Command. Decel: %1").arg(num(decel));
+                events.logs
+                    << QStringLiteral("Send Controlled Stop Command. Decel: %1").arg(deviceMotionNum(decel));
             }
             events.releaseWaiters = true;
         }
@@ -544,7 +549,7 @@ void Device::controlledStop(double decel, bool remote)
 void Device::reference(double position, bool remote)
 {
     if (!fitsDrive(position)) {
-        qWarning() << Prefix << m_name << "refuses the reference position" << position;
+        qWarning() << DeviceMotionPrefix << m_name << "refuses the reference position" << position;
         return;
     }
     if (remote || m_clientMode) {
@@ -598,7 +603,7 @@ void Device::receiveSettings(bool remote)
     if (!m_link)
         return;
     m_link->receiveSettings();
-    emit log(deviceName(), KxNet, QStringLiteral("Receive Settings"));
+    emit log(deviceName(), DeviceMotionKxNet, QStringLiteral("Receive Settings"));
 }
 
 void Device::receiveApc(bool remote)
@@ -612,7 +617,7 @@ void Device::receiveApc(bool remote)
         return;
     m_link->receiveAPC();
     m_link->receiveInternalDiagnostics();
-    emit log(deviceName(), KxNet, QStringLiteral("Receive APC"));
+    emit log(deviceName(), DeviceMotionKxNet, QStringLiteral("Receive APC"));
 }
 
 void Device::receiveParameter(int parameter, bool remote)
@@ -626,7 +631,7 @@ void Device::receiveParameter(int parameter, bool remote)
     if (!m_link)
         return;
     m_link->receiveParameter(parameter);
-    emit log(deviceName(), KxNet, QStringLiteral("Receive Parameter: #%1").arg(parameter));
+    emit log(deviceName(), DeviceMotionKxNet, QStringLiteral("Receive Parameter: #%1").arg(parameter));
 }
 
 void Device::sendParameter(int parameter, int value, bool remote)
@@ -641,7 +646,8 @@ void Device::sendParameter(int parameter, int value, bool remote)
     if (!m_link)
         return;
     m_link->sendParameter(parameter, value);
-    emit log(deviceName(), KxNet, QStringLiteral("Send Parameter: #%1 Value: %2").arg(parameter).arg(value));
+    emit log(deviceName(), DeviceMotionKxNet,
+             QStringLiteral("Send Parameter: #%1 Value: %2").arg(parameter).arg(value));
 }
 
 void Device::enableSoftLimits(bool remote)
@@ -652,7 +658,7 @@ void Device::enableSoftLimits(bool remote)
         return;
     }
     if (m_link && m_link->requestEnableSoftLimits())
-        emit log(deviceName(), KxNet, QStringLiteral("Enable Soft Limits"));
+        emit log(deviceName(), DeviceMotionKxNet, QStringLiteral("Enable Soft Limits"));
 }
 
 void Device::bypassSoftLimits(bool remote)
@@ -663,5 +669,5 @@ void Device::bypassSoftLimits(bool remote)
         return;
     }
     if (m_link && m_link->requestBypassSoftLimits())
-        emit log(deviceName(), KxNet, QStringLiteral("Mute Soft Limits"));
+        emit log(deviceName(), DeviceMotionKxNet, QStringLiteral("Mute Soft Limits"));
 }

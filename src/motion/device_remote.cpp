@@ -19,7 +19,7 @@
 
 namespace {
 
-const char *const Prefix = "Device:";
+const char *const DeviceRemotePrefix = "Device:";
 
 // A JSON number that is finite.
 bool finiteDouble(const QJsonValue &value, double *out)
@@ -159,7 +159,7 @@ void Device::statusFromJson(const QJsonObject &status)
                 changed = true;
             }
         } else {
-            qWarning() << Prefix << m_name << "skips a status with values that are not finite";
+            qWarning() << DeviceRemotePrefix << m_name << "skips a status with values that are not finite";
         }
     }
 
@@ -253,7 +253,7 @@ void Device::processMessageFromRemote(const QString &command, const QJsonObject 
     } else {
         const MotionCommand motion = parseMotionCommand(command, dataObject);
         if (motion.kind == MotionCommand::NotMotion)
-            qDebug() << Prefix << m_name << "ignores the unknown command" << command;
+            qDebug() << DeviceRemotePrefix << m_name << "ignores the unknown command" << command;
         else
             runMotionCommand(motion);
     }
@@ -307,8 +307,8 @@ bool Device::applySettingsCommand(const QJsonObject &data)
         }
         }
         if (!ok) {
-            qWarning() << Prefix << m_name << "ignores \"device-set-settings\": bad value for" << key
-                       << value;
+            qWarning() << DeviceRemotePrefix << m_name << "ignores \"device-set-settings\": bad value for"
+                       << key << value;
             return false;
         }
         values.append({index, v});
@@ -323,7 +323,8 @@ bool Device::applyParameterRead(const QJsonObject &data)
     int number = 0, value = 0;
     if (!jsonInt(data.value(QStringLiteral("parameter-number")), &number) ||
         !jsonInt(data.value(QStringLiteral("parameter-value")), &value)) {
-        qWarning() << Prefix << m_name << "ignores \"device-custom-parameter-read\" without integer"
+        qWarning() << DeviceRemotePrefix << m_name
+                   << "ignores \"device-custom-parameter-read\" without integer"
                    << "\"parameter-number\" and \"parameter-value\"";
         return false;
     }
@@ -347,7 +348,7 @@ bool Device::applyApcRead(const QJsonObject &data)
         if (!data.contains(key))
             continue;
         if (!jsonInt(data.value(key), &values[i])) {
-            qWarning() << Prefix << m_name << "ignores \"device-apc-read\": bad value for" << key;
+            qWarning() << DeviceRemotePrefix << m_name << "ignores \"device-apc-read\": bad value for" << key;
             return false;
         }
         present[i] = true;
@@ -394,7 +395,7 @@ bool Device::applyInternalDiagnostics(const QJsonObject &data)
             const bool haveLow = data.contains(low), haveHigh = data.contains(high);
             if ((haveLow && !jsonInt(data.value(low), &lowWord)) ||
                 (haveHigh && !jsonInt(data.value(high), &highWord))) {
-                qWarning() << Prefix << m_name
+                qWarning() << DeviceRemotePrefix << m_name
                            << "ignores \"device-internal-diagnostics\": bad travelled distance";
                 return false;
             }
@@ -408,14 +409,15 @@ bool Device::applyInternalDiagnostics(const QJsonObject &data)
         if (!data.contains(key))
             continue;
         if (!jsonInt(data.value(key), &values[i])) {
-            qWarning() << Prefix << m_name << "ignores \"device-internal-diagnostics\": bad value for" << key;
+            qWarning() << DeviceRemotePrefix << m_name
+                       << "ignores \"device-internal-diagnostics\": bad value for" << key;
             return false;
         }
         if (e.kind == DateCode) {
             const int code = values[i];
             values[i] = dateCodeToSeconds(code);
             if (values[i] == 0 && code != 0)
-                qDebug() << Prefix << m_name << key << "is no valid date:" << code;
+                qDebug() << DeviceRemotePrefix << m_name << key << "is no valid date:" << code;
         }
         present[i] = true;
     }
@@ -454,7 +456,7 @@ Device::MotionCommand Device::parseMotionCommand(const QString &command, const Q
     };
     const auto integer = [&data](const char *key, int *out) { return jsonInt(data.value(text(key)), out); };
     const auto refuse = [&c, &command](const char *why) {
-        qWarning() << Prefix << "ignores" << command << ":" << why;
+        qWarning() << DeviceRemotePrefix << "ignores" << command << ":" << why;
         c.kind = MotionCommand::Refused;
         return c;
     };
@@ -481,7 +483,8 @@ Device::MotionCommand Device::parseMotionCommand(const QString &command, const Q
             c.kind = MotionCommand::ControlledStop;
         } else {
             if (data.contains(QStringLiteral("decel")))
-                qWarning() << Prefix << "\"device-controlledstop\" with an unusable \"decel\": quick stop";
+                qWarning() << DeviceRemotePrefix
+                           << "\"device-controlledstop\" with an unusable \"decel\": quick stop";
             c.kind = MotionCommand::Stop;
         }
     } else if (command == QLatin1String("device-reset")) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char *const Prefix = "Device:";
+const char *const DeviceSettingsPrefix = "Device:";
 
 // Delay of the coalesced settings broadcast after the last change (ms).
 constexpr int SettingsBroadcastDelay = 250;
@@ -31,7 +31,7 @@ const char *const Keys[Device::SettingCount] = {
     "clamp-pi",     "artdmxslot",    "library-id",   "units"};
 
 // A finite number from a variant of any numeric or numeric-text type.
-bool finiteNumber(const QVariant &value, double *out)
+bool deviceSettingsFiniteNumber(const QVariant &value, double *out)
 {
     bool ok = false;
     const double v = value.toDouble(&ok);
@@ -89,7 +89,7 @@ QVariant Device::getSetting(int index) const
     default:
         if (isNumberSetting(index))
             return number(Setting(index));
-        qWarning() << Prefix << m_name << "has no setting" << index;
+        qWarning() << DeviceSettingsPrefix << m_name << "has no setting" << index;
         return QVariant();
     }
 }
@@ -97,7 +97,7 @@ QVariant Device::getSetting(int index) const
 void Device::setSetting(int index, const QVariant &value, bool remote)
 {
     if (index < 0 || index >= SettingCount) {
-        qWarning() << Prefix << m_name << "ignores setting index" << index;
+        qWarning() << DeviceSettingsPrefix << m_name << "ignores setting index" << index;
         return;
     }
     bool changed = false;
@@ -113,10 +113,10 @@ void Device::setSetting(int index, const QVariant &value, bool remote)
         break;
     case Port: {
         double v = 0;
-        bool ok = finiteNumber(value, &v);
+        bool ok = deviceSettingsFiniteNumber(value, &v);
         const qlonglong port = ok ? value.toLongLong(&ok) : -1;
         if (!ok || port < 0 || port > 65535) {
-            qWarning() << Prefix << m_name << "ignores port" << value << "(not in 0-65535)";
+            qWarning() << DeviceSettingsPrefix << m_name << "ignores port" << value << "(not in 0-65535)";
             return;
         }
         Utils::setIfChanged(int(port), m_port, changed);
@@ -124,9 +124,9 @@ void Device::setSetting(int index, const QVariant &value, bool remote)
     }
     case LibraryId: {
         double v = 0;
-        if (!finiteNumber(value, &v) || std::trunc(v) < std::numeric_limits<int>::min() ||
+        if (!deviceSettingsFiniteNumber(value, &v) || std::trunc(v) < std::numeric_limits<int>::min() ||
             std::trunc(v) > std::numeric_limits<int>::max()) {
-            qWarning() << Prefix << m_name << "ignores library-id" << value;
+            qWarning() << DeviceSettingsPrefix << m_name << "ignores library-id" << value;
             return;
         }
         Utils::setIfChanged(value.toInt(), m_libraryId, changed);
@@ -146,8 +146,8 @@ void Device::setSetting(int index, const QVariant &value, bool remote)
     }
     default: {
         double v = 0;
-        if (!finiteNumber(value, &v)) {
-            qWarning() << Prefix << m_name << "ignores" << settingKey(index) << value
+        if (!deviceSettingsFiniteNumber(value, &v)) {
+            qWarning() << DeviceSettingsPrefix << m_name << "ignores" << settingKey(index) << value
                        << "(not a finite number)";
             return;
         }
@@ -256,7 +256,7 @@ void Device::normaliseLimits()
 void Device::copySettingsFrom(const Device *other)
 {
     if (!other) {
-        qWarning() << Prefix << m_name << "cannot copy settings from no device";
+        qWarning() << DeviceSettingsPrefix << m_name << "cannot copy settings from no device";
         return;
     }
     for (int index = Type; index < SettingCount; ++index) {
@@ -311,12 +311,12 @@ Device *Device::fromJson(const QJsonObject &data, int clientMode, ShowSettings *
     const QJsonValue uuid = data.value(QStringLiteral("uuid"));
     const QJsonValue ip = data.value(QStringLiteral("ip"));
     if (!name.isString() || !uuid.isString() || !ip.isString()) {
-        qWarning() << Prefix << "no device made: \"name\", \"uuid\" and \"ip\" must be texts";
+        qWarning() << DeviceSettingsPrefix << "no device made: \"name\", \"uuid\" and \"ip\" must be texts";
         return nullptr;
     }
     int port = 0;
     if (!integralInRange(data.value(QStringLiteral("port")), 0, 65535, &port)) {
-        qWarning() << Prefix << "no device made for" << name.toString()
+        qWarning() << DeviceSettingsPrefix << "no device made for" << name.toString()
                    << ": \"port\" must be a number in 0-65535";
         return nullptr;
     }
@@ -325,7 +325,7 @@ Device *Device::fromJson(const QJsonObject &data, int clientMode, ShowSettings *
                               quint16(port), uuid.toString());
 
     const auto wrongType = [device](QLatin1String key) {
-        qWarning() << Prefix << device->m_name << "keeps the default of" << key
+        qWarning() << DeviceSettingsPrefix << device->m_name << "keeps the default of" << key
                    << ": stored value has the wrong type";
     };
     for (int index = Type; index < SettingCount; ++index) {

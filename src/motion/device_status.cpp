@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString KxNet = QStringLiteral("KX-NET");
+const QString DeviceStatusKxNet = QStringLiteral("KX-NET");
 
 constexpr qint32 AllOnes = qint32(0xFFFFFFFF);
 constexpr quint32 SimulationBit = 0x80000000u;
@@ -42,7 +42,7 @@ const StateWord StateWords[] = {{8, "MOVING UP"}, {9, "MOVING DOWN"}, {10, "ACCE
                                 {11, "CRUISING"}, {12, "DECEL"},      {13, "BRAKING"},
                                 {0, "SOFT UP"},   {1, "SOFT DOWN"},   {2, "LIMITS BYPASSED"}};
 
-QString num(double value)
+QString deviceStatusNum(double value)
 {
     return QString::number(value, 'f', 0);
 }
@@ -86,7 +86,7 @@ int Device::driveLevel(qint32 alarmWord, qint32 stateWord)
 
 void Device::logFromNet(const QString &data)
 {
-    emit log(KxNet, deviceName(), data);
+    emit log(DeviceStatusKxNet, deviceName(), data);
 }
 
 void Device::endUniversalMotion()
@@ -113,15 +113,16 @@ void Device::dropDelayedMove()
 
 void Device::logStatusChange()
 {
-    const QString values = QStringLiteral("[%1u %2u/s] (%3)").arg(num(m_position), num(m_speed), m_info);
+    const QString values =
+        QStringLiteral("[%1u %2u/s] (%3)").arg(deviceStatusNum(m_position), deviceStatusNum(m_speed), m_info);
     switch (m_status) {
     case Utils::StatusOK:
         logFromNet(QStringLiteral("Is at Rest: ") + values);
         break;
     case Utils::StatusError:
         logFromNet(QStringLiteral("Error Activated: [%1u %2u/s] (%3)")
-                       .arg(num(m_position), 7)
-                       .arg(num(m_speed), 5)
+                       .arg(deviceStatusNum(m_position), 7)
+                       .arg(deviceStatusNum(m_speed), 5)
                        .arg(m_info));
         break;
     case Utils::StatusWarning:

@@ -26,9 +26,9 @@
 
 namespace {
 
-const char *const Prefix = "Group:";
+const char *const GroupPrefix = "Group:";
 
-bool finiteNumber(const QJsonValue &value)
+bool groupFiniteNumber(const QJsonValue &value)
 {
     return value.isDouble() && std::isfinite(value.toDouble());
 }
@@ -67,9 +67,10 @@ Group *Group::fromJson(const QJsonObject &json, bool clientMode, QList<Device *>
     const QJsonValue underload = json.value(QStringLiteral("underload"));
     const QJsonValue active = json.value(QStringLiteral("active"));
     const QJsonValue members = json.value(QStringLiteral("devices"));
-    if (!name.isString() || !uuid.isString() || !finiteNumber(tolerance) || !finiteNumber(overload) ||
-        !finiteNumber(underload) || !active.isBool() || !members.isArray()) {
-        qWarning() << Prefix << "entry" << uuid.toString()
+    if (!name.isString() || !uuid.isString() || !groupFiniteNumber(tolerance) ||
+        !groupFiniteNumber(overload) || !groupFiniteNumber(underload) || !active.isBool() ||
+        !members.isArray()) {
+        qWarning() << GroupPrefix << "entry" << uuid.toString()
                    << "lacks a required key (name, uuid, tolerance, overload, underload, active, devices) "
                       "of its type and is not loaded";
         return nullptr;
@@ -85,16 +86,16 @@ Group *Group::fromJson(const QJsonObject &json, bool clientMode, QList<Device *>
         if (device)
             group->addDevice(device, false);
         else
-            qWarning() << Prefix << name.toString() << "skips a member that names no device:" << member;
+            qWarning() << GroupPrefix << name.toString() << "skips a member that names no device:" << member;
     }
     const QJsonValue blockValue = json.value(QStringLiteral("block-value"));
-    if (finiteNumber(blockValue))
+    if (groupFiniteNumber(blockValue))
         group->setBlockValue(blockValue.toDouble(), false);
     const QJsonValue blockActive = json.value(QStringLiteral("block-active"));
     if (blockActive.isBool())
         group->setBlockActive(blockActive.toBool(), false);
     const QJsonValue blockOffset = json.value(QStringLiteral("block-offset"));
-    if (finiteNumber(blockOffset))
+    if (groupFiniteNumber(blockOffset))
         group->setBlockOffset(blockOffset.toDouble(), false);
     const QJsonValue allowMovement = json.value(QStringLiteral("allow-movement"));
     if (allowMovement.isBool())
@@ -277,10 +278,10 @@ void Group::processMessageFromRemote(const QString &command, const QJsonObject &
         if (command != QLatin1String(c.command))
             continue;
         const QJsonValue value = data.value(QLatin1String(c.key));
-        if (finiteNumber(value))
+        if (groupFiniteNumber(value))
             (this->*c.set)(value.toDouble(), false);
         else
-            qWarning() << Prefix << m_name << "ignores" << command << "without a finite" << c.key;
+            qWarning() << GroupPrefix << m_name << "ignores" << command << "without a finite" << c.key;
         return;
     }
     for (const FlagCommand &c : Flags) {

@@ -37,7 +37,7 @@ inline int roundToInt(double x)
     return int(whole);
 }
 
-const QString KxNet = QStringLiteral("KX-NET");
+const QString GroupSupervisionKxNet = QStringLiteral("KX-NET");
 const QString Separator = QStringLiteral(" | ");
 
 } // namespace
@@ -164,5 +164,6 @@ void Group::stopMembers(const QString &cause)
     const QList<Device *> members = m_members;
     for (Device *member : members)
         member->stop(QUuid(), false, false);
-    emit log(QStringLiteral("Group: ") + m_name, KxNet, QStringLiteral("Supervision Stop: ") + cause);
+    emit log(QStringLiteral("Group: ") + m_name, GroupSupervisionKxNet,
+             QStringLiteral("Supervision Stop: ") + cause);
 }

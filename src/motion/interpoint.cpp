@@ -9,7 +9,7 @@
 
 namespace {
 
-const char *const Prefix = "InterPoint:";
+const char *const InterPointPrefix = "InterPoint:";
 const QString SetX = QStringLiteral("interpoint-set-x");
 const QString SetY = QStringLiteral("interpoint-set-y");
 const QString SetZ = QStringLiteral("interpoint-set-z");
@@ -73,7 +73,7 @@ void InterPoint::setZ(double value, bool remote)
 void InterPoint::setCoordinate(double &coordinate, const QString &command, double value, bool remote)
 {
     if (!std::isfinite(value)) {
-        qWarning() << Prefix << "refuses" << command << "with a value that is not a finite number";
+        qWarning() << InterPointPrefix << "refuses" << command << "with a value that is not a finite number";
         return;
     }
     const QJsonObject data{{QStringLiteral("point-uuid"), Utils::uuidToText(m_uuid)},

@@ -19,7 +19,7 @@
 
 namespace {
 
-const char *const Prefix = "Items:";
+const char *const ItemsPrefix = "Items:";
 
 template <typename T, typename UuidOf> T *findIn(const QList<T *> &list, const QUuid &uuid, UuidOf uuidOf)
 {
@@ -175,7 +175,7 @@ Device *Items::appendDevice(Device *device)
     {
         ListLock lock(this);
         if (m_devices.contains(device)) {
-            qWarning() << Prefix << "device" << device->uuid() << "is listed already";
+            qWarning() << ItemsPrefix << "device" << device->uuid() << "is listed already";
             return nullptr;
         }
         m_devices.append(device);
@@ -198,7 +198,7 @@ IO *Items::appendIo(IO *io)
     {
         ListLock lock(this);
         if (m_ios.contains(io)) {
-            qWarning() << Prefix << "IO device" << io->getUuid() << "is listed already";
+            qWarning() << ItemsPrefix << "IO device" << io->getUuid() << "is listed already";
             return nullptr;
         }
         m_ios.append(io);
@@ -220,7 +220,7 @@ Construct *Items::appendConstruct(Construct *construct)
     {
         ListLock lock(this);
         if (m_constructs.contains(construct)) {
-            qWarning() << Prefix << "construct" << construct->uuid() << "is listed already";
+            qWarning() << ItemsPrefix << "construct" << construct->uuid() << "is listed already";
             return nullptr;
         }
         m_constructs.append(construct);
@@ -243,7 +243,7 @@ ScenicObject *Items::appendScenicObject(ScenicObject *scenicObject)
     {
         ListLock lock(this);
         if (m_scenicObjects.contains(scenicObject)) {
-            qWarning() << Prefix << "scenic object" << scenicObject->uuid() << "is listed already";
+            qWarning() << ItemsPrefix << "scenic object" << scenicObject->uuid() << "is listed already";
             return nullptr;
         }
         m_scenicObjects.append(scenicObject);
@@ -262,7 +262,7 @@ Group *Items::appendGroup(Group *group)
     {
         ListLock lock(this);
         if (m_groups.contains(group)) {
-            qWarning() << Prefix << "group" << group->uuid() << "is listed already";
+            qWarning() << ItemsPrefix << "group" << group->uuid() << "is listed already";
             return nullptr;
         }
         m_groups.append(group);
@@ -319,7 +319,7 @@ void Items::fromJson(const QJsonObject &json)
         if (value.isUndefined())
             return false;
         if (!value.isArray()) {
-            qWarning() << Prefix << "show file:" << key << "is not an array and is skipped";
+            qWarning() << ItemsPrefix << "show file:" << key << "is not an array and is skipped";
             return false;
         }
         *array = value.toArray();
@@ -361,7 +361,7 @@ template <typename T> void Items::attachTree(const QJsonArray &array, QList<T *>
         const QJsonValue uuid = element.value(QStringLiteral("uuid"));
         T *member = uuid.isString() ? findInTree(Utils::textToUuid(uuid.toString()), &list) : nullptr;
         if (!member) {
-            qWarning() << Prefix << "show file:" << kind << "entry" << uuid.toString()
+            qWarning() << ItemsPrefix << "show file:" << kind << "entry" << uuid.toString()
                        << "names no loaded member; its place in the tree is skipped";
             continue;
         }
@@ -373,10 +373,10 @@ template <typename T> void Items::attachTree(const QJsonArray &array, QList<T *>
         if (!parentUuid.toString().isEmpty()) {
             parent = findInTree(Utils::textToUuid(parentUuid.toString()), &list);
             if (!parent) {
-                qWarning() << Prefix << "show file:" << kind << member->uuid()
+                qWarning() << ItemsPrefix << "show file:" << kind << member->uuid()
                            << "names an unknown parent; it stays at the top level";
             } else if (closesCycle(member, parent, list.size())) {
-                qWarning() << Prefix << "show file:" << kind << member->uuid()
+                qWarning() << ItemsPrefix << "show file:" << kind << member->uuid()
                            << "names itself or a descendant as parent; it stays at the top level";
                 parent = nullptr;
             }

@@ -31,14 +31,14 @@
 
 namespace {
 
-const char *const Prefix = "Items:";
+const char *const ItemsCommandsPrefix = "Items:";
 
 const QString FirstDeviceAddress = QStringLiteral("192.168.18.1");
 const QString FirstIoAddress = QStringLiteral("192.168.18.151");
 constexpr quint16 DevicePort = 502;
 constexpr int IoPort = 512;
 
-QJsonObject uuidData(const QUuid &uuid)
+QJsonObject itemsCommandsUuidData(const QUuid &uuid)
 {
     return QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(uuid)}};
 }
@@ -101,7 +101,8 @@ void Items::processMessageFromRemote(const QString &command, const QJsonObject &
     const QUuid uuid = uuidValue.isString() ? Utils::textToUuid(uuidValue.toString()) : QUuid();
     const auto refusedAsDuplicate = [&](bool exists) {
         if (exists)
-            qWarning() << Prefix << command << "refused:" << uuidValue.toString() << "is in the show already";
+            qWarning() << ItemsCommandsPrefix << command << "refused:" << uuidValue.toString()
+                       << "is in the show already";
         return exists;
     };
     int from = 0;
@@ -175,7 +176,7 @@ void Items::processMessageFromRemote(const QString &command, const QJsonObject &
                 if (readPositions(data, &from, &to))
                     reorderConstruct(construct, from, to, false);
             } else if (words.size() < 2) {
-                qDebug() << Prefix << "ignores" << command << "without a verb";
+                qDebug() << ItemsCommandsPrefix << "ignores" << command << "without a verb";
             } else if (words.at(1) == QLatin1String("axis")) {
                 const QJsonValue type = data.value(QStringLiteral("type"));
                 Axis *axis =
@@ -183,7 +184,7 @@ void Items::processMessageFromRemote(const QString &command, const QJsonObject &
                 if (axis)
                     axis->processMessageFromRemote(command, data);
                 else
-                    qDebug() << Prefix << "ignores" << command << "for an unknown axis type"
+                    qDebug() << ItemsCommandsPrefix << "ignores" << command << "for an unknown axis type"
                              << type.toString();
             } else
                 construct->processMessageFromRemote(command, data, &m_constructs);
@@ -304,7 +305,7 @@ Device *Items::copyDevice(Device *source, bool remote)
     if (!source)
         return nullptr;
     if (remote) {
-        emit clientRemoteCommand(QStringLiteral("device-copy"), uuidData(source->uuid()));
+        emit clientRemoteCommand(QStringLiteral("device-copy"), itemsCommandsUuidData(source->uuid()));
         return nullptr;
     }
     Device *copy = addDevice(false);
@@ -318,7 +319,7 @@ IO *Items::copyIo(IO *source, bool remote)
     if (!source)
         return nullptr;
     if (remote) {
-        emit clientRemoteCommand(QStringLiteral("io-copy"), uuidData(source->getUuid()));
+        emit clientRemoteCommand(QStringLiteral("io-copy"), itemsCommandsUuidData(source->getUuid()));
         return nullptr;
     }
     IO *copy = addIo(false);
@@ -332,7 +333,7 @@ Construct *Items::copyConstruct(Construct *source, bool remote)
     if (!source)
         return nullptr;
     if (remote) {
-        emit clientRemoteCommand(QStringLiteral("construct-copy"), uuidData(source->uuid()));
+        emit clientRemoteCommand(QStringLiteral("construct-copy"), itemsCommandsUuidData(source->uuid()));
         return nullptr;
     }
     Construct *copy = addConstruct(false);
@@ -346,7 +347,7 @@ ScenicObject *Items::copyScenicObject(ScenicObject *source, bool remote)
     if (!source)
         return nullptr;
     if (remote) {
-        emit clientRemoteCommand(QStringLiteral("scenicobject-copy"), uuidData(source->uuid()));
+        emit clientRemoteCommand(QStringLiteral("scenicobject-copy"), itemsCommandsUuidData(source->uuid()));
         return nullptr;
     }
     ScenicObject *copy = addScenicObject(false);
@@ -366,11 +367,11 @@ void Items::removeDevice(Device *device, bool remote)
         return;
     const QUuid uuid = device->uuid();
     if (remote) {
-        emit clientRemoteCommand(QStringLiteral("device-remove"), uuidData(uuid));
+        emit clientRemoteCommand(QStringLiteral("device-remove"), itemsCommandsUuidData(uuid));
         return;
     }
     if (!m_devices.contains(device)) {
-        qWarning() << Prefix << "device" << uuid << "is not in the show and is not removed";
+        qWarning() << ItemsCommandsPrefix << "device" << uuid << "is not in the show and is not removed";
         return;
     }
     emit deviceRemoved(uuid);
@@ -402,7 +403,7 @@ void Items::removeDevice(Device *device, bool remote)
             group->removeDevice(device, false);
     }
     device->deleteDevice();
-    emit serverRemoteCommand(QStringLiteral("device-remove"), uuidData(uuid));
+    emit serverRemoteCommand(QStringLiteral("device-remove"), itemsCommandsUuidData(uuid));
 }
 
 void Items::removeIo(IO *io, bool remote)
@@ -411,11 +412,11 @@ void Items::removeIo(IO *io, bool remote)
         return;
     const QUuid uuid = io->getUuid();
     if (remote) {
-        emit clientRemoteCommand(QStringLiteral("io-remove"), uuidData(uuid));
+        emit clientRemoteCommand(QStringLiteral("io-remove"), itemsCommandsUuidData(uuid));
         return;
     }
     if (!m_ios.contains(io)) {
-        qWarning() << Prefix << "IO device" << uuid << "is not in the show and is not removed";
+        qWarning() << ItemsCommandsPrefix << "IO device" << uuid << "is not in the show and is not removed";
         return;
     }
     emit ioRemoved(uuid);
@@ -424,7 +425,7 @@ void Items::removeIo(IO *io, bool remote)
         m_ios.removeAll(io);
     }
     io->shutdown();
-    emit serverRemoteCommand(QStringLiteral("io-remove"), uuidData(uuid));
+    emit serverRemoteCommand(QStringLiteral("io-remove"), itemsCommandsUuidData(uuid));
 }
 
 void Items::removeConstruct(Construct *construct, bool remote)
@@ -433,11 +434,11 @@ void Items::removeConstruct(Construct *construct, bool remote)
         return;
     const QUuid uuid = construct->uuid();
     if (remote) {
-        emit clientRemoteCommand(QStringLiteral("construct-remove"), uuidData(uuid));
+        emit clientRemoteCommand(QStringLiteral("construct-remove"), itemsCommandsUuidData(uuid));
         return;
     }
     if (!m_constructs.contains(construct)) {
-        qWarning() << Prefix << "construct" << uuid << "is not in the show and is not removed";
+        qWarning() << ItemsCommandsPrefix << "construct" << uuid << "is not in the show and is not removed";
         return;
     }
     emit constructRemoved(uuid);
@@ -448,7 +449,7 @@ void Items::removeConstruct(Construct *construct, bool remote)
     // Its children move to the top level here.
     construct->deleteConstruct();
     m_constructRoots.removeAll(construct);
-    emit serverRemoteCommand(QStringLiteral("construct-remove"), uuidData(uuid));
+    emit serverRemoteCommand(QStringLiteral("construct-remove"), itemsCommandsUuidData(uuid));
 }
 
 void Items::removeScenicObject(ScenicObject *scenicObject, bool remote)
@@ -457,11 +458,12 @@ void Items::removeScenicObject(ScenicObject *scenicObject, bool remote)
         return;
     const QUuid uuid = scenicObject->uuid();
     if (remote) {
-        emit clientRemoteCommand(QStringLiteral("scenicobject-remove"), uuidData(uuid));
+        emit clientRemoteCommand(QStringLiteral("scenicobject-remove"), itemsCommandsUuidData(uuid));
         return;
     }
     if (!m_scenicObjects.contains(scenicObject)) {
-        qWarning() << Prefix << "scenic object" << uuid << "is not in the show and is not removed";
+        qWarning() << ItemsCommandsPrefix << "scenic object" << uuid
+                   << "is not in the show and is not removed";
         return;
     }
     emit scenicObjectRemoved(uuid);
@@ -471,7 +473,7 @@ void Items::removeScenicObject(ScenicObject *scenicObject, bool remote)
     }
     scenicObject->deleteObject();
     m_scenicRoots.removeAll(scenicObject);
-    emit serverRemoteCommand(QStringLiteral("scenicobject-remove"), uuidData(uuid));
+    emit serverRemoteCommand(QStringLiteral("scenicobject-remove"), itemsCommandsUuidData(uuid));
     if (!m_clientMode)
         armDefaultScenery();
 }
@@ -482,11 +484,11 @@ void Items::removeGroup(Group *group, bool remote)
         return;
     const QUuid uuid = group->uuid();
     if (remote) {
-        emit clientRemoteCommand(QStringLiteral("group-remove"), uuidData(uuid));
+        emit clientRemoteCommand(QStringLiteral("group-remove"), itemsCommandsUuidData(uuid));
         return;
     }
     if (!m_groups.contains(group)) {
-        qWarning() << Prefix << "group" << uuid << "is not in the show and is not removed";
+        qWarning() << ItemsCommandsPrefix << "group" << uuid << "is not in the show and is not removed";
         return;
     }
     emit groupRemoved(uuid);
@@ -500,7 +502,7 @@ void Items::removeGroup(Group *group, bool remote)
     for (Device *device : group->devices())
         group->removeDevice(device, false);
     group->deleteLater();
-    emit serverRemoteCommand(QStringLiteral("group-remove"), uuidData(uuid));
+    emit serverRemoteCommand(QStringLiteral("group-remove"), itemsCommandsUuidData(uuid));
 }
 
 // --- reorder --------------------------------------------------------------
@@ -515,8 +517,8 @@ void Items::reorderIn(QList<T *> &list, T *member, const QUuid &uuid, int from, 
         return;
     }
     if (from < 0 || from >= list.size() || to < 0 || to >= list.size()) {
-        qWarning() << Prefix << command << "ignored: positions" << from << to << "outside a list of"
-                   << list.size();
+        qWarning() << ItemsCommandsPrefix << command << "ignored: positions" << from << to
+                   << "outside a list of" << list.size();
         return;
     }
     {

@@ -11,9 +11,9 @@
 
 namespace {
 
-const char *const Prefix = "MeshCluster:";
+const char *const MeshClusterPrefix = "MeshCluster:";
 
-QJsonObject uuidData(const MeshObject *object)
+QJsonObject meshClusterUuidData(const MeshObject *object)
 {
     return QJsonObject{{QStringLiteral("uuid"), Utils::uuidToText(object->uuid())}};
 }
@@ -74,7 +74,7 @@ MeshObject *MeshCluster::copyMeshObject(MeshObject *source, bool remote)
     if (!source)
         return nullptr;
     if (remote) {
-        receiveCommandForClient(QStringLiteral("meshobject-copy"), uuidData(source));
+        receiveCommandForClient(QStringLiteral("meshobject-copy"), meshClusterUuidData(source));
         return nullptr;
     }
     MeshObject *copy = newMeshObject(false);
@@ -87,12 +87,12 @@ void MeshCluster::removeMeshObject(MeshObject *meshObject, bool remote)
     if (!meshObject)
         return;
     if (remote) {
-        receiveCommandForClient(QStringLiteral("meshobject-remove"), uuidData(meshObject));
+        receiveCommandForClient(QStringLiteral("meshobject-remove"), meshClusterUuidData(meshObject));
         return;
     }
     emit meshObjectRemoved(meshObject->uuid());
     m_meshObjects.removeOne(meshObject);
-    receiveCommandForServer(QStringLiteral("meshobject-remove"), uuidData(meshObject));
+    receiveCommandForServer(QStringLiteral("meshobject-remove"), meshClusterUuidData(meshObject));
 }
 
 void MeshCluster::reorderMeshObject(MeshObject *meshObject, int from, int to, bool remote)
@@ -107,7 +107,7 @@ void MeshCluster::reorderMeshObject(MeshObject *meshObject, int from, int to, bo
         return;
     }
     if (from < 0 || from >= m_meshObjects.size() || to < 0 || to >= m_meshObjects.size()) {
-        qWarning() << Prefix << "reorder ignored: positions" << from << to << "outside a list of"
+        qWarning() << MeshClusterPrefix << "reorder ignored: positions" << from << to << "outside a list of"
                    << m_meshObjects.size();
         return;
     }

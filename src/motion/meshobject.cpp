@@ -10,7 +10,7 @@
 
 namespace {
 
-const char *const Prefix = "MeshObject:";
+const char *const MeshObjectPrefix = "MeshObject:";
 constexpr int SettingsDelayMs = 250;
 
 enum class Kind { Text, Double, Bool, Uuid, Material, Light };
@@ -175,7 +175,7 @@ void MeshObject::setValue(int index, const QVariant &value, bool remote)
     case Kind::Double: {
         const double number = value.toDouble();
         if (!std::isfinite(number)) {
-            qWarning() << Prefix << Properties[index].key << "ignores a value that is not finite";
+            qWarning() << MeshObjectPrefix << Properties[index].key << "ignores a value that is not finite";
             return;
         }
         double held = stored.toDouble();

@@ -10,7 +10,7 @@
 
 namespace {
 
-bool allFinite(std::initializer_list<double> values)
+bool motionControlAllFinite(std::initializer_list<double> values)
 {
     for (double value : values) {
         if (!std::isfinite(value))
@@ -95,7 +95,7 @@ void MotionControl::setPeriod(double ms)
 
 void MotionControl::setMoveDelays(double preMove, double postMove)
 {
-    if (!allFinite({preMove, postMove})) {
+    if (!motionControlAllFinite({preMove, postMove})) {
         qWarning() << "@MotionControl move delays" << preMove << postMove << "refused";
         return;
     }
@@ -106,7 +106,7 @@ void MotionControl::setMoveDelays(double preMove, double postMove)
 void MotionControl::setLimits(double minPosition, double maxPosition, double minSpeed, double maxSpeed,
                               double minAccel, double maxAccel, double quickStopDecel, double estopDecel)
 {
-    if (!allFinite(
+    if (!motionControlAllFinite(
             {minPosition, maxPosition, minSpeed, maxSpeed, minAccel, maxAccel, quickStopDecel, estopDecel})) {
         qWarning() << "@MotionControl limits with a value that is not a number refused";
         return;
@@ -167,7 +167,7 @@ bool MotionControl::applyLimits()
 
 bool MotionControl::move(double target, double speed, double accel, double decel)
 {
-    if (!allFinite({target, speed, accel, decel})) {
+    if (!motionControlAllFinite({target, speed, accel, decel})) {
         qWarning() << "@MotionControl move with a value that is not a number refused";
         return true;
     }

@@ -4,7 +4,7 @@
 
 namespace {
 
-const char *const Prefix = "@MotionGate";
+const char *const MotionGatePrefix = "@MotionGate";
 
 // The outermost scope of this thread, or null.
 thread_local MotionGate::CommandScope *t_scope = nullptr;
@@ -21,7 +21,7 @@ bool MotionGate::admit(const QString &item, const QString &operation)
 {
     if (m_open.load())
         return true;
-    qWarning().noquote() << Prefix << "refuses" << operation << "of" << item
+    qWarning().noquote() << MotionGatePrefix << "refuses" << operation << "of" << item
                          << "- the motion engine is not running yet";
     CommandScope *scope = t_scope;
     if (!scope) {

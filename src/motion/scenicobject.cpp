@@ -11,7 +11,7 @@
 
 namespace {
 
-const char *const Prefix = "ScenicObject:";
+const char *const ScenicObjectPrefix = "ScenicObject:";
 constexpr int SendDelayMs = 50;
 constexpr int EditHoldMs = 500;
 constexpr double TrackedWindow = 0.1; // mm or cdeg
@@ -24,7 +24,7 @@ const QString StatusKeys[6] = {QStringLiteral("position-x"), QStringLiteral("pos
                                QStringLiteral("position-z"), QStringLiteral("position-p"),
                                QStringLiteral("position-t"), QStringLiteral("position-r")};
 
-bool finiteNumber(const QJsonValue &value)
+bool scenicObjectFiniteNumber(const QJsonValue &value)
 {
     return value.isDouble() && std::isfinite(value.toDouble());
 }
@@ -55,7 +55,7 @@ ScenicObject *ScenicObject::fromJson(const QJsonObject &json, bool clientMode, Q
     const QJsonValue name = json.value(QStringLiteral("name"));
     const QJsonValue uuid = json.value(QStringLiteral("uuid"));
     if (!name.isString() || !uuid.isString()) {
-        qWarning() << Prefix << "an entry without a string name and uuid is not loaded";
+        qWarning() << ScenicObjectPrefix << "an entry without a string name and uuid is not loaded";
         return nullptr;
     }
     auto *object = new ScenicObject(parent, name.toString(), clientMode, roots, uuid.toString());
@@ -72,7 +72,7 @@ ScenicObject *ScenicObject::fromJson(const QJsonObject &json, bool clientMode, Q
         object->m_topicFlipYz = flip.toBool();
     for (int i = 0; i < 6; ++i) {
         const QJsonValue value = json.value(QLatin1String(NumberKeys[i]));
-        if (finiteNumber(value))
+        if (scenicObjectFiniteNumber(value))
             object->m_settings[i] = value.toDouble();
     }
     object->m_meshCluster->fromJson(json, clientMode);
@@ -86,7 +86,7 @@ void ScenicObject::importLegacyMesh(const QJsonObject &json)
 {
     MeshObject *mesh = m_meshCluster->importLegacyMesh(json);
     const QJsonValue intensity = json.value(QStringLiteral("light-intensity"));
-    if (finiteNumber(intensity))
+    if (scenicObjectFiniteNumber(intensity))
         mesh->setValue(MeshObject::LightIntensity, intensity.toDouble(), false);
     const QJsonValue colour = json.value(QStringLiteral("light-colour"));
     if (colour.isString())
@@ -148,7 +148,8 @@ void ScenicObject::setSetting(int index, const QVariant &value, bool remote)
             return;
         const double number = value.toDouble();
         if (!std::isfinite(number)) {
-            qWarning() << Prefix << m_name << "ignores a setting" << index << "that is not finite";
+            qWarning() << ScenicObjectPrefix << m_name << "ignores a setting" << index
+                       << "that is not finite";
             return;
         }
         Utils::setIfChanged(number, m_settings[index - PositionX], changed);
@@ -279,7 +280,7 @@ void ScenicObject::setTrackedPosition(double x, double y, double z, double pitch
     bool differs = false;
     for (int i = 0; i < 6; ++i) {
         if (!std::isfinite(values[i])) {
-            qWarning() << Prefix << m_name << "refuses a tracked position that is not finite";
+            qWarning() << ScenicObjectPrefix << m_name << "refuses a tracked position that is not finite";
             return;
         }
         differs = differs || Utils::absolute(values[i] - m_tracked[i]) > TrackedWindow;
@@ -329,7 +330,8 @@ void ScenicObject::statusFromJson(const QJsonObject &status)
     bool changed = false;
     for (int i = 0; i < 6; ++i) {
         const QJsonValue value = status.value(StatusKeys[i]);
-        if (finiteNumber(value) && Utils::absolute(value.toDouble() - m_tracked[i]) > TrackedWindow) {
+        if (scenicObjectFiniteNumber(value) &&
+            Utils::absolute(value.toDouble() - m_tracked[i]) > TrackedWindow) {
             m_tracked[i] = value.toDouble();
             changed = true;
         }

@@ -12,7 +12,7 @@
 #include <sodium.h>
 
 namespace {
-const char *const kPrefix = "Access:";
+const char *const kAccessPrefix = "Access:";
 const QString kInitKey = QStringLiteral("access/init");
 const QString kLastUserNameKey = QStringLiteral("access/lastusername");
 } // namespace
@@ -34,7 +34,7 @@ Access::Access(AppProperties *properties, bool isClient, const SystemConfig &con
     qRegisterMetaType<Access::AccessType>("Access::AccessType");
     qRegisterMetaType<Access::UserAccess *>("Access::UserAccess*");
     if (sodium_init() < 0)
-        qWarning() << kPrefix << "libsodium cannot start; no password will match";
+        qWarning() << kAccessPrefix << "libsodium cannot start; no password will match";
     m_digestKey.resize(crypto_generichash_KEYBYTES);
     randombytes_buf(m_digestKey.data(), size_t(m_digestKey.size()));
 

@@ -16,7 +16,7 @@
 #include <sodium.h>
 
 namespace {
-const char *const kPrefix = "Access:";
+const char *const kAccessLoginPrefix = "Access:";
 const QString kCheckPath = QStringLiteral("/_functions/checkuser");
 // Bounds on what a login object may carry (a signed text is Base64 of a
 // 64-byte signature and the text).
@@ -43,7 +43,7 @@ QString Access::signText(const QString &text) const
 {
     const QByteArray signedText = Utils::signMessage(text.toLatin1(), m_secretKey);
     if (signedText.isEmpty())
-        qWarning() << kPrefix << "cannot sign (signing key not configured)";
+        qWarning() << kAccessLoginPrefix << "cannot sign (signing key not configured)";
     return QString::fromLatin1(signedText.toBase64());
 }
 
@@ -132,7 +132,8 @@ Access::UserAccess Access::checkCredentials(const QJsonObject &access)
     const QJsonValue usbKey = access.value(QStringLiteral("usbkey"));
     if (name.isString() && password.isString()) {
         if (name.toString().size() > kMaxNameLength) {
-            qWarning() << kPrefix << "login name of" << name.toString().size() << "characters refused";
+            qWarning() << kAccessLoginPrefix << "login name of" << name.toString().size()
+                       << "characters refused";
         } else {
             result.username = name.toString();
             result.password = openSignedText(password.toString());
@@ -209,7 +210,7 @@ Access::AccessType Access::checkOnlineCredentials(const QString &name, const QSt
             m_pendingReply = m_network->post(request, payload);
         },
         QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
-    qDebug() << kPrefix << "online account check started for" << name;
+    qDebug() << kAccessLoginPrefix << "online account check started for" << name;
     return NoAccess;
 }
 
@@ -220,13 +221,13 @@ QUrl Access::onlineCheckUrl() const
 {
     QUrl url = m_accountServiceUrl;
     if (!url.isValid() || url.host().isEmpty()) {
-        qWarning() << kPrefix << "no online account service configured";
+        qWarning() << kAccessLoginPrefix << "no online account service configured";
         return QUrl();
     }
     const QHostAddress host(url.host());
     const bool loopback = url.host() == QLatin1String("localhost") || (!host.isNull() && host.isLoopback());
     if (url.scheme() != QLatin1String("https") && !(url.scheme() == QLatin1String("http") && loopback)) {
-        qWarning() << kPrefix << "online account service" << url.host()
+        qWarning() << kAccessLoginPrefix << "online account service" << url.host()
                    << "is not reached over https; online logins are off";
         return QUrl();
     }
@@ -248,7 +249,7 @@ void Access::onlineCheckFinished(QNetworkReply *reply)
     m_pendingReply = nullptr;
 
     if (reply->error() != QNetworkReply::NoError) {
-        qWarning() << kPrefix << "online account check failed:" << reply->errorString();
+        qWarning() << kAccessLoginPrefix << "online account check failed:" << reply->errorString();
         m_onlineCheckPending = false;
         return;
     }
@@ -258,17 +259,18 @@ void Access::onlineCheckFinished(QNetworkReply *reply)
         QString shown = QString::fromUtf8(body);
         if (!m_lastOnlinePassword.isEmpty())
             shown.replace(m_lastOnlinePassword, QStringLiteral("<password>"));
-        qDebug().noquote() << kPrefix << "Solvane Server response:" << shown;
+        qDebug().noquote() << kAccessLoginPrefix << "Solvane Server response:" << shown;
     }
     const QJsonValue inserted = QJsonDocument::fromJson(body).object().value(QStringLiteral("inserted"));
     const QJsonValue approved = inserted.toObject().value(QStringLiteral("approved"));
     if (inserted.isObject() && approved.isBool() && approved.toBool()) {
         const QString name = upToAt(m_lastOnlineEmail);
         if (name.isEmpty()) {
-            qWarning() << kPrefix << "approved online login has no name before the at sign; ignored";
+            qWarning() << kAccessLoginPrefix
+                       << "approved online login has no name before the at sign; ignored";
         } else if (findUser(name)) {
             // An account elsewhere never takes over a local user.
-            qWarning() << kPrefix << "approved online login" << m_lastOnlineEmail
+            qWarning() << kAccessLoginPrefix << "approved online login" << m_lastOnlineEmail
                        << "refused: a local user of that name exists";
         } else {
             const QString password = m_lastOnlinePassword;

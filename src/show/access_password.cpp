@@ -7,7 +7,7 @@
 #include <sodium.h>
 
 namespace {
-const char *const kPrefix = "Access:";
+const char *const kAccessPasswordPrefix = "Access:";
 // Longest password taken (bytes of its UTF-8 form); longer ones match nobody.
 constexpr int kMaxPasswordBytes = 4096;
 // Cached outcomes per stored hash; the cache is dropped when it grows past.
@@ -31,13 +31,14 @@ QByteArray Access::hashPassword(const QString &password)
     if (bytes.isEmpty())
         return QByteArray();
     if (bytes.size() > kMaxPasswordBytes) {
-        qWarning() << kPrefix << "password too long; not set";
+        qWarning() << kAccessPasswordPrefix << "password too long; not set";
         return QByteArray();
     }
     char hash[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(hash, bytes.constData(), quint64(bytes.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
-        qWarning() << kPrefix << "cannot hash a password (out of memory); the password is not set";
+        qWarning() << kAccessPasswordPrefix
+                   << "cannot hash a password (out of memory); the password is not set";
         return QByteArray();
     }
     return QByteArray(hash);

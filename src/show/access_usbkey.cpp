@@ -18,7 +18,7 @@
 #include <QSaveFile>
 
 namespace {
-const char *const kPrefix = "Access:";
+const char *const kAccessUsbKeyPrefix = "Access:";
 // A key file is a few hundred bytes per server; anything beyond this is not
 // a key file (and the signing helpers take at most about a megabyte).
 constexpr qint64 kMaxKeyFileBytes = 1400 * 1024;
@@ -51,12 +51,12 @@ Access::KeyFile Access::readKeyFile(const QString &path) const
         return file;
     file.exists = true;
     if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning() << kPrefix << "cannot read the key file" << path << ":" << in.errorString();
+        qWarning() << kAccessUsbKeyPrefix << "cannot read the key file" << path << ":" << in.errorString();
         return file;
     }
     QByteArray bytes = in.read(kMaxKeyFileBytes + 1);
     if (bytes.size() > kMaxKeyFileBytes) {
-        qWarning() << kPrefix << "the key file" << path << "is too large; ignored";
+        qWarning() << kAccessUsbKeyPrefix << "the key file" << path << "is too large; ignored";
         return file;
     }
     const int nul = bytes.indexOf('\0');
@@ -64,7 +64,7 @@ Access::KeyFile Access::readKeyFile(const QString &path) const
         bytes.truncate(nul);
     const QByteArray opened = Utils::openSignedMessage(QByteArray::fromBase64(bytes), m_publicKey);
     if (opened.isEmpty()) {
-        qWarning() << kPrefix << "the key file" << path << "does not verify; no keys read";
+        qWarning() << kAccessUsbKeyPrefix << "the key file" << path << "does not verify; no keys read";
         return file;
     }
     // The signed text is Latin-1; parse its characters, not its raw bytes.
@@ -73,7 +73,7 @@ Access::KeyFile Access::readKeyFile(const QString &path) const
     if (keys.isArray())
         file.keys = keys.toArray();
     else
-        qWarning() << kPrefix << "the key file" << path << "holds no key list";
+        qWarning() << kAccessUsbKeyPrefix << "the key file" << path << "holds no key list";
     return file;
 }
 
@@ -84,19 +84,19 @@ bool Access::writeKeyFile(const QString &path, const QJsonArray &keys)
     const QByteArray text = QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented)).toLatin1();
     const QByteArray signedText = Utils::signMessage(text, m_secretKey);
     if (signedText.isEmpty()) {
-        qWarning() << kPrefix << "cannot sign the key file";
+        qWarning() << kAccessUsbKeyPrefix << "cannot sign the key file";
         return false;
     }
     // Written beside the old file and renamed over it, so that a failed write
     // leaves the old keys intact.
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) {
-        qWarning() << kPrefix << "cannot write the key file" << path << ":" << out.errorString();
+        qWarning() << kAccessUsbKeyPrefix << "cannot write the key file" << path << ":" << out.errorString();
         return false;
     }
     out.write(signedText.toBase64());
     if (!out.commit()) {
-        qWarning() << kPrefix << "cannot write the key file" << path << ":" << out.errorString();
+        qWarning() << kAccessUsbKeyPrefix << "cannot write the key file" << path << ":" << out.errorString();
         return false;
     }
     return true;
@@ -137,7 +137,7 @@ void Access::offerKeyDrive(const QString &dev, const QString &path)
 
     const KeyFile file = readKeyFile(path);
     if (file.exists && file.keys.isEmpty())
-        qWarning() << kPrefix << "the unreadable key file" << path << "is replaced";
+        qWarning() << kAccessUsbKeyPrefix << "the unreadable key file" << path << "is replaced";
     QJsonArray keys = file.keys;
     QJsonObject entry;
     entry.insert(QStringLiteral("server-id"), Utils::uuidToText(m_serverUuid));

@@ -18,7 +18,7 @@
 #include <sodium.h>
 
 namespace {
-const char *const kPrefix = "Access:";
+const char *const kAccessUsersPrefix = "Access:";
 const QString kUsersKey = QStringLiteral("access/users");
 const QString kSeparator = QStringLiteral("***");
 constexpr int kIdLimit = 100000000; // ids are 1..99,999,999
@@ -167,8 +167,8 @@ Access::UserAccess *Access::setUserProperty(int uuid, const QString &property, c
             if (property == QLatin1String("username")) {
                 const UserAccess *holder = findUser(value);
                 if (value.isEmpty() || (holder && holder != user)) {
-                    qWarning() << kPrefix << "rename of user" << user->uuid << "refused: the name is"
-                               << (value.isEmpty() ? "empty" : "taken");
+                    qWarning() << kAccessUsersPrefix << "rename of user" << user->uuid
+                               << "refused: the name is" << (value.isEmpty() ? "empty" : "taken");
                     continue;
                 }
                 user->username = value;
@@ -248,22 +248,22 @@ void Access::loadUsers()
     for (const QString &record : records) {
         UserAccess loaded;
         if (!readUserRecord(record, loaded)) {
-            qWarning() << kPrefix
+            qWarning() << kAccessUsersPrefix
                        << "a stored user record does not verify with the configured key; kept unread";
             m_unreadableRecords << record;
             continue;
         }
         if (findUser(loaded.username)) {
             const QString name = uniqueName(loaded.username);
-            qWarning() << kPrefix << "stored user" << loaded.username << "appears twice; the second becomes"
-                       << name;
+            qWarning() << kAccessUsersPrefix << "stored user" << loaded.username
+                       << "appears twice; the second becomes" << name;
             loaded.username = name;
             changed = true;
         }
         if (loaded.uuid == 0 || findUserById(loaded.uuid)) {
             loaded.uuid = randomUserId();
-            qWarning() << kPrefix << "stored user" << loaded.username << "had no id of its own; given"
-                       << loaded.uuid;
+            qWarning() << kAccessUsersPrefix << "stored user" << loaded.username
+                       << "had no id of its own; given" << loaded.uuid;
             changed = true;
         }
         m_users.append(new UserAccess(loaded));
@@ -342,7 +342,8 @@ bool Access::loadLegacyUsers()
 
     for (const QString &name : qAsConst(order)) {
         if (findUser(name)) {
-            qWarning() << kPrefix << "older record of user" << name << "ignored: the user is stored already";
+            qWarning() << kAccessUsersPrefix << "older record of user" << name
+                       << "ignored: the user is stored already";
             continue;
         }
         Legacy legacy = found.value(name);
@@ -360,7 +361,7 @@ bool Access::loadLegacyUsers()
     for (Legacy &legacy : found)
         legacy.password.fill(QLatin1Char('\0'));
     if (any)
-        qDebug() << kPrefix << order.size() << "user(s) converted to the hashed stored form";
+        qDebug() << kAccessUsersPrefix << order.size() << "user(s) converted to the hashed stored form";
     return any;
 }
 
@@ -373,7 +374,8 @@ void Access::saveUsers()
     for (const UserAccess *user : qAsConst(m_users)) {
         const QString record = userRecord(*user);
         if (record.isEmpty()) {
-            qWarning() << kPrefix << "cannot sign the user records; the stored users stay as they were";
+            qWarning() << kAccessUsersPrefix
+                       << "cannot sign the user records; the stored users stay as they were";
             return;
         }
         records << record;
@@ -388,5 +390,5 @@ void Access::saveUsers()
     m_settings->setValue(kUsersKey, records);
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError)
-        qWarning() << kPrefix << "the users could not be written to the settings";
+        qWarning() << kAccessUsersPrefix << "the users could not be written to the settings";
 }

@@ -13,14 +13,14 @@
 
 namespace {
 
-const char *const Prefix = "Area:";
+const char *const AreaPrefix = "Area:";
 
 const QString KeyZones = QStringLiteral("zones");
-const QString KeyUuid = QStringLiteral("uuid");
+const QString AreaKeyUuid = QStringLiteral("uuid");
 
-QJsonObject uuidData(const QUuid &uuid)
+QJsonObject areaUuidData(const QUuid &uuid)
 {
-    return QJsonObject{{KeyUuid, Utils::uuidToText(uuid)}};
+    return QJsonObject{{AreaKeyUuid, Utils::uuidToText(uuid)}};
 }
 
 // "Zone 1" after no zone; after "<word> <n>" "Zone <n+1>"; after "<word>
@@ -62,11 +62,11 @@ Zone *Area::newZone(bool remote)
 Zone *Area::copyZone(Zone *zone, bool remote)
 {
     if (!zone) {
-        qWarning() << Prefix << "no zone to copy";
+        qWarning() << AreaPrefix << "no zone to copy";
         return nullptr;
     }
     if (remote) {
-        emit clientRemoteCommand(QStringLiteral("zone-copy"), uuidData(zone->uuid()));
+        emit clientRemoteCommand(QStringLiteral("zone-copy"), areaUuidData(zone->uuid()));
         return nullptr;
     }
     Zone *copy = newZone(false);
@@ -78,16 +78,16 @@ Zone *Area::copyZone(Zone *zone, bool remote)
 void Area::removeZone(Zone *zone, bool remote)
 {
     if (!zone) {
-        qWarning() << Prefix << "no zone to remove";
+        qWarning() << AreaPrefix << "no zone to remove";
         return;
     }
     const QUuid uuid = zone->uuid();
     if (remote) {
-        emit clientRemoteCommand(QStringLiteral("zone-remove"), uuidData(uuid));
+        emit clientRemoteCommand(QStringLiteral("zone-remove"), areaUuidData(uuid));
         return;
     }
     if (!m_zones.contains(zone)) {
-        qWarning() << Prefix << "zone" << zone->name() << "is not one of this area's; not removed";
+        qWarning() << AreaPrefix << "zone" << zone->name() << "is not one of this area's; not removed";
         return;
     }
     emit zoneRemoved(uuid);
@@ -97,7 +97,7 @@ void Area::removeZone(Zone *zone, bool remote)
     // announce changes of a zone the peers no longer know.
     if (m_items)
         disconnect(m_items, nullptr, zone, nullptr);
-    emit serverRemoteCommand(QStringLiteral("zone-remove"), uuidData(uuid));
+    emit serverRemoteCommand(QStringLiteral("zone-remove"), areaUuidData(uuid));
     recomputeInZone();
 }
 
@@ -106,12 +106,12 @@ Zone *Area::addZone(Zone *zone)
     if (!zone)
         return nullptr;
     if (m_zones.contains(zone)) {
-        qWarning() << Prefix << "zone" << zone->name() << "is listed already";
+        qWarning() << AreaPrefix << "zone" << zone->name() << "is listed already";
         return nullptr;
     }
     if (zoneByUuid(zone->uuid())) {
         // Two zones under one uuid could not be told apart by any command.
-        qWarning() << Prefix << "a zone with the uuid of" << zone->name() << "exists already; not added";
+        qWarning() << AreaPrefix << "a zone with the uuid of" << zone->name() << "exists already; not added";
         if (m_items)
             disconnect(m_items, nullptr, zone, nullptr);
         zone->deleteLater();
@@ -172,7 +172,7 @@ void Area::statusFromJson(const QJsonObject &status)
         return;
     for (const QJsonValue &entry : zones.toArray()) {
         const QJsonObject object = entry.toObject();
-        const QJsonValue uuid = object.value(KeyUuid);
+        const QJsonValue uuid = object.value(AreaKeyUuid);
         if (!uuid.isString())
             continue;
         if (Zone *zone = zoneByUuid(Utils::textToUuid(uuid)))
@@ -192,10 +192,10 @@ void Area::processMessageFromRemote(const QString &command, const QJsonObject &d
         addZone(Zone::fromJson(data, m_items, m_stationUuid, m_mode, this));
         return;
     }
-    const QJsonValue uuid = data.value(KeyUuid);
+    const QJsonValue uuid = data.value(AreaKeyUuid);
     Zone *zone = uuid.isString() ? zoneByUuid(Utils::textToUuid(uuid)) : nullptr;
     if (!zone) {
-        qDebug() << Prefix << "ignores" << command << "for no zone of the show:" << uuid;
+        qDebug() << AreaPrefix << "ignores" << command << "for no zone of the show:" << uuid;
         return;
     }
     if (command == QLatin1String("zone-remove"))

@@ -20,13 +20,13 @@
 
 namespace {
 
-const char *const kPrefix = "Logger:";
+const char *const kLoggerPrefix = "Logger:";
 const QString kCommandPrefix = QStringLiteral("BRX_command_log_");
 const QString kInternalPrefix = QStringLiteral("BRX_internal_log_");
 const QString kCommandHeader = QStringLiteral("UUID,Time,User,Access,Group,Command,Data");
 const QString kInternalHeader = QStringLiteral("UUID,Time,From,To,Data");
 // Suffixes tried after the plain name when a file of that name exists.
-constexpr int kMaxNameAttempts = 1000;
+constexpr int kLoggerMaxNameAttempts = 1000;
 
 QString defaultDataFolder()
 {
@@ -51,7 +51,7 @@ Logger::Logger(ShowData *showData, AppProperties *appProperties, QObject *parent
 
     m_dataFolder = options.dataFolder.isEmpty() ? defaultDataFolder() : options.dataFolder;
     if (!QDir().mkpath(m_dataFolder + QStringLiteral("/logs")))
-        qWarning() << kPrefix << "cannot create the log folder in" << m_dataFolder;
+        qWarning() << kLoggerPrefix << "cannot create the log folder in" << m_dataFolder;
 
     newCommandLogFile();
     newInternalLogFile();
@@ -155,7 +155,7 @@ QString Logger::startLogFile(const QString &folder, const QString &prefix, const
     const QString first = base + QStringLiteral(".csv");
     // A file of the same name (started within the same second) keeps its
     // rows: the new file takes the next free suffix.
-    for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= kLoggerMaxNameAttempts; ++attempt) {
         const QString path =
             attempt == 1 ? first : base + QLatin1Char('_') + QString::number(attempt) + ".csv";
         QFile file(path);
@@ -166,7 +166,7 @@ QString Logger::startLogFile(const QString &folder, const QString &prefix, const
         if (!file.exists())
             break; // not a name clash: the folder cannot take files
     }
-    qWarning() << kPrefix << "cannot start the log file" << first;
+    qWarning() << kLoggerPrefix << "cannot start the log file" << first;
     return first;
 }
 

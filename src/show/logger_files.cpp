@@ -13,10 +13,10 @@
 
 namespace {
 
-const char *const kPrefix = "Logger:";
+const char *const kLoggerFilesPrefix = "Logger:";
 const QString kExtension = QStringLiteral(".kxlog");
 const QString kNameFilter = QStringLiteral("*.kxlog");
-constexpr int kMaxNameAttempts = 1000;
+constexpr int kLoggerFilesMaxNameAttempts = 1000;
 // A stored file is read whole; anything larger than this cannot have come
 // from a logger and is set aside unread.
 constexpr qint64 kMaxReadableFileBytes = 100000000;
@@ -30,13 +30,13 @@ QString Logger::createMeasurementFile(const QString &folder, const QByteArray &c
                          QLatin1Char('_') + now.toString(QStringLiteral("hh-mm-ss"));
     // Never replaces a file: a name taken (within the same second) gets the
     // next free suffix.
-    for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= kLoggerFilesMaxNameAttempts; ++attempt) {
         const QString path = attempt == 1 ? base + kExtension
                                           : base + QLatin1Char('_') + QString::number(attempt) + kExtension;
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (file.write(content) != content.size()) {
-                qWarning() << kPrefix << "cannot write" << path << ":" << file.errorString();
+                qWarning() << kLoggerFilesPrefix << "cannot write" << path << ":" << file.errorString();
                 file.close();
                 file.remove();
                 return QString();
@@ -44,7 +44,7 @@ QString Logger::createMeasurementFile(const QString &folder, const QByteArray &c
             return path;
         }
         if (!file.exists()) {
-            qWarning() << kPrefix << "cannot create" << path << ":" << file.errorString();
+            qWarning() << kLoggerFilesPrefix << "cannot create" << path << ":" << file.errorString();
             return QString();
         }
     }
@@ -77,7 +77,7 @@ void Logger::writeMeasurements()
         // still in memory, taken by the server, or in a file of its own.
         QSaveFile file(m_backlogFile);
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-            qWarning() << kPrefix << "cannot write" << m_backlogFile << ":" << file.errorString();
+            qWarning() << kLoggerFilesPrefix << "cannot write" << m_backlogFile << ":" << file.errorString();
     }
     pruneStoredFiles();
 }
@@ -96,7 +96,7 @@ void Logger::uploadMeasurementFiles()
             continue; // its content is still in memory
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            qWarning() << kPrefix << "cannot read" << path << ":" << file.errorString();
+            qWarning() << kLoggerFilesPrefix << "cannot read" << path << ":" << file.errorString();
             continue;
         }
         const qint64 size = file.size();
@@ -107,7 +107,7 @@ void Logger::uploadMeasurementFiles()
         }
         if (size > kMaxReadableFileBytes) {
             file.close();
-            qWarning() << kPrefix << path << "is too large to be a measurement file; set aside";
+            qWarning() << kLoggerFilesPrefix << path << "is too large to be a measurement file; set aside";
             setAside(QByteArray(), path);
             continue;
         }
@@ -138,7 +138,8 @@ void Logger::uploadMeasurementFiles()
             if (!ok) {
                 // Without all its parts on disk the file must not be deleted
                 // by a successful upload: leave it for a later start.
-                qWarning() << kPrefix << "cannot split" << path << "into parts; left for a later start";
+                qWarning() << kLoggerFilesPrefix << "cannot split" << path
+                           << "into parts; left for a later start";
                 for (const QString &p : qAsConst(written))
                     QFile::remove(p);
                 continue;
@@ -158,7 +159,7 @@ void Logger::uploadMeasurementFiles()
 void Logger::setAside(const QByteArray &text, const QString &file)
 {
     if (!QDir().mkpath(rejectedFolder())) {
-        qWarning() << kPrefix << "cannot create" << rejectedFolder();
+        qWarning() << kLoggerFilesPrefix << "cannot create" << rejectedFolder();
         if (!file.isEmpty())
             QFile::remove(file); // never retried
         return;
@@ -168,11 +169,11 @@ void Logger::setAside(const QByteArray &text, const QString &file)
     } else {
         const QString base = QFileInfo(file).completeBaseName();
         QString target = rejectedFolder() + QLatin1Char('/') + base + kExtension;
-        for (int attempt = 2; QFile::exists(target) && attempt <= kMaxNameAttempts; ++attempt)
+        for (int attempt = 2; QFile::exists(target) && attempt <= kLoggerFilesMaxNameAttempts; ++attempt)
             target = rejectedFolder() + QLatin1Char('/') + base + QLatin1Char('_') +
                      QString::number(attempt) + kExtension;
         if (!QFile::rename(file, target)) {
-            qWarning() << kPrefix << "cannot move" << file << "aside; deleted";
+            qWarning() << kLoggerFilesPrefix << "cannot move" << file << "aside; deleted";
             QFile::remove(file);
         }
     }
@@ -200,8 +201,8 @@ void Logger::pruneStoredFiles()
             path == QFileInfo(m_uploadingFile).absoluteFilePath())
             continue;
         if (QFile::remove(path)) {
-            qWarning() << kPrefix << "stored measurements over the limit: oldest file" << path << "("
-                       << info.size() << "bytes) deleted";
+            qWarning() << kLoggerFilesPrefix << "stored measurements over the limit: oldest file" << path
+                       << "(" << info.size() << "bytes) deleted";
             total -= info.size();
         }
     }

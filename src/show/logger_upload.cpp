@@ -16,7 +16,7 @@
 
 namespace {
 
-const char *const kPrefix = "Logger:";
+const char *const kLoggerUploadPrefix = "Logger:";
 const char *const kFileProperty = "tarvelMeasurementFile";
 const char *const kBodyProperty = "tarvelMeasurementBody";
 QString traceText(const QByteArray &body)
@@ -89,7 +89,7 @@ bool Logger::ensureMeasurementsFolder() const
 {
     if (QDir().mkpath(measurementsFolder()))
         return true;
-    qWarning() << kPrefix << "cannot create" << measurementsFolder();
+    qWarning() << kLoggerUploadPrefix << "cannot create" << measurementsFolder();
     return false;
 }
 
@@ -143,13 +143,14 @@ void Logger::boundDefaultLog()
         const int taken = before - m_defaultLog.count();
         if (!text.isEmpty() &&
             (!ensureMeasurementsFolder() || createMeasurementFile(measurementsFolder(), text).isEmpty())) {
-            qWarning() << kPrefix << taken << "measurements lost: the measurement file could not be written";
+            qWarning() << kLoggerUploadPrefix << taken
+                       << "measurements lost: the measurement file could not be written";
             continue;
         }
         moved += taken;
     }
     if (moved > 0) {
-        qWarning() << kPrefix << moved
+        qWarning() << kLoggerUploadPrefix << moved
                    << "measurements waiting for the log server moved to a measurement file";
         m_storedFilesWaiting = true;
         pruneStoredFiles();
@@ -165,7 +166,8 @@ void Logger::boundCustomLog()
         dropped += before - m_customLog.count();
     }
     if (dropped > 0)
-        qWarning() << kPrefix << dropped << "measurements for the custom server dropped (backlog full)";
+        qWarning() << kLoggerUploadPrefix << dropped
+                   << "measurements for the custom server dropped (backlog full)";
 }
 
 void Logger::defaultUploadTick()
@@ -214,7 +216,8 @@ void Logger::defaultReplyFinished(QNetworkReply *reply)
 
     if (status == 400) {
         // Malformed for the server: sending it again cannot succeed.
-        qWarning() << kPrefix << "the log server refused a batch as malformed; set aside:" << traceText(body);
+        qWarning() << kLoggerUploadPrefix
+                   << "the log server refused a batch as malformed; set aside:" << traceText(body);
         setAside(reply->property(kBodyProperty).toByteArray(), file);
         if (file.isEmpty()) {
             m_defaultLog.removeSent();
@@ -240,7 +243,7 @@ void Logger::defaultReplyFinished(QNetworkReply *reply)
     } else if (body.isEmpty()) {
         if (!file.isEmpty()) {
             if (!QFile::remove(file))
-                qWarning() << kPrefix << "cannot delete the sent measurement file" << file;
+                qWarning() << kLoggerUploadPrefix << "cannot delete the sent measurement file" << file;
             finishFile();
             uploadMeasurementFiles();
         } else {
@@ -282,7 +285,7 @@ void Logger::uploadCustomMeasurements(const QByteArray &text)
         (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         if (m_warnedCustomUrl != urlText) {
             // Without user info or query, which may carry a password.
-            qWarning() << kPrefix << "the custom logging URL"
+            qWarning() << kLoggerUploadPrefix << "the custom logging URL"
                        << url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)
                        << "is not an http(s) address; its measurements are dropped";
             m_warnedCustomUrl = urlText;

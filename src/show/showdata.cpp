@@ -34,8 +34,8 @@
 
 namespace {
 
-const QString kDashboard = QStringLiteral("dashboard");
-const QString kItems = QStringLiteral("items");
+const QString kCommandDashboard = QStringLiteral("dashboard");
+const QString kCommandItems = QStringLiteral("items");
 
 // Removes every member of a list through remove(member), last in the list
 // first. Works on a snapshot, so a removal that takes other members along (or
@@ -193,7 +193,7 @@ void ShowData::route(const QString &command, const QJsonObject &data, const QStr
 
     static const QHash<QString, Route> alwaysOpen{
         {QStringLiteral("newshow"), Route::NewShow},
-        {kItems, Route::Items},
+        {kCommandItems, Route::Items},
         {QStringLiteral("group"), Route::Items},
         {QStringLiteral("device"), Route::Items},
         {QStringLiteral("wagon"), Route::Items},
@@ -220,7 +220,7 @@ void ShowData::route(const QString &command, const QJsonObject &data, const QStr
 
     auto found = alwaysOpen.constFind(firstWord);
     if (found != alwaysOpen.constEnd()) {
-        if (firstWord == kItems) {
+        if (firstWord == kCommandItems) {
             QMutexLocker locker(m_engine->mutex());
             deliver(found.value(), command, data, user);
         } else {
@@ -240,7 +240,7 @@ void ShowData::route(const QString &command, const QJsonObject &data, const QStr
             deliver(found.value(), command, data, user);
         return;
     }
-    if (firstWord == kDashboard)
+    if (firstWord == kCommandDashboard)
         deliver(Route::Dashboard, command, data, user);
 }
 
@@ -289,7 +289,7 @@ void ShowData::deliver(Route route, const QString &command, const QJsonObject &d
     case Route::Dashboard:
         m_dashboardProject->fromJson(data);
         if (m_clientMode == BackEnd)
-            emit serverRemoteCommand(kDashboard, m_dashboardProject->toJson());
+            emit serverRemoteCommand(kCommandDashboard, m_dashboardProject->toJson());
         break;
     }
 }
@@ -341,7 +341,7 @@ void ShowData::processLog(MeasurementLog *measurement)
 
 void ShowData::dashboardPageSaved()
 {
-    emit clientRemoteCommand(kDashboard, m_dashboardProject->toJson());
+    emit clientRemoteCommand(kCommandDashboard, m_dashboardProject->toJson());
 }
 
 void ShowData::showSettingsShowTypeChanged()

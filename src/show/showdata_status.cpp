@@ -25,18 +25,18 @@
 namespace {
 
 // The status keys; they differ from the keys of the show file.
-const QString kItems = QStringLiteral("items");
-const QString kTimeCue = QStringLiteral("timecue");
-const QString kTimeLine = QStringLiteral("timeline");
-const QString kSimpleCue = QStringLiteral("simplecue");
-const QString kPlaybackHolder = QStringLiteral("playbackholder");
-const QString kTimer = QStringLiteral("timer");
-const QString kTimecode = QStringLiteral("timecode");
-const QString kRules = QStringLiteral("rules");
-const QString kDisplay = QStringLiteral("display");
-const QString kKeypad = QStringLiteral("keypad");
-const QString kArea = QStringLiteral("area");
-const QString kEngine = QStringLiteral("engine");
+const QString kStatusItems = QStringLiteral("items");
+const QString kStatusTimeCue = QStringLiteral("timecue");
+const QString kStatusTimeLine = QStringLiteral("timeline");
+const QString kStatusSimpleCue = QStringLiteral("simplecue");
+const QString kStatusPlaybackHolder = QStringLiteral("playbackholder");
+const QString kStatusTimer = QStringLiteral("timer");
+const QString kStatusTimecode = QStringLiteral("timecode");
+const QString kStatusRules = QStringLiteral("rules");
+const QString kStatusDisplay = QStringLiteral("display");
+const QString kStatusKeypad = QStringLiteral("keypad");
+const QString kStatusArea = QStringLiteral("area");
+const QString kStatusEngine = QStringLiteral("engine");
 
 } // namespace
 
@@ -47,18 +47,18 @@ QJsonObject ShowData::statusToJson(bool full)
         if (!part.isEmpty())
             status.insert(key, part);
     };
-    put(kItems, m_items->statusToJson(full));
-    put(kTimeCue, m_timeCue->statusJson(full));
-    put(kTimeLine, m_timeLine->statusJson(full));
-    put(kSimpleCue, m_simpleCue->statusJson(full));
-    put(kPlaybackHolder, m_pbHolder->statusJson(full));
-    put(kTimer, m_timerEngine->statusJson(full));
-    put(kTimecode, m_timecodes->statusJson(full));
-    put(kRules, m_rules->statusToJson(full));
-    put(kDisplay, m_panelDisplay->statusToJson(full));
-    put(kKeypad, m_keypad->statusToJson(full));
-    put(kArea, m_area->statusToJson(full));
-    put(kEngine, m_engine->statusToJson(full));
+    put(kStatusItems, m_items->statusToJson(full));
+    put(kStatusTimeCue, m_timeCue->statusJson(full));
+    put(kStatusTimeLine, m_timeLine->statusJson(full));
+    put(kStatusSimpleCue, m_simpleCue->statusJson(full));
+    put(kStatusPlaybackHolder, m_pbHolder->statusJson(full));
+    put(kStatusTimer, m_timerEngine->statusJson(full));
+    put(kStatusTimecode, m_timecodes->statusJson(full));
+    put(kStatusRules, m_rules->statusToJson(full));
+    put(kStatusDisplay, m_panelDisplay->statusToJson(full));
+    put(kStatusKeypad, m_keypad->statusToJson(full));
+    put(kStatusArea, m_area->statusToJson(full));
+    put(kStatusEngine, m_engine->statusToJson(full));
     return status;
 }
 
@@ -69,16 +69,16 @@ void ShowData::statusFromJson(const QJsonObject &status)
         if (value.isObject())
             apply(value.toObject());
     };
-    take(kItems, [this](const QJsonObject &part) { m_items->statusFromJson(part); });
-    take(kTimeCue, [this](const QJsonObject &part) { m_timeCue->statusFromJson(part); });
-    take(kTimeLine, [this](const QJsonObject &part) { m_timeLine->statusFromJson(part); });
-    take(kSimpleCue, [this](const QJsonObject &part) { m_simpleCue->statusFromJson(part); });
-    take(kPlaybackHolder, [this](const QJsonObject &part) { m_pbHolder->statusFromJson(part); });
-    take(kTimer, [this](const QJsonObject &part) { m_timerEngine->statusFromJson(part); });
-    take(kTimecode, [this](const QJsonObject &part) { m_timecodes->statusFromJson(part); });
-    take(kRules, [this](const QJsonObject &part) { m_rules->statusFromJson(part); });
-    take(kDisplay, [this](const QJsonObject &part) { m_panelDisplay->statusFromJson(part); });
-    take(kKeypad, [this](const QJsonObject &part) { m_keypad->statusFromJson(part); });
-    take(kArea, [this](const QJsonObject &part) { m_area->statusFromJson(part); });
-    take(kEngine, [this](const QJsonObject &part) { m_engine->statusFromJson(part); });
+    take(kStatusItems, [this](const QJsonObject &part) { m_items->statusFromJson(part); });
+    take(kStatusTimeCue, [this](const QJsonObject &part) { m_timeCue->statusFromJson(part); });
+    take(kStatusTimeLine, [this](const QJsonObject &part) { m_timeLine->statusFromJson(part); });
+    take(kStatusSimpleCue, [this](const QJsonObject &part) { m_simpleCue->statusFromJson(part); });
+    take(kStatusPlaybackHolder, [this](const QJsonObject &part) { m_pbHolder->statusFromJson(part); });
+    take(kStatusTimer, [this](const QJsonObject &part) { m_timerEngine->statusFromJson(part); });
+    take(kStatusTimecode, [this](const QJsonObject &part) { m_timecodes->statusFromJson(part); });
+    take(kStatusRules, [this](const QJsonObject &part) { m_rules->statusFromJson(part); });
+    take(kStatusDisplay, [this](const QJsonObject &part) { m_panelDisplay->statusFromJson(part); });
+    take(kStatusKeypad, [this](const QJsonObject &part) { m_keypad->statusFromJson(part); });
+    take(kStatusArea, [this](const QJsonObject &part) { m_area->statusFromJson(part); });
+    take(kStatusEngine, [this](const QJsonObject &part) { m_engine->statusFromJson(part); });
 }

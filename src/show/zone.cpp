@@ -12,9 +12,9 @@
 
 namespace {
 
-const char *const Prefix = "Zone:";
+const char *const ZonePrefix = "Zone:";
 
-const QString KeyUuid = QStringLiteral("uuid");
+const QString ZoneKeyUuid = QStringLiteral("uuid");
 const QString KeyName = QStringLiteral("name");
 const QString KeyClients = QStringLiteral("clients");
 const QString KeyDevices = QStringLiteral("devices");
@@ -53,7 +53,8 @@ QList<QUuid> uuidsOf(const QJsonObject &json, const QString &key, const QString 
     for (const QJsonValue &entry : value.toArray()) {
         const QUuid uuid = Utils::textToUuid(entry);
         if (uuid.isNull()) {
-            qDebug() << Prefix << zoneName << "skips an entry of" << key << "that is no uuid text:" << entry;
+            qDebug() << ZonePrefix << zoneName << "skips an entry of" << key
+                     << "that is no uuid text:" << entry;
             continue;
         }
         uuids.append(uuid);
@@ -69,7 +70,7 @@ Zone::Zone(QObject *parent, const QString &name, Items *items, const QUuid &loca
 {
     m_uuid = uuidText.isEmpty() ? QUuid::createUuid() : Utils::textToUuid(uuidText);
     if (m_uuid.isNull()) {
-        qWarning() << Prefix << name << "has no valid uuid" << uuidText << "- a new one is assigned";
+        qWarning() << ZonePrefix << name << "has no valid uuid" << uuidText << "- a new one is assigned";
         m_uuid = QUuid::createUuid();
     }
 
@@ -84,16 +85,16 @@ Zone *Zone::fromJson(const QJsonObject &json, Items *items, const QUuid &localCl
                      QObject *parent)
 {
     const QJsonValue name = json.value(KeyName);
-    const QJsonValue uuid = json.value(KeyUuid);
+    const QJsonValue uuid = json.value(ZoneKeyUuid);
     if (!name.isString() || !uuid.isString()) {
-        qWarning() << Prefix << "a zone needs a string \"name\" and \"uuid\"; none made";
+        qWarning() << ZonePrefix << "a zone needs a string \"name\" and \"uuid\"; none made";
         return nullptr;
     }
     const QString uuidText = uuid.toString();
     if (!uuidText.isEmpty() && Utils::textToUuid(uuidText).isNull()) {
         // A zone under a made-up uuid could never be addressed by the
         // commands of the peers that know it by its own.
-        qWarning() << Prefix << name.toString() << "has no valid uuid" << uuidText << "; none made";
+        qWarning() << ZonePrefix << name.toString() << "has no valid uuid" << uuidText << "; none made";
         return nullptr;
     }
 
@@ -106,19 +107,20 @@ Zone *Zone::fromJson(const QJsonObject &json, Items *items, const QUuid &localCl
         if (Device *found = items->findDevice(device))
             zone->addDevice(found, false);
         else
-            qDebug() << Prefix << zone->m_name << "skips device" << device << "that the show does not hold";
+            qDebug() << ZonePrefix << zone->m_name << "skips device" << device
+                     << "that the show does not hold";
     }
     for (const QUuid &group : uuidsOf(json, KeyGroups, zone->m_name)) {
         if (Group *found = items->findGroup(group))
             zone->addGroup(found, false);
         else
-            qDebug() << Prefix << zone->m_name << "skips group" << group << "that the show does not hold";
+            qDebug() << ZonePrefix << zone->m_name << "skips group" << group << "that the show does not hold";
     }
     for (const QUuid &construct : uuidsOf(json, KeyConstructs, zone->m_name)) {
         if (Construct *found = items->findConstruct(construct))
             zone->addConstruct(found, false);
         else
-            qDebug() << Prefix << zone->m_name << "skips construct" << construct
+            qDebug() << ZonePrefix << zone->m_name << "skips construct" << construct
                      << "that the show does not hold";
     }
     return zone;
@@ -134,7 +136,7 @@ QJsonObject Zone::toJson() const
                        {KeyDevices, uuidArray(m_devices)},
                        {KeyGroups, uuidArray(m_groups)},
                        {KeyName, m_name},
-                       {KeyUuid, Utils::uuidToText(m_uuid)}};
+                       {ZoneKeyUuid, Utils::uuidToText(m_uuid)}};
 }
 
 QJsonObject Zone::statusToJson(bool all) const
@@ -165,7 +167,7 @@ QList<Construct *> Zone::constructs() const
 
 QJsonObject Zone::commandData(const QString &key, const QJsonValue &value) const
 {
-    return QJsonObject{{KeyUuid, Utils::uuidToText(m_uuid)}, {key, value}};
+    return QJsonObject{{ZoneKeyUuid, Utils::uuidToText(m_uuid)}, {key, value}};
 }
 
 void Zone::announce(const QString &command, const QJsonObject &data)
@@ -216,7 +218,7 @@ void Zone::changeItem(QList<QPointer<T>> &list, T *item, bool add, const char *c
                       bool remote)
 {
     if (!item) {
-        qWarning() << Prefix << m_name << "ignores" << command << "without an item";
+        qWarning() << ZonePrefix << m_name << "ignores" << command << "without an item";
         return;
     }
     const QString commandText = QString::fromLatin1(command);
@@ -287,14 +289,14 @@ void Zone::processMessageFromRemote(const QString &command, const QJsonObject &d
     const auto field = [&](const char *key, QString *text) {
         const QJsonValue value = dataObject.value(QString::fromLatin1(key));
         if (!value.isString()) {
-            qDebug() << Prefix << m_name << "ignores" << command << "without a string" << key;
+            qDebug() << ZonePrefix << m_name << "ignores" << command << "without a string" << key;
             return false;
         }
         *text = value.toString();
         return true;
     };
     const auto unknown = [&](const char *kind, const QString &text) {
-        qDebug() << Prefix << m_name << "ignores" << command << "for a" << kind
+        qDebug() << ZonePrefix << m_name << "ignores" << command << "for a" << kind
                  << "the show does not hold:" << text;
     };
 
@@ -308,7 +310,7 @@ void Zone::processMessageFromRemote(const QString &command, const QJsonObject &d
             return;
         const QUuid client = Utils::textToUuid(text);
         if (client.isNull()) {
-            qDebug() << Prefix << m_name << "ignores" << command << "with no uuid text:" << text;
+            qDebug() << ZonePrefix << m_name << "ignores" << command << "with no uuid text:" << text;
             return;
         }
         if (command == QLatin1String("zone-add-client"))
@@ -348,7 +350,7 @@ void Zone::processMessageFromRemote(const QString &command, const QJsonObject &d
         else
             removeConstruct(construct, false);
     } else {
-        qDebug() << Prefix << m_name << "ignores unknown command" << command;
+        qDebug() << ZonePrefix << m_name << "ignores unknown command" << command;
     }
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-quint16 wordAt(const uint8_t *bytes, int index)
+quint16 modbusWordAt(const uint8_t *bytes, int index)
 {
     return quint16((bytes[index] << 8) | bytes[index + 1]);
 }
@@ -140,7 +140,7 @@ void LibModbusServer::handleRequest(Listener &listener)
         return;
 
     Received request;
-    request.transactionId = wordAt(query, 0);
+    request.transactionId = modbusWordAt(query, 0);
     request.unitId = query[6];
     request.function = query[7];
     request.port = listener.port;
@@ -148,27 +148,27 @@ void LibModbusServer::handleRequest(Listener &listener)
     switch (request.function) {
     case 3:
     case 4:
-        request.readAddress = wordAt(query, 8);
-        request.readQuantity = wordAt(query, 10);
+        request.readAddress = modbusWordAt(query, 8);
+        request.readQuantity = modbusWordAt(query, 10);
         break;
     case 6:
-        request.writeAddress = wordAt(query, 8);
+        request.writeAddress = modbusWordAt(query, 8);
         request.writeQuantity = 1;
-        request.writeRegisters.append(wordAt(query, 10));
+        request.writeRegisters.append(modbusWordAt(query, 10));
         break;
     case 16:
-        request.writeAddress = wordAt(query, 8);
-        request.writeQuantity = wordAt(query, 10);
+        request.writeAddress = modbusWordAt(query, 8);
+        request.writeQuantity = modbusWordAt(query, 10);
         for (int i = 0; i < request.writeQuantity && 13 + 2 * i + 1 < length; ++i)
-            request.writeRegisters.append(wordAt(query, 13 + 2 * i));
+            request.writeRegisters.append(modbusWordAt(query, 13 + 2 * i));
         break;
     case 23:
-        request.readAddress = wordAt(query, 8);
-        request.readQuantity = wordAt(query, 10);
-        request.writeAddress = wordAt(query, 12);
-        request.writeQuantity = wordAt(query, 14);
+        request.readAddress = modbusWordAt(query, 8);
+        request.readQuantity = modbusWordAt(query, 10);
+        request.writeAddress = modbusWordAt(query, 12);
+        request.writeQuantity = modbusWordAt(query, 14);
         for (int i = 0; i < request.writeQuantity && 17 + 2 * i + 1 < length; ++i)
-            request.writeRegisters.append(wordAt(query, 17 + 2 * i));
+            request.writeRegisters.append(modbusWordAt(query, 17 + 2 * i));
         break;
     default:
         break;

@@ -7,7 +7,7 @@
 
 namespace {
 
-quint16 wordAt(const QByteArray &bytes, int index)
+quint16 scriptedWordAt(const QByteArray &bytes, int index)
 {
     if (index + 1 >= bytes.size())
         return 0;
@@ -24,7 +24,7 @@ void appendWord(QByteArray &bytes, quint16 word)
 QByteArray frameFor(const QByteArray &request, const QByteArray &pdu)
 {
     QByteArray frame;
-    appendWord(frame, wordAt(request, 0));
+    appendWord(frame, scriptedWordAt(request, 0));
     appendWord(frame, 0);
     appendWord(frame, quint16(pdu.size() + 1));
     frame.append(request.size() > 6 ? request.at(6) : char(0));
@@ -135,7 +135,7 @@ int ScriptedTcpServer::modbusFrameSize(const QByteArray &buffer)
 {
     if (buffer.size() < 6)
         return 0;
-    return 6 + wordAt(buffer, 4);
+    return 6 + scriptedWordAt(buffer, 4);
 }
 
 QByteArray ScriptedTcpServer::modbusReply(const QByteArray &request, const QVector<qint32> &values)
@@ -144,7 +144,7 @@ QByteArray ScriptedTcpServer::modbusReply(const QByteArray &request, const QVect
     QByteArray pdu;
     pdu.append(char(function));
     if (function == 3 || function == 23) {
-        const int quantity = wordAt(request, 10);
+        const int quantity = scriptedWordAt(request, 10);
         pdu.append(char((quantity * 2) & 0xFF));
         for (int i = 0; i < quantity / 2; ++i) {
             const quint32 value = quint32(i < values.size() ? values.at(i) : 0);

@@ -7,13 +7,13 @@
 #include <QThread>
 
 namespace {
-const char *const kPrefix = "MessageBoxAccessNotifier:";
+const char *const kMessageBoxAccessNotifierPrefix = "MessageBoxAccessNotifier:";
 
 bool inGuiThread()
 {
     if (QThread::currentThread() == qApp->thread())
         return true;
-    qWarning() << kPrefix << "asked outside the GUI thread; no box shown";
+    qWarning() << kMessageBoxAccessNotifierPrefix << "asked outside the GUI thread; no box shown";
     return false;
 }
 } // namespace
@@ -21,7 +21,7 @@ bool inGuiThread()
 void MessageBoxAccessNotifier::showMessage(const QString &text)
 {
     if (!inGuiThread()) {
-        qWarning().noquote() << kPrefix << text;
+        qWarning().noquote() << kMessageBoxAccessNotifierPrefix << text;
         return;
     }
     Prompt::instance()->message(nullptr, Prompt::Icon::Information, QStringLiteral("TARVEL"), text);

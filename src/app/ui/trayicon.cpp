@@ -7,7 +7,7 @@
 #include <QWidget>
 
 namespace {
-const char *const kPrefix = "@TrayIcon";
+const char *const kTrayIconPrefix = "@TrayIcon";
 } // namespace
 
 // The image is compiled into this static library; nothing references the
@@ -46,14 +46,14 @@ TrayIcon::TrayIcon(QWidget *parent) : QObject(nullptr)
     if (QSystemTrayIcon::isSystemTrayAvailable())
         m_trayIcon->show();
     else
-        qDebug() << kPrefix << "no system tray; the icon stays hidden";
+        qDebug() << kTrayIconPrefix << "no system tray; the icon stays hidden";
 }
 
 void TrayIcon::showMessage(const QString &title, const QString &text, QSystemTrayIcon::MessageIcon icon,
                            int ms)
 {
     if (!m_trayIcon || !m_trayIcon->isVisible() || !QSystemTrayIcon::supportsMessages()) {
-        qDebug().noquote() << kPrefix << "message:" << title << "-" << text;
+        qDebug().noquote() << kTrayIconPrefix << "message:" << title << "-" << text;
         return;
     }
     m_trayIcon->showMessage(title, text, icon, ms);

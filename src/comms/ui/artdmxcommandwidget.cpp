@@ -9,14 +9,15 @@
 #include <QTableWidgetItem>
 
 namespace {
-constexpr int RedrawPeriodMs = 50;
+constexpr int ArtDmxCommandWidgetRedrawPeriodMs = 50;
 constexpr int ColumnCount = 5;
 } // namespace
 
 ArtDMXCommandWidget::ArtDMXCommandWidget(QWidget *parent)
     : QWidget(parent), ui(new Ui::ArtDMXCommandWidget),
       m_updates(new CoalescedUpdates(
-          ArtDMXCommand::SlotCount, RedrawPeriodMs, [this](int id) { updateRow(id); }, this))
+          ArtDMXCommand::SlotCount, ArtDmxCommandWidgetRedrawPeriodMs, [this](int id) { updateRow(id); },
+          this))
 {
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("ArtNet DMX Commands"));

@@ -9,13 +9,13 @@
 #include <QTableWidgetItem>
 
 namespace {
-constexpr int RedrawPeriodMs = 50;
+constexpr int ArtDmxWidgetRedrawPeriodMs = 50;
 } // namespace
 
 ArtDMXWidget::ArtDMXWidget(QWidget *parent)
     : QWidget(parent), ui(new Ui::ArtDMXWidget),
       m_updates(new CoalescedUpdates(
-          ArtNetCodec::StoreSize, RedrawPeriodMs, [this](int id) { updateCell(id); }, this))
+          ArtNetCodec::StoreSize, ArtDmxWidgetRedrawPeriodMs, [this](int id) { updateCell(id); }, this))
 {
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("ArtNet DMX Server"));

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 namespace {
-const char *const kPrefix = "DataProtection:";
+const char *const kDataProtectionPrefix = "DataProtection:";
 const QString kKeyFileName = QStringLiteral("tarvel-protection.key");
 const QString kTag = QStringLiteral("dp1:");
 } // namespace
@@ -42,7 +42,7 @@ QByteArray DataProtection::readKey(bool create) const
             sodium_memzero(key, sizeof key);
             ::close(fd);
             if (!written) {
-                qWarning() << kPrefix << "cannot write the key file" << keyFile();
+                qWarning() << kDataProtectionPrefix << "cannot write the key file" << keyFile();
                 ::unlink(path.constData());
                 return {};
             }
@@ -53,7 +53,7 @@ QByteArray DataProtection::readKey(bool create) const
         return {};
     const QByteArray key = file.read(crypto_secretbox_KEYBYTES + 1);
     if (key.size() != int(crypto_secretbox_KEYBYTES)) {
-        qWarning() << kPrefix << "the key file" << keyFile() << "is not a key";
+        qWarning() << kDataProtectionPrefix << "the key file" << keyFile() << "is not a key";
         return {};
     }
     return key;
@@ -63,7 +63,7 @@ QString DataProtection::protect(const QByteArray &plain) const
 {
     const QByteArray key = readKey(true);
     if (key.isEmpty()) {
-        qWarning() << kPrefix << "no key; nothing protected";
+        qWarning() << kDataProtectionPrefix << "no key; nothing protected";
         return {};
     }
     QByteArray out(int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plain.size(),

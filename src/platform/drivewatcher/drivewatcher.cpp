@@ -9,7 +9,7 @@
 #include <algorithm>
 
 namespace {
-const char *const kPrefix = "DriveWatcher:";
+const char *const kDriveWatcherPrefix = "DriveWatcher:";
 
 QString withSlash(QString path)
 {
@@ -45,7 +45,7 @@ void DriveWatcher::setRoots(const QStringList &roots, Mode mode)
     for (const QString &root : roots) {
         const QString clean = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
         if (root.isEmpty() || clean.isEmpty()) {
-            qWarning() << kPrefix << "empty root ignored";
+            qWarning() << kDriveWatcherPrefix << "empty root ignored";
             continue;
         }
         m_roots << clean;
@@ -58,7 +58,7 @@ void DriveWatcher::setRoots(const QStringList &roots, Mode mode)
 void DriveWatcher::setPollInterval(int ms)
 {
     if (ms <= 0) {
-        qWarning() << kPrefix << "poll interval" << ms << "ms ignored";
+        qWarning() << kDriveWatcherPrefix << "poll interval" << ms << "ms ignored";
         return;
     }
     m_interval = ms;
