@@ -1,6 +1,8 @@
 #include "app/appdata.h"
 
+#include "comms/radioclient.h"
 #include "core/appproperties.h"
+#include "core/labjack.h"
 #include "motion/library/library.h"
 #include "show/access.h"
 
@@ -10,16 +12,24 @@ AppData::AppData(AppProperties *settings, FrontEndBuild, QObject *parent)
     : QObject(parent), m_settings(settings)
 {
     m_library = new Library(this);
+    m_labJack = new LabJack(this);
     m_access = new Access(settings, true, this);
+    m_radioClient = new RadioClient(settings, this);
 }
 
 AppData::AppData(Access *clientAccess, QObject *parent)
-    : QObject(parent), m_library(new Library(this)), m_access(clientAccess)
+    : QObject(parent), m_library(new Library(this)), m_labJack(new LabJack(this)), m_access(clientAccess),
+      m_radioClient(new RadioClient(nullptr, this))
 {
 }
 
-// Children go in creation order: the library, then the client-side access.
-AppData::~AppData() = default;
+// The intercom client goes first; the other children follow in creation
+// order.
+AppData::~AppData()
+{
+    delete m_radioClient;
+    m_radioClient = nullptr;
+}
 
 void AppData::init(MediaServer *mediaServer, Access *serverAccess_, Logger *logger, MediaClient *mediaClient,
                    ArtNetServer *artNetServer, ArtDMXCommand *artDmxCommand, LtcReader *ltcReader,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/programvariant.h"
 #include "comms/clientsession.h"
 
 #include <QObject>
@@ -7,6 +8,8 @@
 
 class Access;
 class AppProperties;
+class LabJack;
+class RadioClient;
 class ArtDMXCommand;
 class ArtNetServer;
 class Library;
@@ -24,9 +27,10 @@ class WindowConfig;
 // init() hands it the back-end services for the server's settings window.
 //
 // Front-end build (AppData(AppProperties*, FrontEnd, parent)): builds, as
-// its children and in this order, the library and the client-side access
-// (the copy that keeps the login details and watches USB keys). The control
-// desk and the intercom client join it with their programs' services.
+// its children and in this order, the library, the control desk, the
+// client-side access (the copy that keeps the login details and watches USB
+// keys) and the intercom client. The console mapping joins it with the
+// control-desk work.
 //
 // Test build (AppData(Access*, parent)): the front-end build with a
 // client-side access that the caller owns.
@@ -52,10 +56,17 @@ public:
     Access *access() const override { return m_access; }
     // The front end's library (null in the server build).
     Library *library() const { return m_library; }
+    // The control desk and the intercom client (null in the server build).
+    LabJack *labJack() const { return m_labJack; }
+    RadioClient *radioClient() const { return m_radioClient; }
     QString clientPassword() const override { return m_clientPassword; }
     void setClientPassword(const QString &password) override { m_clientPassword = password; }
 
     AppProperties *appProperties() const { return m_settings; }
+    // Which program this is (set by the core before any window is built;
+    // the all-in-one program by default).
+    ProgramVariant programVariant() const { return m_programVariant; }
+    void setProgramVariant(ProgramVariant variant) { m_programVariant = variant; }
     // The window configuration of the application settings (null without
     // settings).
     WindowConfig *windowConfig() const;
@@ -89,8 +100,11 @@ public slots:
 
 private:
     AppProperties *m_settings = nullptr;
+    ProgramVariant m_programVariant = ProgramVariant::AllInOne;
     Library *m_library = nullptr;
+    LabJack *m_labJack = nullptr;
     Access *m_access = nullptr;
+    RadioClient *m_radioClient = nullptr;
     QString m_clientPassword;
     MediaServer *m_mediaServer = nullptr;
     Logger *m_logger = nullptr;

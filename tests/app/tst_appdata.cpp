@@ -1,6 +1,8 @@
 #include <QtTest>
 
 #include "app/appdata.h"
+#include "comms/radioclient.h"
+#include "core/labjack.h"
 #include "core/appproperties.h"
 #include "motion/library/library.h"
 #include "show/access.h"
@@ -37,7 +39,13 @@ private slots:
             QCOMPARE(access->parent(), data);
             // Created in this order, so destroyed in it too.
             QCOMPARE(data->children().indexOf(library), 0);
-            QCOMPARE(data->children().indexOf(access), 1);
+            QCOMPARE(data->children().indexOf(data->labJack()), 1);
+            QCOMPARE(data->children().indexOf(access), 2);
+            QCOMPARE(data->children().indexOf(data->radioClient()), 3);
+            // No desk driver here; the intercom is off until enabled.
+            QCOMPARE(data->labJack()->status, LabJackNoDriver);
+            QVERIFY(!data->radioClient()->isEnabled());
+            QVERIFY(data->radioClient()->isMuted());
             QVERIFY(library->libsOfType(OneLib::ShowLib).isEmpty());
             // The back-end services stay unset until init.
             QVERIFY(!data->serverAccess);

@@ -1,0 +1,3 @@
+#include "core/labjack.h"
+
+LabJack::LabJack(QObject *parent) : QObject(parent) {}
