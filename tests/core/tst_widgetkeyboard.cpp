@@ -2,124 +2,19 @@
 // test-libs: tarvel_core_ui
 #include <QtTest>
 
-#include "core/ui/qkeypushbutton.h"
-#include "core/ui/widgetkeyboard.h"
-#include "framework/screenshot.h"
+#include "keyboardfixture.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QScreen>
-#include <QTranslator>
-#include <QVBoxLayout>
 
-namespace {
-
-// A keyboard that records the key events its keys hand to it.
-class RecordingKeyBoard : public widgetKeyBoard
-{
-public:
-    using widgetKeyBoard::widgetKeyBoard;
-
-    struct Sent
-    {
-        int key;
-        Qt::KeyboardModifiers modifiers;
-        QString text;
-    };
-    void receiveKey(QKeyEvent *event, QLineEdit *wanted, bool targetMode) override
-    {
-        if (!targetMode && event)
-            sent.append({event->key(), event->modifiers(), event->text()});
-        widgetKeyBoard::receiveKey(event, wanted, targetMode);
-    }
-    QList<Sent> sent;
-};
-
-// An operator's form: three line edits in focus order with a button
-// between the first two, shown.
-class Form : public QWidget
-{
-public:
-    Form()
-    {
-        auto *layout = new QVBoxLayout(this);
-        for (int i = 0; i < 3; ++i) {
-            auto *edit = new QLineEdit(this);
-            edit->setObjectName(QStringLiteral("edit%1").arg(i));
-            layout->addWidget(edit);
-            edits << edit;
-            if (i == 0)
-                layout->addWidget(new QPushButton(QStringLiteral("Apply"), this));
-        }
-        show();
-    }
-    QList<QLineEdit *> edits;
-};
-
-enum Mode { Full, Small, Numeric };
-
-// Maps the keyboard's texts to test translations.
-class KeyTranslator : public QTranslator
-{
-public:
-    QString translate(const char *context, const char *source, const char *, int) const override
-    {
-        if (QLatin1String(context) != QLatin1String("widgetKeyBoard"))
-            return {};
-        return table.value(QString::fromUtf8(source));
-    }
-    bool isEmpty() const override { return false; }
-    QHash<QString, QString> table;
-};
-
-const QString keyFrame = QStringLiteral("color:white;border: 1px solid #000000;border-radius:6px;");
-const QString keyNormal = keyFrame + QStringLiteral("background-color: qlineargradient(x1: 0, y1: 0, x2: 0, "
-                                                    "y2: 1,stop: 0 #8C8F8C, stop: 1 #000000);");
-const QString keyPressed = keyFrame + QStringLiteral("background:lightgray;color:darkred;");
-
-} // namespace
+using namespace KeyboardFixture;
 
 // The on-screen keyboard driven by clicks on its real keys: the shared
 // CAPS state, typing and edit keys on the target, the target search along
-// the focus chain, clipboard and echo keys, looks and sizes of the three
-// variants, zoom, retranslation, standalone showing and the ignored close.
+// the focus chain, clipboard and echo keys, and following the focus.
 class WidgetKeyBoardTest : public QObject
 {
     Q_OBJECT
-
-    static RecordingKeyBoard *makeKeyboard(int mode, QWidget *form = nullptr)
-    {
-        auto *keyboard = new RecordingKeyBoard(mode == Small, form, mode == Numeric);
-        keyboard->createKeyboard();
-        keyboard->QWidget::show();
-        return keyboard;
-    }
-    // Clicks the key created with `source`; false when there is none.
-    static bool click(widgetKeyBoard *keyboard, const QString &source)
-    {
-        QKeyPushButton *key = keyboard->key(source);
-        if (!key)
-            return false;
-        QTest::mouseClick(key, Qt::LeftButton);
-        return true;
-    }
-    // Sets the shared CAPS state through a CAPS key (of another keyboard
-    // for the numeric keypad, which has none).
-    static bool setCaps(widgetKeyBoard *keyboard, bool on)
-    {
-        if (QKeyPushButton::capsOn() == on)
-            return true;
-        if (keyboard->key(QStringLiteral("CAPS")))
-            return click(keyboard, QStringLiteral("CAPS"));
-        QScopedPointer<RecordingKeyBoard> full(makeKeyboard(Full));
-        return click(full.data(), QStringLiteral("CAPS")) && QKeyPushButton::capsOn() == on;
-    }
-
 private slots:
     // First: the process starts with CAPS on.
     void capsIsOnAtStart()
@@ -459,197 +354,40 @@ private slots:
         QVERIFY(click(keyboard.data(), QStringLiteral("A")));
     }
 
-    void keySizes_data()
+    // Following the focus: a line edit of another window that takes the
+    // focus becomes the target, its window the active form; one of the
+    // keyboard's own window does not.
+    void focusFollowing()
     {
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("letter") << int(Full) << "Q" << QSize(54, 40);
-        QTest::newRow("backspace") << int(Full) << "BACKSPACE" << QSize(108, 40);
-        QTest::newRow("DEL") << int(Full) << "DEL" << QSize(54, 40);
-        QTest::newRow("TAB") << int(Full) << "TAB" << QSize(103, 40);
-        QTest::newRow("CAPS") << int(Full) << "CAPS" << QSize(113, 40);
-        QTest::newRow("RETURN") << int(Full) << "RETURN" << QSize(108, 80);
-        QTest::newRow("cut") << int(Full) << "cut" << QSize(108, 40);
-        QTest::newRow("CTRL") << int(Full) << "CTRL" << QSize(167, 40);
-        QTest::newRow("space") << int(Full) << " " << QSize(540, 40);
-        QTest::newRow("paste") << int(Full) << "paste" << QSize(108, 40);
-        QTest::newRow("small letter") << int(Small) << "Q" << QSize(26, 22);
-        QTest::newRow("small backspace") << int(Small) << "<---" << QSize(52, 22);
-        QTest::newRow("small RETURN") << int(Small) << "RETURN" << QSize(52, 44);
-        QTest::newRow("small space") << int(Small) << " " << QSize(260, 22);
-        QTest::newRow("numeric digit") << int(Numeric) << "5" << QSize(54, 40);
-        QTest::newRow("numeric zero") << int(Numeric) << "0" << QSize(108, 40);
-        QTest::newRow("numeric backspace") << int(Numeric) << "BACKSPACE" << QSize(108, 40);
-    }
-    void keySizes()
-    {
-        QFETCH(int, mode);
-        QFETCH(QString, key);
-        QScopedPointer<RecordingKeyBoard> keyboard(makeKeyboard(mode));
-        QKeyPushButton *button = keyboard->key(key);
-        QVERIFY(button);
-        QTEST(button->size(), "size");
-        QCOMPARE(button->objectName(), button->text());
-        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(keyboard->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
-        QCOMPARE(keyboard->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
-        // Full layout only: the numeric keypad has no letters, the full one
-        // no " . ".
-        QCOMPARE(keyboard->key(QStringLiteral("Q")) == nullptr, mode == Numeric);
-        QCOMPARE(keyboard->key(QStringLiteral(" . ")) == nullptr, mode != Numeric);
-    }
-
-    void keyLooks_data()
-    {
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<QString>("extra");
-        QTest::newRow("full") << int(Full) << "";
-        QTest::newRow("small") << int(Small) << "font-size:9px";
-    }
-    void keyLooks()
-    {
-        QFETCH(int, mode);
-        QFETCH(QString, extra);
-        QScopedPointer<RecordingKeyBoard> keyboard(makeKeyboard(mode));
-        QKeyPushButton *key = keyboard->key(QStringLiteral("W"));
-        QSignalSpy clicked(key, &QPushButton::clicked);
-        QCOMPARE(key->styleSheet(), keyNormal + extra);
-        QCOMPARE(key->iconSize(), mode == Small ? QSize(16, 16) : QSize(32, 32));
-        QTest::mousePress(key, Qt::LeftButton);
-        QCOMPARE(key->styleSheet(), keyPressed + extra);
-        QVERIFY(!key->isDown());
-        QTest::mouseRelease(key, Qt::LeftButton);
-        QCOMPARE(key->styleSheet(), keyNormal + extra);
-        QCOMPARE(clicked.count(), 0);
-        // Our own icons on the clipboard and echo keys.
-        for (const char *name : {"echo", "paste", "copy", "cut"})
-            QVERIFY2(!keyboard->key(QLatin1String(name))->icon().isNull(), name);
-        QVERIFY(!keyboard->windowIcon().isNull());
-    }
-
-    void zoomInSmallMode()
-    {
-        QScopedPointer<RecordingKeyBoard> keyboard(new RecordingKeyBoard(true, nullptr, false));
-        keyboard->setZoomFacility(true);
-        keyboard->createKeyboard();
-        keyboard->QWidget::show();
-        QLabel *zoom = keyboard->zoomLabel();
-        QVERIFY(zoom);
-        QCOMPARE(zoom->size(), QSize(35, 35));
-        QVERIFY(zoom->isHidden());
-        QKeyPushButton *key = keyboard->key(QStringLiteral("H"));
-        QTest::mousePress(key, Qt::LeftButton);
-        QVERIFY(zoom->isVisible());
-        QCOMPARE(zoom->text(), QStringLiteral("H"));
-        QCOMPARE(zoom->pos(), key->pos() - QPoint(5, 20));
-        QCOMPARE(keyboard->cursor().shape(), Qt::BlankCursor);
-        QTest::mouseRelease(key, Qt::LeftButton);
-        QVERIFY(zoom->isHidden());
-        QCOMPARE(keyboard->cursor().shape(), Qt::ArrowCursor);
-        // Words and blanks do not zoom.
-        QTest::mousePress(keyboard->key(QStringLiteral(" ")), Qt::LeftButton);
-        QVERIFY(zoom->isHidden());
-        QTest::mouseRelease(keyboard->key(QStringLiteral(" ")), Qt::LeftButton);
-        keyboard->setZoomFacility(false);
-        QVERIFY(!keyboard->zoomLabel());
-        QTest::mouseClick(key, Qt::LeftButton);
-
-        // Full-size keys never zoom.
-        QScopedPointer<RecordingKeyBoard> full(new RecordingKeyBoard(false, nullptr, false));
-        full->setZoomFacility(true);
-        full->createKeyboard();
-        full->QWidget::show();
-        QTest::mousePress(full->key(QStringLiteral("H")), Qt::LeftButton);
-        QVERIFY(full->zoomLabel()->isHidden());
-        QTest::mouseRelease(full->key(QStringLiteral("H")), Qt::LeftButton);
-    }
-
-    void retranslation()
-    {
-        KeyTranslator translator;
-        translator.table.insert(QStringLiteral("copy"), QStringLiteral("copia"));
-        translator.table.insert(QStringLiteral("RETURN"), QStringLiteral("RETURN \u21b5"));
-        Form form;
-        QScopedPointer<RecordingKeyBoard> keyboard(makeKeyboard(Full, &form));
-        QScopedPointer<RecordingKeyBoard> numeric(makeKeyboard(Numeric, &form));
-        QVERIFY(QCoreApplication::installTranslator(&translator));
-        QTRY_COMPARE_WITH_TIMEOUT(keyboard->key(QStringLiteral("copy"))->text(), QStringLiteral("copia"),
-                                  10000);
-        QCOMPARE(keyboard->key(QStringLiteral("RETURN"))->text(), QStringLiteral("RETURN \u21b5"));
-        QCOMPARE(keyboard->key(QStringLiteral("Q"))->text(), QStringLiteral("Q"));
-        // Still acting after the change.
-        keyboard->init(&form, form.edits[0]);
-        QVERIFY(click(keyboard.data(), QStringLiteral("RETURN")));
-        QCOMPARE(keyboard->target(), form.edits[1]);
-        numeric->init(&form, form.edits[1]);
-        QVERIFY(click(numeric.data(), QStringLiteral(" . ")));
-        QCOMPARE(form.edits[1]->text(), QStringLiteral("."));
-        // A keyboard built meanwhile starts translated.
-        QScopedPointer<RecordingKeyBoard> later(makeKeyboard(Full));
-        QCOMPARE(later->key(QStringLiteral("copy"))->text(), QStringLiteral("copia"));
-
-        QVERIFY(QCoreApplication::removeTranslator(&translator));
-        QTRY_COMPARE_WITH_TIMEOUT(keyboard->key(QStringLiteral("copy"))->text(), QStringLiteral("copy"),
-                                  10000);
-    }
-
-    void standaloneShow_data()
-    {
-        QTest::addColumn<bool>("frameless");
-        QTest::addColumn<int>("flags");
-        QTest::newRow("dialog") << true
-                                << int(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
-                                       Qt::WindowStaysOnTopHint);
-        QTest::newRow("frameless window") << false << int(Qt::Window | Qt::FramelessWindowHint);
-    }
-    void standaloneShow()
-    {
-        QFETCH(bool, frameless);
-        QFETCH(int, flags);
-        Form form;
-        QScopedPointer<RecordingKeyBoard> keyboard(new RecordingKeyBoard(false, nullptr, false));
-        keyboard->createKeyboard();
-        QApplication::clipboard()->setText(QStringLiteral("old"));
-        keyboard->show(&form, nullptr, frameless);
-        QVERIFY(keyboard->isVisible());
-        QCOMPARE(keyboard->target(), form.edits[0]);
-        QVERIFY((int(keyboard->windowFlags()) & flags) == flags);
-        const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
-        QCOMPARE(keyboard->pos(), QPoint(20, screenHeight - keyboard->height() - 200));
-        QVERIFY(QApplication::clipboard()->text().isEmpty());
-        QVERIFY(!keyboard->echoState());
-
-        // The close request is ignored.
-        QVERIFY(!keyboard->close());
-        QVERIFY(keyboard->isVisible());
-        keyboard->hide(false);
-        QVERIFY(keyboard->isHidden());
-
-        // With a parent, show only makes the parent visible.
         QWidget holder;
-        auto *child = new widgetKeyBoard(false, nullptr, false, &holder);
-        child->createKeyboard();
-        child->show(&form, form.edits[1], frameless);
-        QVERIFY(holder.isVisible());
-        QCOMPARE(child->target(), form.edits[1]);
-        QCOMPARE(child->windowFlags() & Qt::WindowStaysOnTopHint, Qt::WindowFlags());
-        child->hide(false);
-        QVERIFY(holder.isHidden());
-    }
+        auto *own = new QLineEdit(&holder);
+        auto *keyboard = new RecordingKeyBoard(false, nullptr, false, &holder);
+        keyboard->createKeyboard();
+        holder.move(0, 400);
+        holder.show();
+        Form form;
+        QVERIFY(!keyboard->isFocusFollowing());
+        keyboard->setFocusFollowing(true);
+        QVERIFY(keyboard->isFocusFollowing());
 
-    void screenshots_data()
-    {
-        QTest::addColumn<int>("mode");
-        QTest::newRow("keyboard-full") << int(Full);
-        QTest::newRow("keyboard-small") << int(Small);
-        QTest::newRow("keyboard-numeric") << int(Numeric);
-    }
-    void screenshots()
-    {
-        QFETCH(int, mode);
-        QScopedPointer<RecordingKeyBoard> keyboard(makeKeyboard(mode));
-        QVERIFY(saveScreenshot(keyboard.data(), QString::fromLatin1(QTest::currentDataTag())));
+        QApplication::setActiveWindow(&form);
+        form.edits[2]->setFocus();
+        QTRY_COMPARE_WITH_TIMEOUT(keyboard->target(), form.edits[2], 10000);
+        QCOMPARE(keyboard->activeForm(), static_cast<QWidget *>(&form));
+        QVERIFY(click(keyboard, QStringLiteral("1")));
+        QCOMPARE(form.edits[2]->text(), QStringLiteral("1"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form.edits[2]));
+
+        QApplication::setActiveWindow(&holder);
+        own->setFocus();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(own), 10000);
+        QCOMPARE(keyboard->target(), form.edits[2]);
+
+        keyboard->setFocusFollowing(false);
+        QApplication::setActiveWindow(&form);
+        form.edits[0]->setFocus();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(form.edits[0]), 10000);
+        QCOMPARE(keyboard->target(), form.edits[2]);
     }
 };
 

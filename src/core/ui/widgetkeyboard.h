@@ -29,7 +29,7 @@ class QLineEdit;
 // and copy keys act on it. Without a target, keys only change their looks.
 //
 // Focus following (off by default): every focus change of the application
-// to a writable line edit outside the keyboard's own window frame makes
+// to a line edit outside the keyboard's own window frame makes
 // that line edit's window the active form and the line edit the target
 // (init, then focusThis).
 //
@@ -83,7 +83,7 @@ public:
     bool echoState() const { return m_echoState; }
     bool isFocusFollowing() const { return bool(m_focusFollowing); }
     QWidget *activeForm() const { return m_activeForm; }
-    QLineEdit *target() const { return m_target; }
+    QLineEdit *target() const;
     QWidget *searchPosition() const { return m_searchPosition; }
     QLabel *zoomLabel() const { return m_zoomLabel; }
     // The key created with `sourceText`, or null.

@@ -25,6 +25,11 @@ bool keyboardContains(const QString &text, const char *name)
 }
 } // namespace
 
+QLineEdit *widgetKeyBoard::target() const
+{
+    return m_target;
+}
+
 void widgetKeyBoard::show(QWidget *activeForm, QLineEdit *first, bool frameless)
 {
     m_activeForm = activeForm;
@@ -281,7 +286,7 @@ void widgetKeyBoard::setFocusFollowing(bool on)
 void widgetKeyBoard::followFocus(QWidget *, QWidget *now)
 {
     auto *edit = qobject_cast<QLineEdit *>(now);
-    if (!edit || edit->isReadOnly() || !edit->isEnabled())
+    if (!edit)
         return;
     // Not a field of the keyboard's own window frame.
     const QWidget *frame = parentWidget() ? parentWidget() : this;
