@@ -16,7 +16,8 @@
 // clicks on keys by their source text.
 namespace KeyboardFixture {
 
-// A keyboard that records the key events its keys hand to it.
+// A keyboard that records the key events its keys hand to it, with the
+// keys (other than CAPS) that show the pressed look at that moment.
 class RecordingKeyBoard : public widgetKeyBoard
 {
 public:
@@ -27,11 +28,19 @@ public:
         int key;
         Qt::KeyboardModifiers modifiers;
         QString text;
+        QStringList pressedKeys;
     };
     void receiveKey(QKeyEvent *event, QLineEdit *wanted, bool targetMode) override
     {
-        if (!targetMode && event)
-            sent.append({event->key(), event->modifiers(), event->text()});
+        if (!targetMode && event) {
+            QStringList pressed;
+            const auto keys = findChildren<QKeyPushButton *>();
+            for (const QKeyPushButton *key : keys)
+                if (key->sourceText() != QLatin1String("CAPS") &&
+                    key->styleSheet() == QKeyPushButton::pressedLook(key->extraStyle()))
+                    pressed << key->sourceText();
+            sent.append({event->key(), event->modifiers(), event->text(), pressed});
+        }
         widgetKeyBoard::receiveKey(event, wanted, targetMode);
     }
     QList<Sent> sent;

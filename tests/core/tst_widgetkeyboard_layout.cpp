@@ -80,6 +80,9 @@ private slots:
         QTest::mousePress(key, Qt::LeftButton);
         QCOMPARE(key->styleSheet(), keyPressed + extra);
         QVERIFY(!key->isDown());
+        // The pressed look shows before the key's edit is applied.
+        QCOMPARE(keyboard->sent.size(), 1);
+        QCOMPARE(keyboard->sent.at(0).pressedKeys, QStringList{QStringLiteral("W")});
         QTest::mouseRelease(key, Qt::LeftButton);
         QCOMPARE(key->styleSheet(), keyNormal + extra);
         QCOMPARE(clicked.count(), 0);
