@@ -2,9 +2,14 @@
 #include <QtTest>
 
 #include "app/appdata.h"
+#include "comms/clientbrx.h"
 #include "comms/radioclient.h"
 #include "core/appproperties.h"
+#include "core/labjack.h"
 #include "core/showsettings.h"
+#include "core/utils.h"
+#include "cues/timecodes.h"
+#include "cues/timerengine.h"
 #include "desktop/brxskin.h"
 #include "desktop/floatingwindow.h"
 #include "desktop/mainbrxwidget.h"
@@ -14,6 +19,7 @@
 #include "desktop/quickbuttonbar.h"
 #include "desktop/windowmanager.h"
 #include "framework/scriptedprompt.h"
+#include "framework/testenv.h"
 #include "show/access.h"
 #include "show/showdata.h"
 
@@ -305,6 +311,92 @@ private slots:
         QCOMPARE(MainBRXWidget::iconName(main->serverButton()), QString(":/images/server-off.png"));
         QVERIFY(main->timecodeButton()->isHidden());
         QVERIFY(!main->consoleButton());
+    }
+
+    // The timecode button shows the mirror's timecode while the input is
+    // active, green when loaded; its click releases a loaded timecode and
+    // loads one that is not.
+    void timecode_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("loaded") << 0 << "QPushButton {color: green;}"
+                                << "timecode-release";
+        QTest::newRow("not loaded") << 1 << "QPushButton {color: white;}"
+                                    << "timecode-load";
+    }
+    void timecode()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, style);
+        QFETCH(QString, command);
+        Front front(AppProperties::SingleApp, AppProperties::Desktop);
+        MainBRXWidget *main = front.main();
+        front.skin()->show();
+        Timecodes *timecodes = front.show->timecodes();
+        QSignalSpy sent(timecodes, &Timecodes::clientRemoteCommand);
+        QVERIFY(main->timecodeButton()->isHidden());
+        timecodes->statusFromJson(QJsonObject{{"enabled", true},
+                                              {"status", Utils::storeStateName(Utils::StoreState(status))},
+                                              {"current-time", 3723040}});
+        QVERIFY(timecodes->isEnabled());
+        QVERIFY(!main->timecodeButton()->isHidden());
+        QCOMPARE(main->timecodeButton()->text(), "[" + TimerEngine::timeToText(3723040, false) + "]");
+        QVERIFY(main->timecodeButton()->text().contains("01:02:03"));
+        QCOMPARE(main->timecodeButton()->styleSheet(), style);
+        QCOMPARE(main->timecodeButton()->font().family(), QString("Digital-7 Mono"));
+        main->timecodeButton()->click();
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.at(0).at(0).toString(), command);
+    }
+
+    // The console button exists only with the console active and shows the
+    // desk's state.
+    void console()
+    {
+        Front front(AppProperties::SingleApp, AppProperties::Desktop, true);
+        MainBRXWidget *main = front.main();
+        LabJack *desk = front.appData->labJack();
+        QCOMPARE(MainBRXWidget::iconName(main->consoleButton()), QString(":/images/joystick-error.png"));
+        for (SetSetting status : {LabJackConnected, LabJackReadFailed, LabJackDriverLoaded}) {
+            desk->status = status;
+            emit desk->changeStatus(status);
+            QCOMPARE(MainBRXWidget::iconName(main->consoleButton()),
+                     status == LabJackConnected ? QString(":/images/joystick-on.png")
+                                                : QString(":/images/joystick-off.png"));
+        }
+    }
+
+    // The client program's server button opens the connection window; the
+    // all-in-one's does nothing.
+    void serverButton_data()
+    {
+        QTest::addColumn<ProgramVariant>("variant");
+        QTest::newRow("all-in-one") << ProgramVariant::AllInOne;
+        QTest::newRow("client") << ProgramVariant::Client;
+    }
+    void serverButton()
+    {
+        QFETCH(ProgramVariant, variant);
+        Front front(AppProperties::SingleApp, AppProperties::Desktop, false, variant);
+        ClientBRX::Options options;
+        options.allInOne = variant == ProgramVariant::AllInOne;
+        options.port = TestEnv::freeTcpPort();
+        options.retryMs = 60000;
+        options.announcePort = 0;
+        options.announceBindAddress = QHostAddress("127.0.32.20");
+        ClientBRX client(front.show.get(), front.properties.get(), front.appData.get(), nullptr, options);
+        auto *skin = new BRXSkin(&client, front.properties.get(), front.appData.get(), front.show.get(), 0);
+        front.skins.emplace_back(skin);
+        skin->show();
+        MainBRXWidget *main = skin->mainWidget();
+        QCOMPARE(MainBRXWidget::iconName(main->serverButton()), QString(":/images/server-off.png"));
+        main->serverButton()->click();
+        FloatingWindow *connection = FloatingWindow::firstWindowOfType(FloatingWindow::WidgetConnectionWindow,
+                                                                       main->windowManager()->windows());
+        QCOMPARE(connection->isVisible(), variant == ProgramVariant::Client);
+        front.skins.clear();
     }
 
     void microphone()

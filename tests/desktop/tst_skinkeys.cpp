@@ -336,20 +336,28 @@ private slots:
         QCOMPARE(checksUpTo(second->mainWidget(), before).join(", "), QString("a on, a off"));
     }
 
-    // A logged-in skin with the settings window open.
+    // A logged-in skin with the settings window open: the operator logs in
+    // through the login window the first skin opens at start.
     void settingsWindowScreenshot()
     {
         BRXSkin *skin = m_front->skin();
         skin->resize(1280, 800);
         skin->show();
+        WindowManager *manager = skin->mainWidget()->windowManager();
+        FloatingWindow *login =
+            FloatingWindow::firstWindowOfType(FloatingWindow::WidgetLogIn, manager->windows());
+        QTRY_VERIFY_WITH_TIMEOUT(login->isVisible(), 30000);
         logIn(*m_front, "designer");
         QTRY_COMPARE_WITH_TIMEOUT(skin->mainWidget()->userButton()->text(), QString("designer [designer]"),
                                   30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!login->isVisible(), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(MainBRXWidget::iconName(skin->mainWidget()->serverButton()),
                                   QString(":/images/server-on.png"), 30000);
-        skin->mainWidget()->windowManager()->openAppProperties();
-        FloatingWindow *settings = FloatingWindow::firstWindowOfType(
-            FloatingWindow::WidgetAppProperties, skin->mainWidget()->windowManager()->windows());
+        // The first login's one-shot (the show wizard) has run.
+        QTRY_VERIFY_WITH_TIMEOUT(!manager->timerArmed(), 30000);
+        manager->openAppProperties();
+        FloatingWindow *settings =
+            FloatingWindow::firstWindowOfType(FloatingWindow::WidgetAppProperties, manager->windows());
         QTRY_VERIFY_WITH_TIMEOUT(settings->isVisible(), 30000);
         QTest::qWait(300);
         QVERIFY(saveScreenshot(skin, "skin_settings_window"));
