@@ -50,7 +50,7 @@ void ProgressCircle::paintEvent(QPaintEvent *)
     const QString label = labelText();
     QFont font = painter.font();
     const qreal advance = QFontMetricsF(font).horizontalAdvance(QStringLiteral("100"));
-    if (advance > 0) {
+    if (advance > 0 && font.pointSizeF() > 0) {
         const qreal ratio = (m_size - 4) / advance;
         if (ratio < 1 || ratio > 1.25) {
             font.setPointSizeF(font.pointSizeF() * ratio);
