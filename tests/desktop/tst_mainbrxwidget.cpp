@@ -239,6 +239,9 @@ private slots:
         QCOMPARE(m_prompt->calls.at(0).kind, ScriptedPrompt::Kind::Question);
         QVERIFY(skin->isVisible());
         QCOMPARE(closeApp.size(), 0);
+
+        file.at(file.size() - 2)->trigger(); // Minimise
+        QVERIFY(skin->windowState().testFlag(Qt::WindowMinimized));
     }
 
     void ring_data()
@@ -468,6 +471,12 @@ private slots:
             QCOMPARE(MainBRXWidget::iconName(main->backButton()), QString(":/images/backwards-on.png"));
             QCOMPARE(MainBRXWidget::iconName(main->forwardButton()), QString(":/images/forwards-off.png"));
             QVERIFY(main->backButton()->isEnabled() && main->forwardButton()->isEnabled());
+        }
+        if (QWidget *area = main->singleWindowArea()) {
+            QCOMPARE(area->objectName(), QString("mainSingleWindowWidget"));
+            QVERIFY(area->findChild<QLayout *>("placeholderLayout"));
+            skin->resize(1100, 760);
+            QTRY_COMPARE_WITH_TIMEOUT(area->height(), skin->height() - 100, 10000);
         }
     }
 
