@@ -1,19 +1,25 @@
 #include "desktop/brxskinfactory.h"
 
-#include <QMainWindow>
+#include "brxskin.h"
 
-// Stand-in until the skin window lands: a bare main window that honours the
-// close contract.
-QMainWindow *BRXSkinFactory::createSkin(ClientBRX *, AppProperties *, AppData *, ShowData *, unsigned,
-                                        const Requests &)
+QMainWindow *BRXSkinFactory::createSkin(ClientBRX *client, AppProperties *appProperties, AppData *appData,
+                                        ShowData *showData, unsigned index, const Requests &requests)
 {
-    auto *window = new QMainWindow;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    return window;
+    auto *skin = new BRXSkin(client, appProperties, appData, showData, index);
+    if (requests.addWindow)
+        QObject::connect(skin, &BRXSkin::addAdditionalWindow, skin, requests.addWindow);
+    if (requests.closeThis)
+        QObject::connect(skin, &BRXSkin::closeThisWindow, skin,
+                         [closeThis = requests.closeThis](BRXSkin *closing) { closeThis(closing); });
+    if (requests.closeApp)
+        QObject::connect(skin, &BRXSkin::closeApp, skin, requests.closeApp);
+    return skin;
 }
 
 void BRXSkinFactory::closeWithoutPrompt(QMainWindow *skin)
 {
-    if (skin)
+    if (auto *brxSkin = qobject_cast<BRXSkin *>(skin))
+        brxSkin->closeWithoutPrompt();
+    else if (skin)
         skin->close();
 }

@@ -6,6 +6,7 @@
 static void initDesktopResource()
 {
     Q_INIT_RESOURCE(desktop);
+    Q_INIT_RESOURCE(skin);
 }
 
 void registerDesktopResources()

@@ -5,6 +5,7 @@
 #include "app/ui/loginwidget.h"
 #include "comms/ui/connectionwindow.h"
 #include "contents_keyboard.h"
+#include "contents_skin.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -39,6 +40,7 @@ QHash<int, ContentFactory::Row> rows()
                  {},
                  {}});
     rows.insert(KeyboardContents::rows());
+    rows.insert(SkinContents::rows());
     return rows;
 }
 

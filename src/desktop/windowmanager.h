@@ -52,6 +52,9 @@ public:
     void init(ClientBRX *client, ShowData *show, AppProperties *appProperties, AppData *appData);
 
     ShowSettings *showSettings() const;
+    // What init was given (null before).
+    AppProperties *appProperties() const { return m_appProperties; }
+    AppData *appData() const { return m_appData; }
     const QList<FloatingWindow *> &windows() const { return m_windows; }
     const QList<WindowConfiguration *> &configurations() const { return m_configurations; }
     const QList<HistoryEntry> &history() const { return m_history; }

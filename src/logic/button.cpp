@@ -67,6 +67,21 @@ QString Button::hotkeyForKey(int qtKey)
     const int key = qtKey & ~int(Qt::KeyboardModifierMask);
     if (key == 0 || key == Qt::Key_unknown)
         return QString();
+    // The key-sequence text has no name for a modifier key of its own.
+    switch (key) {
+    case Qt::Key_Shift:
+        return QStringLiteral("shift");
+    case Qt::Key_Control:
+        return QStringLiteral("ctrl");
+    case Qt::Key_Alt:
+        return QStringLiteral("alt");
+    case Qt::Key_AltGr:
+        return QStringLiteral("altgr");
+    case Qt::Key_Meta:
+        return QStringLiteral("meta");
+    default:
+        break;
+    }
     return QKeySequence(key).toString(QKeySequence::PortableText).toLower();
 }
 

@@ -43,8 +43,10 @@ public:
     static Button *fromJson(const QJsonObject &json, Logic::Models models, int mode, QObject *parent);
     // The first button of the list with that uuid, or null.
     static Button *findInList(const QUuid &uuid, const QList<Button *> &list);
-    // A Qt key code (modifier bits are dropped) in the hotkey form; empty
-    // for no key.
+    // A Qt key code (modifier bits are dropped) in the hotkey form: the
+    // key's portable key-sequence text in lower case ("a", "f5", "space"),
+    // and "shift", "ctrl", "alt", "altgr", "meta" for the modifier keys;
+    // empty for no key.
     static QString hotkeyForKey(int qtKey);
 
     QUuid getUuid() const { return m_uuid; }

@@ -211,6 +211,10 @@ private slots:
                                       << "Ctrl+Shift+F5";
         QTest::newRow("space") << int(Qt::Key_Space) << "space"
                                << "Ctrl+Shift+Space";
+        QTest::newRow("shift key") << int(Qt::Key_Shift) << "shift"
+                                   << "Ctrl+Shift+Shift";
+        QTest::newRow("control key") << int(Qt::Key_Control) << "ctrl"
+                                     << "Ctrl+Shift+Ctrl";
         QTest::newRow("no key") << 0 << ""
                                 << "Ctrl+Shift+[KEY]";
     }

@@ -6,15 +6,17 @@
 #include <QSignalSpy>
 
 // Key events of an operator window turned into hotkey checks for the back
-// end: press and release with Ctrl+Shift, automatic repeats, and letting go
-// of a modifier first.
+// end: press and release with Ctrl+Shift, automatic repeats, letting go of a
+// modifier first, the modifier keys as hotkeys of their own, and a window
+// that loses the keyboard while keys are held.
 class HotkeyTrackerTest : public QObject
 {
     Q_OBJECT
 
 private slots:
     // events: "press|release key modifiers [repeat]", modifiers C (Ctrl)
-    // and S (Shift) or "-"; checks: "hotkey on|off" in the order sent.
+    // and S (Shift) or "-", or "leave" (the window lost the keyboard);
+    // checks: "hotkey on|off" in the order sent.
     void checks_data()
     {
         QTest::addColumn<QStringList>("events");
@@ -32,8 +34,17 @@ private slots:
             << QStringList{"a on", "space on", "a off", "space off"};
         QTest::newRow("without both modifiers")
             << QStringList{"press A C", "release A C", "press A S", "release A -"} << QStringList{};
-        QTest::newRow("modifier keys are no hotkeys")
-            << QStringList{"press Control CS", "press Shift CS", "release Shift CS"} << QStringList{};
+        QTest::newRow("modifier keys reported with both modifiers are hotkeys")
+            << QStringList{"press Shift -", "press Control S",    "press A CS",
+                           "release A CS",  "release Control CS", "release Shift S"}
+            << QStringList{"a on", "a off", "ctrl off"};
+        QTest::newRow("a modifier press with both held")
+            << QStringList{"press Shift CS", "release Shift C"} << QStringList{"shift on", "shift off"};
+        QTest::newRow("leaving releases every held key once")
+            << QStringList{"press A CS", "press F5 CS", "leave", "release A CS", "release Shift C"}
+            << QStringList{"a on", "f5 on", "a off", "f5 off", "a off"};
+        QTest::newRow("leaving with nothing held sends nothing")
+            << QStringList{"press A C", "leave", "release A -"} << QStringList{};
     }
     void checks()
     {
@@ -44,8 +55,12 @@ private slots:
                                        {"Shift", Qt::Key_Shift}, {"Control", Qt::Key_Control}};
         Keypad keypad(Logic::Models(), 1, nullptr);
         QSignalSpy client(&keypad, &Keypad::clientRemoteCommand);
-        HotkeyTracker tracker(&keypad);
+        HotkeyTracker tracker;
         for (const QString &event : events) {
+            if (event == "leave") {
+                tracker.releaseAll(&keypad);
+                continue;
+            }
             const QStringList parts = event.split(' ');
             Qt::KeyboardModifiers modifiers;
             if (parts.at(2).contains('C'))
@@ -54,9 +69,9 @@ private slots:
                 modifiers |= Qt::ShiftModifier;
             const bool repeat = parts.size() > 3;
             if (parts.at(0) == "press")
-                tracker.keyPressed(keys.value(parts.at(1)), modifiers, repeat);
+                tracker.keyPressed(&keypad, keys.value(parts.at(1)), modifiers, repeat);
             else
-                tracker.keyReleased(keys.value(parts.at(1)), modifiers, repeat);
+                tracker.keyReleased(&keypad, keys.value(parts.at(1)), modifiers, repeat);
         }
         QStringList sent;
         for (const QList<QVariant> &args : client) {
@@ -65,6 +80,26 @@ private slots:
             sent << data.value("hotkey").toString() + (data.value("active").toBool() ? " on" : " off");
         }
         QCOMPARE(sent, checks);
+        QVERIFY(tracker.heldHotkeys().isEmpty());
+    }
+
+    // The windows of a process share one tracker: a key pressed in one is
+    // released by letting go of Shift in another.
+    void oneTrackerForTheProcess()
+    {
+        Keypad first(Logic::Models(), 1, nullptr);
+        Keypad second(Logic::Models(), 1, nullptr);
+        QSignalSpy firstSent(&first, &Keypad::clientRemoteCommand);
+        QSignalSpy secondSent(&second, &Keypad::clientRemoteCommand);
+        HotkeyTracker &tracker = HotkeyTracker::process();
+        QCOMPARE(&tracker, &HotkeyTracker::process());
+        tracker.keyPressed(&first, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier, false);
+        QCOMPARE(tracker.heldHotkeys(), QStringList{"b"});
+        tracker.keyReleased(&second, Qt::Key_Shift, Qt::ControlModifier, false);
+        QCOMPARE(firstSent.size(), 1);
+        QCOMPARE(secondSent.size(), 1);
+        QCOMPARE(secondSent.at(0).at(1).toJsonObject(), (QJsonObject{{"hotkey", "b"}, {"active", false}}));
+        QVERIFY(!tracker.isActive());
         QVERIFY(tracker.heldHotkeys().isEmpty());
     }
 };

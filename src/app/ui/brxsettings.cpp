@@ -61,4 +61,6 @@ BRXSettings::BRXSettings(AppData *appData, AppProperties *appProperties, QWidget
         broker->setBroker(appData->mosquittoBroker(), appProperties);
         m_tabs->addTab(broker, tr("Mosquitto Broker (MQTT)"));
     }
+    // The window that holds it takes this size when it first opens.
+    resize(sizeHint());
 }

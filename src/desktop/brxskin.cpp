@@ -1,0 +1,186 @@
+#include "brxskin.h"
+
+#include "app/appdata.h"
+#include "comms/radioclient.h"
+#include "core/appproperties.h"
+#include "core/prompt.h"
+#include "core/showsettings.h"
+#include "core/version.h"
+#include "desktopresources.h"
+#include "logic/button.h"
+#include "logic/hotkeytracker.h"
+#include "mainbrxwidget.h"
+#include "show/showdata.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QScreen>
+
+BRXSkin::BRXSkin(ClientBRX *client, AppProperties *appProperties, AppData *appData, ShowData *showData,
+                 unsigned index, QWidget *parent)
+    : FloatingApp(parent, appData, Qt::WindowFlags()), m_settings(AppProperties::appSettings()),
+      m_show(showData), m_index(index)
+{
+    registerDesktopResources();
+    setWindowIcon(QIcon(QStringLiteral(":/images/yelmico.png")));
+
+    const bool clientProgram = appData && appData->programVariant() == ProgramVariant::Client;
+    m_prefix =
+        QStringLiteral("window/") + (clientProgram ? QStringLiteral("brxclient") : QStringLiteral("brxfull"));
+    const AppProperties::AppMode mode = appProperties ? appProperties->appMode() : AppProperties::SingleApp;
+    if (mode == AppProperties::MultiApp)
+        m_prefix += QLatin1Char('/') + QString::number(index);
+
+    if (mode == AppProperties::FullScreen) {
+        setWindowFlags(Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint);
+        setWindowFlags(Qt::FramelessWindowHint);
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            setGeometry(screen->availableVirtualGeometry());
+    } else {
+        const QString x = m_prefix + QStringLiteral("/x"), y = m_prefix + QStringLiteral("/y");
+        const QString width = m_prefix + QStringLiteral("/width"),
+                      height = m_prefix + QStringLiteral("/height");
+        if (m_settings.contains(x) && m_settings.contains(y))
+            move(m_settings.value(x).toInt(), m_settings.value(y).toInt());
+        if (m_settings.contains(width) && m_settings.contains(height))
+            resize(m_settings.value(width).toInt(), m_settings.value(height).toInt());
+        else
+            resize(600, 400);
+    }
+
+    if (showData)
+        connect(showData->showSettings(), &ShowSettings::showTypeChanged, this, &BRXSkin::setSkinTitle);
+    setSkinTitle();
+
+    m_mainWidget = new MainBRXWidget(client, appProperties, appData, showData, int(index), this);
+    connect(m_mainWidget, &MainBRXWidget::silentCloseThisWindow, this,
+            [this] { emit closeThisWindow(this); });
+    connect(m_mainWidget, &MainBRXWidget::addAdditionalWindow, this, &BRXSkin::addAdditionalWindow);
+    setCentralWidget(m_mainWidget);
+}
+
+void BRXSkin::closeWithoutPrompt()
+{
+    m_closeWithoutPrompt = true;
+    close();
+}
+
+QString BRXSkin::editionText() const
+{
+    return appData() && appData()->programVariant() == ProgramVariant::Client ? QStringLiteral("Client")
+                                                                              : QString();
+}
+
+void BRXSkin::setSkinTitle()
+{
+    const QString type = m_show ? m_show->showSettings()->showTypeTitle() : ShowSettings::showTypeTitle(0);
+    setWindowTitle(type + QLatin1Char(' ') + QStringLiteral(TARVEL_VERSION_TEXT) + QLatin1Char(' ') +
+                   editionText());
+}
+
+void BRXSkin::setMicrophoneMuted(bool muted)
+{
+    if (RadioClient *radio = appData() ? appData()->radioClient() : nullptr)
+        radio->setMute(muted);
+}
+
+void BRXSkin::keyPressEvent(QKeyEvent *event)
+{
+    if (event->isAutoRepeat()) {
+        event->ignore();
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    HotkeyTracker::process().keyPressed(m_show ? m_show->keypad() : nullptr, event->key(), modifiers, false);
+    const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
+    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
+    if (ctrl && !shift && Button::hotkeyForKey(event->key()) == QLatin1String("m"))
+        setMicrophoneMuted(false);
+}
+
+void BRXSkin::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->isAutoRepeat()) {
+        event->ignore();
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    HotkeyTracker::process().keyReleased(m_show ? m_show->keypad() : nullptr, event->key(), modifiers, false);
+    const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
+    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
+    if (shift || !ctrl)
+        setMicrophoneMuted(true);
+    else if (Button::hotkeyForKey(event->key()) == QLatin1String("m"))
+        setMicrophoneMuted(true);
+}
+
+void BRXSkin::changeEvent(QEvent *event)
+{
+    // The releases of keys held now go to whichever window takes the
+    // keyboard: switch their buttons off as letting go of Ctrl would.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && m_show)
+        HotkeyTracker::process().releaseAll(m_show->keypad());
+    FloatingApp::changeEvent(event);
+}
+
+void BRXSkin::moveEvent(QMoveEvent *)
+{
+    m_settings.setValue(m_prefix + QStringLiteral("/x"), x());
+    m_settings.setValue(m_prefix + QStringLiteral("/y"), y());
+}
+
+void BRXSkin::resizeEvent(QResizeEvent *)
+{
+    m_settings.setValue(m_prefix + QStringLiteral("/width"), width());
+    m_settings.setValue(m_prefix + QStringLiteral("/height"), height());
+}
+
+bool BRXSkin::saveBeforeClosing()
+{
+    const QString title = QStringLiteral("TARVEL App");
+    const Prompt::Button answer = Prompt::instance()->question(
+        this, title, tr("The app is closing.\nDo you want to save the show before closing?"),
+        Prompt::Yes | Prompt::No | Prompt::Cancel, Prompt::Yes);
+    if (answer == Prompt::No)
+        return true;
+    if (answer != Prompt::Yes)
+        return false;
+    if (!m_show)
+        return true;
+    QString path = m_show->filePath();
+    if (path.isEmpty()) {
+        ShowSettings *settings = m_show->showSettings();
+        path = Prompt::instance()->saveFileName(
+            this, tr("Save Show"), settings->showFolder() + settings->name() + QStringLiteral(".kx"),
+            tr("Tarvel show file (*.kx)"));
+        if (path.isEmpty())
+            return false;
+    }
+    if (!m_show->saveFileAs(path)) {
+        Prompt::instance()->message(
+            this, Prompt::Icon::Critical, title,
+            tr("The show could not be written to %1.\nThe app stays open; save the show "
+               "elsewhere before closing.")
+                .arg(path));
+        return false;
+    }
+    return true;
+}
+
+void BRXSkin::closeEvent(QCloseEvent *event)
+{
+    if (m_closeWithoutPrompt) {
+        event->accept();
+        deleteLater();
+        return;
+    }
+    if (!saveBeforeClosing()) {
+        event->ignore();
+        return;
+    }
+    emit closeApp();
+    event->accept();
+    deleteLater();
+}

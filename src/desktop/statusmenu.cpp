@@ -1,0 +1,3 @@
+#include "statusmenu.h"
+
+StatusMenu::StatusMenu(QWidget *parent) : QWidget(parent) {}
