@@ -73,9 +73,12 @@ run_isolated bash -c '
   set -uo pipefail
   build=$1 screenshot=$2 profile=$3
   fifo="$profile/tmp/xvfb-display"
-  rm -f "$fifo"
+  log="$profile/tmp/tarvel.log"
+  rm -f "$fifo" "$log" "$screenshot"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$fifo" >"$profile/tmp/xvfb.log" 2>&1 &
+  # A session of its own: Ctrl-C reaches the program, which then closes in
+  # order while its display still stands.
+  setsid Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$fifo" >"$profile/tmp/xvfb.log" 2>&1 &
   xvfb=$!
   read -r display <"$fifo" || true
   rm -f "$fifo"
@@ -90,25 +93,27 @@ run_isolated bash -c '
   export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
   # No session bus on the virtual display: an address that refuses at once.
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$profile/tmp/no-session-bus"
-  "$build/programs/tarvel/tarvel" &
+  "$build/programs/tarvel/tarvel" 2> >(tee "$log" >&2) &
   app=$!
-  stop() {
-    kill -TERM "$app" 2>/dev/null
+  finish() {
     wait "$app"
     status=$?
     kill "$xvfb" 2>/dev/null
     wait "$xvfb" 2>/dev/null
     exit "$status"
   }
-  trap stop INT TERM
-  if "$build/tests/tarvel_grab" --wait 120 "$screenshot"; then
+  trap "kill -TERM $app 2>/dev/null; finish" INT TERM
+  # The desktop is up once the front end is built and the display stays
+  # the same for a few seconds (the splash screen gone, the skins drawn).
+  for _ in $(seq 1 360); do
+    grep -q "@Core Init Client" "$log" 2>/dev/null && break
+    kill -0 "$app" 2>/dev/null || finish
+    sleep 0.5
+  done
+  if "$build/tests/tarvel_grab" --wait 60 "$screenshot"; then
     echo "run.sh: screenshot of the desktop: $screenshot" >&2
   else
-    echo "run.sh: the desktop did not show within 120 s; screenshot: $screenshot" >&2
+    echo "run.sh: the desktop did not settle within 60 s; screenshot: $screenshot" >&2
   fi
-  wait "$app"
-  status=$?
-  kill "$xvfb" 2>/dev/null
-  wait "$xvfb" 2>/dev/null
-  exit "$status"
+  finish
 ' run "$build" "$screenshot" "$profile"

@@ -3,9 +3,10 @@
 //   tarvel_grab [--wait <s>] <file.png>
 //
 // --wait: grabs every 500 ms until something is drawn on the display (more
-// than a few hundred pixels differ from its top-left pixel) or the seconds
-// have passed. Exit 0 when saved (and drawn, with --wait), 2 when saved but
-// nothing was drawn in time, 1 when nothing could be saved. Runs on the xcb
+// than a few hundred pixels differ from its top-left pixel) and the display
+// stayed the same for 2 s, or the seconds have passed. Exit 0 when saved
+// (and settled, with --wait), 2 when saved but the display did not settle
+// in time, 1 when nothing could be saved. Runs on the xcb
 // platform whatever QT_QPA_PLATFORM says: the display is the point.
 
 #include <QElapsedTimer>
@@ -54,14 +55,19 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tarvel_grab: no screen\n");
         return 1;
     }
-    QElapsedTimer clock;
+    constexpr qint64 SettleMs = 2000;
+    QElapsedTimer clock, unchanged;
     clock.start();
+    unchanged.start();
     QImage shot = screen->grabWindow(0).toImage();
-    bool drawn = waitSeconds < 0 || grabDrawn(shot);
+    bool drawn = waitSeconds < 0;
     while (!drawn && clock.elapsed() < qint64(waitSeconds) * 1000) {
         QThread::msleep(500);
-        shot = screen->grabWindow(0).toImage();
-        drawn = grabDrawn(shot);
+        const QImage next = screen->grabWindow(0).toImage();
+        if (next != shot)
+            unchanged.restart();
+        shot = next;
+        drawn = grabDrawn(shot) && unchanged.elapsed() >= SettleMs;
     }
     if (shot.isNull() || !shot.save(QString::fromLocal8Bit(file), "PNG")) {
         std::fprintf(stderr, "tarvel_grab: cannot grab or save %s\n", file);
