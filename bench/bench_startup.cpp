@@ -131,6 +131,7 @@ struct AllInOneFigures
     bool backupWritten = false;
     double guiShare = -1; // GUI thread time per 100 ms period, %
     int mirrorDevices = 0;
+    bool moving = false;
 };
 
 // One all-in-one core on the show file, in this process.
@@ -186,6 +187,11 @@ AllInOneFigures runAllInOne(const QString &showFile, int statusSeconds)
             return moving;
         },
         120000);
+    if (!moving) {
+        std::fprintf(stderr, "bench_startup: the back end's engine did not run; no motion\n");
+        return figures;
+    }
+    figures.moving = true;
     waitFor([] { return false; }, 2000); // the motion under way
     const qint64 cpuBefore = threadCpuNs();
     QElapsedTimer window;
@@ -292,7 +298,7 @@ int main(int argc, char **argv)
                 "GUI thread per 100 ms %");
     for (int run = 1; run <= runs; ++run) {
         const AllInOneFigures figures = runAllInOne(showFile.fileName(), statusSeconds);
-        if (figures.startMs < 0 || figures.mirrorDevices < 500) {
+        if (figures.startMs < 0 || figures.mirrorDevices < 500 || !figures.moving) {
             std::fprintf(stderr, "bench_startup: the all-in-one desktop did not come up (%d devices)\n",
                          figures.mirrorDevices);
             return 1;
