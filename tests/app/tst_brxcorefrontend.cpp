@@ -267,7 +267,8 @@ private slots:
 
     // The client build against the server program: no worker and no back
     // end, its own tracking sender in client mode, the link at the address
-    // setting; logged in as an operator it receives the demo show.
+    // setting; logged in as an operator it receives the demo show, and the
+    // settings follow the login and the logout.
     void clientBuildAgainstTheServerProgram()
     {
         ServerProgramProfile profile(ServerProgramProfile::Program::Server);
@@ -312,6 +313,11 @@ private slots:
             core.appData()->access()->logIn("operator", "op-pass-32");
             QTRY_COMPARE_WITH_TIMEOUT(core.clientShow()->showSettings()->name(), QString("Demo"), 60000);
             QTRY_COMPARE_WITH_TIMEOUT(core.appData()->access()->accessType(), Access::Operator, 30000);
+            // The settings follow the login: the operator's, then nobody's.
+            QTRY_COMPARE_WITH_TIMEOUT(core.appProperties()->userName(), QString("operator"), 30000);
+            core.appData()->access()->logIn(QString(), QString());
+            QTRY_COMPARE_WITH_TIMEOUT(core.appData()->access()->accessType(), Access::NoAccess, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(core.appProperties()->userName(), QString(), 30000);
         }
         QVERIFY(g_traces.contains("@Core Init Client"));
         QVERIFY(!g_traces.contains("@Core Init Server"));
