@@ -207,6 +207,14 @@ private slots:
         QCOMPARE(core.skinWindows().size(), 2);
         QCOMPARE(qApp->styleSheet(), QString("QMainWindow { color: red; }"));
         qApp->setStyleSheet(QString());
+
+        // A skin gone by itself no longer counts: the next one takes its
+        // index.
+        delete core.skinWindows().last();
+        factory.skins.first().requests.addWindow();
+        QCOMPARE(factory.indexes().last(), 1u);
+        QCOMPARE(core.skinWindows().size(), 2);
+        QCOMPARE(settings->appNumber(), 2);
     }
 
     // The operator's close: the skins close last first, close() follows,

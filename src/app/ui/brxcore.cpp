@@ -202,6 +202,8 @@ QMainWindow *BRXCore::openSkinWindow(int index)
     requests.addWindow = [this, guard] {
         if (!guard)
             return;
+        // A skin that went by itself no longer counts.
+        m_skins.removeAll(QPointer<QMainWindow>());
         openSkinWindow(m_skins.size());
         m_appProperties->setAppNumber(m_skins.size());
     };
@@ -209,6 +211,7 @@ QMainWindow *BRXCore::openSkinWindow(int index)
         if (!guard)
             return;
         closeSkinWindow(skin);
+        m_skins.removeAll(QPointer<QMainWindow>());
         m_appProperties->setAppNumber(m_skins.size());
     };
     requests.closeApp = [this, guard] {
