@@ -23,6 +23,9 @@ packages=(
   libasound2-dev libjack-jackd2-dev
   # a font for widget screenshots of the offscreen tests
   fonts-dejavu-core
+  # the seven-segment face of the desk's numbers ("Digital-7 Mono" is
+  # substituted by DSEG7)
+  fonts-dseg
   # time zones with daylight saving for the local clock tests
   tzdata
   # peers started by the tests

@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the server program on the demo
-# show (resources/demo: simulated hoists, one MQTT IO device, every address
-# 127.0.0.1) with a private profile in the build tree, inside a private
-# network namespace that has only the loopback interface. Ctrl-C ends it
-# cleanly (final backup, lock released).
+# Installs what is missing, builds, and starts the all-in-one program
+# `tarvel` (back end and operator desktop in one process) on the demo show
+# (resources/demo: simulated hoists, one MQTT IO device, every address
+# 127.0.0.1) with a private profile in the build tree and the local MQTT
+# broker on, inside a private network namespace that has only the loopback
+# interface. With a display the desktop opens there; without one it runs on
+# a virtual display (Xvfb, stopped with the program), and a screenshot of
+# the desktop is saved into the build folder. Ctrl-C ends it cleanly (final
+# backup, locks released).
+#
+# Login: the profile gets its own system configuration on first use, with a
+# freshly generated administrator password; every start prints the user
+# name "admin" and that password.
 #
 #   scripts/run.sh
 set -euo pipefail
@@ -14,7 +22,7 @@ cd "$root"
 source scripts/common.sh
 build="${TARVEL_BUILD_DIR:-$root/build}"
 cmake --preset ci -B "$build" >/dev/null
-cmake --build "$build" --parallel "$jobs" --target tarvel_server
+cmake --build "$build" --parallel "$jobs" --target tarvel tarvel_grab
 
 # The private profile: own HOME, XDG folders and temporary folder.
 profile="$build/run-profile"
@@ -30,12 +38,82 @@ server-last-backup=$profile/demo.kx
 CONF
 fi
 
+# The profile's system configuration (application data folder, read by the
+# programs over the delivered one): only the administrator password,
+# generated once, readable by this user alone.
+system="$profile/data/Ostrik/Tar-Vel/system.json"
+if [ ! -f "$system" ]; then
+  mkdir -p "$(dirname "$system")"
+  password="$(od -An -tx1 -N12 /dev/urandom | tr -d ' \n')"
+  (
+    umask 077
+    printf '{\n    "admin-password": "%s"\n}\n' "$password" >"$system"
+  )
+fi
+chmod 600 "$system"
+password="$(sed -n 's/.*"admin-password": *"\([^"]*\)".*/\1/p' "$system")"
+
 export HOME="$profile/home" XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data" \
        XDG_CACHE_HOME="$profile/cache" XDG_RUNTIME_DIR="$profile/runtime" TMPDIR="$profile/tmp"
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  export QT_QPA_PLATFORM=offscreen
-  echo "run.sh: no display; the server runs offscreen (Ctrl-C ends it)" >&2
+unset QT_QPA_PLATFORM
+
+echo "run.sh: TARVEL on the demo show, show link on port 1025 of this namespace's loopback" >&2
+echo "run.sh: log in as user \"admin\" with the password \"$password\"" >&2
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  run_isolated "$build/programs/tarvel/tarvel"
+  exit 0
 fi
 
-echo "run.sh: TARVEL Server on the demo show, show link on port 1025 of this namespace's loopback" >&2
-run_isolated "$build/programs/server/tarvel_server"
+# No display: a virtual one of its own inside the namespace. The program
+# and Xvfb are stopped by their pids when the program ends or on Ctrl-C.
+screenshot="$build/run-desktop.png"
+echo "run.sh: no display; the desktop runs on a virtual display (Ctrl-C ends it)" >&2
+run_isolated bash -c '
+  set -uo pipefail
+  build=$1 screenshot=$2 profile=$3
+  fifo="$profile/tmp/xvfb-display"
+  log="$profile/tmp/tarvel.log"
+  rm -f "$fifo" "$log" "$screenshot"
+  mkfifo "$fifo"
+  # A session of its own: Ctrl-C reaches the program, which then closes in
+  # order while its display still stands.
+  setsid Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$fifo" >"$profile/tmp/xvfb.log" 2>&1 &
+  xvfb=$!
+  read -r display <"$fifo" || true
+  rm -f "$fifo"
+  case "$display" in
+  "" | *[!0-9]*)
+    echo "run.sh: Xvfb did not start:" >&2
+    cat "$profile/tmp/xvfb.log" >&2
+    kill "$xvfb" 2>/dev/null
+    exit 1
+    ;;
+  esac
+  export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+  # No session bus on the virtual display: an address that refuses at once.
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$profile/tmp/no-session-bus"
+  "$build/programs/tarvel/tarvel" 2> >(tee "$log" >&2) &
+  app=$!
+  finish() {
+    wait "$app"
+    status=$?
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+    exit "$status"
+  }
+  trap "kill -TERM $app 2>/dev/null; finish" INT TERM
+  # The desktop is up once the front end is built and the display stays
+  # the same for a few seconds (the splash screen gone, the skins drawn).
+  for _ in $(seq 1 360); do
+    grep -q "@Core Init Client" "$log" 2>/dev/null && break
+    kill -0 "$app" 2>/dev/null || finish
+    sleep 0.5
+  done
+  if "$build/tests/tarvel_grab" --wait 60 "$screenshot"; then
+    echo "run.sh: screenshot of the desktop: $screenshot" >&2
+  else
+    echo "run.sh: the desktop did not settle within 60 s; screenshot: $screenshot" >&2
+  fi
+  finish
+' run "$build" "$screenshot" "$profile"

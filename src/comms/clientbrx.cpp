@@ -129,7 +129,7 @@ void ClientBRX::connectSocket()
     if (m_socket->state() == QAbstractSocket::UnconnectedState) {
         m_socket->abort();
         m_receiveBuffer.clear();
-        const QString address = m_options.allInOne ? QStringLiteral("127.0.0.1") : m_settings->linkIp();
+        const QString address = m_options.allInOne ? m_options.localAddress.toString() : m_settings->linkIp();
         if (!address.isEmpty())
             m_socket->connectToHost(address, m_options.port, QIODevice::ReadWrite,
                                     QAbstractSocket::AnyIPProtocol);

@@ -39,9 +39,12 @@ class ClientBRX final : public QObject
 public:
     struct Options
     {
-        // All-in-one program: always connects to 127.0.0.1 (the address
+        // All-in-one program: always connects to localAddress (the address
         // setting is stored but not used) and hears no announcements.
         bool allInOne = true;
+        // The back end of the same process: 127.0.0.1 unless it listens on
+        // another loopback address (tests and local runs).
+        QHostAddress localAddress = QHostAddress::LocalHost;
         quint16 port = ShowProtocol::DefaultPort;
         // Client program: where announcements are heard.
         QHostAddress announceBindAddress = QHostAddress::Any;

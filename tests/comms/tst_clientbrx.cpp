@@ -291,12 +291,24 @@ private slots:
         QVERIFY(!m_link->isConnected());
     }
 
+    // The all-in-one link goes to its own back end whatever the address
+    // setting holds: 127.0.0.1 by default, or the loopback address the
+    // back end was moved to.
+    void allInOneStaysOnTheLocalHost_data()
+    {
+        QTest::addColumn<QString>("local");
+        QTest::newRow("default") << QString();
+        QTest::newRow("moved back end") << QString("127.0.15.7");
+    }
     void allInOneStaysOnTheLocalHost()
     {
-        const QHostAddress local("127.0.0.1");
-        m_port = TestEnv::freeTcpPort(local);
-        startServer(local);
+        QFETCH(QString, local);
         ClientBRX::Options options;
+        if (!local.isEmpty())
+            options.localAddress = QHostAddress(local);
+        QCOMPARE(options.localAddress, QHostAddress(local.isEmpty() ? "127.0.0.1" : local));
+        m_port = TestEnv::freeTcpPort(options.localAddress);
+        startServer(options.localAddress);
         options.allInOne = true;
         options.port = m_port;
         options.retryMs = 100;

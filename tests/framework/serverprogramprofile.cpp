@@ -1,5 +1,6 @@
 #include "framework/serverprogramprofile.h"
 
+#include "core/appproperties.h"
 #include "framework/testenv.h"
 
 #include <QCoreApplication>
@@ -7,21 +8,22 @@
 #include <QFile>
 #include <QPair>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace {
-const QPair<const char *, const char *> kFolders[] = {{"HOME", "home"},
-                                                      {"XDG_CONFIG_HOME", "config"},
-                                                      {"XDG_DATA_HOME", "data"},
-                                                      {"XDG_CACHE_HOME", "cache"},
-                                                      {"XDG_RUNTIME_DIR", "runtime"},
-                                                      {"TMPDIR", "tmp"}};
+const QPair<const char *, const char *> kProfileFolders[] = {{"HOME", "home"},
+                                                             {"XDG_CONFIG_HOME", "config"},
+                                                             {"XDG_DATA_HOME", "data"},
+                                                             {"XDG_CACHE_HOME", "cache"},
+                                                             {"XDG_RUNTIME_DIR", "runtime"},
+                                                             {"TMPDIR", "tmp"}};
 } // namespace
 
 bool ServerProgramProfile::create(const QByteArray &showText)
 {
     if (!m_root.isValid())
         return false;
-    for (const auto &folder : kFolders) {
+    for (const auto &folder : kProfileFolders) {
         if (!QDir(m_root.path()).mkpath(folder.second))
             return false;
     }
@@ -30,17 +32,48 @@ bool ServerProgramProfile::create(const QByteArray &showText)
     if (!show.open(QIODevice::WriteOnly) || show.write(showText) != showText.size())
         return false;
     show.close();
-    QSettings settings(path("config/Ostrik/Tar-Vel.conf"), QSettings::IniFormat);
+    QSettings settings(settingsFile(), QSettings::IniFormat);
     settings.setValue("appsettings/server-last-backup", show.fileName());
     settings.sync();
     return settings.status() == QSettings::NoError;
 }
 
+bool ServerProgramProfile::setLinkIp(const QHostAddress &address)
+{
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    settings.setValue("appsettings/link-ip", address.toString());
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+bool ServerProgramProfile::addUser(const QString &name, const QString &password, Access::AccessType level)
+{
+    // The access object keeps its users in the application's own settings:
+    // pointed at the profile while it writes them.
+    const QString ownConfig = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path("config"));
+    bool added = false;
+    {
+        AppProperties settings;
+        Access access(&settings, false);
+        Access::UserAccess *user = access.addUser(name);
+        if (user) {
+            access.setUserProperty(user->uuid, QStringLiteral("password"), password);
+            added = access.setUserProperty(user->uuid, QStringLiteral("type"),
+                                           Access::accessTypeName(level)) != nullptr;
+        }
+    }
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ownConfig);
+    QSettings check(settingsFile(), QSettings::IniFormat);
+    return added && check.status() == QSettings::NoError;
+}
+
 QProcessEnvironment ServerProgramProfile::environment(const QHostAddress &address, quint16 port) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const auto &folder : kFolders)
+    for (const auto &folder : kProfileFolders)
         env.insert(folder.first, path(folder.second));
+    env.insert("TMPDIR", tempFolder());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("TARVEL_SERVER_LISTEN", QString("%1:%2").arg(address.toString()).arg(port));
     env.insert("TARVEL_SERVER_ANNOUNCE",
@@ -49,7 +82,16 @@ QProcessEnvironment ServerProgramProfile::environment(const QHostAddress &addres
     return env;
 }
 
-QString ServerProgramProfile::programPath()
+QString ServerProgramProfile::programPath(Program program)
 {
-    return QCoreApplication::applicationDirPath() + "/../programs/server/tarvel_server";
+    const QString programs = QCoreApplication::applicationDirPath() + "/../programs/";
+    switch (program) {
+    case Program::AllInOne:
+        return programs + "tarvel/tarvel";
+    case Program::Client:
+        return programs + "client/tarvel_client";
+    case Program::Server:
+        break;
+    }
+    return programs + "server/tarvel_server";
 }

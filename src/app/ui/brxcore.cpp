@@ -4,17 +4,22 @@
 #include "app/programstart.h"
 #include "app/trackinghandler.h"
 #include "app/ui/brxsettings.h"
+#include "app/ui/dialogclientnotifier.h"
 #include "app/ui/messageboxaccessnotifier.h"
+#include "app/ui/skinfactory.h"
 #include "app/ui/trayicon.h"
 #include "comms/artdmxcommand.h"
 #include "comms/artnetserver.h"
+#include "comms/clientbrx.h"
 #include "comms/mediaclient.h"
 #include "comms/mediaserver.h"
 #include "comms/serverbrx.h"
 #include "core/appproperties.h"
+#include "core/showsettings.h"
 #include "core/version.h"
 #include "cues/timecodes.h"
 #include "motion/items.h"
+#include "motion/library/library.h"
 #include "show/access.h"
 #include "show/logger.h"
 #include "show/showdata.h"
@@ -23,14 +28,27 @@
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
 #include <QMainWindow>
 #include <QSplashScreen>
 #include <QTimer>
 
+void BRXCore::Options::setEndpoints(const ProgramStart::Endpoints &endpoints)
+{
+    showAddress = endpoints.showAddress;
+    showPort = endpoints.showPort;
+    announceAddress = endpoints.announceAddress;
+    announcePort = endpoints.announcePort;
+    artNetPort = endpoints.artNetPort;
+    readyTimeoutMs = endpoints.readyTimeoutMs;
+}
+
 BRXCore::BRXCore(QObject *parent) : BRXCore(Options(), parent) {}
 
 BRXCore::BRXCore(const Options &options, QObject *parent)
-    : QThread(parent), m_options(options), m_accessNotifier(std::make_unique<MessageBoxAccessNotifier>())
+    : QThread(parent), m_options(options), m_accessNotifier(std::make_unique<MessageBoxAccessNotifier>()),
+      m_clientNotifier(std::make_unique<DialogClientNotifier>())
 {
     QSplashScreen splash(
         QPixmap(QCoreApplication::applicationDirPath() + QStringLiteral("/images/splash.png")));
@@ -38,27 +56,45 @@ BRXCore::BRXCore(const Options &options, QObject *parent)
     QCoreApplication::processEvents();
     QThread::currentThread()->setPriority(QThread::NormalPriority);
 
+    const ProgramVariant variant = m_options.variant;
     m_guiHolder = new QObject;
     m_appProperties = new AppProperties(m_guiHolder);
-    m_appData = new AppData(m_appProperties, m_guiHolder);
+    m_appData = variant == ProgramVariant::Server
+                    ? new AppData(m_appProperties, m_guiHolder)
+                    : new AppData(m_appProperties, AppData::FrontEnd, m_guiHolder);
+    m_appData->setProgramVariant(variant);
     qDebug().noquote() << ProgramStart::versionLine();
-    qDebug() << "@Core Created in working thread:" << QThread::currentThreadId();
 
-    start(QThread::HighestPriority);
-    // The GUI thread handles no events while the back end is built.
-    QElapsedTimer waited;
-    waited.start();
-    QThread::msleep(ulong(m_options.startWaitMs));
-    while (!isReady()) {
-        if (waited.elapsed() >= m_options.readyTimeoutMs)
-            return;
-        QThread::msleep(ulong(m_options.readyPollMs));
+    if (variant != ProgramVariant::Client) {
+        qDebug() << "@Core Created in working thread:" << QThread::currentThreadId();
+        m_workerStarted = true;
+        start(QThread::HighestPriority);
+        // The GUI thread handles no events while the back end is built.
+        QElapsedTimer waited;
+        waited.start();
+        QThread::msleep(ulong(m_options.startWaitMs));
+        while (!isReady()) {
+            if (waited.elapsed() >= m_options.readyTimeoutMs)
+                return;
+            QThread::msleep(ulong(m_options.readyPollMs));
+        }
     }
     m_started = true;
-    buildServerWindow();
-    splash.finish(m_mainWindow);
-    m_mainWindow->show();
-    m_mainWindow->raise();
+    if (variant == ProgramVariant::Server) {
+        buildServerWindow();
+        splash.finish(m_mainWindow);
+        m_mainWindow->show();
+        m_mainWindow->raise();
+        return;
+    }
+    // The desktop programs end through close() alone (the skins close
+    // first, the loop ends QuitDelayMs later), not when their last window
+    // closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+    startClient();
+    const QList<QMainWindow *> skins = skinWindows();
+    if (!skins.isEmpty())
+        splash.finish(skins.first());
 }
 
 void BRXCore::buildServerWindow()
@@ -72,14 +108,176 @@ void BRXCore::buildServerWindow()
     connect(m_trayIcon, &TrayIcon::trayQuit, this, &BRXCore::requestQuit);
 }
 
+void BRXCore::startClient()
+{
+    qDebug() << "@Core Init Client";
+    AppProperties *settings = m_appProperties;
+    m_clientShow = new ShowData(1, settings->appId(), m_guiHolder);
+
+    ClientBRX::Options linkOptions;
+    linkOptions.port = m_options.showPort;
+    linkOptions.retryMs = m_options.linkRetryMs;
+    if (m_options.variant == ProgramVariant::AllInOne) {
+        linkOptions.allInOne = true;
+        // A back end listening on every address is reached at 127.0.0.1.
+        const QHostAddress listen = m_options.showAddress;
+        if (listen != QHostAddress::Any && listen != QHostAddress::AnyIPv4 && listen != QHostAddress::AnyIPv6)
+            linkOptions.localAddress = listen;
+    } else {
+        linkOptions.allInOne = false;
+        // Announcements are heard on every address unless the environment
+        // moved them to one.
+        if (m_options.announceAddress != QHostAddress::Broadcast)
+            linkOptions.announceBindAddress = m_options.announceAddress;
+        if (m_options.announcePort)
+            linkOptions.announcePort = m_options.announcePort;
+    }
+    m_client = new ClientBRX(m_clientShow, settings, m_appData, m_guiHolder, linkOptions);
+    m_client->setNotifier(m_clientNotifier.get());
+
+    Access *access = m_appData->access();
+    access->setNotifier(m_accessNotifier.get());
+    connect(access, &Access::loggedInStatus, [settings, access](Access::AccessType status) {
+        settings->reloadForUser(status == Access::NoAccess ? QString() : access->userName());
+    });
+    ShowSettings *showSettings = m_clientShow->showSettings();
+    connect(settings, &AppProperties::showPathChanged,
+            [showSettings](const QString &path) { showSettings->setShowFolder(path); });
+    Library *library = m_appData->library();
+    connect(settings, &AppProperties::libraryExportPathChanged,
+            [library](const QString &path) { library->setExportPath(path); });
+    connect(settings, &AppProperties::doAppReload, m_guiHolder, [this] { interfaceStart(); });
+    if (m_options.variant == ProgramVariant::Client) {
+        m_clientMediaServer = new MediaServer(m_clientShow->items(), true, settings, m_guiHolder);
+        m_appData->setMediaServer(m_clientMediaServer);
+    }
+    auto applyFont = [settings] {
+        QFont font;
+        if (font.fromString(settings->appFont()))
+            QApplication::setFont(font);
+    };
+    connect(settings, &AppProperties::reloadFont, applyFont);
+    applyFont();
+    interfaceStart();
+}
+
+QList<QMainWindow *> BRXCore::skinWindows() const
+{
+    QList<QMainWindow *> skins;
+    for (const QPointer<QMainWindow> &skin : m_skins) {
+        if (skin)
+            skins << skin.data();
+    }
+    return skins;
+}
+
+void BRXCore::interfaceStart()
+{
+    closeAllSkins();
+    QByteArray styleSheet;
+    QFile theme(m_appProperties->themeFile());
+    if (!m_appProperties->themeFile().isEmpty() && theme.open(QIODevice::ReadOnly)) {
+        styleSheet = theme.readAll();
+        const int end = styleSheet.indexOf('\0');
+        if (end >= 0)
+            styleSheet.truncate(end);
+    }
+    qApp->setStyleSheet(QString::fromLatin1(styleSheet));
+    const int count = m_appProperties->appMode() == AppProperties::MultiApp
+                          ? qBound(1, m_appProperties->appNumber(), 5)
+                          : 1;
+    for (int index = 0; index < count; ++index)
+        openSkinWindow(index);
+}
+
+QMainWindow *BRXCore::openSkinWindow(int index)
+{
+    SkinFactory *factory = m_options.skinFactory;
+    if (!factory)
+        return nullptr;
+    // The requests come from skins, which the core closes before it goes;
+    // the guard keeps a late request from reaching a core being destroyed.
+    QPointer<QObject> guard(m_guiHolder);
+    SkinFactory::Requests requests;
+    requests.addWindow = [this, guard] {
+        if (!guard)
+            return;
+        // A skin that went by itself no longer counts.
+        m_skins.removeAll(QPointer<QMainWindow>());
+        openSkinWindow(m_skins.size());
+        m_appProperties->setAppNumber(m_skins.size());
+    };
+    requests.closeThis = [this, guard](QMainWindow *skin) {
+        if (!guard)
+            return;
+        closeSkinWindow(skin);
+        m_skins.removeAll(QPointer<QMainWindow>());
+        m_appProperties->setAppNumber(m_skins.size());
+    };
+    requests.closeApp = [this, guard] {
+        if (guard)
+            closeApp();
+    };
+    QMainWindow *skin =
+        factory->createSkin(m_client, m_appProperties, m_appData, m_clientShow, unsigned(index), requests);
+    if (!skin)
+        return nullptr;
+    m_skins.append(skin);
+    skin->show();
+    skin->raise();
+    return skin;
+}
+
+void BRXCore::closeSkinWindow(QMainWindow *skin)
+{
+    for (int i = m_skins.size() - 1; i >= 0; --i) {
+        if (m_skins.at(i) == skin)
+            m_skins.removeAt(i);
+    }
+    if (skin && m_options.skinFactory)
+        m_options.skinFactory->closeWithoutPrompt(skin);
+}
+
+void BRXCore::closeAllSkins()
+{
+    while (!m_skins.isEmpty()) {
+        const QPointer<QMainWindow> skin = m_skins.takeLast();
+        if (skin && m_options.skinFactory)
+            m_options.skinFactory->closeWithoutPrompt(skin);
+    }
+}
+
+void BRXCore::closeApp()
+{
+    closeAllSkins();
+    emit close();
+}
+
 BRXCore::~BRXCore()
 {
+    // Skins still open (the loop ended by a signal, or a start given up)
+    // close without the question; they delete themselves before the show
+    // and the link they use go.
+    closeAllSkins();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete m_client;
+    m_client = nullptr;
+    // The client-mode tracking sender reads the mirror's items: it stops
+    // and waits for its thread before the mirror goes.
+    delete m_clientMediaServer;
+    m_clientMediaServer = nullptr;
+    if (m_appData->mediaServer() && m_options.variant == ProgramVariant::Client)
+        m_appData->setMediaServer(nullptr);
+    delete m_clientShow;
+    m_clientShow = nullptr;
     delete m_trayIcon;
     delete m_mainWindow;
-    exit(0);
-    while (isRunning())
-        QThread::msleep(100);
-    qDebug() << "@Core Closing App";
+    if (m_workerStarted) {
+        exit(0);
+        while (isRunning())
+            QThread::msleep(100);
+        qDebug() << "@Core Closing App";
+    }
     delete m_appData;
     if (m_appProperties->debugConsole())
         QThread::msleep(5000);
