@@ -324,7 +324,7 @@ private slots:
 
         QCOMPARE(tile->activeAxisCount(), active.size());
         QVERIFY(tile->findChild<QWidget *>(form));
-        for (const QString &other : {"data_1", "data_2", "data_3", "data_x"}) {
+        for (const QString other : {"data_1", "data_2", "data_3", "data_x"}) {
             const bool expected = other == form || (form == "data_2" && other == "data_1") ||
                                   (form == "data_3" && other != "data_x");
             QCOMPARE(tile->findChild<QWidget *>(other) != nullptr, expected);

@@ -115,6 +115,21 @@ MotionTile::MotionTile(Construct *construct, bool darkTheme, QWidget *parent)
 
 MotionTile::~MotionTile() = default;
 
+Device *MotionTile::device() const
+{
+    return m_device;
+}
+
+Group *MotionTile::group() const
+{
+    return m_group;
+}
+
+Construct *MotionTile::construct() const
+{
+    return m_construct;
+}
+
 void MotionTile::init()
 {
     settingsChanged();

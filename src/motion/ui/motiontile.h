@@ -54,9 +54,9 @@ public:
 
     // The object of the tile's kind; null for the other kinds and once the
     // object is gone.
-    Device *device() const { return m_device; }
-    Group *group() const { return m_group; }
-    Construct *construct() const { return m_construct; }
+    Device *device() const;
+    Group *group() const;
+    Construct *construct() const;
     int tileKind() const { return m_kind; }
     bool isSelected() const { return m_selected; }
     // A change applies the selection look; a tile that becomes unselected
