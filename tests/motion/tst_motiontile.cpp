@@ -20,6 +20,8 @@
 #include <QFrame>
 #include <QJsonArray>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <memory>
 
@@ -493,6 +495,34 @@ private slots:
             QApplication::sendEvent(tile, &key);
             QVERIFY(!key.isAccepted());
         }
+    }
+
+    // A tile scrolled out of view writes its values once it is scrolled in.
+    void scrolledOutTileCatchesUp()
+    {
+        auto show = tileShow({});
+        Device *device = show->items()->devices()->first();
+        QScrollArea area;
+        auto *content = new QWidget;
+        content->setFixedSize(200, 2000);
+        auto *tile = new MotionTile(device, false, content);
+        tile->move(10, 1800);
+        area.setWidget(content);
+        area.resize(220, 300);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        device->statusFromJson(deviceStatus(4321.4, 12, 3, "Moving", "Active"));
+        QTRY_VERIFY_WITH_TIMEOUT(tile->isVisible(), 5000);
+        area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(tile, "position"), QStringLiteral("4321 mm"), 10000);
+        QCOMPARE(labelText(tile, "status"), QStringLiteral("Moving"));
+
+        // In view, values follow at once; out of view, visibility still does.
+        device->statusFromJson(deviceStatus(17, 12, 3, "Stopped", "OK"));
+        QCOMPARE(labelText(tile, "position"), QStringLiteral("17 mm"));
+        area.verticalScrollBar()->setValue(0);
+        device->setInZone(false);
+        QTRY_VERIFY_WITH_TIMEOUT(tile->isHidden(), 10000);
     }
 
     // --- screenshots ---------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "ui_motiontiletwoaxis.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPalette>
@@ -243,6 +244,34 @@ void MotionTile::buildForm()
     // The status label fills its own background with its palette's colour.
     m_status->setAutoFillBackground(true);
     applySelectionLook();
+    // The containers have fixed sizes, so the labels' places never change:
+    // laid out once, each label keeps its size, and a new text repaints the
+    // label without laying the form out again.
+    // A tile not yet shown gets no resize events, so the form is placed here
+    // from the outside in: data, then its value containers.
+    // The speed and load labels of a line share its width by the widths of
+    // typical texts rather than by those of the placeholders.
+    ensurePolished();
+    const QList<QLabel *> labels = findChildren<QLabel *>();
+    QStringList texts;
+    for (QLabel *label : labels) {
+        texts.append(label->text());
+        if (label->objectName().startsWith(QLatin1String("speed")))
+            label->setText(QStringLiteral("-1000 mm/s"));
+        else if (label->objectName().startsWith(QLatin1String("load")))
+            label->setText(QStringLiteral("100 kg"));
+    }
+    m_data->resize(m_data->minimumSize());
+    QList<QWidget *> boxes{m_data};
+    boxes += m_data->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *box : qAsConst(boxes)) {
+        if (box->layout())
+            box->layout()->setGeometry(box->rect());
+    }
+    for (int i = 0; i < labels.size(); ++i) {
+        labels.at(i)->setFixedSize(labels.at(i)->size());
+        labels.at(i)->setText(texts.at(i));
+    }
 }
 
 void MotionTile::applySelectionLook()
@@ -260,8 +289,47 @@ void MotionTile::applySelection()
     emit motionChanged();
 }
 
+bool MotionTile::isScrolledOut() const
+{
+    if (!isVisible())
+        return false;
+    QRect visible = rect();
+    const QWidget *widget = this;
+    while (!widget->isWindow()) {
+        visible.translate(widget->pos());
+        widget = widget->parentWidget();
+        if (!widget)
+            break;
+        visible &= widget->rect();
+        if (visible.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool MotionTile::shouldShow() const
+{
+    switch (m_kind) {
+    case DeviceTile:
+        return m_device && m_device->isInZone();
+    case GroupTile:
+        return m_group && m_group->isInZone() && m_group->allowMovement();
+    default:
+        return m_construct && m_construct->isInZone() && m_name;
+    }
+}
+
 void MotionTile::refreshValues()
 {
+    // A tile scrolled out of its panel's view writes its labels when it is
+    // painted again (the texts and their layout are most of the cost of a
+    // status delta); only its visibility follows at once.
+    if (isScrolledOut()) {
+        m_stale = true;
+        setShown(shouldShow());
+        return;
+    }
+    m_stale = false;
     switch (m_kind) {
     case DeviceTile:
         refreshDevice();
@@ -286,7 +354,7 @@ void MotionTile::refreshDevice()
     QString info = m_device->info();
     info.replace(QLatin1Char('\n'), QStringLiteral(" | "));
     setStatus(info, m_device->status());
-    setShown(m_device->isInZone());
+    setShown(shouldShow());
 }
 
 void MotionTile::refreshGroup()
@@ -300,7 +368,7 @@ void MotionTile::refreshGroup()
     QString info = m_group->info();
     info.replace(QLatin1Char('\n'), QStringLiteral(" | "));
     setStatus(info, m_group->statusLevel());
-    setShown(m_group->isInZone() && m_group->allowMovement());
+    setShown(shouldShow());
 }
 
 void MotionTile::refreshConstruct()
@@ -347,7 +415,7 @@ void MotionTile::refreshConstruct()
         }
     }
     setStatus(m_construct->statusText(), m_construct->statusLevel());
-    setShown(m_construct->isInZone());
+    setShown(shouldShow());
 }
 
 void MotionTile::setStatus(const QString &text, int level)
@@ -400,6 +468,13 @@ void MotionTile::stopTile()
         }
         break;
     }
+}
+
+void MotionTile::paintEvent(QPaintEvent *event)
+{
+    if (m_stale)
+        refreshValues();
+    QWidget::paintEvent(event);
 }
 
 void MotionTile::mousePressEvent(QMouseEvent *event)

@@ -36,6 +36,9 @@ class MotionTileMulti;
 // with their unit: " mm", " mm/s", " kg" for linear axes and devices,
 // " cdeg", " cd/s" for pitch, tilt and rotate, " u", " u/s" for the circuit.
 //
+// A tile scrolled out of its panel's view defers writing its labels until
+// it is painted again; its visibility follows its object at once.
+//
 // Key events are left unaccepted, so that they reach the window that holds
 // the panel. The object is not owned; a tile whose object is gone shows its
 // last values and stops nothing.
@@ -83,6 +86,7 @@ public slots:
     void stopTile();
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
@@ -105,6 +109,12 @@ private:
     void refreshGroup();
     void refreshConstruct();
     void setStatus(const QString &text, int level);
+    // Whether the tile is shown but lies wholly outside its ancestors'
+    // rectangles (scrolled out of the panel's view).
+    bool isScrolledOut() const;
+    // Whether the object is to be shown: in the zone, and for a group with
+    // movement allowed, for a construct with a form.
+    bool shouldShow() const;
     // Shows or hides the tile; a tile never shown (no parent, not shown by
     // anyone) is not turned into a window by a refresh.
     void setShown(bool shown);
@@ -115,6 +125,7 @@ private:
     const int m_kind;
     const bool m_darkTheme;
     bool m_selected = false;
+    bool m_stale = false; // values changed while scrolled out; written at the next paint
     int m_activeAxes = 0;
     int m_statusLevel = -1; // level whose colours the status label has; -1 none yet
 
