@@ -414,6 +414,22 @@ private slots:
                                                              "device-stop Hoist 3", "device-stop Hoist 4"}));
     }
 
+    void stopAndDeselectStopsMovedDevicesThenTheSelection()
+    {
+        MotionPanel panel;
+        panel.setItems(m_front->items(), false, MotionPanel::Devices, true);
+        panel.tiles().at(0)->setSelected(true);
+        panel.tiles().at(1)->setSelected(true);
+        panel.jogSelected(MotionPanel::MoveTo, 100, 100, 100, m_front->device(0)->position());
+        const quint64 mark = logMark();
+        panel.stopAndDeselect();
+        QCOMPARE(panel.selectedTileCount(), 0);
+        QCOMPARE(describe(commandsAfter(mark)), (QStringList{"device-stop Hoist 1", "device-stop Hoist 2",
+                                                             "device-stop Hoist 1", "device-stop Hoist 2"}));
+        // The list is kept: the window may stop the same devices again.
+        QCOMPARE(panel.movedDevices().size(), 2);
+    }
+
     void reorderRebuildsUnselectedAndStopsNothing()
     {
         MotionPanel panel;
@@ -526,6 +542,22 @@ private slots:
         devices.stopMovedDevices();
         groups.stopMovedDevices();
         QCOMPARE(describe(commandsAfter(mark)), QStringList{"device-stop Hoist 3"});
+    }
+
+    void tilesFollowAddedObjects()
+    {
+        MotionPanel devices;
+        devices.setItems(m_front->items(), false, MotionPanel::Devices, true);
+        MotionPanel groups;
+        groups.setItems(m_front->items(), false, MotionPanel::Groups, true);
+        const int deviceCount = m_front->items()->devices()->size();
+        m_front->items()->addDevice(true);
+        m_front->items()->addGroup(true);
+        QTRY_COMPARE_WITH_TIMEOUT(devices.tiles().size(), deviceCount + 1, 30000);
+        QCOMPARE(devices.tiles().last()->device(), m_front->items()->devices()->last());
+        QTRY_COMPARE_WITH_TIMEOUT(groups.tiles().size(), m_front->items()->groups()->size(), 30000);
+        QCOMPARE(groups.tiles().last()->group(), m_front->items()->groups()->last());
+        QCOMPARE(groups.tiles().size(), 3);
     }
 
 private:
