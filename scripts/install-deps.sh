@@ -23,6 +23,8 @@ packages=(
   libasound2-dev libjack-jackd2-dev
   # a font for widget screenshots of the offscreen tests
   fonts-dejavu-core
+  # the metric match of the "Arial" the About window's labels name
+  fonts-liberation2
   # time zones with daylight saving for the local clock tests
   tzdata
   # peers started by the tests
