@@ -52,6 +52,8 @@ public:
     void init(ClientBRX *client, ShowData *show, AppProperties *appProperties, AppData *appData);
 
     ShowSettings *showSettings() const;
+    // The front end's show (null before init).
+    ShowData *show() const { return m_show; }
     const QList<FloatingWindow *> &windows() const { return m_windows; }
     const QList<WindowConfiguration *> &configurations() const { return m_configurations; }
     const QList<HistoryEntry> &history() const { return m_history; }
