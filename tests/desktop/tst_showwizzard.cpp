@@ -6,6 +6,7 @@
 #include "desktop/showwizzard.h"
 #include "formsworld.h"
 #include "framework/screenshot.h"
+#include "framework/scriptedprompt.h"
 #include "framework/testenv.h"
 #include "motion/library/library.h"
 #include "motion/library/showlib.h"
@@ -101,7 +102,7 @@ private slots:
         auto *types = child<QComboBox>("comboBoxShowType");
         QCOMPARE(types->count(), 2);
         QCOMPARE(types->itemData(1).toString(), QStringLiteral("object"));
-        QVERIFY(!child<QLabel>("label")->pixmap()->isNull());
+        QVERIFY(!child<QLabel>("label")->pixmap(Qt::ReturnByValue).isNull());
         QVERIFY(saveScreenshot(wizard(), QStringLiteral("show_wizard_start")));
     }
 
@@ -223,23 +224,34 @@ private slots:
                                   object ? QStringLiteral("Flying Demo") : QStringLiteral("Demo"), 10000);
     }
 
-    // "Last Show" and "Done" schedule the last layout and close the wizard.
+    // "Last Show", "Done" and "Open Show from Directory" (here with its
+    // dialog cancelled) schedule the last layout and close the wizard.
     void lastShowAndDone_data()
     {
         QTest::addColumn<QString>("button");
         QTest::newRow("Last Show") << "LastShowButton";
         QTest::newRow("Done") << "newShowDoneButton";
+        QTest::newRow("Open Show from Directory") << "openShowButton";
     }
     void lastShowAndDone()
     {
         QFETCH(QString, button);
+        ScriptedPrompt prompt;
         openWizard();
+        m_world->pair->clearRecord();
         if (button == QLatin1String("newShowDoneButton"))
             QTest::mouseClick(child<QPushButton>("newShowButton"), Qt::LeftButton);
         QVERIFY(!m_world->manager->timerArmed());
         QTest::mouseClick(child<QPushButton>(button.toLatin1().constData()), Qt::LeftButton);
         QVERIFY(m_world->manager->timerArmed());
         QVERIFY(!m_world->first(FloatingWindow::WidgetShowWizzard)->isVisible());
+        if (button == QLatin1String("openShowButton")) {
+            QCOMPARE(prompt.calls.size(), 1);
+            QCOMPARE(prompt.calls.at(0).kind, ScriptedPrompt::Kind::OpenFile);
+        }
+        FormsWorld::settle();
+        QCOMPARE(m_world->pair->commandsToBackEnd().contains(QStringLiteral("newshow")),
+                 button == QLatin1String("newShowDoneButton"));
     }
 };
 

@@ -47,7 +47,7 @@ private slots:
                  QStringLiteral("App v1.5.25 | Server not connected"));
         QCOMPARE(label(&before, "labelVersionNumber")->font().family(), QStringLiteral("Arial"));
         QCOMPARE(label(&before, "labelVersionNumber")->font().pointSize(), 20);
-        QVERIFY(!label(&before, "label")->pixmap()->isNull());
+        QVERIFY(!label(&before, "label")->pixmap(Qt::ReturnByValue).isNull());
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
