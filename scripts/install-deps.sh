@@ -26,6 +26,8 @@ packages=(
   # the seven-segment face of the desk's numbers ("Digital-7 Mono" is
   # substituted by DSEG7)
   fonts-dseg
+  # the metric match of the "Arial" the About window's labels name
+  fonts-liberation2
   # time zones with daylight saving for the local clock tests
   tzdata
   # peers started by the tests

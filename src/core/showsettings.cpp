@@ -302,30 +302,43 @@ void ShowSettings::clear()
     emit settingsChanged(this);
 }
 
-void ShowSettings::loadWallpaper(const QString &path, bool remote)
+ShowSettings::WallpaperLoad ShowSettings::loadWallpaper(const QString &path, bool remote)
 {
     if (path.isEmpty()) {
         setWallpaper(QString(), QString(), remote);
-        return;
+        return WallpaperLoad::Done;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning() << "@ShowSettings cannot read wallpaper" << path << file.errorString();
-        return;
+        return WallpaperLoad::Unreadable;
     }
     if (file.size() == 0) {
         qWarning() << "@ShowSettings wallpaper file is empty:" << path;
-        return;
+        return WallpaperLoad::Unreadable;
     }
-    const QByteArray bytes = file.readAll();
+    if (file.size() > MaxWallpaperBytes) {
+        qWarning() << "@ShowSettings wallpaper file is larger than" << MaxWallpaperBytes
+                   << "bytes, refused:" << path << file.size();
+        return WallpaperLoad::TooLarge;
+    }
+    // At most one byte more than allowed, so a file that grew since its
+    // size was read is still refused without reading it all.
+    const QByteArray bytes = file.read(MaxWallpaperBytes + 1);
     file.close();
     if (bytes.isEmpty()) {
         qWarning() << "@ShowSettings wallpaper file gave no data:" << path;
-        return;
+        return WallpaperLoad::Unreadable;
+    }
+    if (bytes.size() > MaxWallpaperBytes) {
+        qWarning() << "@ShowSettings wallpaper file grew past" << MaxWallpaperBytes
+                   << "bytes, refused:" << path;
+        return WallpaperLoad::TooLarge;
     }
     const QStringList pieces = path.split(QLatin1Char('.'), Qt::SkipEmptyParts);
     const QString type = pieces.isEmpty() ? QString() : pieces.last();
     setWallpaper(QString::fromLatin1(bytes.toBase64()), type, remote);
+    return WallpaperLoad::Done;
 }
 
 bool ShowSettings::isSafeWallpaperType(const QString &type)

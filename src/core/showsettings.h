@@ -68,9 +68,21 @@ public:
     // module or show-type signal, no command). The show folder is kept.
     void clear();
 
-    // Reads an image file into the wallpaper (an empty path removes it). An
-    // unreadable or empty file changes nothing and sends nothing.
-    void loadWallpaper(const QString &path, bool remote);
+    // The largest wallpaper file (bytes): its Base64 text (4 MiB) travels as
+    // one command to the show server, is echoed to every front end and rides
+    // in every whole-show transfer, so it must stay well inside the show
+    // link's receive buffer and a client slot's limit of unsent output.
+    static constexpr qint64 MaxWallpaperBytes = 3 * 1024 * 1024;
+
+    enum class WallpaperLoad {
+        Done,       // set (or, for an empty path, removed) and announced
+        Unreadable, // missing, unreadable or empty: nothing changed or sent
+        TooLarge,   // over MaxWallpaperBytes: nothing read, changed or sent
+    };
+
+    // Reads an image file into the wallpaper (an empty path removes it) and
+    // returns what became of it; only Done changes or sends anything.
+    WallpaperLoad loadWallpaper(const QString &path, bool remote);
     // Writes the wallpaper to "<temp>/Ostrik/app/brx_virtual_wallpaper.<type>"
     // and returns that path; "" when there is no wallpaper or when its type is
     // not a plain extension (see isSafeWallpaperType). Rewritten on every call.

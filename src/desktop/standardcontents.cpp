@@ -6,6 +6,7 @@
 #include "comms/ui/connectionwindow.h"
 #include "contents_keyboard.h"
 #include "contents_skin.h"
+#include "contents_forms.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -41,6 +42,7 @@ QHash<int, ContentFactory::Row> rows()
                  {}});
     rows.insert(KeyboardContents::rows());
     rows.insert(SkinContents::rows());
+    rows.insert(FormsContents::rows());
     return rows;
 }
 

@@ -55,6 +55,8 @@ public:
     // What init was given (null before).
     AppProperties *appProperties() const { return m_appProperties; }
     AppData *appData() const { return m_appData; }
+    // The front end's show (null before init).
+    ShowData *show() const { return m_show; }
     const QList<FloatingWindow *> &windows() const { return m_windows; }
     const QList<WindowConfiguration *> &configurations() const { return m_configurations; }
     const QList<HistoryEntry> &history() const { return m_history; }

@@ -51,6 +51,9 @@ public:
 
     QUuid uuid() const { return m_uuid; }
     QUuid localClientUuid() const { return m_localClientUuid; }
+    // The items container the zone's devices, groups and constructs belong
+    // to (not owned).
+    Items *items() const { return m_items; }
     QString name() const { return m_name; }
     int mode() const { return m_mode; }
     // The same client may stand in the list more than once.

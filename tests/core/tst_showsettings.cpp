@@ -283,8 +283,10 @@ private slots:
         QCOMPARE(s.wallpaperType(), QStringLiteral("d/plain"));
 
         SettingsSpies spy(&s);
-        s.loadWallpaper(dir.filePath(QStringLiteral("empty.png")), false);
-        s.loadWallpaper(dir.filePath(QStringLiteral("missing.png")), false);
+        QCOMPARE(s.loadWallpaper(dir.filePath(QStringLiteral("empty.png")), false),
+                 ShowSettings::WallpaperLoad::Unreadable);
+        QCOMPARE(s.loadWallpaper(dir.filePath(QStringLiteral("missing.png")), false),
+                 ShowSettings::WallpaperLoad::Unreadable);
         QCOMPARE(spy.server.count() + spy.client.count() + spy.settings.count(), 0);
         QCOMPARE(s.wallpaperType(), QStringLiteral("d/plain"));
 
@@ -293,9 +295,42 @@ private slots:
         QCOMPARE(spy.client.count(), 1);
         QCOMPARE(spy.client.at(0).at(1).toJsonObject().value("wallpaper-type").toString(),
                  QStringLiteral("png"));
-        s.loadWallpaper(QString(), false);
+        QCOMPARE(s.loadWallpaper(QString(), false), ShowSettings::WallpaperLoad::Done);
         QCOMPARE(s.wallpaperImage(), QString());
         QCOMPARE(s.wallpaperType(), QString());
+    }
+
+    // The Base64 of the largest file is 4 MiB; one byte more is refused
+    // before anything is read or sent, and the wallpaper stays.
+    void wallpaperSizeLimit_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("3 MiB") << ShowSettings::MaxWallpaperBytes << true;
+        QTest::newRow("3 MiB + 1") << ShowSettings::MaxWallpaperBytes + 1 << false;
+    }
+    void wallpaperSizeLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, sent);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("big.jpg"));
+        writeFile(path, QByteArray(int(size), 'w'));
+
+        ShowSettings s;
+        s.setWallpaper(QStringLiteral("b2xk"), QStringLiteral("png"), false);
+        SettingsSpies spy(&s);
+        QCOMPARE(s.loadWallpaper(path, true),
+                 sent ? ShowSettings::WallpaperLoad::Done : ShowSettings::WallpaperLoad::TooLarge);
+        QCOMPARE(spy.client.count(), sent ? 1 : 0);
+        if (sent)
+            QCOMPARE(spy.client.at(0).at(1).toJsonObject().value("wallpaper-image").toString().size(),
+                     4 * 1024 * 1024);
+        QCOMPARE(s.loadWallpaper(path, false),
+                 sent ? ShowSettings::WallpaperLoad::Done : ShowSettings::WallpaperLoad::TooLarge);
+        QCOMPARE(s.wallpaperType(), sent ? QStringLiteral("jpg") : QStringLiteral("png"));
+        QCOMPARE(spy.server.count(), sent ? 1 : 0);
     }
 
     void wallpaperFileIsWrittenInTempFolder()

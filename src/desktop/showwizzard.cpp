@@ -1,0 +1,170 @@
+#include "showwizzard.h"
+
+#include "core/showsettings.h"
+#include "core/utils.h"
+#include "floatingwindow.h"
+#include "motion/library/library.h"
+#include "motion/library/showlib.h"
+#include "show/showdata.h"
+#include "show/ui/showuiresources.h"
+#include "ui_showwizzard.h"
+#include "windowmanager.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+ShowWizzard::ShowWizzard(WindowManager *windowManager, Library *library, QWidget *parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::ShowWizzard>()), m_windowManager(windowManager),
+      m_library(library)
+{
+    registerShowUiResources();
+    m_updating = true;
+    m_ui->setupUi(this);
+    m_followUp = new QTimer(this);
+    m_followUp->setSingleShot(true);
+    m_followUp->setInterval(DemoFollowUpMs);
+    connect(m_followUp, &QTimer::timeout, this, &ShowWizzard::openDemoFollowUp);
+    showStartPage();
+
+    m_ui->comboBoxShowType->clear();
+    for (int type : {int(ShowSettings::Direct), int(ShowSettings::Object)})
+        m_ui->comboBoxShowType->addItem(ShowSettings::showTypeTitle(type), ShowSettings::showTypeName(type));
+    m_updating = false;
+
+    settingsChanged();
+    if (ShowSettings *settings = showSettings())
+        connect(settings, &ShowSettings::settingsChanged, this, &ShowWizzard::settingsChanged);
+
+    m_updating = true;
+    m_ui->newShowComboBox->clear();
+    m_ui->newShowComboBox->addItem(tr("Select Demo Show"), QString());
+    const QList<OneLib *> shows = m_library ? m_library->libsOfType(OneLib::ShowLib) : QList<OneLib *>();
+    const QList<QPair<QString, QString>> pairs = OneLib::nameUuidList(shows);
+    for (const auto &pair : pairs)
+        m_ui->newShowComboBox->addItem(pair.first, pair.second);
+    m_ui->newShowComboBox->setCurrentIndex(0);
+    m_updating = false;
+
+    setWindowTitle(tr("Tarvel Show Wizard"));
+}
+
+ShowWizzard::~ShowWizzard() = default;
+
+ShowSettings *ShowWizzard::showSettings() const
+{
+    return m_windowManager ? m_windowManager->showSettings() : nullptr;
+}
+
+void ShowWizzard::showStartPage()
+{
+    m_ui->showWizzardWidget->show();
+    m_ui->newShowWizzardWidget->hide();
+}
+
+int ShowWizzard::showTypeOfFile(const QByteArray &text)
+{
+    const QJsonObject show = QJsonDocument::fromJson(text).object();
+    const QJsonValue type =
+        show.value(QStringLiteral("show_settings")).toObject().value(QStringLiteral("show-type"));
+    return ShowSettings::showTypeFromName(type.toString());
+}
+
+void ShowWizzard::settingsChanged(ShowSettings *)
+{
+    const ShowSettings *settings = showSettings();
+    if (!settings)
+        return;
+    m_updating = true;
+    m_ui->showNameLineEdit->setText(settings->name());
+    m_ui->comboBoxShowType->setCurrentIndex(m_ui->comboBoxShowType->findData(
+        settings->showTypeName(), Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    m_ui->labelShowTypeDescription->setText(settings->showTypeHelp());
+    m_updating = false;
+}
+
+void ShowWizzard::on_newShowButton_clicked()
+{
+    const QString uuidText = m_ui->newShowComboBox->currentData().toString();
+    if (!uuidText.isEmpty() && m_library) {
+        const auto *entry = qobject_cast<const ShowLib *>(
+            m_library->findOneLib(OneLib::ShowLib, Utils::textToUuid(uuidText)));
+        const QByteArray file = entry ? entry->fileData() : QByteArray();
+        ShowData *show = m_windowManager ? m_windowManager->show() : nullptr;
+        if (!file.isEmpty() && show) {
+            show->openShowData(file, true);
+            m_ui->showWizzardWidget->hide();
+            m_followUpType = showTypeOfFile(file);
+            m_followUp->start();
+            return;
+        }
+    }
+    if (m_windowManager)
+        m_windowManager->newFile();
+    m_ui->showWizzardWidget->hide();
+    m_ui->newShowWizzardWidget->show();
+}
+
+void ShowWizzard::openDemoFollowUp()
+{
+    closeWizards();
+    if (!m_windowManager)
+        return;
+    switch (m_followUpType) {
+    case ShowSettings::Direct:
+        FloatingWindow::openWindow(FloatingWindow::WidgetDeviceManualControl, m_windowManager->windows(),
+                                   QUuid());
+        break;
+    case ShowSettings::Object:
+        FloatingWindow::openWindow(FloatingWindow::WidgetVisualiser, m_windowManager->windows(), QUuid());
+        break;
+    default:
+        break;
+    }
+}
+
+void ShowWizzard::closeWizards()
+{
+    if (m_windowManager)
+        FloatingWindow::closeWindowsOfType(FloatingWindow::WidgetShowWizzard, m_windowManager->windows());
+}
+
+void ShowWizzard::on_LastShowButton_clicked()
+{
+    if (m_windowManager)
+        m_windowManager->scheduleLastConfiguration();
+    closeWizards();
+}
+
+void ShowWizzard::on_openShowButton_clicked()
+{
+    if (m_windowManager) {
+        m_windowManager->openFile();
+        m_windowManager->scheduleLastConfiguration();
+    }
+    closeWizards();
+}
+
+void ShowWizzard::on_newShowDoneButton_clicked()
+{
+    on_LastShowButton_clicked();
+}
+
+void ShowWizzard::on_showNameLineEdit_editingFinished()
+{
+    ShowSettings *settings = showSettings();
+    if (m_updating || !settings)
+        return;
+    const QString name = m_ui->showNameLineEdit->text();
+    if (name != settings->name())
+        settings->setName(name, true);
+}
+
+void ShowWizzard::on_comboBoxShowType_currentIndexChanged(const QString &)
+{
+    ShowSettings *settings = showSettings();
+    if (m_updating || !settings)
+        return;
+    settings->setShowType(ShowSettings::showTypeFromName(m_ui->comboBoxShowType->currentData().toString()),
+                          true);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class Library;
+class QTimer;
+class ShowSettings;
+class WindowManager;
+namespace Ui {
+class ShowWizzard;
+}
+
+// The start screen after the first login ("Tarvel Show Wizard"): a new show,
+// empty or from one of the demo shows of the show library, the last show
+// and window layout, or a show file. For a new empty show a second page
+// asks for the show's name and type; both are sent at once (setters with
+// remote set), without a question.
+//
+// A demo show goes to the show server as "newshow"; 500 ms later the wizard
+// closes and one window opens by the show type written in the demo's own
+// file (kind 0, device manual control, for a direct show; kind 21, the
+// visualiser, for an object show), not by the mirror's type at that moment,
+// which is still the old show's while the server's "newshow" is on its way.
+//
+// Thread: GUI thread only.
+class ShowWizzard final : public QWidget
+{
+    Q_OBJECT
+public:
+    // The delay between sending a demo show and opening its first window.
+    static constexpr int DemoFollowUpMs = 500;
+
+    ShowWizzard(WindowManager *windowManager, Library *library, QWidget *parent = nullptr);
+    ~ShowWizzard() override;
+
+    // Shows the start page and hides the new show page.
+    void showStartPage();
+
+    // The show type (ShowSettings::ShowType) a show file's text gives its
+    // show: that of its show settings, direct when it names none.
+    static int showTypeOfFile(const QByteArray &text);
+
+public slots:
+    void settingsChanged(ShowSettings *settings = nullptr);
+    void on_newShowButton_clicked();
+    void on_LastShowButton_clicked();
+    void on_openShowButton_clicked();
+    void on_newShowDoneButton_clicked();
+    void on_showNameLineEdit_editingFinished();
+    void on_comboBoxShowType_currentIndexChanged(const QString &text);
+
+private:
+    void openDemoFollowUp();
+    void closeWizards();
+    ShowSettings *showSettings() const;
+
+    std::unique_ptr<Ui::ShowWizzard> m_ui;
+    QPointer<WindowManager> m_windowManager; // not owned
+    Library *m_library = nullptr;            // not owned
+    QTimer *m_followUp = nullptr;            // child, single shot
+    int m_followUpType = -1;                 // the demo's show type
+    bool m_updating = false;
+};

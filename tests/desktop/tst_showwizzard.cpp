@@ -1,0 +1,259 @@
+// test-labels: gui
+#include <QtTest>
+
+#include "core/showsettings.h"
+#include "core/utils.h"
+#include "desktop/showwizzard.h"
+#include "formsworld.h"
+#include "framework/screenshot.h"
+#include "framework/scriptedprompt.h"
+#include "framework/testenv.h"
+#include "motion/library/library.h"
+#include "motion/library/showlib.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+// A show file of the object type, as a test writes it.
+QByteArray objectShowFile()
+{
+    return QByteArrayLiteral("{\"show_settings\": {\"name\": \"Flying Demo\", \"show-type\": \"object\"}}");
+}
+} // namespace
+
+// The show wizard in the window manager of a front end mirroring a back
+// end, with the show library holding the demo show of the resources (a
+// direct show) and an object show; kinds 0 and 21 have stand-in contents.
+class ShowWizzardTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FormsWorld> m_world;
+    QUuid m_directDemo;
+    QUuid m_objectDemo;
+
+    ShowWizzard *wizard() const
+    {
+        return qobject_cast<ShowWizzard *>(m_world->first(FloatingWindow::WidgetShowWizzard)->content());
+    }
+    template <typename T> T *child(const char *name) const
+    {
+        T *widget = wizard()->findChild<T *>(QLatin1String(name));
+        if (!widget)
+            qFatal("no child %s", name);
+        return widget;
+    }
+    bool startPageShown() const
+    {
+        return child<QWidget>("showWizzardWidget")->isVisible() &&
+               !child<QWidget>("newShowWizzardWidget")->isVisible();
+    }
+    void addDemos()
+    {
+        QFile demo(TestEnv::sourceDir() + QStringLiteral("/resources/demo/demo.kx"));
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        Library *library = m_world->appData->library();
+        auto *direct = qobject_cast<ShowLib *>(library->createOneLib(OneLib::ShowLib));
+        direct->setName(QStringLiteral("Demo"));
+        direct->setFileData(demo.readAll());
+        auto *object = qobject_cast<ShowLib *>(library->createOneLib(OneLib::ShowLib));
+        object->setName(QStringLiteral("Flying Demo"));
+        object->setFileData(objectShowFile());
+        m_directDemo = direct->uuid();
+        m_objectDemo = object->uuid();
+    }
+    void openWizard()
+    {
+        m_world->open(FloatingWindow::WidgetShowWizzard);
+        QVERIFY(wizard());
+        QVERIFY(m_world->first(FloatingWindow::WidgetShowWizzard)->isVisible());
+    }
+
+private slots:
+    void initTestCase() { MirrorPair::holdDevicesIdle(); }
+    void cleanupTestCase() { MirrorPair::releaseDevices(); }
+    void init()
+    {
+        m_world = std::make_unique<FormsWorld>(
+            QList<int>{FloatingWindow::WidgetDeviceManualControl, FloatingWindow::WidgetVisualiser});
+    }
+    void cleanup() { m_world.reset(); }
+
+    void formAndDemoList()
+    {
+        addDemos();
+        openWizard();
+        QCOMPARE(wizard()->windowTitle(), QStringLiteral("Tarvel Show Wizard"));
+        QVERIFY(startPageShown());
+        auto *demos = child<QComboBox>("newShowComboBox");
+        QCOMPARE(demos->count(), 4);
+        QCOMPARE(demos->itemText(0), QStringLiteral("Select Demo Show"));
+        QCOMPARE(demos->itemData(0).toString(), QString());
+        QCOMPARE(demos->itemText(1), QStringLiteral("Not Set - No match"));
+        QCOMPARE(demos->itemData(1).toString(), QString());
+        QCOMPARE(demos->itemText(2), QStringLiteral("Demo"));
+        QCOMPARE(demos->itemData(2).toString(), Utils::uuidToText(m_directDemo));
+        QCOMPARE(demos->itemText(3), QStringLiteral("Flying Demo"));
+        QCOMPARE(demos->currentIndex(), 0);
+        auto *types = child<QComboBox>("comboBoxShowType");
+        QCOMPARE(types->count(), 2);
+        QCOMPARE(types->itemData(1).toString(), QStringLiteral("object"));
+        QVERIFY(!child<QLabel>("label")->pixmap(Qt::ReturnByValue).isNull());
+        QVERIFY(saveScreenshot(wizard(), QStringLiteral("show_wizard_start")));
+    }
+
+    void libraryWithoutShows()
+    {
+        openWizard();
+        auto *demos = child<QComboBox>("newShowComboBox");
+        QCOMPARE(demos->count(), 2);
+        QCOMPARE(demos->itemText(1), QStringLiteral("Not Set - No match"));
+    }
+
+    // Without a demo: an empty show from the back end and the name and type
+    // page, whose edits go to the back end at once and without a question;
+    // reopening the window starts on the start page again.
+    void newEmptyShow_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::newRow("Select Demo Show") << 0;
+        QTest::newRow("Not Set - No match") << 1;
+    }
+    void newEmptyShow()
+    {
+        QFETCH(int, item);
+        addDemos();
+        openWizard();
+        m_world->pair->backEnd()->showSettings()->setName(QStringLiteral("Old Show"), false);
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>("showNameLineEdit")->text(), QStringLiteral("Old Show"),
+                                  10000);
+        m_world->pair->clearRecord();
+
+        child<QComboBox>("newShowComboBox")->setCurrentIndex(item);
+        QTest::mouseClick(child<QPushButton>("newShowButton"), Qt::LeftButton);
+        QVERIFY(child<QWidget>("newShowWizzardWidget")->isVisible());
+        QVERIFY(!child<QWidget>("showWizzardWidget")->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(m_world->pair->toBackEnd().size(), 1, 10000);
+        QCOMPARE(m_world->pair->toBackEnd().at(0).command, QStringLiteral("newshow"));
+        QCOMPARE(m_world->pair->toBackEnd().at(0).data, (QJsonObject{{"show", QJsonObject()}}));
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>("showNameLineEdit")->text(), QStringLiteral("New Show"),
+                                  10000);
+        if (item == 0)
+            QVERIFY(saveScreenshot(wizard(), QStringLiteral("show_wizard_new_show")));
+
+        m_world->pair->clearRecord();
+        auto *name = child<QLineEdit>("showNameLineEdit");
+        name->setText(QStringLiteral("Opening Night"));
+        QTest::keyClick(name, Qt::Key_Return);
+        child<QComboBox>("comboBoxShowType")->setCurrentIndex(1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_world->pair->toBackEnd().size(), 2, 10000);
+        QCOMPARE(m_world->pair->toBackEnd().at(0).command, QStringLiteral("showsettings-set-name"));
+        QCOMPARE(m_world->pair->toBackEnd().at(0).data, (QJsonObject{{"name", "Opening Night"}}));
+        QCOMPARE(m_world->pair->toBackEnd().at(1).command, QStringLiteral("showsettings-set-show-type"));
+        QCOMPARE(m_world->pair->toBackEnd().at(1).data, (QJsonObject{{"show-type", "object"}}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_world->pair->mirror()->showSettings()->showType(), 1, 10000);
+        QCOMPARE(child<QLabel>("labelShowTypeDescription")->text(), ShowSettings::showTypeHelp(1));
+        FormsWorld::settle();
+        QCOMPARE(m_world->pair->toBackEnd().size(), 2); // the echoes refill without sending
+
+        m_world->first(FloatingWindow::WidgetShowWizzard)->close();
+        openWizard();
+        QVERIFY(startPageShown());
+    }
+
+    // A demo goes to the back end as "newshow"; 500 ms later the wizard
+    // closes and the window of the demo's own show type opens, also when
+    // the server's answer is late and the mirror still holds the old show.
+    void demoFollowUp_data()
+    {
+        QTest::addColumn<bool>("object");
+        QTest::addColumn<bool>("lateAnswer");
+        QTest::newRow("direct demo") << false << false;
+        QTest::newRow("object demo") << true << false;
+        QTest::newRow("object demo, late answer") << true << true;
+    }
+    void demoFollowUp()
+    {
+        QFETCH(bool, object);
+        QFETCH(bool, lateAnswer);
+        addDemos();
+        openWizard();
+        m_world->pair->clearRecord();
+        // A late server: the mirror's commands are held here and handed on
+        // only after the follow-up.
+        QList<MirrorPair::Message> held;
+        QObject holder;
+        if (lateAnswer) {
+            QObject::disconnect(m_world->pair->mirror(), nullptr, m_world->pair.get(), nullptr);
+            QObject::connect(m_world->pair->mirror(), &ShowData::clientRemoteCommand, &holder,
+                             [&held](const QString &command, const QJsonObject &data) {
+                                 held.append({command, data});
+                             });
+        }
+        auto *demos = child<QComboBox>("newShowComboBox");
+        demos->setCurrentIndex(demos->findData(Utils::uuidToText(object ? m_objectDemo : m_directDemo)));
+        QTest::mouseClick(child<QPushButton>("newShowButton"), Qt::LeftButton);
+        QVERIFY(!child<QWidget>("showWizzardWidget")->isVisible());
+        QVERIFY(!child<QWidget>("newShowWizzardWidget")->isVisible());
+
+        const FloatingWindow::WidgetType expected =
+            object ? FloatingWindow::WidgetVisualiser : FloatingWindow::WidgetDeviceManualControl;
+        const FloatingWindow::WidgetType other =
+            object ? FloatingWindow::WidgetDeviceManualControl : FloatingWindow::WidgetVisualiser;
+        QTRY_VERIFY_WITH_TIMEOUT(m_world->first(expected)->isVisible(), 10000);
+        QVERIFY(!m_world->first(FloatingWindow::WidgetShowWizzard)->isVisible());
+        QVERIFY(!m_world->first(other)->isVisible());
+        QCOMPARE(m_world->first(expected)->content()->objectName(),
+                 QStringLiteral("standIn%1").arg(int(expected)));
+
+        if (lateAnswer) {
+            QCOMPARE(m_world->pair->mirror()->showSettings()->showType(), 0);
+            QCOMPARE(held.size(), 1);
+            m_world->pair->backEnd()->processMessageFromRemote(held.at(0).command, held.at(0).data,
+                                                               QStringLiteral("operator"));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(m_world->pair->toBackEnd().size(), 1, 10000);
+            QCOMPARE(m_world->pair->toBackEnd().at(0).command, QStringLiteral("newshow"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_world->pair->mirror()->showSettings()->showType(), object ? 1 : 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_world->pair->mirror()->showSettings()->name(),
+                                  object ? QStringLiteral("Flying Demo") : QStringLiteral("Demo"), 10000);
+    }
+
+    // "Last Show", "Done" and "Open Show from Directory" (here with its
+    // dialog cancelled) schedule the last layout and close the wizard.
+    void lastShowAndDone_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Last Show") << "LastShowButton";
+        QTest::newRow("Done") << "newShowDoneButton";
+        QTest::newRow("Open Show from Directory") << "openShowButton";
+    }
+    void lastShowAndDone()
+    {
+        QFETCH(QString, button);
+        ScriptedPrompt prompt;
+        openWizard();
+        m_world->pair->clearRecord();
+        if (button == QLatin1String("newShowDoneButton"))
+            QTest::mouseClick(child<QPushButton>("newShowButton"), Qt::LeftButton);
+        QVERIFY(!m_world->manager->timerArmed());
+        QTest::mouseClick(child<QPushButton>(button.toLatin1().constData()), Qt::LeftButton);
+        QVERIFY(m_world->manager->timerArmed());
+        QVERIFY(!m_world->first(FloatingWindow::WidgetShowWizzard)->isVisible());
+        if (button == QLatin1String("openShowButton")) {
+            QCOMPARE(prompt.calls.size(), 1);
+            QCOMPARE(prompt.calls.at(0).kind, ScriptedPrompt::Kind::OpenFile);
+        }
+        FormsWorld::settle();
+        QCOMPARE(m_world->pair->commandsToBackEnd().contains(QStringLiteral("newshow")),
+                 button == QLatin1String("newShowDoneButton"));
+    }
+};
+
+QTEST_MAIN(ShowWizzardTest)
+#include "tst_showwizzard.moc"
