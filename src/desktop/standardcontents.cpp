@@ -4,6 +4,7 @@
 #include "app/ui/brxsettings.h"
 #include "app/ui/loginwidget.h"
 #include "comms/ui/connectionwindow.h"
+#include "contents_motiontables.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -37,6 +38,7 @@ QHash<int, ContentFactory::Row> rows()
                  {},
                  {},
                  {}});
+    rows.insert(MotionTablesContents::rows());
     return rows;
 }
 
