@@ -407,15 +407,76 @@ private slots:
         QVERIFY(prompt.calls.isEmpty());
     }
 
-    // Screenshots of every table with OK, Error and Offline rows.
-    void screenshots()
+    // A delta as the server sends it, with OK, Error and Offline devices,
+    // a device driven by Truss, one driven by an object that is not a
+    // construct, and Truss's links near their limits; then screenshots.
+    void statusColoursAndScreenshots()
     {
-        for (const char *name : {"construct", "device", "link", "group"}) {
+        DeviceTable devices;
+        LinkTable links;
+        devices.setItems(m_world->items(), false, nullptr, false);
+        links.setItems(m_world->items(), false, nullptr);
+        Construct *truss = m_world->construct("Truss");
+        const auto deviceStatus = [](Device *device, int level, const QString &text, double version,
+                                     const QUuid &driver) {
+            return QJsonObject{{"uuid", Utils::uuidToText(device->uuid())},
+                               {"position", 1250.5},
+                               {"speed", -12.5},
+                               {"accel", 0},
+                               {"weight", 120.25},
+                               {"status", text},
+                               {"info", Utils::statusName(level)},
+                               {"version", version},
+                               {"driver-uuid", Utils::uuidToText(driver)}};
+        };
+        const auto linkStatus = [](Link *link, double percent, double speed) {
+            return QJsonObject{{"link_uuid", Utils::uuidToText(link->uuid())},
+                               {"length", 5000},
+                               {"difference", percent * 400},
+                               {"percent-difference", percent},
+                               {"link-speed", speed},
+                               {"link-accel", 0}};
+        };
+        const QJsonObject delta{
+            {"devices", QJsonArray{deviceStatus(m_world->device("Hoist 1"), Utils::StatusError, "OVERLOAD",
+                                                20105, truss->uuid()),
+                                   deviceStatus(m_world->device("Hoist 2"), Utils::StatusOffline, "OFFLINE",
+                                                1234567, truss->uuid()),
+                                   deviceStatus(m_world->device("Hoist 3"), Utils::StatusOK, "OK", 100000,
+                                                QUuid::createUuid())}},
+            {"constructs",
+             QJsonArray{QJsonObject{{"uuid", Utils::uuidToText(truss->uuid())},
+                                    {"link", QJsonArray{linkStatus(truss->links().at(0), 0.875, 990),
+                                                        linkStatus(truss->links().at(1), -0.5, 0)}}}}}};
+        m_world->items()->statusFromJson(delta);
+
+        const int error = devices.rowOf(m_world->device("Hoist 1"));
+        QCOMPARE(devices.item(error, 4)->text(), QStringLiteral("OVERLOAD - Controlled by Truss"));
+        QCOMPARE(devices.item(error, 1)->data(Qt::DisplayRole).toLongLong(), 1251);
+        QCOMPARE(devices.item(error, 2)->data(Qt::DisplayRole).toLongLong(), -13);
+        QCOMPARE(devices.item(error, 8)->text(), QStringLiteral("20.1.05 "));
+        QCOMPARE(devices.item(error, 4)->data(Qt::BackgroundRole).value<QColor>(),
+                 Utils::statusColour(Utils::StatusError, 0));
+        const int other = devices.rowOf(m_world->device("Hoist 3"));
+        QCOMPARE(devices.item(other, 4)->text(), QStringLiteral("OK"));
+        QCOMPARE(devices.item(other, 8)->text(), QStringLiteral("1.00 (000) "));
+        const int near = links.rowOf(truss->links().at(0));
+        QCOMPARE(links.item(near, 3)->data(Qt::BackgroundRole).value<QColor>().rgba(),
+                 QColor(255, 128, 0, 170).rgba());
+        QCOMPARE(links.item(near, 8)->text(), QStringLiteral("OVERLOAD - Controlled by Truss"));
+        // Max speed 1000: 990 is past the 0.95 threshold.
+        QVERIFY(links.item(near, 4)->data(Qt::BackgroundRole).value<QColor>().green() < 255);
+
+        devices.resize(1500, 200);
+        links.resize(1500, 120);
+        QVERIFY(saveScreenshot(&devices, QStringLiteral("statustables_device")));
+        QVERIFY(saveScreenshot(&links, QStringLiteral("statustables_link")));
+        for (const char *name : {"construct", "group"}) {
             std::unique_ptr<QTableWidget> table(makeTable(QString::fromLatin1(name)));
-            table->resize(1500, 260);
+            table->resize(1500, 160);
             QVERIFY(saveScreenshot(table.get(), QStringLiteral("statustables_%1").arg(QLatin1String(name))));
         }
-        MotionViewer viewer(0, nullptr, true, nullptr, m_world->items());
+        MotionViewer viewer(0, nullptr, false, nullptr, m_world->items());
         QVERIFY(saveScreenshot(&viewer, QStringLiteral("statustables_deviceviewer")));
     }
 
