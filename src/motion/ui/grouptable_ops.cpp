@@ -53,6 +53,10 @@ void GroupTable::manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit,
             continue;
         double block = 0;
         const bool blockJog = ManualMoveRules::blockTarget(mode, group, block);
+        // A block jog whose boundary is out of range moves nothing.
+        if (!blockJog && (mode == JogUp || mode == JogDown) && group->isBlockActive() &&
+            group->blockValue() > 0)
+            continue;
         for (Device *device : group->devices()) {
             if (!device)
                 continue;

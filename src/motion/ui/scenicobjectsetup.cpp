@@ -21,6 +21,11 @@ ScenicObjectSetup::~ScenicObjectSetup()
     delete ui;
 }
 
+ScenicObjectTable *ScenicObjectSetup::table() const
+{
+    return ui->scenicObjectTable;
+}
+
 void ScenicObjectSetup::receivedOpenUuid(QUuid uuid)
 {
     emit openUuid(uuid);

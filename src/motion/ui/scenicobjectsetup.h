@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class Items;
+class ScenicObjectTable;
 
 namespace Ui {
 class ScenicObjectSetup;
@@ -21,7 +22,7 @@ public:
     ScenicObjectSetup(Items *items, QWidget *parent = nullptr);
     ~ScenicObjectSetup() override;
 
-    Ui::ScenicObjectSetup *form() const { return ui; }
+    ScenicObjectTable *table() const;
 
 signals:
     void openUuid(QUuid uuid);
