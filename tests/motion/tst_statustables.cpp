@@ -16,6 +16,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -47,6 +48,25 @@ void doubleClickCell(QTableWidget *table, int row, int column)
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+// Drags the row header of the section at visual index from onto the one at
+// to with the left button held.
+void dragRowHeader(QHeaderView *header, int from, int to)
+{
+    QWidget *viewport = header->viewport();
+    const int x = header->width() / 2;
+    const QPoint start(x, header->sectionViewportPosition(header->logicalIndex(from)) + 4);
+    const QPoint end(x, header->sectionViewportPosition(header->logicalIndex(to)) +
+                            header->sectionSize(header->logicalIndex(to)) - 4);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
+    const int steps = 8;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint at = start + (end - start) * i / steps;
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, end);
 }
 } // namespace
 
@@ -129,8 +149,11 @@ private slots:
         dragged.setItems(m_world->items(), false, nullptr, false);
         other.setItems(m_world->items(), false, nullptr, false);
         const QString first = m_world->items()->devices()->at(0)->getSetting(0).toString();
+        dragged.resize(800, 300);
+        dragged.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dragged));
         const quint64 mark = m_world->mark();
-        dragged.verticalHeader()->moveSection(0, 2);
+        dragRowHeader(dragged.verticalHeader(), 0, 2);
         QTRY_COMPARE_WITH_TIMEOUT(m_world->items()->devices()->at(2)->getSetting(0).toString(), first, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(other.rebuildCount(), 1, 30000);
         QCOMPARE(dragged.rebuildCount(), 0);
