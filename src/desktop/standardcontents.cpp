@@ -7,6 +7,7 @@
 #include "contents_keyboard.h"
 #include "contents_skin.h"
 #include "contents_forms.h"
+#include "contents_motiontables.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -43,6 +44,7 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(KeyboardContents::rows());
     rows.insert(SkinContents::rows());
     rows.insert(FormsContents::rows());
+    rows.insert(MotionTablesContents::rows());
     return rows;
 }
 

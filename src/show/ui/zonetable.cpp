@@ -1,5 +1,6 @@
 #include "zonetable.h"
 
+#include "motion/ui/statustablecells.h"
 #include "show/area.h"
 #include "show/zone.h"
 #include "showuiresources.h"
@@ -65,7 +66,7 @@ void ZoneTable::zoneAdded(Zone *zone)
         return;
     const int row = rowCount();
     insertRow(row);
-    auto *header = new QTableWidgetItem(QIcon(QStringLiteral(":/images/settings.png")), QString());
+    auto *header = new QTableWidgetItem(StatusTableCells::rowIcon(), QString());
     header->setData(Qt::UserRole, zone->uuid().toRfc4122());
     setVerticalHeaderItem(row, header);
 

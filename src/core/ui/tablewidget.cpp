@@ -1,4 +1,4 @@
-#include "app/ui/tablewidget.h"
+#include "core/ui/tablewidget.h"
 
 #include "core/windowconfig.h"
 
@@ -6,7 +6,7 @@
 #include <QJsonArray>
 
 namespace {
-const QString kColumnWidth = QStringLiteral("column-width");
+const QString kTableWidgetColumnWidth = QStringLiteral("column-width");
 } // namespace
 
 TableWidget::TableWidget(const QString &tableName, QWidget *parent, WindowConfig *windowConfig)
@@ -35,9 +35,9 @@ void TableWidget::storeWidth(int column, int width)
 void TableWidget::tablePropertiesUpdate(QJsonObject jsonObject)
 {
     const QJsonValue entry = jsonObject.value(m_tableName);
-    if (!entry.isObject() || !entry.toObject().value(kColumnWidth).isArray())
+    if (!entry.isObject() || !entry.toObject().value(kTableWidgetColumnWidth).isArray())
         return;
-    const QJsonArray widths = entry.toObject().value(kColumnWidth).toArray();
+    const QJsonArray widths = entry.toObject().value(kTableWidgetColumnWidth).toArray();
     for (int i = 0; i < widths.size(); ++i) {
         // Widths come from a file the user can edit: only sizes a header can take.
         const double value = widths.at(i).toDouble(0);
@@ -64,5 +64,5 @@ void TableWidget::columnsResized(int logicalIndex, int, int newSize)
         storeWidth(c, width);
         widths.append(width);
     }
-    emit tablePropertyUpdate(m_tableName, QJsonObject{{kColumnWidth, widths}});
+    emit tablePropertyUpdate(m_tableName, QJsonObject{{kTableWidgetColumnWidth, widths}});
 }

@@ -1,7 +1,8 @@
+// test-labels: gui
 #include <QtTest>
 
-#include "app/ui/tablewidget.h"
 #include "core/appproperties.h"
+#include "core/ui/tablewidget.h"
 #include "core/windowconfig.h"
 
 #include <QHeaderView>

@@ -1,0 +1,204 @@
+#include "devicetable.h"
+
+#include "statustablecells.h"
+
+#include "motion/device.h"
+#include "motion/items.h"
+
+#include <QDebug>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+namespace {
+const StatusTableCells::Column kDeviceColumns[] = {
+    {"Name", 240, StatusTableCells::Left, true},      {"Position", 120, StatusTableCells::Centre, false},
+    {"Speed", 120, StatusTableCells::Centre, false},  {"Load", 120, StatusTableCells::Centre, false},
+    {"Status", 400, StatusTableCells::Left, false},   {"Upper", 120, StatusTableCells::Centre, false},
+    {"Lower", 120, StatusTableCells::Centre, false},  {"IP", 140, StatusTableCells::Left, false},
+    {"Version", 120, StatusTableCells::Right, false},
+};
+constexpr int kDeviceColumnCount = int(sizeof(kDeviceColumns) / sizeof(kDeviceColumns[0]));
+} // namespace
+
+DeviceTable::DeviceTable(QWidget *parent)
+    : TableWidget(QStringLiteral("device-table"), parent), rowIcon(StatusTableCells::rowIcon()), m_index(this)
+{
+    StatusTableCells::setColumns(this, kDeviceColumns, kDeviceColumnCount);
+    verticalHeader()->setSectionsMovable(true);
+    connect(verticalHeader(), &QHeaderView::sectionMoved, this, &DeviceTable::sectionMoved);
+}
+
+void DeviceTable::setItems(Items *newItems, bool dark, WindowConfig *windowConfig, bool compact)
+{
+    if (windowConfig)
+        TableWidget::connectWindowConfig(this, windowConfig);
+    items = newItems;
+    darkTheme = dark;
+    if (!items)
+        return;
+    fillRows();
+    connect(items, &Items::deviceAdded, this, &DeviceTable::deviceAdded);
+    connect(items, &Items::deviceRemoved, this, &DeviceTable::deviceRemoved);
+    connect(items, &Items::deviceReordered, this, &DeviceTable::deviceReordered);
+    if (compact) {
+        setColumnHidden(7, true);
+        setColumnHidden(8, true);
+    }
+}
+
+Device *DeviceTable::deviceAtRow(int row) const
+{
+    if (!items || row < 0 || row >= rowCount())
+        return nullptr;
+    const QTableWidgetItem *header = verticalHeaderItem(row);
+    if (!header)
+        return nullptr;
+    return items->findDevice(StatusTableCells::uuidOf(header->data(StatusTableCells::UuidRole)));
+}
+
+int DeviceTable::rowOf(Device *device)
+{
+    return device ? rowOf(device->uuid()) : -1;
+}
+
+int DeviceTable::rowOf(const QUuid &uuid)
+{
+    return m_index.find(StatusTableCells::key(uuid));
+}
+
+void DeviceTable::fillRows()
+{
+    if (!items)
+        return;
+    const QList<Device *> devices = *items->devices();
+    for (Device *device : devices)
+        deviceAdded(device);
+}
+
+void DeviceTable::setCurrentDevice(Device *device)
+{
+    currentDevice = device;
+    if (device)
+        emit openUuid(device->uuid());
+}
+
+void DeviceTable::deviceReordered(Device *, int, int)
+{
+    if (!reorderedHere) {
+        rebuilding = true;
+        ++m_rebuilds;
+        m_index.clear();
+        while (rowCount() > 0)
+            removeRow(0);
+        fillRows();
+        rebuilding = false;
+    }
+    reorderedHere = false;
+}
+
+void DeviceTable::sectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex)
+{
+    if (rebuilding)
+        return;
+    Device *device = deviceAtRow(logicalIndex);
+    if (!device)
+        return;
+    items->reorderDevice(device, oldVisualIndex, newVisualIndex, true);
+    reorderedHere = true;
+}
+
+void DeviceTable::horitzontalDeviceHeaderClicked(int row)
+{
+    qDebug("header row %d", row);
+    if (row >= 0)
+        clearSelection();
+}
+
+void DeviceTable::verticalDeviceHeaderDoubleClicked(int row)
+{
+    qDebug("header row %d", row);
+    if (row < 0)
+        return;
+    if (Device *device = deviceAtRow(row))
+        setCurrentDevice(device);
+}
+
+void DeviceTable::setDeviceInformation(Device *device)
+{
+    const int row = rowOf(device);
+    if (row < 0)
+        return;
+    item(row, 0)->setText(device->getSetting(0).toString());
+    setStatusInformation(device);
+    item(row, 5)->setText(QVariant(device->getSetting(4).toDouble()).toString());
+    item(row, 6)->setText(QVariant(device->getSetting(8).toDouble()).toString());
+    item(row, 7)->setText(device->getSetting(2).toString());
+    item(row, 8)->setText(StatusTableCells::versionText(device->version()));
+    setRowHidden(row, !device->isInZone());
+}
+
+void DeviceTable::setStatusInformation(Device *device)
+{
+    const int row = rowOf(device);
+    if (row < 0)
+        return;
+    item(row, 1)->setData(Qt::DisplayRole, StatusTableCells::rounded(device->position()));
+    item(row, 2)->setData(Qt::DisplayRole, StatusTableCells::rounded(device->speed()));
+    item(row, 3)->setData(Qt::DisplayRole, device->weight());
+    QTableWidgetItem *status = item(row, 4);
+    status->setText(StatusTableCells::deviceStatusText(items, device));
+    StatusTableCells::setStatusColours(status, device->status(), darkTheme);
+}
+
+void DeviceTable::deviceAdded(Device *device)
+{
+    if (!device)
+        return;
+    const int row = StatusTableCells::appendRow(this, rowIcon, device->uuid(), QUuid(), kDeviceColumns,
+                                                kDeviceColumnCount);
+    m_index.appended(row);
+    setDeviceInformation(device);
+    connect(device, &Device::settingsChanged, this, &DeviceTable::setDeviceInformation, Qt::UniqueConnection);
+    connect(device, &Device::statusUpdate, this, &DeviceTable::setStatusInformation, Qt::UniqueConnection);
+}
+
+void DeviceTable::deviceRemoved(QUuid uuid)
+{
+    const int row = rowOf(uuid);
+    if (row < 0)
+        return;
+    removeRow(row);
+    m_index.rebuild();
+}
+
+void DeviceTable::stepCurrent(int step)
+{
+    if (!items || !currentDevice || items->devices()->isEmpty())
+        return;
+    const QList<Device *> &devices = *items->devices();
+    const int count = devices.size();
+    int position = devices.lastIndexOf(currentDevice.data());
+    if (position < 0)
+        position = 0;
+    setCurrentDevice(devices.at(((position + step) % count + count) % count));
+}
+
+void DeviceTable::nextDevice()
+{
+    stepCurrent(1);
+}
+
+void DeviceTable::previousDevice()
+{
+    stepCurrent(-1);
+}
+
+void DeviceTable::keyPressEvent(QKeyEvent *event)
+{
+    event->ignore();
+}
+
+void DeviceTable::keyReleaseEvent(QKeyEvent *event)
+{
+    event->ignore();
+}

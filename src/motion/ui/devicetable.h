@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/ui/tablewidget.h"
+#include "rowindex.h"
+
+#include <QIcon>
+#include <QPointer>
+#include <QUuid>
+
+class Device;
+class Items;
+class QLineEdit;
+class WindowConfig;
+
+// The devices of a front-end mirror, one row each in the order they were
+// added: name (the only selectable cell), position and speed (whole
+// numbers), load, status with the controlling construct, travel limits, IP
+// and version. Compact binding hides "IP" and "Version".
+//
+// Every operation sends commands (remote true) and changes nothing here.
+// Key events are left unaccepted for the window that holds the table.
+//
+// Thread: GUI thread only.
+class DeviceTable : public TableWidget
+{
+    Q_OBJECT
+public:
+    explicit DeviceTable(QWidget *parent = nullptr);
+
+    void setItems(Items *items, bool darkTheme, WindowConfig *windowConfig, bool compact);
+
+    Device *deviceAtRow(int row) const;
+    int rowOf(Device *device);
+    int rowOf(const QUuid &uuid);
+    void fillRows();
+    // Stores the device as the current one and emits openUuid with it.
+    void setCurrentDevice(Device *device);
+    Device *current() const { return currentDevice; }
+
+    // Manual-control operations.
+    void manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
+                    QLineEdit *decelEdit, double value);
+    void controlledStopAll(bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
+                           QLineEdit *decelEdit);
+    void stopAllDevices();
+    int selectedCellCount() const;
+    bool readNumber(QLineEdit *edit, double &out, const QString &fieldName);
+    bool manualValues(QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit, bool useTypedValues,
+                      Device *device, double &speed, double &accel, double &decel);
+    void referenceSelected(double position);
+    void resetSelected();
+    void receiveSettingsSelected();
+    void sendSettingsSelected();
+    void bypassSoftLimitsSelected();
+    void enableSoftLimitsSelected();
+    void enableSimulationSelected();
+    void disableSimulationSelected();
+    void copySelected();
+    void removeSelected();
+    void addDevice();
+
+    int rebuildCount() const { return m_rebuilds; }
+    const RowIndex &rowIndex() const { return m_index; }
+
+signals:
+    void openUuid(QUuid uuid);
+
+public slots:
+    void deviceReordered(Device *device, int from, int to);
+    void sectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex);
+    void horitzontalDeviceHeaderClicked(int row);
+    void verticalDeviceHeaderDoubleClicked(int row);
+    void setDeviceInformation(Device *device);
+    void setStatusInformation(Device *device);
+    void deviceAdded(Device *device);
+    void deviceRemoved(QUuid uuid);
+    void nextDevice();
+    void previousDevice();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+
+private:
+    // The devices of the selected cells: one per cell, or each once.
+    QList<Device *> selectedDevices(bool distinct) const;
+    void stepCurrent(int step);
+
+    Items *items = nullptr;
+    bool darkTheme = false;
+    QIcon rowIcon;
+    bool rebuilding = false;
+    bool reorderedHere = false;
+    // Guarded: the device may be removed while it is current.
+    QPointer<Device> currentDevice;
+    RowIndex m_index;
+    int m_rebuilds = 0;
+};

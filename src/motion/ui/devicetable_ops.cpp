@@ -1,0 +1,128 @@
+// Manual-control operations of the device table: every call sends a
+// command (remote true); the rows change when the echo arrives.
+#include "devicetable.h"
+
+#include "manualmoverules.h"
+
+#include "motion/device.h"
+#include "motion/items.h"
+
+#include <QItemSelectionModel>
+
+bool DeviceTable::readNumber(QLineEdit *edit, double &out, const QString &fieldName)
+{
+    return ManualMoveRules::readNumber(this, edit, out, fieldName);
+}
+
+bool DeviceTable::manualValues(QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit,
+                               bool useTypedValues, Device *device, double &speed, double &accel,
+                               double &decel)
+{
+    if (!device)
+        return ManualMoveRules::validate(this, speedEdit, accelEdit, decelEdit);
+    return ManualMoveRules::values(this, speedEdit, accelEdit, decelEdit, useTypedValues, device, speed,
+                                   accel, decel);
+}
+
+int DeviceTable::selectedCellCount() const
+{
+    return selectionModel()->selectedIndexes().size();
+}
+
+QList<Device *> DeviceTable::selectedDevices(bool distinct) const
+{
+    QList<Device *> devices;
+    for (const QModelIndex &index : selectionModel()->selectedIndexes()) {
+        Device *device = deviceAtRow(index.row());
+        if (device && (!distinct || !devices.contains(device)))
+            devices.append(device);
+    }
+    return devices;
+}
+
+void DeviceTable::manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
+                             QLineEdit *decelEdit, double value)
+{
+    if (!ManualMoveRules::validate(this, speedEdit, accelEdit, decelEdit))
+        return;
+    for (Device *device : selectedDevices(false))
+        ManualMoveRules::moveDevice(this, device, mode, useTypedValues, speedEdit, accelEdit, decelEdit,
+                                    value);
+}
+
+void DeviceTable::controlledStopAll(bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
+                                    QLineEdit *decelEdit)
+{
+    ManualMoveRules::controlledStopAllDevices(this, items, useTypedValues, speedEdit, accelEdit, decelEdit);
+}
+
+void DeviceTable::stopAllDevices()
+{
+    ManualMoveRules::stopAllDevices(items);
+}
+
+void DeviceTable::referenceSelected(double position)
+{
+    for (Device *device : selectedDevices(false))
+        device->reference(position, true);
+}
+
+void DeviceTable::resetSelected()
+{
+    for (Device *device : selectedDevices(false))
+        device->reset(true);
+}
+
+void DeviceTable::receiveSettingsSelected()
+{
+    for (Device *device : selectedDevices(false))
+        device->receiveSettings(true);
+}
+
+void DeviceTable::sendSettingsSelected()
+{
+    for (Device *device : selectedDevices(false))
+        device->sendSettings(true);
+}
+
+void DeviceTable::bypassSoftLimitsSelected()
+{
+    for (Device *device : selectedDevices(false))
+        device->bypassSoftLimits(true);
+}
+
+void DeviceTable::enableSoftLimitsSelected()
+{
+    for (Device *device : selectedDevices(false))
+        device->enableSoftLimits(true);
+}
+
+void DeviceTable::enableSimulationSelected()
+{
+    for (Device *device : selectedDevices(false))
+        device->setSetting(23, true, true);
+}
+
+void DeviceTable::disableSimulationSelected()
+{
+    for (Device *device : selectedDevices(false))
+        device->setSetting(23, false, true);
+}
+
+void DeviceTable::copySelected()
+{
+    for (Device *device : selectedDevices(true))
+        items->copyDevice(device, true);
+}
+
+void DeviceTable::removeSelected()
+{
+    for (Device *device : selectedDevices(true))
+        items->removeDevice(device, true);
+}
+
+void DeviceTable::addDevice()
+{
+    if (items)
+        items->addDevice(true);
+}

@@ -1,0 +1,119 @@
+// Manual-control operations of the group table: moves act on the member
+// devices of the selected groups; every call sends a command (remote true).
+#include "grouptable.h"
+
+#include "manualmoverules.h"
+
+#include "motion/device.h"
+#include "motion/group.h"
+#include "motion/items.h"
+
+#include <QItemSelectionModel>
+
+#include <cmath>
+
+bool GroupTable::readNumber(QLineEdit *edit, double &out, const QString &fieldName)
+{
+    return ManualMoveRules::readNumber(this, edit, out, fieldName);
+}
+
+bool GroupTable::manualValues(QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit,
+                              bool useTypedValues, Device *device, double &speed, double &accel,
+                              double &decel)
+{
+    if (!device)
+        return ManualMoveRules::validate(this, speedEdit, accelEdit, decelEdit);
+    return ManualMoveRules::values(this, speedEdit, accelEdit, decelEdit, useTypedValues, device, speed,
+                                   accel, decel);
+}
+
+int GroupTable::selectedCellCount() const
+{
+    return selectionModel()->selectedIndexes().size();
+}
+
+QList<Group *> GroupTable::selectedGroups(bool distinct) const
+{
+    QList<Group *> groups;
+    for (const QModelIndex &index : selectionModel()->selectedIndexes()) {
+        Group *group = groupAtRow(index.row());
+        if (group && (!distinct || !groups.contains(group)))
+            groups.append(group);
+    }
+    return groups;
+}
+
+void GroupTable::manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
+                            QLineEdit *decelEdit, double value)
+{
+    if (!ManualMoveRules::validate(this, speedEdit, accelEdit, decelEdit))
+        return;
+    for (Group *group : selectedGroups(false)) {
+        if (!group->allowMovement())
+            continue;
+        double block = 0;
+        const bool blockJog = ManualMoveRules::blockTarget(mode, group, block);
+        // A block jog whose boundary is out of range moves nothing.
+        if (!blockJog && (mode == JogUp || mode == JogDown) && group->isBlockActive() &&
+            group->blockValue() > 0)
+            continue;
+        for (Device *device : group->devices()) {
+            if (!device)
+                continue;
+            if (blockJog) {
+                const bool holds = mode == JogUp ? block >= device->position() : device->position() >= block;
+                if (holds)
+                    ManualMoveRules::moveDeviceTo(this, device, block, useTypedValues, speedEdit, accelEdit,
+                                                  decelEdit);
+            } else if (mode == JogUp || mode == JogDown) {
+                // The member's own limit, truncated to a whole number.
+                const double limit = device->getSetting(mode == JogUp ? 4 : 8).toDouble();
+                if (!std::isfinite(limit) || std::fabs(limit) >= 2.0e9)
+                    continue;
+                const double whole = double(int(limit));
+                const bool holds = mode == JogUp ? whole >= device->position() : device->position() >= whole;
+                if (holds)
+                    ManualMoveRules::moveDeviceTo(this, device, whole, useTypedValues, speedEdit, accelEdit,
+                                                  decelEdit);
+            } else {
+                ManualMoveRules::moveDevice(this, device, mode, useTypedValues, speedEdit, accelEdit,
+                                            decelEdit, value);
+            }
+        }
+    }
+}
+
+void GroupTable::controlledStopAll(bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
+                                   QLineEdit *decelEdit)
+{
+    ManualMoveRules::controlledStopAllDevices(this, items, useTypedValues, speedEdit, accelEdit, decelEdit);
+}
+
+void GroupTable::stopAllDevices()
+{
+    ManualMoveRules::stopAllDevices(items);
+}
+
+void GroupTable::activateSelected()
+{
+    for (Group *group : selectedGroups(true))
+        group->setActive(true, true);
+}
+
+void GroupTable::deactivateSelected()
+{
+    for (Group *group : selectedGroups(true))
+        group->setActive(false, true);
+}
+
+void GroupTable::removeSelected()
+{
+    for (Group *group : selectedGroups(true))
+        items->removeGroup(group, true);
+}
+
+void GroupTable::addGroup()
+{
+    if (items)
+        items->addGroup(true);
+}

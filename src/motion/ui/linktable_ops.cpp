@@ -1,0 +1,145 @@
+// Manual-control operations of the link table: they act on the devices of
+// the selected links (and reset their constructs); every call sends a
+// command (remote true).
+#include "linktable.h"
+
+#include "manualmoverules.h"
+
+#include "motion/construct.h"
+#include "motion/device.h"
+#include "motion/items.h"
+#include "motion/link.h"
+
+#include <QItemSelectionModel>
+
+bool LinkTable::readNumber(QLineEdit *edit, double &out, const QString &fieldName)
+{
+    return ManualMoveRules::readNumber(this, edit, out, fieldName);
+}
+
+bool LinkTable::manualValues(QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit,
+                             bool useTypedValues, Device *device, double &speed, double &accel, double &decel)
+{
+    if (!device)
+        return ManualMoveRules::validate(this, speedEdit, accelEdit, decelEdit);
+    return ManualMoveRules::values(this, speedEdit, accelEdit, decelEdit, useTypedValues, device, speed,
+                                   accel, decel);
+}
+
+int LinkTable::selectedCellCount() const
+{
+    return selectionModel()->selectedIndexes().size();
+}
+
+QList<Link *> LinkTable::selectedLinks() const
+{
+    QList<Link *> links;
+    for (const QModelIndex &index : selectionModel()->selectedIndexes()) {
+        if (Link *link = linkAtRow(index.row()))
+            links.append(link);
+    }
+    return links;
+}
+
+void LinkTable::manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
+                           QLineEdit *decelEdit, double value)
+{
+    if (!ManualMoveRules::validate(this, speedEdit, accelEdit, decelEdit))
+        return;
+    lastMovedDevices.clear();
+    for (Link *link : selectedLinks()) {
+        Device *device = link->motionDevice();
+        if (!device)
+            continue;
+        lastMovedDevices.append(device);
+        if (mode == Align)
+            ManualMoveRules::moveDeviceTo(this, device, link->length(), useTypedValues, speedEdit, accelEdit,
+                                          decelEdit);
+        else
+            ManualMoveRules::moveDevice(this, device, mode, useTypedValues, speedEdit, accelEdit, decelEdit,
+                                        value);
+    }
+}
+
+void LinkTable::controlledStopAll(bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
+                                  QLineEdit *decelEdit)
+{
+    ManualMoveRules::controlledStopAllDevices(this, items, useTypedValues, speedEdit, accelEdit, decelEdit);
+}
+
+void LinkTable::stopAllDevices()
+{
+    ManualMoveRules::stopAllDevices(items);
+}
+
+void LinkTable::stopAligned()
+{
+    for (const QPointer<Device> &device : qAsConst(lastMovedDevices)) {
+        if (device)
+            device->stop(QUuid(), true, false);
+    }
+}
+
+void LinkTable::referenceSelected(double position)
+{
+    for (Link *link : selectedLinks()) {
+        if (Device *device = link->motionDevice())
+            device->reference(position, true);
+    }
+}
+
+void LinkTable::resetSelected()
+{
+    for (Link *link : selectedLinks()) {
+        if (auto *construct = qobject_cast<Construct *>(link->construct()))
+            construct->sendReset(true);
+    }
+}
+
+void LinkTable::receiveSettingsSelected()
+{
+    for (Link *link : selectedLinks()) {
+        if (Device *device = link->motionDevice())
+            device->receiveSettings(true);
+    }
+}
+
+void LinkTable::sendSettingsSelected()
+{
+    for (Link *link : selectedLinks()) {
+        if (Device *device = link->motionDevice())
+            device->sendSettings(true);
+    }
+}
+
+void LinkTable::bypassSoftLimitsSelected()
+{
+    for (Link *link : selectedLinks()) {
+        if (Device *device = link->motionDevice())
+            device->bypassSoftLimits(true);
+    }
+}
+
+void LinkTable::enableSoftLimitsSelected()
+{
+    for (Link *link : selectedLinks()) {
+        if (Device *device = link->motionDevice())
+            device->enableSoftLimits(true);
+    }
+}
+
+void LinkTable::enableSimulationSelected()
+{
+    for (Link *link : selectedLinks()) {
+        if (Device *device = link->motionDevice())
+            device->setSetting(23, true, true);
+    }
+}
+
+void LinkTable::disableSimulationSelected()
+{
+    for (Link *link : selectedLinks()) {
+        if (Device *device = link->motionDevice())
+            device->setSetting(23, false, true);
+    }
+}

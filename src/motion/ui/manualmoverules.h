@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+
+class Axis;
+class Device;
+class Group;
+class Items;
+class QLineEdit;
+class QObject;
+
+#include "manualmovemode.h"
+
+// The rules the status tables share for manual moves: reading the typed
+// numbers, the manual values of an object and the target of a mode.
+//
+// Thread: GUI thread only (fields and the prompt).
+class ManualMoveRules
+{
+public:
+    // The field's text as a finite number (C-locale forms). Otherwise the
+    // message "Field <fieldName> is not a number" through the prompt, and
+    // false. A null field reads as empty, which is not a number.
+    static bool readNumber(QObject *parent, QLineEdit *edit, double &out, const QString &fieldName);
+
+    // Validation of the three fields: every non-empty one must be a number
+    // (speed, accel, decel in that order; the first failure ends it).
+    static bool validate(QObject *parent, QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit);
+
+    // Speed, accel and decel of an object: the typed numbers when
+    // useTypedValues is set and the field is not empty, else the object's
+    // own manual settings. False when a typed number does not read.
+    static bool values(QObject *parent, QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit,
+                       bool useTypedValues, const Axis *axis, double &speed, double &accel, double &decel);
+    static bool values(QObject *parent, QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit,
+                       bool useTypedValues, const Device *device, double &speed, double &accel,
+                       double &decel);
+
+    // The target of a mode (Align is not one of them: the link table gives
+    // its own) from the current position, the travel limits and the value;
+    // false when the mode's condition does not hold or the target is not a
+    // finite number.
+    static bool target(int mode, double current, double maxPosition, double minPosition, double value,
+                       double &target);
+
+    // Block jog of a group: the next block boundary above (JogUp) or below
+    // (JogDown) the group position, with 2 units of dead band. False when
+    // the group is not in block mode (or its block is not positive), the
+    // mode is not a jog, or the figures are out of the integer range.
+    static bool blockTarget(int mode, const Group *group, double &target);
+
+    // One device's manual move (remote): its manual values, the target of
+    // the mode (or the given fixed target when it is finite) and, when the
+    // condition holds, Device::move with a null driver.
+    static void moveDevice(QObject *parent, Device *device, int mode, bool useTypedValues,
+                           QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit, double value);
+    static void moveDeviceTo(QObject *parent, Device *device, double target, bool useTypedValues,
+                             QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit);
+    // The stop on a jog release for the device tables: every device of the
+    // show a controlled stop with its deceleration; when a field does not
+    // read, a quick stop of every device instead.
+    static void controlledStopAllDevices(QObject *parent, Items *items, bool useTypedValues,
+                                         QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit);
+    static void stopAllDevices(Items *items);
+};
