@@ -93,7 +93,8 @@ public:
     static QByteArray &escapePacketSeparators(QByteArray &json);
 
     // Serialises an object, escapes separators inside its strings and appends
-    // the separator: the one way to build a show or intercom packet.
+    // the separator: the one way to build a show or intercom packet. The
+    // compact text is JsonTextWriter's (the bytes of Qt's compact toJson).
     static QByteArray jsonToPacket(const QJsonObject &object,
                                    QJsonDocument::JsonFormat format = QJsonDocument::Compact);
 
