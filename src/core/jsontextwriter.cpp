@@ -19,6 +19,15 @@
 #error "JsonTextWriter reads the element layout of Qt 5.15's JSON containers: check it on this Qt release"
 #endif
 
+// The writing walks output that no input steers in a useful way: kept out of
+// the fuzz targets' coverage feedback (clang), whose tracing of every
+// comparison cost more than the writing itself. The address checks stay.
+#if defined(__clang__)
+#define JSON_TEXT_UNTRACED __attribute__((no_sanitize("coverage")))
+#else
+#define JSON_TEXT_UNTRACED
+#endif
+
 namespace {
 
 // Write cursor over a QByteArray whose size runs ahead of the bytes written
@@ -37,7 +46,7 @@ public:
     }
 
     // Room for n more bytes; pointers into the buffer are invalid after it.
-    void need(qint64 n)
+    JSON_TEXT_UNTRACED void need(qint64 n)
     {
         if (m_end - m_cursor < n)
             grow(n);
@@ -51,7 +60,7 @@ public:
     void finish() { m_out.resize(int(m_cursor - m_begin)); }
 
 private:
-    void grow(qint64 n)
+    JSON_TEXT_UNTRACED void grow(qint64 n)
     {
         const qint64 used = m_cursor - m_begin;
         const qint64 wanted = qMax<qint64>(2 * (m_end - m_begin), used + n + 64);
@@ -76,7 +85,7 @@ class JsonTextEmitter
 public:
     explicit JsonTextEmitter(JsonTextSink &sink) : m_sink(sink) {}
 
-    void object(const QCborContainerPrivate *container)
+    JSON_TEXT_UNTRACED void object(const QCborContainerPrivate *container)
     {
         m_sink.need(1);
         m_sink.put('{');
@@ -102,7 +111,7 @@ public:
         m_sink.put('}');
     }
 
-    void array(const QCborContainerPrivate *container)
+    JSON_TEXT_UNTRACED void array(const QCborContainerPrivate *container)
     {
         m_sink.need(1);
         m_sink.put('[');
@@ -123,7 +132,7 @@ public:
 private:
     static constexpr char hexDigits[] = "0123456789abcdef";
 
-    void value(const QCborContainerPrivate *container, const QtCbor::Element &e)
+    JSON_TEXT_UNTRACED void value(const QCborContainerPrivate *container, const QtCbor::Element &e)
     {
         // An empty array or object may be stored without a container.
         const QCborContainerPrivate *child = (e.flags & QtCbor::Element::IsContainer) ? e.container : nullptr;
@@ -165,7 +174,7 @@ private:
 
     void emptyString() { literal("\"\"", 2); }
 
-    void string(const QCborContainerPrivate *container, const QtCbor::Element &e)
+    JSON_TEXT_UNTRACED void string(const QCborContainerPrivate *container, const QtCbor::Element &e)
     {
         const QtCbor::ByteData *data = container->byteData(e);
         if (!data) {
@@ -186,7 +195,7 @@ private:
 
     // Escape of an ASCII character that JSON text may not hold as it is;
     // the sink has room for 6 bytes.
-    void escapeAscii(uint c)
+    JSON_TEXT_UNTRACED void escapeAscii(uint c)
     {
         m_sink.put('\\');
         switch (c) {
@@ -218,7 +227,7 @@ private:
     }
 
     // "uXXXX" (after the backslash) in lower-case hex.
-    void codeUnitEscape(uint u, char lead)
+    JSON_TEXT_UNTRACED void codeUnitEscape(uint u, char lead)
     {
         m_sink.put(lead);
         m_sink.put(hexDigits[(u >> 12) & 0xf]);
@@ -233,7 +242,7 @@ private:
     // (6 bytes per unit at most) however long the string.
     static constexpr int pieceUnits = 512;
 
-    void ascii(const char *text, int n)
+    JSON_TEXT_UNTRACED void ascii(const char *text, int n)
     {
         m_sink.need(1);
         m_sink.put('"');
@@ -252,7 +261,7 @@ private:
         m_sink.put('"');
     }
 
-    void utf16(const ushort *text, int n)
+    JSON_TEXT_UNTRACED void utf16(const ushort *text, int n)
     {
         m_sink.need(1);
         m_sink.put('"');
@@ -298,7 +307,7 @@ private:
     // fixed notation ('f') for whole numbers below 2^64, otherwise 'g' (the
     // exponent form when it is shorter or the number is below 1e-4; the
     // exponent signed and of at least two digits).
-    void number(double d)
+    JSON_TEXT_UNTRACED void number(double d)
     {
         if (!std::isfinite(d)) {
             literal("null", 4);
@@ -415,3 +424,5 @@ QByteArray JsonTextWriter::compact(const QJsonObject &object, int spare)
     jsonTextAppendObject(object, out, qMax(spare, 0));
     return out;
 }
+
+#undef JSON_TEXT_UNTRACED

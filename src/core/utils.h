@@ -93,8 +93,7 @@ public:
     static QByteArray &escapePacketSeparators(QByteArray &json);
 
     // Serialises an object, escapes separators inside its strings and appends
-    // the separator: the one way to build a show or intercom packet. The
-    // compact text is JsonTextWriter's (the bytes of Qt's compact toJson).
+    // the separator: the one way to build a show or intercom packet.
     static QByteArray jsonToPacket(const QJsonObject &object,
                                    QJsonDocument::JsonFormat format = QJsonDocument::Compact);
 
