@@ -36,10 +36,11 @@ namespace {
 class JsonTextSink
 {
 public:
-    JsonTextSink(QByteArray &out, int expected) : m_out(out)
+    // expected: a first guess of the text's size (bytes).
+    JsonTextSink(QByteArray &out, qint64 expected) : m_out(out)
     {
         const int used = out.size();
-        out.resize(used + qMax(expected, 64));
+        out.resize(used + int(qBound<qint64>(64, expected, 1 << 20)));
         m_begin = out.data();
         m_cursor = m_begin + used;
         m_end = m_begin + out.size();
@@ -396,7 +397,8 @@ void jsonTextAppendObject(const QJsonObject &object, QByteArray &out, int spare)
     // Shares the object's container; nothing is copied.
     const QCborValue holder(QCborMap::fromJsonObject(object));
     const QCborContainerPrivate *container = QJsonPrivate::Value::container(holder);
-    JsonTextSink sink(out, container ? container->data.size() + container->elements.size() * 4 : 2);
+    JsonTextSink sink(out, container ? qint64(container->data.size()) + qint64(container->elements.size()) * 4
+                                     : 2);
     JsonTextEmitter(sink).object(container);
     sink.need(spare);
     sink.finish();
@@ -413,7 +415,8 @@ void JsonTextWriter::appendCompact(const QJsonArray &array, QByteArray &out)
 {
     const QCborValue holder(QCborArray::fromJsonArray(array));
     const QCborContainerPrivate *container = QJsonPrivate::Value::container(holder);
-    JsonTextSink sink(out, container ? container->data.size() + container->elements.size() * 4 : 2);
+    JsonTextSink sink(out, container ? qint64(container->data.size()) + qint64(container->elements.size()) * 4
+                                     : 2);
     JsonTextEmitter(sink).array(container);
     sink.finish();
 }
