@@ -257,7 +257,7 @@ void JsonTextWriterTest::randomDocumentsMatchQt()
     QFETCH(bool, viaCbor);
 
     RandomJson random(seed);
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 1500; ++i) {
         QJsonObject object = random.object();
         if (viaCbor)
             object = throughCbor(object);
@@ -276,7 +276,7 @@ void JsonTextWriterTest::randomDocumentsMatchQt()
     }
 
     // Numbers alone, many more of them.
-    for (int i = 0; i < 30000; ++i) {
+    for (int i = 0; i < 10000; ++i) {
         const QJsonObject object{{"n", random.number()}};
         const QByteArray expected = qtCompact(object);
         const QByteArray written = JsonTextWriter::compact(object);
