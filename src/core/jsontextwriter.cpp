@@ -239,16 +239,16 @@ private:
 
     static bool isPlainAscii(uint c) { return c >= 0x20 && c != '"' && c != '\\'; }
 
-    // Strings are written in pieces, so the room asked for stays bounded
+    // Strings are written in chunks, so the room asked for stays bounded
     // (6 bytes per unit at most) however long the string.
-    static constexpr int pieceUnits = 512;
+    static constexpr int chunkUnits = 512;
 
     JSON_TEXT_UNTRACED void ascii(const char *text, int n)
     {
         m_sink.need(1);
         m_sink.put('"');
-        for (int from = 0; from < n; from += pieceUnits) {
-            const int to = qMin(n, from + pieceUnits);
+        for (int from = 0; from < n; from += chunkUnits) {
+            const int to = qMin(n, from + chunkUnits);
             m_sink.need(qint64(to - from) * 6);
             for (int i = from; i < to; ++i) {
                 const uint c = uchar(text[i]);
@@ -268,8 +268,8 @@ private:
         m_sink.put('"');
         int i = 0;
         while (i < n) {
-            // The piece may run one unit further for a surrogate pair.
-            const int to = qMin(n, i + pieceUnits);
+            // The chunk may run one unit further for a surrogate pair.
+            const int to = qMin(n, i + chunkUnits);
             m_sink.need(qint64(to - i + 1) * 6);
             while (i < to) {
                 const uint u = text[i++];

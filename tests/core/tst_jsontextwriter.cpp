@@ -194,7 +194,7 @@ void JsonTextWriterTest::matchesQt_data()
     QTest::newRow("escaped key") << QJsonObject{{QString::fromLatin1("k\n\""), 1}}
                                  << QByteArray("{\"k\\n\\\"\":1}");
 
-    // Long strings are written in pieces: a surrogate pair across a piece
+    // Long strings are written in chunks: a surrogate pair across a chunk
     // boundary, and text that grows sixfold when escaped.
     for (const int at : {510, 511, 512, 1023}) {
         QString text(at, QLatin1Char('a'));
