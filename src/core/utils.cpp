@@ -1,5 +1,7 @@
 #include "core/utils.h"
 
+#include "core/jsontextwriter.h"
+
 #include <QDebug>
 #include <QIODevice>
 #include <QJsonObject>
@@ -22,7 +24,7 @@ constexpr qint64 readChunk = 1024 * 1024;
 // A step on a device that cannot tell how much it holds.
 constexpr qint64 smallReadChunk = 4096;
 
-bool sodiumReady()
+bool utilsSodiumReady()
 {
     // sodium_init is thread-safe and may run more than once; a static keeps
     // it to one call per process.
@@ -93,7 +95,11 @@ QByteArray &Utils::escapePacketSeparators(QByteArray &json)
 
 QByteArray Utils::jsonToPacket(const QJsonObject &object, QJsonDocument::JsonFormat format)
 {
-    QByteArray packet = QJsonDocument(object).toJson(format);
+    // The compact text (every packet but the welcome) comes from our own
+    // writer, with room for the separator: the same bytes as Qt's.
+    QByteArray packet = format == QJsonDocument::Compact
+                            ? JsonTextWriter::compact(object, int(sizeof("{_} ") - 1))
+                            : QJsonDocument(object).toJson(format);
     escapePacketSeparators(packet);
     return appendPacketSeparator(packet);
 }
@@ -470,7 +476,7 @@ QString Utils::effectText(double amplitude, double periodMs, double phase)
 
 QByteArray Utils::signMessage(const QByteArray &message, const QByteArray &secretKeyHex)
 {
-    if (!sodiumReady())
+    if (!utilsSodiumReady())
         return {};
     if (message.size() > MaxSignedMessage) {
         qWarning() << "Utils: message of" << message.size() << "bytes is too long to sign";
@@ -519,7 +525,7 @@ QByteArray Utils::signMessage(const QByteArray &message, const QByteArray &secre
 
 QByteArray Utils::openSignedMessage(const QByteArray &signedMessage, const QByteArray &publicKeyHex)
 {
-    if (!sodiumReady())
+    if (!utilsSodiumReady())
         return {};
     if (signedMessage.size() < int(crypto_sign_BYTES))
         return {};
