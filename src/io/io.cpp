@@ -64,6 +64,11 @@ IO::IO(QObject *parent, const QString &name, bool isClient, const QString &ip, i
 
 IO::~IO()
 {
+    // The link's thread ends before QObject drops this object's incoming
+    // connections: a signal the thread emits meanwhile would otherwise race
+    // the teardown of its connection (and leak it).
+    delete m_modbusLink;
+    m_modbusLink = nullptr;
     qDeleteAll(m_datablocks);
     m_datablocks.clear();
 }
