@@ -12,35 +12,9 @@
 
 #include <cmath>
 
-bool GroupTable::readNumber(QLineEdit *edit, double &out, const QString &fieldName)
-{
-    return ManualMoveRules::readNumber(this, edit, out, fieldName);
-}
-
-bool GroupTable::manualValues(QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit,
-                              bool useTypedValues, Device *device, double &speed, double &accel,
-                              double &decel)
-{
-    if (!device)
-        return ManualMoveRules::validate(this, speedEdit, accelEdit, decelEdit);
-    return ManualMoveRules::values(this, speedEdit, accelEdit, decelEdit, useTypedValues, device, speed,
-                                   accel, decel);
-}
-
-int GroupTable::selectedCellCount() const
-{
-    return selectionModel()->selectedIndexes().size();
-}
-
 QList<Group *> GroupTable::selectedGroups(bool distinct) const
 {
-    QList<Group *> groups;
-    for (const QModelIndex &index : selectionModel()->selectedIndexes()) {
-        Group *group = groupAtRow(index.row());
-        if (group && (!distinct || !groups.contains(group)))
-            groups.append(group);
-    }
-    return groups;
+    return selectedObjects<Group>([this](int row) { return groupAtRow(row); }, distinct);
 }
 
 void GroupTable::manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
@@ -81,17 +55,6 @@ void GroupTable::manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit,
             }
         }
     }
-}
-
-void GroupTable::controlledStopAll(bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
-                                   QLineEdit *decelEdit)
-{
-    ManualMoveRules::controlledStopAllDevices(this, items, useTypedValues, speedEdit, accelEdit, decelEdit);
-}
-
-void GroupTable::stopAllDevices()
-{
-    ManualMoveRules::stopAllDevices(items);
 }
 
 void GroupTable::activateSelected()

@@ -12,33 +12,9 @@
 
 #include <QItemSelectionModel>
 
-bool LinkTable::readNumber(QLineEdit *edit, double &out, const QString &fieldName)
-{
-    return ManualMoveRules::readNumber(this, edit, out, fieldName);
-}
-
-bool LinkTable::manualValues(QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit,
-                             bool useTypedValues, Device *device, double &speed, double &accel, double &decel)
-{
-    if (!device)
-        return ManualMoveRules::validate(this, speedEdit, accelEdit, decelEdit);
-    return ManualMoveRules::values(this, speedEdit, accelEdit, decelEdit, useTypedValues, device, speed,
-                                   accel, decel);
-}
-
-int LinkTable::selectedCellCount() const
-{
-    return selectionModel()->selectedIndexes().size();
-}
-
 QList<Link *> LinkTable::selectedLinks() const
 {
-    QList<Link *> links;
-    for (const QModelIndex &index : selectionModel()->selectedIndexes()) {
-        if (Link *link = linkAtRow(index.row()))
-            links.append(link);
-    }
-    return links;
+    return selectedObjects<Link>([this](int row) { return linkAtRow(row); }, false);
 }
 
 void LinkTable::manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
@@ -59,17 +35,6 @@ void LinkTable::manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit, 
             ManualMoveRules::moveDevice(this, device, mode, useTypedValues, speedEdit, accelEdit, decelEdit,
                                         value);
     }
-}
-
-void LinkTable::controlledStopAll(bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
-                                  QLineEdit *decelEdit)
-{
-    ManualMoveRules::controlledStopAllDevices(this, items, useTypedValues, speedEdit, accelEdit, decelEdit);
-}
-
-void LinkTable::stopAllDevices()
-{
-    ManualMoveRules::stopAllDevices(items);
 }
 
 void LinkTable::stopAligned()
