@@ -10,8 +10,6 @@
 
 #include <QItemSelectionModel>
 
-#include <cmath>
-
 QList<Group *> GroupTable::selectedGroups(bool distinct) const
 {
     return selectedObjects<Group>([this](int row) { return groupAtRow(row); }, distinct);
@@ -35,18 +33,15 @@ void GroupTable::manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit,
             if (!device)
                 continue;
             if (blockJog) {
-                const bool holds = mode == JogUp ? block >= device->position() : device->position() >= block;
-                if (holds)
+                if (ManualMoveRules::jogHolds(mode, block, device->position()))
                     ManualMoveRules::moveDeviceTo(this, device, block, useTypedValues, speedEdit, accelEdit,
                                                   decelEdit);
             } else if (mode == JogUp || mode == JogDown) {
                 // The member's own limit, truncated to a whole number.
-                const double limit = device->getSetting(mode == JogUp ? 4 : 8).toDouble();
-                if (!std::isfinite(limit) || std::fabs(limit) >= 2.0e9)
-                    continue;
-                const double whole = double(int(limit));
-                const bool holds = mode == JogUp ? whole >= device->position() : device->position() >= whole;
-                if (holds)
+                double whole = 0;
+                if (ManualMoveRules::memberJogTarget(mode, device, ManualMoveRules::OutOfRange::Refuse,
+                                                     whole) &&
+                    ManualMoveRules::jogHolds(mode, whole, device->position()))
                     ManualMoveRules::moveDeviceTo(this, device, whole, useTypedValues, speedEdit, accelEdit,
                                                   decelEdit);
             } else {
