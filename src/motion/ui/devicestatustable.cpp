@@ -2,6 +2,8 @@
 
 #include "manualmoverules.h"
 
+#include "motion/device.h"
+
 void DeviceStatusTable::controlledStopAll(bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
                                           QLineEdit *decelEdit)
 {
@@ -21,4 +23,51 @@ bool DeviceStatusTable::manualValues(QLineEdit *speedEdit, QLineEdit *accelEdit,
         return ManualMoveRules::validate(this, speedEdit, accelEdit, decelEdit);
     return ManualMoveRules::values(this, speedEdit, accelEdit, decelEdit, useTypedValues, device, speed,
                                    accel, decel);
+}
+
+QList<Device *> DeviceStatusTable::selectedCellDevices() const
+{
+    return {};
+}
+
+void DeviceStatusTable::referenceSelected(double position)
+{
+    for (Device *device : selectedCellDevices())
+        device->reference(position, true);
+}
+
+void DeviceStatusTable::receiveSettingsSelected()
+{
+    for (Device *device : selectedCellDevices())
+        device->receiveSettings(true);
+}
+
+void DeviceStatusTable::sendSettingsSelected()
+{
+    for (Device *device : selectedCellDevices())
+        device->sendSettings(true);
+}
+
+void DeviceStatusTable::bypassSoftLimitsSelected()
+{
+    for (Device *device : selectedCellDevices())
+        device->bypassSoftLimits(true);
+}
+
+void DeviceStatusTable::enableSoftLimitsSelected()
+{
+    for (Device *device : selectedCellDevices())
+        device->enableSoftLimits(true);
+}
+
+void DeviceStatusTable::enableSimulationSelected()
+{
+    for (Device *device : selectedCellDevices())
+        device->setSetting(Device::Simulation, true, true);
+}
+
+void DeviceStatusTable::disableSimulationSelected()
+{
+    for (Device *device : selectedCellDevices())
+        device->setSetting(Device::Simulation, false, true);
 }

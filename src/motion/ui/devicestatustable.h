@@ -23,4 +23,18 @@ public:
     // Without a device: validation of the fields only.
     bool manualValues(QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit, bool useTypedValues,
                       Device *device, double &speed, double &accel, double &decel);
+
+protected:
+    // The device of each selected cell (a cell without one is skipped).
+    virtual QList<Device *> selectedCellDevices() const;
+
+    // Operations on selectedCellDevices (remote), published by the tables
+    // whose rows are devices or hold one.
+    void referenceSelected(double position);
+    void receiveSettingsSelected();
+    void sendSettingsSelected();
+    void bypassSoftLimitsSelected();
+    void enableSoftLimitsSelected();
+    void enableSimulationSelected();
+    void disableSimulationSelected();
 };

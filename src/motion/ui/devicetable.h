@@ -34,14 +34,14 @@ public:
     // Manual-control operations.
     void manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
                     QLineEdit *decelEdit, double value);
-    void referenceSelected(double position);
+    using DeviceStatusTable::bypassSoftLimitsSelected;
+    using DeviceStatusTable::disableSimulationSelected;
+    using DeviceStatusTable::enableSimulationSelected;
+    using DeviceStatusTable::enableSoftLimitsSelected;
+    using DeviceStatusTable::receiveSettingsSelected;
+    using DeviceStatusTable::referenceSelected;
+    using DeviceStatusTable::sendSettingsSelected;
     void resetSelected();
-    void receiveSettingsSelected();
-    void sendSettingsSelected();
-    void bypassSoftLimitsSelected();
-    void enableSoftLimitsSelected();
-    void enableSimulationSelected();
-    void disableSimulationSelected();
     void copySelected();
     void removeSelected();
     void addDevice();
@@ -58,6 +58,7 @@ public slots:
     void previousDevice();
 
 protected:
+    QList<Device *> selectedCellDevices() const override;
     void requestReorder(int row, int from, int to) override;
     void openRow(int row) override;
 

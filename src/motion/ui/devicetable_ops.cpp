@@ -24,52 +24,15 @@ void DeviceTable::manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit
                                     value);
 }
 
-void DeviceTable::referenceSelected(double position)
+QList<Device *> DeviceTable::selectedCellDevices() const
 {
-    for (Device *device : selectedDevices(false))
-        device->reference(position, true);
+    return selectedDevices(false);
 }
 
 void DeviceTable::resetSelected()
 {
     for (Device *device : selectedDevices(false))
         device->reset(true);
-}
-
-void DeviceTable::receiveSettingsSelected()
-{
-    for (Device *device : selectedDevices(false))
-        device->receiveSettings(true);
-}
-
-void DeviceTable::sendSettingsSelected()
-{
-    for (Device *device : selectedDevices(false))
-        device->sendSettings(true);
-}
-
-void DeviceTable::bypassSoftLimitsSelected()
-{
-    for (Device *device : selectedDevices(false))
-        device->bypassSoftLimits(true);
-}
-
-void DeviceTable::enableSoftLimitsSelected()
-{
-    for (Device *device : selectedDevices(false))
-        device->enableSoftLimits(true);
-}
-
-void DeviceTable::enableSimulationSelected()
-{
-    for (Device *device : selectedDevices(false))
-        device->setSetting(23, true, true);
-}
-
-void DeviceTable::disableSimulationSelected()
-{
-    for (Device *device : selectedDevices(false))
-        device->setSetting(23, false, true);
 }
 
 void DeviceTable::copySelected()

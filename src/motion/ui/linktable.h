@@ -41,14 +41,14 @@ public:
     // Quick stop of the devices the last manualMove addressed that still
     // exist (a device removed since is skipped).
     void stopAligned();
-    void referenceSelected(double position);
+    using DeviceStatusTable::bypassSoftLimitsSelected;
+    using DeviceStatusTable::disableSimulationSelected;
+    using DeviceStatusTable::enableSimulationSelected;
+    using DeviceStatusTable::enableSoftLimitsSelected;
+    using DeviceStatusTable::receiveSettingsSelected;
+    using DeviceStatusTable::referenceSelected;
+    using DeviceStatusTable::sendSettingsSelected;
     void resetSelected();
-    void receiveSettingsSelected();
-    void sendSettingsSelected();
-    void bypassSoftLimitsSelected();
-    void enableSoftLimitsSelected();
-    void enableSimulationSelected();
-    void disableSimulationSelected();
 
 public slots:
     void horitzontalLinkHeaderClicked(int row);
@@ -62,6 +62,7 @@ public slots:
     void linkRemoved(Construct *construct, QUuid uuid);
 
 protected:
+    QList<Device *> selectedCellDevices() const override;
     void openRow(int row) override;
 
 private:

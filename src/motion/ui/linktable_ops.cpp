@@ -45,12 +45,14 @@ void LinkTable::stopAligned()
     }
 }
 
-void LinkTable::referenceSelected(double position)
+QList<Device *> LinkTable::selectedCellDevices() const
 {
+    QList<Device *> devices;
     for (Link *link : selectedLinks()) {
         if (Device *device = link->motionDevice())
-            device->reference(position, true);
+            devices.append(device);
     }
+    return devices;
 }
 
 void LinkTable::resetSelected()
@@ -58,53 +60,5 @@ void LinkTable::resetSelected()
     for (Link *link : selectedLinks()) {
         if (auto *construct = qobject_cast<Construct *>(link->construct()))
             construct->sendReset(true);
-    }
-}
-
-void LinkTable::receiveSettingsSelected()
-{
-    for (Link *link : selectedLinks()) {
-        if (Device *device = link->motionDevice())
-            device->receiveSettings(true);
-    }
-}
-
-void LinkTable::sendSettingsSelected()
-{
-    for (Link *link : selectedLinks()) {
-        if (Device *device = link->motionDevice())
-            device->sendSettings(true);
-    }
-}
-
-void LinkTable::bypassSoftLimitsSelected()
-{
-    for (Link *link : selectedLinks()) {
-        if (Device *device = link->motionDevice())
-            device->bypassSoftLimits(true);
-    }
-}
-
-void LinkTable::enableSoftLimitsSelected()
-{
-    for (Link *link : selectedLinks()) {
-        if (Device *device = link->motionDevice())
-            device->enableSoftLimits(true);
-    }
-}
-
-void LinkTable::enableSimulationSelected()
-{
-    for (Link *link : selectedLinks()) {
-        if (Device *device = link->motionDevice())
-            device->setSetting(23, true, true);
-    }
-}
-
-void LinkTable::disableSimulationSelected()
-{
-    for (Link *link : selectedLinks()) {
-        if (Device *device = link->motionDevice())
-            device->setSetting(23, false, true);
     }
 }
