@@ -102,12 +102,14 @@ public:
                     QLineEdit *decelEdit, double value);
     // The same move with the given values for every device, unchecked.
     void jogSelected(int mode, double speed, double accel, double decel, double value);
-    // One device's move of the mode (see the table in motionpanel.cpp).
+    // One device's move of the mode: the target of ManualMoveRules::target
+    // from the device's position and travel limits, when its condition holds.
     void moveDevice(int mode, Device *device, double value, double speed, double accel, double decel);
     // One group member's move: as moveDevice, except that the jog targets are
     // whole numbers and, with the group's block mode on and a block value
     // above 0, the next block boundary more than 2 beyond the group's
-    // position.
+    // position. Jog figures beyond the int range saturate (the group table
+    // refuses such a move).
     void moveGroupMember(int mode, Device *device, Group *group, double value, double speed, double accel,
                          double decel);
     // Speed, accel and decel of one device for a manual move (see
