@@ -1,7 +1,9 @@
 // test-labels: gui
 #include <QtTest>
 
+#include "core/showsettings.h"
 #include "framework/scriptedprompt.h"
+#include "motion/device.h"
 #include "motion/group.h"
 #include "motion/ui/manualmoverules.h"
 #include "motion/ui/statustablecells.h"
@@ -184,6 +186,66 @@ private slots:
         QVERIFY(!ManualMoveRules::blockTarget(StepUp, &group, target));
         group.setBlockActive(false, false);
         QVERIFY(!ManualMoveRules::blockTarget(JogUp, &group, target));
+    }
+
+    // Group jog targets beyond the int range: the group table refuses the
+    // move, the tile panel saturates.
+    void jogTargetOutOfRange_data()
+    {
+        QTest::addColumn<double>("upper");
+        QTest::addColumn<double>("lower");
+        QTest::addColumn<bool>("refusedUp");
+        QTest::addColumn<double>("up");
+        QTest::addColumn<double>("down");
+        QTest::newRow("in range") << 1234.7 << -55.9 << false << 1234.0 << -55.0;
+        QTest::newRow("beyond the int range")
+            << 2.5e9 << -2.5e9 << true << double(std::numeric_limits<int>::max())
+            << double(std::numeric_limits<int>::min());
+        QTest::newRow("int range but not 2e9") << 2.1e9 << -1.0 << true << 2.1e9 << -1.0;
+    }
+    void jogTargetOutOfRange()
+    {
+        QFETCH(double, upper);
+        QFETCH(double, lower);
+        QFETCH(bool, refusedUp);
+        QFETCH(double, up);
+        QFETCH(double, down);
+        using Range = ManualMoveRules::OutOfRange;
+        ShowSettings settings;
+        Device device(nullptr, QStringLiteral("Hoist"), true, &settings, QStringLiteral("127.0.12.251"), 502,
+                      QString());
+        device.setSetting(Device::MaxPosition, upper, false);
+        device.setSetting(Device::MinPosition, lower, false);
+        QCOMPARE(device.getSetting(Device::MaxPosition).toDouble(), upper);
+        QCOMPARE(device.getSetting(Device::MinPosition).toDouble(), lower);
+
+        double target = 0;
+        QCOMPARE(ManualMoveRules::memberJogTarget(JogUp, &device, Range::Refuse, target), !refusedUp);
+        if (!refusedUp)
+            QCOMPARE(target, up);
+        QVERIFY(ManualMoveRules::memberJogTarget(JogUp, &device, Range::Saturate, target));
+        QCOMPARE(target, up);
+        QVERIFY(ManualMoveRules::memberJogTarget(JogDown, &device, Range::Saturate, target));
+        QCOMPARE(target, down);
+        QVERIFY(!ManualMoveRules::memberJogTarget(StepUp, &device, Range::Saturate, target));
+    }
+
+    void blockTargetOutOfRange()
+    {
+        QList<Device *> devices;
+        Group group(nullptr, "Block", true, &devices, QString());
+        group.setBlockValue(1000, false);
+        group.setBlockActive(true, false);
+        group.statusFromJson(QJsonObject{{"position", 2.1e9}});
+        QCOMPARE(group.position(), 2.1e9);
+        double target = 0;
+        QVERIFY(!ManualMoveRules::blockTarget(JogUp, &group, target));
+        QVERIFY(!ManualMoveRules::blockTarget(JogDown, &group, target));
+        const auto saturate = ManualMoveRules::OutOfRange::Saturate;
+        QVERIFY(ManualMoveRules::blockTarget(JogUp, &group, target, saturate));
+        QCOMPARE(target, 2100001000.0);
+        QVERIFY(ManualMoveRules::blockTarget(JogDown, &group, target, saturate));
+        QCOMPARE(target, 2099999000.0);
     }
 
     // Fields are read in the order speed, accel, decel; the first that is

@@ -369,6 +369,64 @@ private slots:
         QVERIFY(!m_world->items()->findDevice(uuid));
     }
 
+    // The device operations of the device and link tables send one command
+    // for the device of each selected cell. The state is kept: limits
+    // enabled again, reference at the current position.
+    void deviceOperationsOfTheSelection_data()
+    {
+        QTest::addColumn<bool>("linkTable");
+        QTest::newRow("device table") << false;
+        QTest::newRow("link table") << true;
+    }
+    void deviceOperationsOfTheSelection()
+    {
+        QFETCH(bool, linkTable);
+        DeviceTable devices;
+        LinkTable links;
+        Device *device = nullptr;
+        if (linkTable) {
+            links.setItems(m_world->items(), false, nullptr);
+            showTable(links);
+            // The first link lost its device to alignAndStopAligned.
+            Link *link = nullptr;
+            for (Link *candidate : m_world->construct("Truss")->links()) {
+                if (!link && candidate->motionDevice())
+                    link = candidate;
+            }
+            QVERIFY(link);
+            device = link->motionDevice();
+            clickCell(&links, links.rowOf(link), 0);
+            QCOMPARE(links.selectedCellCount(), 1);
+        } else {
+            devices.setItems(m_world->items(), false, nullptr, false);
+            showTable(devices);
+            device = m_world->device("Hoist 3");
+            QVERIFY(device);
+            clickCell(&devices, devices.rowOf(device), 0);
+            QCOMPARE(devices.selectedCellCount(), 1);
+        }
+        const quint64 mark = m_world->mark();
+        const auto run = [&](auto &table) {
+            table.referenceSelected(device->position());
+            table.receiveSettingsSelected();
+            table.sendSettingsSelected();
+            table.bypassSoftLimitsSelected();
+            table.enableSoftLimitsSelected();
+        };
+        if (linkTable)
+            run(links);
+        else
+            run(devices);
+        const QStringList commands = settledCommands(mark, 5);
+        QCOMPARE(commandNames(commands),
+                 (QStringList{"device-reference", "device-receive-settings-command",
+                              "device-send-settings-command", "device-bypass-soft-limits-command",
+                              "device-enable-soft-limits-command"}));
+        for (const QString &line : commands)
+            QCOMPARE(StatusTableWorld::dataOf(line).value("uuid").toString(),
+                     Utils::uuidToText(device->uuid()));
+    }
+
     // Three selected devices removed: three commands; last, as it empties
     // the show of hoists.
     void removeSelectedDevices()

@@ -9,10 +9,6 @@
 #include "motion/items.h"
 #include "motion/link.h"
 
-#include <QDebug>
-#include <QHeaderView>
-#include <QKeyEvent>
-
 namespace {
 const StatusTableCells::Column kConstructColumns[] = {
     {"Name", 200, StatusTableCells::Left, true},    {"X", 150, StatusTableCells::Centre, true},
@@ -28,23 +24,15 @@ constexpr int kAxisCount = 7;
 } // namespace
 
 ConstructTable::ConstructTable(QWidget *parent)
-    : TableWidget(QStringLiteral("construct-table"), parent), rowIcon(StatusTableCells::rowIcon()),
-      m_index(this)
+    : StatusTable(QStringLiteral("construct-table"), true, Keys::ToWindow, parent)
 {
     StatusTableCells::setColumns(this, kConstructColumns, kConstructColumnCount);
-    verticalHeader()->setSectionsMovable(true);
-    connect(verticalHeader(), &QHeaderView::sectionMoved, this, &ConstructTable::sectionMoved);
 }
 
 void ConstructTable::setItems(Items *newItems, bool dark, WindowConfig *windowConfig, bool compact)
 {
-    if (windowConfig)
-        TableWidget::connectWindowConfig(this, windowConfig);
-    items = newItems;
-    darkTheme = dark;
-    if (!items)
+    if (!bindItems(newItems, dark, windowConfig))
         return;
-    fillRows();
     connect(items, &Items::constructAdded, this, &ConstructTable::constructAdded);
     connect(items, &Items::constructRemoved, this, &ConstructTable::constructRemoved);
     connect(items, &Items::constructReordered, this, &ConstructTable::constructReordered);
@@ -55,12 +43,7 @@ void ConstructTable::setItems(Items *newItems, bool dark, WindowConfig *windowCo
 
 Construct *ConstructTable::constructAtRow(int row) const
 {
-    if (!items || row < 0 || row >= rowCount())
-        return nullptr;
-    const QTableWidgetItem *header = verticalHeaderItem(row);
-    if (!header)
-        return nullptr;
-    return items->findConstruct(StatusTableCells::uuidOf(header->data(StatusTableCells::UuidRole)));
+    return objectAtRow(row, &Items::findConstruct);
 }
 
 int ConstructTable::rowOf(Construct *construct)
@@ -70,7 +53,7 @@ int ConstructTable::rowOf(Construct *construct)
 
 int ConstructTable::rowOf(const QUuid &uuid)
 {
-    return m_index.find(StatusTableCells::key(uuid));
+    return rowOfKey(StatusTableCells::key(uuid));
 }
 
 void ConstructTable::fillRows()
@@ -113,41 +96,26 @@ void ConstructTable::setAxisColumnVisible(int column, bool visible)
 
 void ConstructTable::constructReordered(Construct *, int, int)
 {
-    if (!reorderedHere) {
-        rebuilding = true;
-        ++m_rebuilds;
-        m_index.clear();
-        while (rowCount() > 0)
-            removeRow(0);
-        fillRows();
-        rebuilding = false;
-    }
-    reorderedHere = false;
+    rebuildAfterReorder();
 }
 
-void ConstructTable::sectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex)
+void ConstructTable::requestReorder(int row, int from, int to)
 {
-    if (rebuilding)
-        return;
-    Construct *construct = constructAtRow(logicalIndex);
-    if (!construct)
-        return;
-    items->reorderConstruct(construct, oldVisualIndex, newVisualIndex, true);
-    reorderedHere = true;
+    reorderRow(row, from, to, &Items::findConstruct, &Items::reorderConstruct);
 }
 
 void ConstructTable::horitzontalConstructHeaderClicked(int row)
 {
-    qDebug("header row %d", row);
-    if (row >= 0)
-        clearSelection();
+    headerClicked(row);
 }
 
 void ConstructTable::verticalConstructHeaderDoubleClicked(int row)
 {
-    qDebug("header row %d", row);
-    if (row < 0)
-        return;
+    headerDoubleClicked(row);
+}
+
+void ConstructTable::openRow(int row)
+{
     if (Construct *construct = constructAtRow(row))
         emit openUuid(construct->uuid());
 }
@@ -191,9 +159,7 @@ void ConstructTable::constructAdded(Construct *construct)
 {
     if (!construct)
         return;
-    const int row = StatusTableCells::appendRow(this, rowIcon, construct->uuid(), QUuid(), kConstructColumns,
-                                                kConstructColumnCount);
-    m_index.appended(row);
+    appendObjectRow(construct->uuid(), QUuid(), kConstructColumns, kConstructColumnCount);
     setConstructInformation(construct);
     connect(construct, &Construct::settingsChanged, this, &ConstructTable::setConstructInformation,
             Qt::UniqueConnection);
@@ -208,19 +174,5 @@ void ConstructTable::constructAdded(Construct *construct)
 
 void ConstructTable::constructRemoved(QUuid uuid)
 {
-    const int row = rowOf(uuid);
-    if (row < 0)
-        return;
-    removeRow(row);
-    m_index.rebuild();
-}
-
-void ConstructTable::keyPressEvent(QKeyEvent *event)
-{
-    event->ignore();
-}
-
-void ConstructTable::keyReleaseEvent(QKeyEvent *event)
-{
-    event->ignore();
+    removeRowOf(uuid);
 }

@@ -1,16 +1,9 @@
 #pragma once
 
-#include "core/ui/tablewidget.h"
-#include "rowindex.h"
-
-#include <QIcon>
-#include <QUuid>
+#include "statustable.h"
 
 class Axis;
 class Construct;
-class Items;
-class QLineEdit;
-class WindowConfig;
 
 // The constructs of a front-end mirror, one row each in the order they were
 // added: name, the seven axes (columns 1-7, axis type + 1; an axis column
@@ -23,7 +16,7 @@ class WindowConfig;
 // the window that holds the table.
 //
 // Thread: GUI thread only.
-class ConstructTable : public TableWidget
+class ConstructTable : public StatusTable
 {
     Q_OBJECT
 public:
@@ -36,7 +29,7 @@ public:
     Construct *constructAtRow(int row) const;
     int rowOf(Construct *construct);
     int rowOf(const QUuid &uuid);
-    void fillRows();
+    void fillRows() override;
     void updateAxisColumns();
     void setAxisColumnVisible(int column, bool visible);
 
@@ -46,8 +39,6 @@ public:
     void controlledStopAll(bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
                            QLineEdit *decelEdit);
     void stopAllAxes();
-    int selectedCellCount() const;
-    bool readNumber(QLineEdit *edit, double &out, const QString &fieldName);
     bool manualValues(QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit, bool useTypedValues,
                       Axis *axis, double &speed, double &accel, double &decel);
     void referenceSelected(double position);
@@ -57,17 +48,8 @@ public:
     void removeSelected();
     void addConstruct();
 
-    bool isRebuilding() const { return rebuilding; }
-    // Full rebuilds of the rows since construction (benchmarks).
-    int rebuildCount() const { return m_rebuilds; }
-    const RowIndex &rowIndex() const { return m_index; }
-
-signals:
-    void openUuid(QUuid uuid);
-
 public slots:
     void constructReordered(Construct *construct, int from, int to);
-    void sectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex);
     void horitzontalConstructHeaderClicked(int row);
     void verticalConstructHeaderDoubleClicked(int row);
     void setStatusInformation(Construct *construct);
@@ -76,17 +58,9 @@ public slots:
     void constructRemoved(QUuid uuid);
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
+    void requestReorder(int row, int from, int to) override;
+    void openRow(int row) override;
 
 private:
     QList<Construct *> selectedConstructs() const;
-
-    Items *items = nullptr;
-    bool darkTheme = false;
-    QIcon rowIcon;
-    bool rebuilding = false;
-    bool reorderedHere = false;
-    RowIndex m_index;
-    int m_rebuilds = 0;
 };

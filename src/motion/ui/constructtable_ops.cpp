@@ -20,11 +20,6 @@ Axis *constructTableAxisOf(Construct *construct, int column)
 }
 } // namespace
 
-bool ConstructTable::readNumber(QLineEdit *edit, double &out, const QString &fieldName)
-{
-    return ManualMoveRules::readNumber(this, edit, out, fieldName);
-}
-
 bool ConstructTable::manualValues(QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit,
                                   bool useTypedValues, Axis *axis, double &speed, double &accel,
                                   double &decel)
@@ -33,11 +28,6 @@ bool ConstructTable::manualValues(QLineEdit *speedEdit, QLineEdit *accelEdit, QL
         return ManualMoveRules::validate(this, speedEdit, accelEdit, decelEdit);
     return ManualMoveRules::values(this, speedEdit, accelEdit, decelEdit, useTypedValues, axis, speed, accel,
                                    decel);
-}
-
-int ConstructTable::selectedCellCount() const
-{
-    return selectionModel()->selectedIndexes().size();
 }
 
 void ConstructTable::manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
@@ -124,13 +114,7 @@ void ConstructTable::bypassCollisionSelected()
 
 QList<Construct *> ConstructTable::selectedConstructs() const
 {
-    QList<Construct *> constructs;
-    for (const QModelIndex &index : selectionModel()->selectedIndexes()) {
-        Construct *construct = constructAtRow(index.row());
-        if (construct && !constructs.contains(construct))
-            constructs.append(construct);
-    }
-    return constructs;
+    return selectedObjects<Construct>([this](int row) { return constructAtRow(row); }, true);
 }
 
 void ConstructTable::copySelected()

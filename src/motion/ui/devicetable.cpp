@@ -5,10 +5,6 @@
 #include "motion/device.h"
 #include "motion/items.h"
 
-#include <QDebug>
-#include <QHeaderView>
-#include <QKeyEvent>
-
 namespace {
 const StatusTableCells::Column kDeviceColumns[] = {
     {"Name", 240, StatusTableCells::Left, true},      {"Position", 120, StatusTableCells::Centre, false},
@@ -21,22 +17,15 @@ constexpr int kDeviceColumnCount = int(sizeof(kDeviceColumns) / sizeof(kDeviceCo
 } // namespace
 
 DeviceTable::DeviceTable(QWidget *parent)
-    : TableWidget(QStringLiteral("device-table"), parent), rowIcon(StatusTableCells::rowIcon()), m_index(this)
+    : DeviceStatusTable(QStringLiteral("device-table"), true, Keys::ToWindow, parent)
 {
     StatusTableCells::setColumns(this, kDeviceColumns, kDeviceColumnCount);
-    verticalHeader()->setSectionsMovable(true);
-    connect(verticalHeader(), &QHeaderView::sectionMoved, this, &DeviceTable::sectionMoved);
 }
 
 void DeviceTable::setItems(Items *newItems, bool dark, WindowConfig *windowConfig, bool compact)
 {
-    if (windowConfig)
-        TableWidget::connectWindowConfig(this, windowConfig);
-    items = newItems;
-    darkTheme = dark;
-    if (!items)
+    if (!bindItems(newItems, dark, windowConfig))
         return;
-    fillRows();
     connect(items, &Items::deviceAdded, this, &DeviceTable::deviceAdded);
     connect(items, &Items::deviceRemoved, this, &DeviceTable::deviceRemoved);
     connect(items, &Items::deviceReordered, this, &DeviceTable::deviceReordered);
@@ -48,12 +37,7 @@ void DeviceTable::setItems(Items *newItems, bool dark, WindowConfig *windowConfi
 
 Device *DeviceTable::deviceAtRow(int row) const
 {
-    if (!items || row < 0 || row >= rowCount())
-        return nullptr;
-    const QTableWidgetItem *header = verticalHeaderItem(row);
-    if (!header)
-        return nullptr;
-    return items->findDevice(StatusTableCells::uuidOf(header->data(StatusTableCells::UuidRole)));
+    return objectAtRow(row, &Items::findDevice);
 }
 
 int DeviceTable::rowOf(Device *device)
@@ -63,7 +47,7 @@ int DeviceTable::rowOf(Device *device)
 
 int DeviceTable::rowOf(const QUuid &uuid)
 {
-    return m_index.find(StatusTableCells::key(uuid));
+    return rowOfKey(StatusTableCells::key(uuid));
 }
 
 void DeviceTable::fillRows()
@@ -84,41 +68,26 @@ void DeviceTable::setCurrentDevice(Device *device)
 
 void DeviceTable::deviceReordered(Device *, int, int)
 {
-    if (!reorderedHere) {
-        rebuilding = true;
-        ++m_rebuilds;
-        m_index.clear();
-        while (rowCount() > 0)
-            removeRow(0);
-        fillRows();
-        rebuilding = false;
-    }
-    reorderedHere = false;
+    rebuildAfterReorder();
 }
 
-void DeviceTable::sectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex)
+void DeviceTable::requestReorder(int row, int from, int to)
 {
-    if (rebuilding)
-        return;
-    Device *device = deviceAtRow(logicalIndex);
-    if (!device)
-        return;
-    items->reorderDevice(device, oldVisualIndex, newVisualIndex, true);
-    reorderedHere = true;
+    reorderRow(row, from, to, &Items::findDevice, &Items::reorderDevice);
 }
 
 void DeviceTable::horitzontalDeviceHeaderClicked(int row)
 {
-    qDebug("header row %d", row);
-    if (row >= 0)
-        clearSelection();
+    headerClicked(row);
 }
 
 void DeviceTable::verticalDeviceHeaderDoubleClicked(int row)
 {
-    qDebug("header row %d", row);
-    if (row < 0)
-        return;
+    headerDoubleClicked(row);
+}
+
+void DeviceTable::openRow(int row)
+{
     if (Device *device = deviceAtRow(row))
         setCurrentDevice(device);
 }
@@ -154,9 +123,7 @@ void DeviceTable::deviceAdded(Device *device)
 {
     if (!device)
         return;
-    const int row = StatusTableCells::appendRow(this, rowIcon, device->uuid(), QUuid(), kDeviceColumns,
-                                                kDeviceColumnCount);
-    m_index.appended(row);
+    appendObjectRow(device->uuid(), QUuid(), kDeviceColumns, kDeviceColumnCount);
     setDeviceInformation(device);
     connect(device, &Device::settingsChanged, this, &DeviceTable::setDeviceInformation, Qt::UniqueConnection);
     connect(device, &Device::statusUpdate, this, &DeviceTable::setStatusInformation, Qt::UniqueConnection);
@@ -164,11 +131,7 @@ void DeviceTable::deviceAdded(Device *device)
 
 void DeviceTable::deviceRemoved(QUuid uuid)
 {
-    const int row = rowOf(uuid);
-    if (row < 0)
-        return;
-    removeRow(row);
-    m_index.rebuild();
+    removeRowOf(uuid);
 }
 
 void DeviceTable::stepCurrent(int step)
@@ -191,14 +154,4 @@ void DeviceTable::nextDevice()
 void DeviceTable::previousDevice()
 {
     stepCurrent(-1);
-}
-
-void DeviceTable::keyPressEvent(QKeyEvent *event)
-{
-    event->ignore();
-}
-
-void DeviceTable::keyReleaseEvent(QKeyEvent *event)
-{
-    event->ignore();
 }

@@ -1,16 +1,10 @@
 #pragma once
 
-#include "core/ui/tablewidget.h"
-#include "rowindex.h"
+#include "devicestatustable.h"
 
-#include <QIcon>
 #include <QPointer>
-#include <QUuid>
 
 class Device;
-class Items;
-class QLineEdit;
-class WindowConfig;
 
 // The devices of a front-end mirror, one row each in the order they were
 // added: name (the only selectable cell), position and speed (whole
@@ -21,7 +15,7 @@ class WindowConfig;
 // Key events are left unaccepted for the window that holds the table.
 //
 // Thread: GUI thread only.
-class DeviceTable : public TableWidget
+class DeviceTable : public DeviceStatusTable
 {
     Q_OBJECT
 public:
@@ -32,7 +26,7 @@ public:
     Device *deviceAtRow(int row) const;
     int rowOf(Device *device);
     int rowOf(const QUuid &uuid);
-    void fillRows();
+    void fillRows() override;
     // Stores the device as the current one and emits openUuid with it.
     void setCurrentDevice(Device *device);
     Device *current() const { return currentDevice; }
@@ -40,34 +34,20 @@ public:
     // Manual-control operations.
     void manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
                     QLineEdit *decelEdit, double value);
-    void controlledStopAll(bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
-                           QLineEdit *decelEdit);
-    void stopAllDevices();
-    int selectedCellCount() const;
-    bool readNumber(QLineEdit *edit, double &out, const QString &fieldName);
-    bool manualValues(QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit, bool useTypedValues,
-                      Device *device, double &speed, double &accel, double &decel);
-    void referenceSelected(double position);
+    using DeviceStatusTable::bypassSoftLimitsSelected;
+    using DeviceStatusTable::disableSimulationSelected;
+    using DeviceStatusTable::enableSimulationSelected;
+    using DeviceStatusTable::enableSoftLimitsSelected;
+    using DeviceStatusTable::receiveSettingsSelected;
+    using DeviceStatusTable::referenceSelected;
+    using DeviceStatusTable::sendSettingsSelected;
     void resetSelected();
-    void receiveSettingsSelected();
-    void sendSettingsSelected();
-    void bypassSoftLimitsSelected();
-    void enableSoftLimitsSelected();
-    void enableSimulationSelected();
-    void disableSimulationSelected();
     void copySelected();
     void removeSelected();
     void addDevice();
 
-    int rebuildCount() const { return m_rebuilds; }
-    const RowIndex &rowIndex() const { return m_index; }
-
-signals:
-    void openUuid(QUuid uuid);
-
 public slots:
     void deviceReordered(Device *device, int from, int to);
-    void sectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex);
     void horitzontalDeviceHeaderClicked(int row);
     void verticalDeviceHeaderDoubleClicked(int row);
     void setDeviceInformation(Device *device);
@@ -78,21 +58,15 @@ public slots:
     void previousDevice();
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
+    QList<Device *> selectedCellDevices() const override;
+    void requestReorder(int row, int from, int to) override;
+    void openRow(int row) override;
 
 private:
     // The devices of the selected cells: one per cell, or each once.
     QList<Device *> selectedDevices(bool distinct) const;
     void stepCurrent(int step);
 
-    Items *items = nullptr;
-    bool darkTheme = false;
-    QIcon rowIcon;
-    bool rebuilding = false;
-    bool reorderedHere = false;
     // Guarded: the device may be removed while it is current.
     QPointer<Device> currentDevice;
-    RowIndex m_index;
-    int m_rebuilds = 0;
 };

@@ -9,35 +9,9 @@
 
 #include <QItemSelectionModel>
 
-bool DeviceTable::readNumber(QLineEdit *edit, double &out, const QString &fieldName)
-{
-    return ManualMoveRules::readNumber(this, edit, out, fieldName);
-}
-
-bool DeviceTable::manualValues(QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit,
-                               bool useTypedValues, Device *device, double &speed, double &accel,
-                               double &decel)
-{
-    if (!device)
-        return ManualMoveRules::validate(this, speedEdit, accelEdit, decelEdit);
-    return ManualMoveRules::values(this, speedEdit, accelEdit, decelEdit, useTypedValues, device, speed,
-                                   accel, decel);
-}
-
-int DeviceTable::selectedCellCount() const
-{
-    return selectionModel()->selectedIndexes().size();
-}
-
 QList<Device *> DeviceTable::selectedDevices(bool distinct) const
 {
-    QList<Device *> devices;
-    for (const QModelIndex &index : selectionModel()->selectedIndexes()) {
-        Device *device = deviceAtRow(index.row());
-        if (device && (!distinct || !devices.contains(device)))
-            devices.append(device);
-    }
-    return devices;
+    return selectedObjects<Device>([this](int row) { return deviceAtRow(row); }, distinct);
 }
 
 void DeviceTable::manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
@@ -50,63 +24,15 @@ void DeviceTable::manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit
                                     value);
 }
 
-void DeviceTable::controlledStopAll(bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
-                                    QLineEdit *decelEdit)
+QList<Device *> DeviceTable::selectedCellDevices() const
 {
-    ManualMoveRules::controlledStopAllDevices(this, items, useTypedValues, speedEdit, accelEdit, decelEdit);
-}
-
-void DeviceTable::stopAllDevices()
-{
-    ManualMoveRules::stopAllDevices(items);
-}
-
-void DeviceTable::referenceSelected(double position)
-{
-    for (Device *device : selectedDevices(false))
-        device->reference(position, true);
+    return selectedDevices(false);
 }
 
 void DeviceTable::resetSelected()
 {
     for (Device *device : selectedDevices(false))
         device->reset(true);
-}
-
-void DeviceTable::receiveSettingsSelected()
-{
-    for (Device *device : selectedDevices(false))
-        device->receiveSettings(true);
-}
-
-void DeviceTable::sendSettingsSelected()
-{
-    for (Device *device : selectedDevices(false))
-        device->sendSettings(true);
-}
-
-void DeviceTable::bypassSoftLimitsSelected()
-{
-    for (Device *device : selectedDevices(false))
-        device->bypassSoftLimits(true);
-}
-
-void DeviceTable::enableSoftLimitsSelected()
-{
-    for (Device *device : selectedDevices(false))
-        device->enableSoftLimits(true);
-}
-
-void DeviceTable::enableSimulationSelected()
-{
-    for (Device *device : selectedDevices(false))
-        device->setSetting(23, true, true);
-}
-
-void DeviceTable::disableSimulationSelected()
-{
-    for (Device *device : selectedDevices(false))
-        device->setSetting(23, false, true);
 }
 
 void DeviceTable::copySelected()

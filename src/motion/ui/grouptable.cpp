@@ -6,10 +6,6 @@
 #include "motion/group.h"
 #include "motion/items.h"
 
-#include <QDebug>
-#include <QHeaderView>
-#include <QKeyEvent>
-
 namespace {
 const StatusTableCells::Column kGroupColumns[] = {
     {"Name", 200, StatusTableCells::Left, true},
@@ -25,23 +21,16 @@ constexpr int kGroupHaltColumn = 4;
 } // namespace
 
 GroupTable::GroupTable(QWidget *parent)
-    : TableWidget(QStringLiteral("group-table"), parent), rowIcon(StatusTableCells::rowIcon()), m_index(this)
+    : DeviceStatusTable(QStringLiteral("group-table"), true, Keys::ToWindow, parent)
 {
     StatusTableCells::setColumns(this, kGroupColumns, kGroupColumnCount);
-    verticalHeader()->setSectionsMovable(true);
-    connect(verticalHeader(), &QHeaderView::sectionMoved, this, &GroupTable::sectionMoved);
     connect(this, &QTableWidget::cellDoubleClicked, this, &GroupTable::oneCellDoubleClicked);
 }
 
 void GroupTable::setItems(Items *newItems, bool dark, WindowConfig *windowConfig, bool compact)
 {
-    if (windowConfig)
-        TableWidget::connectWindowConfig(this, windowConfig);
-    items = newItems;
-    darkTheme = dark;
-    if (!items)
+    if (!bindItems(newItems, dark, windowConfig))
         return;
-    fillRows();
     connect(items, &Items::groupAdded, this, &GroupTable::groupAdded);
     connect(items, &Items::groupRemoved, this, &GroupTable::groupRemoved);
     connect(items, &Items::groupReordered, this, &GroupTable::groupReordered);
@@ -51,12 +40,7 @@ void GroupTable::setItems(Items *newItems, bool dark, WindowConfig *windowConfig
 
 Group *GroupTable::groupAtRow(int row) const
 {
-    if (!items || row < 0 || row >= rowCount())
-        return nullptr;
-    const QTableWidgetItem *header = verticalHeaderItem(row);
-    if (!header)
-        return nullptr;
-    return items->findGroup(StatusTableCells::uuidOf(header->data(StatusTableCells::UuidRole)));
+    return objectAtRow(row, &Items::findGroup);
 }
 
 int GroupTable::rowOf(Group *group)
@@ -66,7 +50,7 @@ int GroupTable::rowOf(Group *group)
 
 int GroupTable::rowOf(const QUuid &uuid)
 {
-    return m_index.find(StatusTableCells::key(uuid));
+    return rowOfKey(StatusTableCells::key(uuid));
 }
 
 void GroupTable::fillRows()
@@ -80,43 +64,28 @@ void GroupTable::fillRows()
 
 void GroupTable::groupReordered(Group *, int, int)
 {
-    if (!reorderedHere) {
-        rebuilding = true;
-        ++m_rebuilds;
-        m_index.clear();
-        while (rowCount() > 0)
-            removeRow(0);
-        fillRows();
-        rebuilding = false;
-    }
-    reorderedHere = false;
+    rebuildAfterReorder();
 }
 
-void GroupTable::sectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex)
+void GroupTable::requestReorder(int row, int from, int to)
 {
-    if (rebuilding)
-        return;
-    Group *group = groupAtRow(logicalIndex);
-    if (!group)
-        return;
-    items->reorderGroup(group, oldVisualIndex, newVisualIndex, true);
-    reorderedHere = true;
+    reorderRow(row, from, to, &Items::findGroup, &Items::reorderGroup);
 }
 
 void GroupTable::verticalGroupHeaderDoubleClicked(int row)
 {
-    qDebug("header row %d", row);
-    if (row < 0)
-        return;
+    headerDoubleClicked(row);
+}
+
+void GroupTable::openRow(int row)
+{
     if (Group *group = groupAtRow(row))
         emit openUuid(group->uuid());
 }
 
 void GroupTable::horitzontalGroupHeaderClicked(int row)
 {
-    qDebug("header row %d", row);
-    if (row >= 0)
-        clearSelection();
+    headerClicked(row);
 }
 
 void GroupTable::oneCellDoubleClicked(int row, int column)
@@ -159,9 +128,7 @@ void GroupTable::groupAdded(Group *group)
 {
     if (!group)
         return;
-    const int row =
-        StatusTableCells::appendRow(this, rowIcon, group->uuid(), QUuid(), kGroupColumns, kGroupColumnCount);
-    m_index.appended(row);
+    appendObjectRow(group->uuid(), QUuid(), kGroupColumns, kGroupColumnCount);
     setSettingsInformation(group);
     connect(group, &Group::settingsChanged, this, &GroupTable::setSettingsInformation, Qt::UniqueConnection);
     connect(group, &Group::statusChanged, this, &GroupTable::setStatusInformation, Qt::UniqueConnection);
@@ -169,19 +136,5 @@ void GroupTable::groupAdded(Group *group)
 
 void GroupTable::groupRemoved(QUuid uuid)
 {
-    const int row = rowOf(uuid);
-    if (row < 0)
-        return;
-    removeRow(row);
-    m_index.rebuild();
-}
-
-void GroupTable::keyPressEvent(QKeyEvent *event)
-{
-    event->ignore();
-}
-
-void GroupTable::keyReleaseEvent(QKeyEvent *event)
-{
-    event->ignore();
+    removeRowOf(uuid);
 }

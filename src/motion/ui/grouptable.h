@@ -1,16 +1,9 @@
 #pragma once
 
-#include "core/ui/tablewidget.h"
-#include "rowindex.h"
-
-#include <QIcon>
-#include <QUuid>
+#include "devicestatustable.h"
 
 class Device;
 class Group;
-class Items;
-class QLineEdit;
-class WindowConfig;
 
 // The groups of a front-end mirror, one row each in the order they were
 // added: name, mean position, spread and load ('g', 6 digits), supervision
@@ -22,7 +15,7 @@ class WindowConfig;
 // Key events are left unaccepted for the window that holds the table.
 //
 // Thread: GUI thread only.
-class GroupTable : public TableWidget
+class GroupTable : public DeviceStatusTable
 {
     Q_OBJECT
 public:
@@ -33,32 +26,18 @@ public:
     Group *groupAtRow(int row) const;
     int rowOf(Group *group);
     int rowOf(const QUuid &uuid);
-    void fillRows();
+    void fillRows() override;
 
     // Manual-control operations.
     void manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
                     QLineEdit *decelEdit, double value);
-    void controlledStopAll(bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
-                           QLineEdit *decelEdit);
-    void stopAllDevices();
-    int selectedCellCount() const;
-    bool readNumber(QLineEdit *edit, double &out, const QString &fieldName);
-    bool manualValues(QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit, bool useTypedValues,
-                      Device *device, double &speed, double &accel, double &decel);
     void activateSelected();
     void deactivateSelected();
     void removeSelected();
     void addGroup();
 
-    int rebuildCount() const { return m_rebuilds; }
-    const RowIndex &rowIndex() const { return m_index; }
-
-signals:
-    void openUuid(QUuid uuid);
-
 public slots:
     void groupReordered(Group *device, int from, int to);
-    void sectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex);
     void verticalGroupHeaderDoubleClicked(int row);
     void horitzontalGroupHeaderClicked(int row);
     void oneCellDoubleClicked(int row, int column);
@@ -68,17 +47,9 @@ public slots:
     void groupRemoved(QUuid uuid);
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
+    void requestReorder(int row, int from, int to) override;
+    void openRow(int row) override;
 
 private:
     QList<Group *> selectedGroups(bool distinct) const;
-
-    Items *items = nullptr;
-    bool darkTheme = false;
-    QIcon rowIcon;
-    bool rebuilding = false;
-    bool reorderedHere = false;
-    RowIndex m_index;
-    int m_rebuilds = 0;
 };

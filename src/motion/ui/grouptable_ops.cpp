@@ -10,37 +10,9 @@
 
 #include <QItemSelectionModel>
 
-#include <cmath>
-
-bool GroupTable::readNumber(QLineEdit *edit, double &out, const QString &fieldName)
-{
-    return ManualMoveRules::readNumber(this, edit, out, fieldName);
-}
-
-bool GroupTable::manualValues(QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit,
-                              bool useTypedValues, Device *device, double &speed, double &accel,
-                              double &decel)
-{
-    if (!device)
-        return ManualMoveRules::validate(this, speedEdit, accelEdit, decelEdit);
-    return ManualMoveRules::values(this, speedEdit, accelEdit, decelEdit, useTypedValues, device, speed,
-                                   accel, decel);
-}
-
-int GroupTable::selectedCellCount() const
-{
-    return selectionModel()->selectedIndexes().size();
-}
-
 QList<Group *> GroupTable::selectedGroups(bool distinct) const
 {
-    QList<Group *> groups;
-    for (const QModelIndex &index : selectionModel()->selectedIndexes()) {
-        Group *group = groupAtRow(index.row());
-        if (group && (!distinct || !groups.contains(group)))
-            groups.append(group);
-    }
-    return groups;
+    return selectedObjects<Group>([this](int row) { return groupAtRow(row); }, distinct);
 }
 
 void GroupTable::manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
@@ -61,18 +33,15 @@ void GroupTable::manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit,
             if (!device)
                 continue;
             if (blockJog) {
-                const bool holds = mode == JogUp ? block >= device->position() : device->position() >= block;
-                if (holds)
+                if (ManualMoveRules::jogHolds(mode, block, device->position()))
                     ManualMoveRules::moveDeviceTo(this, device, block, useTypedValues, speedEdit, accelEdit,
                                                   decelEdit);
             } else if (mode == JogUp || mode == JogDown) {
                 // The member's own limit, truncated to a whole number.
-                const double limit = device->getSetting(mode == JogUp ? 4 : 8).toDouble();
-                if (!std::isfinite(limit) || std::fabs(limit) >= 2.0e9)
-                    continue;
-                const double whole = double(int(limit));
-                const bool holds = mode == JogUp ? whole >= device->position() : device->position() >= whole;
-                if (holds)
+                double whole = 0;
+                if (ManualMoveRules::memberJogTarget(mode, device, ManualMoveRules::OutOfRange::Refuse,
+                                                     whole) &&
+                    ManualMoveRules::jogHolds(mode, whole, device->position()))
                     ManualMoveRules::moveDeviceTo(this, device, whole, useTypedValues, speedEdit, accelEdit,
                                                   decelEdit);
             } else {
@@ -81,17 +50,6 @@ void GroupTable::manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit,
             }
         }
     }
-}
-
-void GroupTable::controlledStopAll(bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
-                                   QLineEdit *decelEdit)
-{
-    ManualMoveRules::controlledStopAllDevices(this, items, useTypedValues, speedEdit, accelEdit, decelEdit);
-}
-
-void GroupTable::stopAllDevices()
-{
-    ManualMoveRules::stopAllDevices(items);
 }
 
 void GroupTable::activateSelected()

@@ -7,10 +7,6 @@
 #include "motion/items.h"
 #include "motion/link.h"
 
-#include <QDebug>
-#include <QHeaderView>
-#include <QKeyEvent>
-
 #include <cmath>
 
 namespace {
@@ -43,46 +39,36 @@ double linkTableRatio(double value, double limit)
 } // namespace
 
 LinkTable::LinkTable(QWidget *parent)
-    : TableWidget(QStringLiteral("link-table"), parent), rowIcon(StatusTableCells::rowIcon()), m_index(this)
+    : DeviceStatusTable(QStringLiteral("link-table"), false, Keys::ToWindow, parent)
 {
     StatusTableCells::setColumns(this, kLinkColumns, kLinkColumnCount);
 }
 
 void LinkTable::setItems(Items *newItems, bool dark, WindowConfig *windowConfig)
 {
-    if (windowConfig)
-        TableWidget::connectWindowConfig(this, windowConfig);
-    items = newItems;
-    darkTheme = dark;
-    if (!items)
+    if (!bindItems(newItems, dark, windowConfig))
         return;
-    fillRows();
     connect(items, &Items::constructAdded, this, &LinkTable::constructAdded);
     connect(items, &Items::constructRemoved, this, &LinkTable::constructRemoved);
 }
 
 Link *LinkTable::linkAtRow(int row) const
 {
-    if (!items || row < 0 || row >= rowCount())
-        return nullptr;
-    const QTableWidgetItem *header = verticalHeaderItem(row);
-    if (!header)
-        return nullptr;
-    Construct *construct =
-        items->findConstruct(StatusTableCells::uuidOf(header->data(StatusTableCells::UuidRole)));
-    if (!construct)
+    const QTableWidgetItem *header = rowHeader(row);
+    Construct *construct = objectAtRow(row, &Items::findConstruct);
+    if (!header || !construct)
         return nullptr;
     return construct->findLink(StatusTableCells::uuidOf(header->data(StatusTableCells::LinkUuidRole)));
 }
 
 int LinkTable::rowOf(Link *link)
 {
-    return link ? m_index.find(StatusTableCells::key(link->constructUuid(), link->uuid())) : -1;
+    return link ? rowOfKey(StatusTableCells::key(link->constructUuid(), link->uuid())) : -1;
 }
 
 int LinkTable::rowOf(Construct *construct, const QUuid &linkUuid)
 {
-    return construct ? m_index.find(StatusTableCells::key(construct->uuid(), linkUuid)) : -1;
+    return construct ? rowOfKey(StatusTableCells::key(construct->uuid(), linkUuid)) : -1;
 }
 
 int LinkTable::firstRowOf(const QUuid &constructUuid) const
@@ -106,16 +92,16 @@ void LinkTable::fillRows()
 
 void LinkTable::horitzontalLinkHeaderClicked(int row)
 {
-    qDebug("header row %d", row);
-    if (row >= 0)
-        clearSelection();
+    headerClicked(row);
 }
 
 void LinkTable::verticalLinkHeaderDoubleClicked(int row)
 {
-    qDebug("header row %d", row);
-    if (row < 0)
-        return;
+    headerDoubleClicked(row);
+}
+
+void LinkTable::openRow(int row)
+{
     const Link *link = linkAtRow(row);
     if (const Device *device = link ? link->motionDevice() : nullptr)
         emit openUuid(device->uuid());
@@ -189,16 +175,14 @@ void LinkTable::constructRemoved(QUuid uuid)
         removed = true;
     }
     if (removed)
-        m_index.rebuild();
+        reindex();
 }
 
 void LinkTable::linkAdded(Construct *construct, Link *link)
 {
     if (!construct || !link)
         return;
-    const int row = StatusTableCells::appendRow(this, rowIcon, construct->uuid(), link->uuid(), kLinkColumns,
-                                                kLinkColumnCount);
-    m_index.appended(row);
+    appendObjectRow(construct->uuid(), link->uuid(), kLinkColumns, kLinkColumnCount);
     setLinkInformation(link);
     connect(construct, &Construct::linkModified, this, &LinkTable::setLinkInformation, Qt::UniqueConnection);
     connect(link, &Link::statusChanged, this, &LinkTable::setStatusInformation, Qt::UniqueConnection);
@@ -206,19 +190,6 @@ void LinkTable::linkAdded(Construct *construct, Link *link)
 
 void LinkTable::linkRemoved(Construct *construct, QUuid uuid)
 {
-    const int row = rowOf(construct, uuid);
-    if (row < 0)
-        return;
-    removeRow(row);
-    m_index.rebuild();
-}
-
-void LinkTable::keyPressEvent(QKeyEvent *event)
-{
-    event->ignore();
-}
-
-void LinkTable::keyReleaseEvent(QKeyEvent *event)
-{
-    event->ignore();
+    if (construct)
+        removeRowOf(construct->uuid(), uuid);
 }

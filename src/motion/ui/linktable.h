@@ -1,20 +1,14 @@
 #pragma once
 
-#include "core/ui/tablewidget.h"
-#include "rowindex.h"
+#include "devicestatustable.h"
 
 #include <QColor>
-#include <QIcon>
 #include <QList>
 #include <QPointer>
-#include <QUuid>
 
 class Construct;
 class Device;
-class Items;
 class Link;
-class QLineEdit;
-class WindowConfig;
 
 // The links of every construct of a front-end mirror, one row per link,
 // grouped by construct: the link's device against the link's required
@@ -26,7 +20,7 @@ class WindowConfig;
 // Key events are left unaccepted for the window that holds the table.
 //
 // Thread: GUI thread only.
-class LinkTable : public TableWidget
+class LinkTable : public DeviceStatusTable
 {
     Q_OBJECT
 public:
@@ -39,34 +33,22 @@ public:
     int rowOf(Construct *construct, const QUuid &linkUuid);
     // The first row of a construct, or -1.
     int firstRowOf(const QUuid &constructUuid) const;
-    void fillRows();
+    void fillRows() override;
 
     // Manual-control operations.
     void manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
                     QLineEdit *decelEdit, double value);
-    void controlledStopAll(bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
-                           QLineEdit *decelEdit);
-    void stopAllDevices();
     // Quick stop of the devices the last manualMove addressed that still
     // exist (a device removed since is skipped).
     void stopAligned();
-    int selectedCellCount() const;
-    bool readNumber(QLineEdit *edit, double &out, const QString &fieldName);
-    bool manualValues(QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit, bool useTypedValues,
-                      Device *device, double &speed, double &accel, double &decel);
-    void referenceSelected(double position);
+    using DeviceStatusTable::bypassSoftLimitsSelected;
+    using DeviceStatusTable::disableSimulationSelected;
+    using DeviceStatusTable::enableSimulationSelected;
+    using DeviceStatusTable::enableSoftLimitsSelected;
+    using DeviceStatusTable::receiveSettingsSelected;
+    using DeviceStatusTable::referenceSelected;
+    using DeviceStatusTable::sendSettingsSelected;
     void resetSelected();
-    void receiveSettingsSelected();
-    void sendSettingsSelected();
-    void bypassSoftLimitsSelected();
-    void enableSoftLimitsSelected();
-    void enableSimulationSelected();
-    void disableSimulationSelected();
-
-    const RowIndex &rowIndex() const { return m_index; }
-
-signals:
-    void openUuid(QUuid uuid);
 
 public slots:
     void horitzontalLinkHeaderClicked(int row);
@@ -80,17 +62,13 @@ public slots:
     void linkRemoved(Construct *construct, QUuid uuid);
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
+    QList<Device *> selectedCellDevices() const override;
+    void openRow(int row) override;
 
 private:
     QList<Link *> selectedLinks() const;
 
-    Items *items = nullptr;
-    bool darkTheme = false;
-    QIcon rowIcon;
     // Guarded: a device removed before the align button is released is
     // skipped, never used.
     QList<QPointer<Device>> lastMovedDevices;
-    RowIndex m_index;
 };

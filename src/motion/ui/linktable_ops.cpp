@@ -12,33 +12,9 @@
 
 #include <QItemSelectionModel>
 
-bool LinkTable::readNumber(QLineEdit *edit, double &out, const QString &fieldName)
-{
-    return ManualMoveRules::readNumber(this, edit, out, fieldName);
-}
-
-bool LinkTable::manualValues(QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit,
-                             bool useTypedValues, Device *device, double &speed, double &accel, double &decel)
-{
-    if (!device)
-        return ManualMoveRules::validate(this, speedEdit, accelEdit, decelEdit);
-    return ManualMoveRules::values(this, speedEdit, accelEdit, decelEdit, useTypedValues, device, speed,
-                                   accel, decel);
-}
-
-int LinkTable::selectedCellCount() const
-{
-    return selectionModel()->selectedIndexes().size();
-}
-
 QList<Link *> LinkTable::selectedLinks() const
 {
-    QList<Link *> links;
-    for (const QModelIndex &index : selectionModel()->selectedIndexes()) {
-        if (Link *link = linkAtRow(index.row()))
-            links.append(link);
-    }
-    return links;
+    return selectedObjects<Link>([this](int row) { return linkAtRow(row); }, false);
 }
 
 void LinkTable::manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
@@ -61,17 +37,6 @@ void LinkTable::manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit, 
     }
 }
 
-void LinkTable::controlledStopAll(bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
-                                  QLineEdit *decelEdit)
-{
-    ManualMoveRules::controlledStopAllDevices(this, items, useTypedValues, speedEdit, accelEdit, decelEdit);
-}
-
-void LinkTable::stopAllDevices()
-{
-    ManualMoveRules::stopAllDevices(items);
-}
-
 void LinkTable::stopAligned()
 {
     for (const QPointer<Device> &device : qAsConst(lastMovedDevices)) {
@@ -80,12 +45,14 @@ void LinkTable::stopAligned()
     }
 }
 
-void LinkTable::referenceSelected(double position)
+QList<Device *> LinkTable::selectedCellDevices() const
 {
+    QList<Device *> devices;
     for (Link *link : selectedLinks()) {
         if (Device *device = link->motionDevice())
-            device->reference(position, true);
+            devices.append(device);
     }
+    return devices;
 }
 
 void LinkTable::resetSelected()
@@ -93,53 +60,5 @@ void LinkTable::resetSelected()
     for (Link *link : selectedLinks()) {
         if (auto *construct = qobject_cast<Construct *>(link->construct()))
             construct->sendReset(true);
-    }
-}
-
-void LinkTable::receiveSettingsSelected()
-{
-    for (Link *link : selectedLinks()) {
-        if (Device *device = link->motionDevice())
-            device->receiveSettings(true);
-    }
-}
-
-void LinkTable::sendSettingsSelected()
-{
-    for (Link *link : selectedLinks()) {
-        if (Device *device = link->motionDevice())
-            device->sendSettings(true);
-    }
-}
-
-void LinkTable::bypassSoftLimitsSelected()
-{
-    for (Link *link : selectedLinks()) {
-        if (Device *device = link->motionDevice())
-            device->bypassSoftLimits(true);
-    }
-}
-
-void LinkTable::enableSoftLimitsSelected()
-{
-    for (Link *link : selectedLinks()) {
-        if (Device *device = link->motionDevice())
-            device->enableSoftLimits(true);
-    }
-}
-
-void LinkTable::enableSimulationSelected()
-{
-    for (Link *link : selectedLinks()) {
-        if (Device *device = link->motionDevice())
-            device->setSetting(23, true, true);
-    }
-}
-
-void LinkTable::disableSimulationSelected()
-{
-    for (Link *link : selectedLinks()) {
-        if (Device *device = link->motionDevice())
-            device->setSetting(23, false, true);
     }
 }

@@ -9,11 +9,25 @@
 #include <QLineEdit>
 
 #include <cmath>
+#include <limits>
 
 namespace {
-// Truncation toward zero of a number an int holds; false otherwise.
-bool manualMoveToInt(double value, int &out)
+// Truncation toward zero to an int. Refuse: false for a number an int
+// does not hold (or not finite); Saturate: clamped to the int range, 0 for
+// not-a-number.
+bool manualMoveToInt(double value, ManualMoveRules::OutOfRange range, int &out)
 {
+    if (range == ManualMoveRules::OutOfRange::Saturate) {
+        if (std::isnan(value))
+            out = 0;
+        else if (value >= double(std::numeric_limits<int>::max()))
+            out = std::numeric_limits<int>::max();
+        else if (value <= double(std::numeric_limits<int>::min()))
+            out = std::numeric_limits<int>::min();
+        else
+            out = int(value);
+        return true;
+    }
     if (!std::isfinite(value) || std::fabs(value) >= 2.0e9)
         return false;
     out = int(value);
@@ -116,7 +130,7 @@ bool ManualMoveRules::target(int mode, double current, double maxPosition, doubl
     return holds && std::isfinite(target);
 }
 
-bool ManualMoveRules::blockTarget(int mode, const Group *group, double &target)
+bool ManualMoveRules::blockTarget(int mode, const Group *group, double &target, OutOfRange range)
 {
     const double block = group->blockValue();
     if (!group->isBlockActive() || !(block > 0) || (mode != JogUp && mode != JogDown))
@@ -127,16 +141,32 @@ bool ManualMoveRules::blockTarget(int mode, const Group *group, double &target)
     int m = 0;
     int result = 0;
     if (mode == JogUp) {
-        if (!manualMoveToInt(std::floor((position + 2 - offset) / block), k) ||
-            !manualMoveToInt(k * block, m) || !manualMoveToInt(m + block + offset, result))
+        if (!manualMoveToInt(std::floor((position + 2 - offset) / block), range, k) ||
+            !manualMoveToInt(k * block, range, m) || !manualMoveToInt(m + block + offset, range, result))
             return false;
     } else {
-        if (!manualMoveToInt(std::ceil((position - 2 - offset) / block), k) ||
-            !manualMoveToInt(k * block, m) || !manualMoveToInt(m - block + offset, result))
+        if (!manualMoveToInt(std::ceil((position - 2 - offset) / block), range, k) ||
+            !manualMoveToInt(k * block, range, m) || !manualMoveToInt(m - block + offset, range, result))
             return false;
     }
     target = result;
     return true;
+}
+
+bool ManualMoveRules::memberJogTarget(int mode, const Device *device, OutOfRange range, double &target)
+{
+    if (mode != JogUp && mode != JogDown)
+        return false;
+    int whole = 0;
+    if (!manualMoveToInt(device->getSetting(mode == JogUp ? 4 : 8).toDouble(), range, whole))
+        return false;
+    target = whole;
+    return true;
+}
+
+bool ManualMoveRules::jogHolds(int mode, double target, double position)
+{
+    return mode == JogUp ? target >= position : position >= target;
 }
 
 void ManualMoveRules::moveDevice(QObject *parent, Device *device, int mode, bool useTypedValues,

@@ -43,11 +43,26 @@ public:
     static bool target(int mode, double current, double maxPosition, double minPosition, double value,
                        double &target);
 
+    // What the jog targets of a group do with a figure beyond the int
+    // range: refuse the move (the group table), or saturate to the range
+    // with a figure that is not a number reading as 0 (the tile panel).
+    enum class OutOfRange { Refuse, Saturate };
+
     // Block jog of a group: the next block boundary above (JogUp) or below
-    // (JogDown) the group position, with 2 units of dead band. False when
-    // the group is not in block mode (or its block is not positive), the
-    // mode is not a jog, or the figures are out of the integer range.
-    static bool blockTarget(int mode, const Group *group, double &target);
+    // (JogDown) the group position, with 2 units of dead band, as a whole
+    // number. False when the group is not in block mode (or its block is
+    // not positive), the mode is not a jog, or (Refuse) the figures are out
+    // of the integer range.
+    static bool blockTarget(int mode, const Group *group, double &target,
+                            OutOfRange range = OutOfRange::Refuse);
+    // Jog of a group member outside block mode: the member's own upper
+    // (JogUp) or lower (JogDown) travel limit truncated to a whole number.
+    // False when the mode is not a jog or (Refuse) the limit is out of the
+    // integer range.
+    static bool memberJogTarget(int mode, const Device *device, OutOfRange range, double &target);
+    // Whether a jog target lies in the jog's direction from the position
+    // (or at it).
+    static bool jogHolds(int mode, double target, double position);
 
     // One device's manual move (remote): its manual values, the target of
     // the mode (or the given fixed target when it is finite) and, when the

@@ -1,12 +1,12 @@
 #include "motion/ui/motionpanel.h"
 
-#include "core/prompt.h"
 #include "core/ui/flowlayout.h"
 #include "motion/axis.h"
 #include "motion/construct.h"
 #include "motion/device.h"
 #include "motion/group.h"
 #include "motion/items.h"
+#include "motion/ui/manualmoverules.h"
 #include "motion/ui/motiontile.h"
 #include "motion/ui/scrollpanel.h"
 
@@ -34,24 +34,6 @@ int panelTruncated(double value)
     if (value <= double(std::numeric_limits<int>::min()))
         return std::numeric_limits<int>::min();
     return int(value);
-}
-
-// Reads a typed field as a finite number; otherwise shows the message
-// "Field <name> is not a number" and gives false.
-bool panelReadNumber(const QLineEdit *edit, double &out, const QString &fieldName)
-{
-    bool ok = false;
-    out = edit ? edit->text().toDouble(&ok) : 0.0;
-    if (ok && std::isfinite(out))
-        return true;
-    Prompt::instance()->message(nullptr, Prompt::Icon::None, QString(),
-                                QStringLiteral("Field ") + fieldName + QStringLiteral(" is not a number"));
-    return false;
-}
-
-bool panelFieldEmpty(const QLineEdit *edit)
-{
-    return !edit || edit->text().isEmpty();
 }
 } // namespace
 
@@ -192,15 +174,7 @@ void MotionPanel::deviceAdded(Device *device)
 void MotionPanel::deviceRemoved(QUuid device)
 {
     forgetMovedDevice(device);
-    for (MotionTile *tile : qAsConst(m_tiles)) {
-        if (tile->device() && tile->device()->uuid() == device) {
-            const bool selected = tile->isSelected();
-            removeTile(tile);
-            if (selected)
-                motionChanged();
-            return;
-        }
-    }
+    removeTileOf([&](const MotionTile *tile) { return tile->device() && tile->device()->uuid() == device; });
 }
 
 void MotionPanel::groupAdded(Group *group)
@@ -211,15 +185,7 @@ void MotionPanel::groupAdded(Group *group)
 
 void MotionPanel::groupRemoved(QUuid group)
 {
-    for (MotionTile *tile : qAsConst(m_tiles)) {
-        if (tile->group() && tile->group()->uuid() == group) {
-            const bool selected = tile->isSelected();
-            removeTile(tile);
-            if (selected)
-                motionChanged();
-            return;
-        }
-    }
+    removeTileOf([&](const MotionTile *tile) { return tile->group() && tile->group()->uuid() == group; });
 }
 
 void MotionPanel::constructAdded(Construct *construct)
@@ -230,8 +196,14 @@ void MotionPanel::constructAdded(Construct *construct)
 
 void MotionPanel::constructRemoved(QUuid construct)
 {
+    removeTileOf(
+        [&](const MotionTile *tile) { return tile->construct() && tile->construct()->uuid() == construct; });
+}
+
+void MotionPanel::removeTileOf(const std::function<bool(const MotionTile *tile)> &shows)
+{
     for (MotionTile *tile : qAsConst(m_tiles)) {
-        if (tile->construct() && tile->construct()->uuid() == construct) {
+        if (shows(tile)) {
             const bool selected = tile->isSelected();
             removeTile(tile);
             if (selected)
@@ -250,74 +222,25 @@ void MotionPanel::scrollEvent()
 
 // --- moves -------------------------------------------------------------------
 
+// The panel shows its messages without a parent window.
 bool MotionPanel::manualValues(QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit,
                                bool useTypedValues, Device *device, double &speed, double &accel,
                                double &decel) const
 {
-    QLineEdit *const edits[3] = {speedEdit, accelEdit, decelEdit};
-    const QString names[3] = {QStringLiteral("manual speed"), QStringLiteral("manual accel"),
-                              QStringLiteral("manual decel")};
-    double *const outs[3] = {&speed, &accel, &decel};
-    const int settings[3] = {Device::ManualSpeed, Device::ManualAccel, Device::ManualDecel};
-    for (int i = 0; i < 3; ++i) {
-        if (!device) {
-            double checked = 0;
-            if (!panelFieldEmpty(edits[i]) && !panelReadNumber(edits[i], checked, names[i]))
-                return false;
-            continue;
-        }
-        if (useTypedValues && !panelFieldEmpty(edits[i])) {
-            if (!panelReadNumber(edits[i], *outs[i], names[i]))
-                return false;
-        } else {
-            *outs[i] = device->getSetting(settings[i]).toDouble();
-        }
-    }
-    return true;
+    if (!device)
+        return ManualMoveRules::validate(nullptr, speedEdit, accelEdit, decelEdit);
+    return ManualMoveRules::values(nullptr, speedEdit, accelEdit, decelEdit, useTypedValues, device, speed,
+                                   accel, decel);
 }
 
-void MotionPanel::manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
-                             QLineEdit *decelEdit, double value)
+void MotionPanel::moveSelection(const std::function<void(Device *device, Group *group)> &move)
 {
-    if (m_kind == Constructs)
-        return;
-    double speed = 0, accel = 0, decel = 0;
-    if (!manualValues(speedEdit, accelEdit, decelEdit, useTypedValues, nullptr, speed, accel, decel))
-        return;
-    m_movedDevices.clear();
-    for (MotionTile *tile : selectedTiles()) {
-        if (m_kind == Devices) {
-            Device *device = tile->device();
-            if (!device)
-                continue;
-            m_movedDevices.append(device);
-            if (manualValues(speedEdit, accelEdit, decelEdit, useTypedValues, device, speed, accel, decel))
-                moveDevice(mode, device, value, speed, accel, decel);
-            continue;
-        }
-        Group *group = tile->group();
-        if (!group || !group->allowMovement())
-            continue;
-        for (Device *device : group->devices()) {
-            if (!device)
-                continue;
-            m_movedDevices.append(device);
-            if (manualValues(speedEdit, accelEdit, decelEdit, useTypedValues, device, speed, accel, decel))
-                moveGroupMember(mode, device, group, value, speed, accel, decel);
-        }
-    }
-}
-
-void MotionPanel::jogSelected(int mode, double speed, double accel, double decel, double value)
-{
-    if (m_kind == Constructs)
-        return;
     m_movedDevices.clear();
     for (MotionTile *tile : selectedTiles()) {
         if (m_kind == Devices) {
             if (Device *device = tile->device()) {
                 m_movedDevices.append(device);
-                moveDevice(mode, device, value, speed, accel, decel);
+                move(device, nullptr);
             }
             continue;
         }
@@ -328,53 +251,54 @@ void MotionPanel::jogSelected(int mode, double speed, double accel, double decel
             if (!device)
                 continue;
             m_movedDevices.append(device);
-            moveGroupMember(mode, device, group, value, speed, accel, decel);
+            move(device, group);
         }
     }
 }
 
-// Targets (P: the device's position):
-//   JogUp    max position (setting 4)   when max position >= P
-//   JogDown  min position (setting 8)   when P >= min position
-//   StepUp   P + value                  when value >= 0
-//   StepDown P - value                  when value >= 0
-//   MoveTo   value                      always
-void MotionPanel::moveDevice(int mode, Device *device, double value, double speed, double accel, double decel)
+void MotionPanel::manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
+                             QLineEdit *decelEdit, double value)
 {
-    if (!device)
+    if (m_kind == Constructs)
         return;
-    const double position = device->position();
-    double target = 0;
-    switch (mode) {
-    case JogUp:
-        target = device->getSetting(Device::MaxPosition).toDouble();
-        if (!(target >= position))
-            return;
-        break;
-    case JogDown:
-        target = device->getSetting(Device::MinPosition).toDouble();
-        if (!(position >= target))
-            return;
-        break;
-    case StepUp:
-        if (!(value >= 0))
-            return;
-        target = position + value;
-        break;
-    case StepDown:
-        if (!(value >= 0))
-            return;
-        target = position - value;
-        break;
-    case MoveTo:
-        target = value;
-        break;
-    default:
+    double speed = 0, accel = 0, decel = 0;
+    if (!manualValues(speedEdit, accelEdit, decelEdit, useTypedValues, nullptr, speed, accel, decel))
         return;
-    }
-    device->move(QUuid(), target, speed, accel, decel, 0, true, false);
+    moveSelection([&](Device *device, Group *group) {
+        if (!manualValues(speedEdit, accelEdit, decelEdit, useTypedValues, device, speed, accel, decel))
+            return;
+        if (group)
+            moveGroupMember(mode, device, group, value, speed, accel, decel);
+        else
+            moveDevice(mode, device, value, speed, accel, decel);
+    });
 }
 
+void MotionPanel::jogSelected(int mode, double speed, double accel, double decel, double value)
+{
+    if (m_kind == Constructs)
+        return;
+    moveSelection([&](Device *device, Group *group) {
+        if (group)
+            moveGroupMember(mode, device, group, value, speed, accel, decel);
+        else
+            moveDevice(mode, device, value, speed, accel, decel);
+    });
+}
+
+// Targets: ManualMoveRules::target from the device's position and travel
+// limits.
+void MotionPanel::moveDevice(int mode, Device *device, double value, double speed, double accel, double decel)
+{
+    double target = 0;
+    if (device &&
+        ManualMoveRules::target(mode, device->position(), device->getSetting(Device::MaxPosition).toDouble(),
+                                device->getSetting(Device::MinPosition).toDouble(), value, target))
+        device->move(QUuid(), target, speed, accel, decel, 0, true, false);
+}
+
+// Jog targets as the group table's, except that figures beyond the int
+// range saturate instead of refusing the move.
 void MotionPanel::moveGroupMember(int mode, Device *device, Group *group, double value, double speed,
                                   double accel, double decel)
 {
@@ -384,34 +308,12 @@ void MotionPanel::moveGroupMember(int mode, Device *device, Group *group, double
         moveDevice(mode, device, value, speed, accel, decel);
         return;
     }
-    const double position = device->position();
-    const double block = group->blockValue();
-    const bool blocks = group->isBlockActive() && block > 0;
-    const double groupPosition = group->position();
-    const double offset = group->blockOffset();
+    const auto range = ManualMoveRules::OutOfRange::Saturate;
     double target = 0;
-    if (mode == JogUp) {
-        if (blocks) {
-            const int k = panelTruncated(std::floor((groupPosition + 2 - offset) / block));
-            const int m = panelTruncated(k * block);
-            target = panelTruncated(m + block + offset);
-        } else {
-            target = panelTruncated(device->getSetting(Device::MaxPosition).toDouble());
-        }
-        if (!(target >= position))
-            return;
-    } else {
-        if (blocks) {
-            const int k = panelTruncated(std::ceil((groupPosition - 2 - offset) / block));
-            const int m = panelTruncated(k * block);
-            target = panelTruncated(m - block + offset);
-        } else {
-            target = panelTruncated(device->getSetting(Device::MinPosition).toDouble());
-        }
-        if (!(position >= target))
-            return;
-    }
-    device->move(QUuid(), target, speed, accel, decel, 0, true, false);
+    if (!ManualMoveRules::blockTarget(mode, group, target, range))
+        ManualMoveRules::memberJogTarget(mode, device, range, target);
+    if (ManualMoveRules::jogHolds(mode, target, device->position()))
+        device->move(QUuid(), target, speed, accel, decel, 0, true, false);
 }
 
 // --- stops -------------------------------------------------------------------

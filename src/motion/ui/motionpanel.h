@@ -1,11 +1,14 @@
 #pragma once
 
+#include "motion/ui/manualmovemode.h"
+
 #include <QList>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class Construct;
 class Device;
@@ -40,8 +43,13 @@ class MotionPanel final : public QWidget
     Q_OBJECT
 public:
     enum Kind { Devices = 0, Groups = 1, Constructs = 2 };
-    // ManualMoveMode values the panel acts on.
-    enum MoveMode { JogUp = 0, JogDown = 1, StepUp = 3, StepDown = 4, MoveTo = 5 };
+    // The manual move modes the panel acts on (Align is the link table's).
+    using MoveMode = ManualMoveMode;
+    static constexpr MoveMode JogUp = ::JogUp;
+    static constexpr MoveMode JogDown = ::JogDown;
+    static constexpr MoveMode StepUp = ::StepUp;
+    static constexpr MoveMode StepDown = ::StepDown;
+    static constexpr MoveMode MoveTo = ::MoveTo;
 
     // The limits of the selected construct tiles for one axis type (whole
     // numbers in the axis's unit per second or per second squared).
@@ -94,12 +102,14 @@ public:
                     QLineEdit *decelEdit, double value);
     // The same move with the given values for every device, unchecked.
     void jogSelected(int mode, double speed, double accel, double decel, double value);
-    // One device's move of the mode (see the table in motionpanel.cpp).
+    // One device's move of the mode: the target of ManualMoveRules::target
+    // from the device's position and travel limits, when its condition holds.
     void moveDevice(int mode, Device *device, double value, double speed, double accel, double decel);
     // One group member's move: as moveDevice, except that the jog targets are
     // whole numbers and, with the group's block mode on and a block value
     // above 0, the next block boundary more than 2 beyond the group's
-    // position.
+    // position. Jog figures beyond the int range saturate (the group table
+    // refuses such a move).
     void moveGroupMember(int mode, Device *device, Group *group, double value, double speed, double accel,
                          double decel);
     // Speed, accel and decel of one device for a manual move (see
@@ -144,6 +154,13 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
+    // Calls move for every device the selection addresses (a device tile's
+    // device; the members of a group tile whose group allows movement, with
+    // the group) and makes them the moved devices.
+    void moveSelection(const std::function<void(Device *device, Group *group)> &move);
+    // Removes the tile that shows the object (recomputing the limits when it
+    // was selected).
+    void removeTileOf(const std::function<bool(const MotionTile *tile)> &shows);
     void addTile(MotionTile *tile);
     void removeTile(MotionTile *tile);
     void addAllTiles();

@@ -5,28 +5,20 @@
 #include "motion/items.h"
 #include "motion/scenicobject.h"
 
-#include <QDebug>
-#include <QHeaderView>
-#include <QItemSelectionModel>
-
 namespace {
 const StatusTableCells::Column kScenicColumns[] = {{"Name", 200, StatusTableCells::Left, true}};
 } // namespace
 
 ScenicObjectTable::ScenicObjectTable(QWidget *parent)
-    : QTableWidget(parent), rowIcon(StatusTableCells::rowIcon()), m_index(this)
+    : StatusTable(QStringLiteral("scenic-object-table"), true, Keys::Own, parent)
 {
     StatusTableCells::setColumns(this, kScenicColumns, 1);
-    verticalHeader()->setSectionsMovable(true);
-    connect(verticalHeader(), &QHeaderView::sectionMoved, this, &ScenicObjectTable::sectionMoved);
 }
 
 void ScenicObjectTable::setItems(Items *newItems, bool)
 {
-    items = newItems;
-    if (!items)
+    if (!bindItems(newItems, false, nullptr))
         return;
-    fillRows();
     connect(items, &Items::scenicObjectAdded, this, &ScenicObjectTable::scenicObjectAdded);
     connect(items, &Items::scenicObjectRemoved, this, &ScenicObjectTable::scenicObjectRemoved);
     connect(items, &Items::scenicObjectReordered, this, &ScenicObjectTable::scenicObjectReordered);
@@ -34,12 +26,7 @@ void ScenicObjectTable::setItems(Items *newItems, bool)
 
 ScenicObject *ScenicObjectTable::scenicObjectAtRow(int row) const
 {
-    if (!items || row < 0 || row >= rowCount())
-        return nullptr;
-    const QTableWidgetItem *header = verticalHeaderItem(row);
-    if (!header)
-        return nullptr;
-    return items->findScenicObject(StatusTableCells::uuidOf(header->data(StatusTableCells::UuidRole)));
+    return objectAtRow(row, &Items::findScenicObject);
 }
 
 int ScenicObjectTable::rowOf(ScenicObject *scenicObject)
@@ -49,7 +36,7 @@ int ScenicObjectTable::rowOf(ScenicObject *scenicObject)
 
 int ScenicObjectTable::rowOf(const QUuid &uuid)
 {
-    return m_index.find(StatusTableCells::key(uuid));
+    return rowOfKey(StatusTableCells::key(uuid));
 }
 
 void ScenicObjectTable::fillRows()
@@ -63,41 +50,26 @@ void ScenicObjectTable::fillRows()
 
 void ScenicObjectTable::scenicObjectReordered(ScenicObject *, int, int)
 {
-    if (!reorderedHere) {
-        rebuilding = true;
-        ++m_rebuilds;
-        m_index.clear();
-        while (rowCount() > 0)
-            removeRow(0);
-        fillRows();
-        rebuilding = false;
-    }
-    reorderedHere = false;
+    rebuildAfterReorder();
 }
 
-void ScenicObjectTable::sectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex)
+void ScenicObjectTable::requestReorder(int row, int from, int to)
 {
-    if (rebuilding)
-        return;
-    ScenicObject *object = scenicObjectAtRow(logicalIndex);
-    if (!object)
-        return;
-    items->reorderScenicObject(object, oldVisualIndex, newVisualIndex, true);
-    reorderedHere = true;
+    reorderRow(row, from, to, &Items::findScenicObject, &Items::reorderScenicObject);
 }
 
 void ScenicObjectTable::horitzontalScenicObjectHeaderClicked(int row)
 {
-    qDebug("header row %d", row);
-    if (row >= 0)
-        clearSelection();
+    headerClicked(row);
 }
 
 void ScenicObjectTable::verticalScenicObjectHeaderDoubleClicked(int row)
 {
-    qDebug("header row %d", row);
-    if (row < 0)
-        return;
+    headerDoubleClicked(row);
+}
+
+void ScenicObjectTable::openRow(int row)
+{
     if (ScenicObject *object = scenicObjectAtRow(row))
         emit openUuid(object->uuid());
 }
@@ -115,9 +87,7 @@ void ScenicObjectTable::scenicObjectAdded(ScenicObject *scenicObject)
 {
     if (!scenicObject)
         return;
-    const int row =
-        StatusTableCells::appendRow(this, rowIcon, scenicObject->uuid(), QUuid(), kScenicColumns, 1);
-    m_index.appended(row);
+    appendObjectRow(scenicObject->uuid(), QUuid(), kScenicColumns, 1);
     setScenicObjectInformation(scenicObject);
     connect(scenicObject, &ScenicObject::settingsChanged, this,
             &ScenicObjectTable::setScenicObjectInformation, Qt::UniqueConnection);
@@ -125,22 +95,13 @@ void ScenicObjectTable::scenicObjectAdded(ScenicObject *scenicObject)
 
 void ScenicObjectTable::scenicObjectRemoved(QUuid uuid)
 {
-    const int row = rowOf(uuid);
-    if (row < 0)
-        return;
-    removeRow(row);
-    m_index.rebuild();
+    removeRowOf(uuid);
 }
 
-QList<ScenicObject *> ScenicObjectTable::selectedObjects() const
+QList<ScenicObject *> ScenicObjectTable::selectedScenicObjects() const
 {
-    QList<ScenicObject *> objects;
-    for (const QModelIndex &index : selectionModel()->selectedIndexes()) {
-        ScenicObject *object = scenicObjectAtRow(index.row());
-        if (object && !objects.contains(object))
-            objects.append(object);
-    }
-    return objects;
+    return StatusTable::selectedObjects<ScenicObject>([this](int row) { return scenicObjectAtRow(row); },
+                                                      true);
 }
 
 void ScenicObjectTable::addScenicObject()
@@ -151,12 +112,12 @@ void ScenicObjectTable::addScenicObject()
 
 void ScenicObjectTable::copySelected()
 {
-    for (ScenicObject *object : selectedObjects())
+    for (ScenicObject *object : selectedScenicObjects())
         items->copyScenicObject(object, true);
 }
 
 void ScenicObjectTable::removeSelected()
 {
-    for (ScenicObject *object : selectedObjects())
+    for (ScenicObject *object : selectedScenicObjects())
         items->removeScenicObject(object, true);
 }

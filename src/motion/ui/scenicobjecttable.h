@@ -1,12 +1,7 @@
 #pragma once
 
-#include "rowindex.h"
+#include "statustable.h"
 
-#include <QIcon>
-#include <QTableWidget>
-#include <QUuid>
-
-class Items;
 class ScenicObject;
 
 // The scenic objects of a front-end mirror by name, one row each in the
@@ -14,7 +9,7 @@ class ScenicObject;
 // handling. Operations send commands (remote true) and change nothing here.
 //
 // Thread: GUI thread only.
-class ScenicObjectTable : public QTableWidget
+class ScenicObjectTable : public StatusTable
 {
     Q_OBJECT
 public:
@@ -26,33 +21,24 @@ public:
     ScenicObject *scenicObjectAtRow(int row) const;
     int rowOf(ScenicObject *scenicObject);
     int rowOf(const QUuid &uuid);
-    void fillRows();
+    void fillRows() override;
 
     void addScenicObject();
     void copySelected();
     void removeSelected();
 
-    int rebuildCount() const { return m_rebuilds; }
-
-signals:
-    void openUuid(QUuid uuid);
-
 public slots:
     void scenicObjectReordered(ScenicObject *scenicObject, int from, int to);
-    void sectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex);
     void horitzontalScenicObjectHeaderClicked(int row);
     void verticalScenicObjectHeaderDoubleClicked(int row);
     void setScenicObjectInformation(ScenicObject *scenicObject);
     void scenicObjectAdded(ScenicObject *scenicObject);
     void scenicObjectRemoved(QUuid uuid);
 
-private:
-    QList<ScenicObject *> selectedObjects() const;
+protected:
+    void requestReorder(int row, int from, int to) override;
+    void openRow(int row) override;
 
-    Items *items = nullptr;
-    QIcon rowIcon;
-    bool rebuilding = false;
-    bool reorderedHere = false;
-    RowIndex m_index;
-    int m_rebuilds = 0;
+private:
+    QList<ScenicObject *> selectedScenicObjects() const;
 };

@@ -1,0 +1,117 @@
+#include "statustable.h"
+
+#include "manualmoverules.h"
+
+#include <QDebug>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+StatusTable::StatusTable(const QString &tableName, bool movableRows, Keys keys, QWidget *parent)
+    : TableWidget(tableName, parent), m_keys(keys), rowIcon(StatusTableCells::rowIcon()), m_index(this)
+{
+    if (movableRows) {
+        verticalHeader()->setSectionsMovable(true);
+        connect(verticalHeader(), &QHeaderView::sectionMoved, this, &StatusTable::sectionMoved);
+    }
+}
+
+int StatusTable::selectedCellCount() const
+{
+    return selectionModel()->selectedIndexes().size();
+}
+
+bool StatusTable::readNumber(QLineEdit *edit, double &out, const QString &fieldName)
+{
+    return ManualMoveRules::readNumber(this, edit, out, fieldName);
+}
+
+bool StatusTable::bindItems(Items *newItems, bool dark, WindowConfig *windowConfig)
+{
+    if (windowConfig)
+        TableWidget::connectWindowConfig(this, windowConfig);
+    items = newItems;
+    darkTheme = dark;
+    if (!items)
+        return false;
+    fillRows();
+    return true;
+}
+
+void StatusTable::rebuildAfterReorder()
+{
+    if (!reorderedHere) {
+        rebuilding = true;
+        ++m_rebuilds;
+        m_index.clear();
+        while (rowCount() > 0)
+            removeRow(0);
+        fillRows();
+        rebuilding = false;
+    }
+    reorderedHere = false;
+}
+
+void StatusTable::sectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex)
+{
+    if (rebuilding)
+        return;
+    requestReorder(logicalIndex, oldVisualIndex, newVisualIndex);
+}
+
+void StatusTable::requestReorder(int, int, int) {}
+
+void StatusTable::openRow(int) {}
+
+void StatusTable::headerClicked(int row)
+{
+    qDebug("header row %d", row);
+    if (row >= 0)
+        clearSelection();
+}
+
+void StatusTable::headerDoubleClicked(int row)
+{
+    qDebug("header row %d", row);
+    if (row >= 0)
+        openRow(row);
+}
+
+const QTableWidgetItem *StatusTable::rowHeader(int row) const
+{
+    if (!items || row < 0 || row >= rowCount())
+        return nullptr;
+    return verticalHeaderItem(row);
+}
+
+int StatusTable::appendObjectRow(const QUuid &uuid, const QUuid &linkUuid,
+                                 const StatusTableCells::Column *columns, int count)
+{
+    const int row = StatusTableCells::appendRow(this, rowIcon, uuid, linkUuid, columns, count);
+    m_index.appended(row);
+    return row;
+}
+
+void StatusTable::removeRowOf(const QUuid &uuid, const QUuid &linkUuid)
+{
+    const int row = m_index.find(StatusTableCells::key(uuid, linkUuid));
+    if (row < 0)
+        return;
+    removeRow(row);
+    m_index.rebuild();
+}
+
+void StatusTable::keyPressEvent(QKeyEvent *event)
+{
+    if (m_keys == Keys::ToWindow)
+        event->ignore();
+    else
+        TableWidget::keyPressEvent(event);
+}
+
+void StatusTable::keyReleaseEvent(QKeyEvent *event)
+{
+    if (m_keys == Keys::ToWindow)
+        event->ignore();
+    else
+        TableWidget::keyReleaseEvent(event);
+}
