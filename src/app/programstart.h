@@ -96,7 +96,8 @@ bool hasBackEnd(ProgramVariant variant);
 // skins() gives the skin factory of the core's options (nullptr for the
 // server); it is called once the locks are held, so a factory it keeps as a
 // function-local static outlives the core. Steps, in order: the
-// application object and afterApplication(); the dialogs installed where
+// application object (between beforeApplication() and afterApplication());
+// the dialogs installed where
 // there is a display; the signal watcher (before the lock files exist, as
 // whoever sees them may stop this process, and before the core: a SIGTERM
 // during the start-up is kept and served once the event loop runs); the
