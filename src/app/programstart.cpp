@@ -14,6 +14,7 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <unistd.h>
 
 // The programs' own images live in a static library: registered by hand.
 static void programStartInitImages()
@@ -154,6 +155,39 @@ void tell(const QString &text)
     std::fflush(stderr);
     if (hasDisplay())
         Prompt::instance()->message(nullptr, Prompt::Icon::Warning, QString(), text);
+}
+
+bool hasBackEnd(ProgramVariant variant)
+{
+    return variant != ProgramVariant::Client;
+}
+
+bool lockInstances(ProgramVariant variant, InstanceLocks *locks)
+{
+    if (variant != ProgramVariant::Server) {
+        locks->front.reset(new QLockFile(tempFolder() + QLatin1String(FrontLockName)));
+        if (!locks->front->tryLock(LockWaitMs)) {
+            tell(QString::fromLatin1(SecondFrontText));
+            return false;
+        }
+    }
+    if (hasBackEnd(variant)) {
+        locks->back.reset(new QLockFile(tempFolder() + QLatin1String(BackLockName)));
+        if (!locks->back->tryLock(LockWaitMs)) {
+            tell(QString::fromLatin1(SecondBackText));
+            return false;
+        }
+    }
+    return true;
+}
+
+void backEndNotStarted(ProgramVariant variant, int timeoutMs)
+{
+    const QString program =
+        variant == ProgramVariant::Server ? QStringLiteral("TARVEL Server") : QStringLiteral("TARVEL");
+    tell(QStringLiteral("The %1 back end did not start within %2 s.").arg(program).arg(timeoutMs / 1000));
+    std::fflush(nullptr);
+    ::_exit(1);
 }
 
 } // namespace ProgramStart

@@ -88,31 +88,32 @@ void BRXSkin::setMicrophoneMuted(bool muted)
 
 void BRXSkin::keyPressEvent(QKeyEvent *event)
 {
-    if (event->isAutoRepeat()) {
-        event->ignore();
-        return;
-    }
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    HotkeyTracker::process().keyPressed(m_show ? m_show->keypad() : nullptr, event->key(), modifiers, false);
-    const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
-    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
-    if (ctrl && !shift && Button::hotkeyForKey(event->key()) == QLatin1String("m"))
-        setMicrophoneMuted(false);
+    trackKey(event, true);
 }
 
 void BRXSkin::keyReleaseEvent(QKeyEvent *event)
+{
+    trackKey(event, false);
+}
+
+void BRXSkin::trackKey(QKeyEvent *event, bool pressed)
 {
     if (event->isAutoRepeat()) {
         event->ignore();
         return;
     }
     const Qt::KeyboardModifiers modifiers = event->modifiers();
-    HotkeyTracker::process().keyReleased(m_show ? m_show->keypad() : nullptr, event->key(), modifiers, false);
+    Keypad *keypad = m_show ? m_show->keypad() : nullptr;
+    if (pressed)
+        HotkeyTracker::process().keyPressed(keypad, event->key(), modifiers, false);
+    else
+        HotkeyTracker::process().keyReleased(keypad, event->key(), modifiers, false);
     const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
     const bool shift = modifiers.testFlag(Qt::ShiftModifier);
-    if (shift || !ctrl)
-        setMicrophoneMuted(true);
-    else if (Button::hotkeyForKey(event->key()) == QLatin1String("m"))
+    const bool talkKey = Button::hotkeyForKey(event->key()) == QLatin1String("m");
+    if (pressed && ctrl && !shift && talkKey)
+        setMicrophoneMuted(false);
+    else if (!pressed && (shift || !ctrl || talkKey))
         setMicrophoneMuted(true);
 }
 

@@ -64,6 +64,11 @@ private:
     // operator said No).
     bool saveBeforeClosing();
     void setMicrophoneMuted(bool muted);
+    // One key event of the window: the hotkey check of the process's
+    // tracker, and push-to-talk (on while M is held with Ctrl alone; any
+    // release without Ctrl, with Shift, or of M switches it off). Automatic
+    // repeats are left unaccepted.
+    void trackKey(QKeyEvent *event, bool pressed);
 
     QSettings m_settings; // the application settings store
     QString m_prefix;

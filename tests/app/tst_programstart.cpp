@@ -1,13 +1,19 @@
 #include <QtTest>
 
 #include "app/programstart.h"
+#include "app/programvariant.h"
 
 #include <QFont>
 #include <QFontInfo>
 #include <QIcon>
+#include <QLockFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+Q_DECLARE_METATYPE(ProgramVariant)
 
 // The start shared by the three programs: the test environment read into
-// endpoints, the fonts and the window icon.
+// endpoints, the fonts and the window icon, the single-instance locks.
 class ProgramStartTest : public QObject
 {
     Q_OBJECT
@@ -82,6 +88,63 @@ private slots:
     }
 
     void offscreenHasNoDisplay() { QVERIFY(!ProgramStart::hasDisplay()); }
+
+    // Each program takes its own single-instance locks, the front end's
+    // before the back end's, and stops at the first one another instance
+    // holds.
+    void instanceLocks_data()
+    {
+        QTest::addColumn<ProgramVariant>("variant");
+        QTest::addColumn<QString>("held"); // lock another instance holds
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<bool>("front"); // held by the program afterwards
+        QTest::addColumn<bool>("back");
+        QTest::newRow("all-in-one") << ProgramVariant::AllInOne << "" << true << true << true;
+        QTest::newRow("client") << ProgramVariant::Client << "" << true << true << false;
+        QTest::newRow("server") << ProgramVariant::Server << "" << true << false << true;
+        QTest::newRow("all-in-one, front held")
+            << ProgramVariant::AllInOne << "front" << false << false << false;
+        QTest::newRow("all-in-one, back held")
+            << ProgramVariant::AllInOne << "back" << false << true << false;
+        QTest::newRow("client, front held") << ProgramVariant::Client << "front" << false << false << false;
+        QTest::newRow("client beside a server") << ProgramVariant::Client << "back" << true << true << false;
+        QTest::newRow("server beside a client") << ProgramVariant::Server << "front" << true << false << true;
+        QTest::newRow("server, back held") << ProgramVariant::Server << "back" << false << false << false;
+    }
+    void instanceLocks()
+    {
+        QFETCH(ProgramVariant, variant);
+        QFETCH(QString, held);
+        QFETCH(bool, taken);
+        QFETCH(bool, front);
+        QFETCH(bool, back);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        // The lock files go to the temporary folder: this case's own.
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        const bool tempSet = qEnvironmentVariableIsSet("TMPDIR");
+        qputenv("TMPDIR", dir.path().toLocal8Bit());
+        const auto restoreTemp = qScopeGuard([&] {
+            if (tempSet)
+                qputenv("TMPDIR", oldTemp);
+            else
+                qunsetenv("TMPDIR");
+        });
+        QCOMPARE(ProgramStart::tempFolder(), dir.path());
+        QLockFile other(dir.path() + QLatin1String(held == "front" ? ProgramStart::FrontLockName
+                                                                   : ProgramStart::BackLockName));
+        if (!held.isEmpty())
+            QVERIFY(other.tryLock(0));
+        ProgramStart::InstanceLocks locks;
+        const bool ok = ProgramStart::lockInstances(variant, &locks);
+        QCOMPARE(ok, taken);
+        QCOMPARE(locks.front && locks.front->isLocked(), front);
+        QCOMPARE(locks.back && locks.back->isLocked(), back);
+        QCOMPARE(QFile::exists(dir.path() + QLatin1String(ProgramStart::FrontLockName)),
+                 front || held == "front");
+        QCOMPARE(QFile::exists(dir.path() + QLatin1String(ProgramStart::BackLockName)),
+                 back || held == "back");
+    }
 };
 
 QTEST_MAIN(ProgramStartTest)

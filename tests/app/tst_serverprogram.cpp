@@ -9,7 +9,6 @@
 #include "framework/testenv.h"
 #include "show/access.h"
 
-#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -53,18 +52,6 @@ QJsonObject lastReply(const RawShowClient &client)
     return reply;
 }
 
-// True when a file under folder holds text.
-bool anyFileHolds(const QString &folder, const QByteArray &text)
-{
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
-            return true;
-    }
-    return false;
-}
-
 // The program's resident size means nothing under AddressSanitizer, whose
 // allocator holds freed memory in quarantine.
 #if defined(__SANITIZE_ADDRESS__)
@@ -79,16 +66,6 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-int backupCount(const QString &folder)
-{
-    int count = 0;
-    QDirIterator it(folder, {QStringLiteral("*.kx")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        ++count;
-    }
-    return count;
-}
 } // namespace
 
 // The server program as an operator starts it: a private profile whose
@@ -153,13 +130,13 @@ private slots:
         QVERIFY(again.connectTo(kAddress, m_port, 15000));
 
         // SIGTERM: the quit path with a final backup; the lock is released.
-        const int backupsBefore = backupCount(m_profile.path("data"));
+        const int backupsBefore = m_profile.backupCount();
         QVERIFY(QFile::exists(m_profile.path("tmp/BRX_Back.lock")));
         ::kill(pid_t(first.processId()), SIGTERM);
         QVERIFY(first.waitForFinished(60000));
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.exitCode(), 0);
-        QCOMPARE(backupCount(m_profile.path("data")), backupsBefore + 1);
+        QCOMPARE(m_profile.backupCount(), backupsBefore + 1);
         QVERIFY(!QFile::exists(m_profile.path("tmp/BRX_Back.lock")));
         const QByteArray log = first.readAllStandardError();
         QVERIFY2(log.indexOf("@Core Closing App") > log.indexOf("@Core Stopping thread"), log.constData());
@@ -265,7 +242,7 @@ private slots:
         QVERIFY(server.waitForFinished(60000));
         QCOMPARE(server.exitCode(), 0);
         // The refusal is in the internal log, written at the latest on the way out.
-        QVERIFY(anyFileHolds(m_profile.path(""), kRefusal.toUtf8()));
+        QVERIFY(m_profile.anyFileHolds(kRefusal.toUtf8()));
     }
 
     void sigkillKeepsAnAcknowledgedEdit()

@@ -413,13 +413,9 @@ private:
     }
     void startLink(int interruptionMs = 15000, quint16 announcePort = 0)
     {
-        ClientBRX::Options options;
-        options.allInOne = false;
-        options.port = m_port;
-        options.retryMs = 100;
+        ClientBRX::Options options = loopbackClientOptions(QHostAddress("127.0.15.5"), m_port);
         options.interruptionMs = interruptionMs;
         options.listPeriodMs = 300;
-        options.announceBindAddress = QHostAddress("127.0.15.5");
         options.announcePort = announcePort;
         m_link.reset(new ClientBRX(m_mirror.get(), m_settings.get(), m_appData.get(), nullptr, options));
         m_link->setNotifier(&m_notifier);

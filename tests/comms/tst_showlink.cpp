@@ -7,6 +7,7 @@
 #include "comms/clientbrx.h"
 #include "core/appproperties.h"
 #include "core/utils.h"
+#include "framework/loggedinclient.h"
 #include "framework/loopbackshowserver.h"
 #include "framework/rawshowclient.h"
 #include "framework/showbackendprocess.h"
@@ -21,35 +22,6 @@
 
 #include <signal.h>
 
-namespace {
-// One front end: the mirror, its access object and its link.
-struct FrontEnd
-{
-    FrontEnd(AppProperties *settings, const QHostAddress &address, quint16 port)
-    {
-        access.reset(new Access(settings, true));
-        appData.reset(new AppData(access.get()));
-        mirror.reset(new ShowData(ShowData::FrontEnd, settings->appId()));
-        ClientBRX::Options options;
-        options.allInOne = false;
-        options.port = port;
-        options.retryMs = 100;
-        options.announceBindAddress = address;
-        options.announcePort = 0;
-        settings->setLinkIp(address.toString());
-        link.reset(new ClientBRX(mirror.get(), settings, appData.get(), nullptr, options));
-    }
-    ~FrontEnd() { link.reset(); }
-
-    Device *device(int index) const { return mirror->items()->devices()->value(index); }
-
-    std::unique_ptr<Access> access;
-    std::unique_ptr<AppData> appData;
-    std::unique_ptr<ShowData> mirror;
-    std::unique_ptr<ClientBRX> link;
-};
-} // namespace
-
 class ShowLinkTest : public QObject
 {
     Q_OBJECT
@@ -61,11 +33,11 @@ private slots:
     {
         ShowBackEndProcess backEnd;
         QVERIFY(backEnd.start(QHostAddress("127.0.15.10"), 4));
-        FrontEnd designer(m_settings.get(), backEnd.address(), backEnd.port());
-        FrontEnd watcher(m_settings.get(), backEnd.address(), backEnd.port());
-        designer.access->logIn("designer", "designer-pass");
-        watcher.access->logIn("viewer", "viewer-pass");
-        for (FrontEnd *front : {&designer, &watcher}) {
+        LoggedInClient designer(m_settings.get(), backEnd.address(), backEnd.port());
+        LoggedInClient watcher(m_settings.get(), backEnd.address(), backEnd.port());
+        designer.logIn("designer");
+        watcher.logIn("viewer");
+        for (LoggedInClient *front : {&designer, &watcher}) {
             QTRY_COMPARE_WITH_TIMEOUT(front->mirror->items()->devices()->size(), 4, 30000);
             QTRY_VERIFY_WITH_TIMEOUT(front->access->accessType() != Access::NoAccess, 30000);
         }
@@ -73,7 +45,7 @@ private slots:
 
         const double start = designer.device(1)->position();
         designer.device(1)->move(QUuid(), start + 300, 1000, 2000, 2000, 0, true);
-        for (FrontEnd *front : {&designer, &watcher})
+        for (LoggedInClient *front : {&designer, &watcher})
             QTRY_VERIFY_WITH_TIMEOUT(qAbs(front->device(1)->position() - start) > 1, 30000);
 
         // A viewer's move is refused and changes nothing.
@@ -103,8 +75,8 @@ private slots:
     {
         ShowBackEndProcess backEnd;
         QVERIFY(backEnd.start(QHostAddress("127.0.15.12"), 2));
-        FrontEnd designer(m_settings.get(), backEnd.address(), backEnd.port());
-        designer.access->logIn("designer", "designer-pass");
+        LoggedInClient designer(m_settings.get(), backEnd.address(), backEnd.port());
+        designer.logIn("designer");
         QTRY_COMPARE_WITH_TIMEOUT(designer.mirror->items()->devices()->size(), 2, 30000);
 
         QProcess python;
@@ -140,8 +112,8 @@ private slots:
         worker.run([&] { listening = worker.server()->isListening(); });
         QVERIFY(listening);
 
-        FrontEnd front(m_settings.get(), address, port);
-        front.access->logIn("programmer", "programmer-pass");
+        LoggedInClient front(m_settings.get(), address, port);
+        front.logIn("programmer");
         QTRY_COMPARE_WITH_TIMEOUT(front.mirror->items()->devices()->size(), 2, 30000);
         const double start = front.device(0)->position();
         front.device(0)->move(QUuid(), start + 300, 1000, 2000, 2000, 0, true);

@@ -6,7 +6,6 @@
 #include "framework/serverprogramprofile.h"
 #include "framework/testenv.h"
 
-#include <QDirIterator>
 #include <QProcess>
 
 #include <csignal>
@@ -19,29 +18,6 @@ const char *const kSecondFront =
     "You already have one TARVEL App running.\r\nOnly one instance is allowed.\n";
 const char *const kSecondBack =
     "You already have one TARVEL Server running.\r\nOnly one instance is allowed.\n";
-
-// True when a file under folder holds text.
-bool programsAnyFileHolds(const QString &folder, const QByteArray &text)
-{
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
-            return true;
-    }
-    return false;
-}
-
-int programsBackupCount(const QString &folder)
-{
-    int count = 0;
-    QDirIterator it(folder, {QStringLiteral("*.kx")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        ++count;
-    }
-    return count;
-}
 
 QByteArray demoShow()
 {
@@ -166,10 +142,9 @@ private slots:
         QVERIFY(client.start(server.port));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(server.profile.tempFolder() + "/BRX_Front.lock"), 60000);
         QVERIFY(QFile::exists(server.profile.tempFolder() + "/BRX_Back.lock"));
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            programsAnyFileHolds(server.profile.path(""), "New client machine connected") ||
-                client.process.state() != QProcess::Running,
-            client.errors().constData(), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(server.profile.anyFileHolds("New client machine connected") ||
+                                      client.process.state() != QProcess::Running,
+                                  client.errors().constData(), 60000);
         QCOMPARE(client.process.state(), QProcess::Running);
         QCOMPARE(server.process.state(), QProcess::Running);
         QCOMPARE(client.stop(), 0);
@@ -189,11 +164,10 @@ private slots:
         QVERIFY2(servesWithin(program.address, program.port, 60000), program.errors().constData());
         QVERIFY(QFile::exists(program.profile.tempFolder() + "/BRX_Front.lock"));
         QVERIFY(QFile::exists(program.profile.tempFolder() + "/BRX_Back.lock"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            programsAnyFileHolds(program.profile.path(""), "New client machine connected"), 60000);
-        const int backups = programsBackupCount(program.profile.path("data"));
+        QTRY_VERIFY_WITH_TIMEOUT(program.profile.anyFileHolds("New client machine connected"), 60000);
+        const int backups = program.profile.backupCount();
         QCOMPARE(program.stop(), 0);
-        QCOMPARE(programsBackupCount(program.profile.path("data")), backups + 1);
+        QCOMPARE(program.profile.backupCount(), backups + 1);
         QVERIFY(!QFile::exists(program.profile.tempFolder() + "/BRX_Front.lock"));
         QVERIFY(!QFile::exists(program.profile.tempFolder() + "/BRX_Back.lock"));
     }

@@ -13,6 +13,7 @@
 #include "desktop/showfiles.h"
 #include "framework/filesizelimit.h"
 #include "framework/kxzippeer.h"
+#include "framework/loggedinclient.h"
 #include "framework/mirrorpair.h"
 #include "framework/scriptedprompt.h"
 #include "framework/showbackendprocess.h"
@@ -537,18 +538,9 @@ private slots:
         ShowBackEndProcess backEnd;
         QVERIFY(backEnd.start(QHostAddress("127.0.16.20"), 2));
         AppProperties settings;
-        Access access(&settings, true);
-        AppData appData(&access);
-        ShowData mirror(ShowData::FrontEnd, settings.appId());
-        ClientBRX::Options options;
-        options.allInOne = false;
-        options.port = backEnd.port();
-        options.retryMs = 100;
-        options.announceBindAddress = backEnd.address();
-        options.announcePort = 0;
-        settings.setLinkIp(backEnd.address().toString());
-        ClientBRX link(&mirror, &settings, &appData, nullptr, options);
-        access.logIn(user, user + "-pass");
+        LoggedInClient client(&settings, backEnd.address(), backEnd.port(), user);
+        const Access &access = *client.access;
+        ShowData &mirror = *client.mirror;
         QTRY_COMPARE_WITH_TIMEOUT(mirror.items()->devices()->size(), 2, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(Access::accessTypeName(access.accessType()), user, 30000);
 

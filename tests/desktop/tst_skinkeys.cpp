@@ -12,6 +12,8 @@
 #include "desktop/mainbrxwidget.h"
 #include "desktop/progresscircle.h"
 #include "desktop/windowmanager.h"
+#include "framework/keyeventtext.h"
+#include "framework/loggedinclient.h"
 #include "framework/loopbackshowserver.h"
 #include "framework/screenshot.h"
 #include "framework/scriptedprompt.h"
@@ -38,41 +40,30 @@ class SkinKeysTest : public QObject
 {
     Q_OBJECT
 
-    // A front end: settings, access, mirror, link and one skin per index.
+    // A front end: its own settings, the client (not logged in yet) and
+    // one skin per index.
     struct Front
     {
         Front(const QHostAddress &address, quint16 port)
+            : properties(multiAppDesktop()), client(properties.get(), address, port)
         {
-            properties.reset(new AppProperties);
-            properties->setAppMode(AppProperties::MultiApp);
-            properties->setWindowMode(AppProperties::Desktop);
-            access.reset(new Access(properties.get(), true));
-            appData.reset(new AppData(access.get()));
-            mirror.reset(new ShowData(ShowData::FrontEnd, properties->appId()));
-            ClientBRX::Options options;
-            options.allInOne = false;
-            options.port = port;
-            options.retryMs = 100;
-            options.announceBindAddress = address;
-            options.announcePort = 0;
-            properties->setLinkIp(address.toString());
-            link.reset(new ClientBRX(mirror.get(), properties.get(), appData.get(), nullptr, options));
         }
-        ~Front()
-        {
-            skins.clear();
-            link.reset();
-        }
+        ~Front() { skins.clear(); }
         BRXSkin *skin(unsigned index = 0)
         {
-            skins.emplace_back(new BRXSkin(link.get(), properties.get(), appData.get(), mirror.get(), index));
+            skins.emplace_back(new BRXSkin(client.link.get(), properties.get(), client.appData.get(),
+                                           client.mirror.get(), index));
             return skins.back().get();
         }
+        static std::unique_ptr<AppProperties> multiAppDesktop()
+        {
+            auto properties = std::make_unique<AppProperties>();
+            properties->setAppMode(AppProperties::MultiApp);
+            properties->setWindowMode(AppProperties::Desktop);
+            return properties;
+        }
         std::unique_ptr<AppProperties> properties;
-        std::unique_ptr<Access> access;
-        std::unique_ptr<AppData> appData;
-        std::unique_ptr<ShowData> mirror;
-        std::unique_ptr<ClientBRX> link;
+        LoggedInClient client;
         std::vector<std::unique_ptr<BRXSkin>> skins;
     };
 
@@ -84,21 +75,13 @@ class SkinKeysTest : public QObject
         // the event reports them (QKeyEvent::modifiers flips the bit of a
         // modifier key's own event, as the platform reports the state
         // before the event).
-        static const QHash<QString, int> keys{{"A", Qt::Key_A},         {"M", Qt::Key_M},
-                                              {"B", Qt::Key_B},         {"F12", Qt::Key_F12},
-                                              {"Shift", Qt::Key_Shift}, {"Control", Qt::Key_Control}};
-        const QStringList parts = event.split(' ');
-        Qt::KeyboardModifiers modifiers;
-        if (parts.at(2).contains('C'))
-            modifiers |= Qt::ControlModifier;
-        if (parts.at(2).contains('S'))
-            modifiers |= Qt::ShiftModifier;
-        if (parts.at(1) == "Shift")
+        const KeyEventText parsed = KeyEventText::parse(event);
+        Qt::KeyboardModifiers modifiers = parsed.modifiers;
+        if (parsed.key == Qt::Key_Shift)
             modifiers ^= Qt::ShiftModifier;
-        if (parts.at(1) == "Control")
+        if (parsed.key == Qt::Key_Control)
             modifiers ^= Qt::ControlModifier;
-        QTest::simulateEvent(target, parts.at(0) == "press", keys.value(parts.at(1)), modifiers, QString(),
-                             parts.size() > 3);
+        QTest::simulateEvent(target, parsed.press, parsed.key, modifiers, QString(), parsed.repeat);
     }
 
     // The hotkey checks the back end logged after record `after`, as
@@ -150,9 +133,9 @@ class SkinKeysTest : public QObject
     }
     void logIn(Front &front, const QString &user)
     {
-        front.access->logIn(user, user + "-pass");
-        QTRY_COMPARE_WITH_TIMEOUT(Access::accessTypeName(front.access->accessType()), user, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(front.link->isConnected(), 30000);
+        front.client.logIn(user);
+        QTRY_COMPARE_WITH_TIMEOUT(Access::accessTypeName(front.client.access->accessType()), user, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(front.client.link->isConnected(), 30000);
     }
 
 private slots:
@@ -221,7 +204,7 @@ private slots:
         for (const QString &event : events)
             key(skin->mainWidget(), event);
         QCOMPARE(checksUpTo(skin->mainWidget(), before).join(", "), checks.join(", "));
-        QVERIFY(m_front->appData->radioClient()->isMuted());
+        QVERIFY(m_front->client.appData->radioClient()->isMuted());
         QVERIFY(!backEndButtonActive());
     }
 
@@ -274,7 +257,7 @@ private slots:
         QFETCH(QList<bool>, muted);
         BRXSkin *skin = m_front->skin();
         skin->show();
-        RadioClient *radio = m_front->appData->radioClient();
+        RadioClient *radio = m_front->client.appData->radioClient();
         radio->setEnabled(true);
         MainBRXWidget *main = skin->mainWidget();
         for (int i = 0; i < events.size(); ++i) {
@@ -288,7 +271,7 @@ private slots:
         radio->setMute(false);
         key(main, "release B -");
         QVERIFY(radio->isMuted());
-        HotkeyTracker::process().releaseAll(m_front->mirror->keypad());
+        HotkeyTracker::process().releaseAll(m_front->client.mirror->keypad());
     }
 
     // Held hotkeys are released once when the skin loses the keyboard to

@@ -5,6 +5,7 @@
 
 #include "backendshow.h"
 
+#include "comms/clientbrx.h"
 #include "comms/serverbrx.h"
 
 #include <QDir>
@@ -24,6 +25,20 @@ inline ServerBRX::Options loopbackServerOptions(const QHostAddress &address, qui
     options.announceAddress = address;
     options.announcePort = 9;
     options.backupFolder = backupFolder;
+    return options;
+}
+
+// Client link options for a test: to a show server at `port` of a loopback
+// address (the link address itself is the settings' link IP), retrying
+// every 100 ms, announcements heard on any free port of `address`.
+inline ClientBRX::Options loopbackClientOptions(const QHostAddress &address, quint16 port)
+{
+    ClientBRX::Options options;
+    options.allInOne = false;
+    options.port = port;
+    options.retryMs = 100;
+    options.announceBindAddress = address;
+    options.announcePort = 0;
     return options;
 }
 

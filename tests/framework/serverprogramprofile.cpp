@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QPair>
 #include <QSettings>
@@ -94,4 +95,26 @@ QString ServerProgramProfile::programPath(Program program)
         break;
     }
     return programs + "server/tarvel_server";
+}
+
+bool ServerProgramProfile::anyFileHolds(const QByteArray &text) const
+{
+    QDirIterator it(path(""), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+            return true;
+    }
+    return false;
+}
+
+int ServerProgramProfile::backupCount() const
+{
+    int count = 0;
+    QDirIterator it(path("data"), {QStringLiteral("*.kx")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++count;
+    }
+    return count;
 }

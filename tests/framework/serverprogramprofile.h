@@ -48,6 +48,12 @@ public:
     QString path(const QString &relative) const { return m_root.filePath(relative); }
     QString settingsFile() const { return path("config/Ostrik/Tar-Vel.conf"); }
 
+    // True when a file anywhere in the profile holds text (the program's
+    // logs, settings, backups).
+    bool anyFileHolds(const QByteArray &text) const;
+    // The show backups (".kx" files) under the profile's data folder.
+    int backupCount() const;
+
 private:
     Program m_program;
     QString m_tempFolder;

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "framework/keyeventtext.h"
 #include "logic/hotkeytracker.h"
 #include "logic/keypad.h"
 
@@ -50,9 +51,6 @@ private slots:
     {
         QFETCH(QStringList, events);
         QFETCH(QStringList, checks);
-        const QHash<QString, int> keys{{"A", Qt::Key_A},         {"F5", Qt::Key_F5},
-                                       {"7", Qt::Key_7},         {"Space", Qt::Key_Space},
-                                       {"Shift", Qt::Key_Shift}, {"Control", Qt::Key_Control}};
         Keypad keypad(Logic::Models(), 1, nullptr);
         QSignalSpy client(&keypad, &Keypad::clientRemoteCommand);
         HotkeyTracker tracker;
@@ -61,17 +59,11 @@ private slots:
                 tracker.releaseAll(&keypad);
                 continue;
             }
-            const QStringList parts = event.split(' ');
-            Qt::KeyboardModifiers modifiers;
-            if (parts.at(2).contains('C'))
-                modifiers |= Qt::ControlModifier;
-            if (parts.at(2).contains('S'))
-                modifiers |= Qt::ShiftModifier;
-            const bool repeat = parts.size() > 3;
-            if (parts.at(0) == "press")
-                tracker.keyPressed(&keypad, keys.value(parts.at(1)), modifiers, repeat);
+            const KeyEventText key = KeyEventText::parse(event);
+            if (key.press)
+                tracker.keyPressed(&keypad, key.key, key.modifiers, key.repeat);
             else
-                tracker.keyReleased(&keypad, keys.value(parts.at(1)), modifiers, repeat);
+                tracker.keyReleased(&keypad, key.key, key.modifiers, key.repeat);
         }
         QStringList sent;
         for (const QList<QVariant> &args : client) {

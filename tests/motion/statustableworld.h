@@ -8,6 +8,7 @@
 #include "core/appproperties.h"
 #include "core/utils.h"
 #include "framework/fakedrive.h"
+#include "framework/loggedinclient.h"
 #include "framework/loopbackshowserver.h"
 #include "framework/testenv.h"
 #include "motion/axis.h"
@@ -30,35 +31,6 @@
 #include <QtTest>
 
 #include <memory>
-
-// One front end: the mirror, its access object and its client link.
-struct StatusTableFrontEnd
-{
-    StatusTableFrontEnd(AppProperties *settings, const QHostAddress &address, quint16 port,
-                        const QString &user)
-    {
-        access.reset(new Access(settings, true));
-        appData.reset(new AppData(access.get()));
-        mirror.reset(new ShowData(ShowData::FrontEnd, settings->appId()));
-        ClientBRX::Options options;
-        options.allInOne = false;
-        options.port = port;
-        options.retryMs = 100;
-        options.announceBindAddress = address;
-        options.announcePort = 0;
-        settings->setLinkIp(address.toString());
-        link.reset(new ClientBRX(mirror.get(), settings, appData.get(), nullptr, options));
-        access->logIn(user, user + QStringLiteral("-pass"));
-    }
-    ~StatusTableFrontEnd() { link.reset(); }
-
-    Items *items() const { return mirror->items(); }
-
-    std::unique_ptr<Access> access;
-    std::unique_ptr<AppData> appData;
-    std::unique_ptr<ShowData> mirror;
-    std::unique_ptr<ClientBRX> link;
-};
 
 // A back end with the show server on a worker thread, on its own loopback
 // address, serving a show of simulated hoists, one drive on a libmodbus
@@ -112,7 +84,7 @@ public:
                                          loopbackServerOptions(m_address, port, m_dir.filePath("backups"))));
         m_worker->run([this] { buildShow(m_worker->backEnd()->show()); });
         m_worker->start();
-        m_front.reset(new StatusTableFrontEnd(m_settings.get(), m_address, port, QStringLiteral("designer")));
+        m_front.reset(new LoggedInClient(m_settings.get(), m_address, port, QStringLiteral("designer")));
         Items *items = m_front->items();
         QTRY_VERIFY_WITH_TIMEOUT(items->devices()->size() == 4 && items->constructs()->size() == 3 &&
                                      items->groups()->size() == 2 && items->scenicObjects()->size() == 2,
@@ -121,12 +93,12 @@ public:
     }
 
     // A second front end on the same server.
-    std::unique_ptr<StatusTableFrontEnd> frontEnd(const QString &user)
+    std::unique_ptr<LoggedInClient> frontEnd(const QString &user)
     {
-        return std::make_unique<StatusTableFrontEnd>(m_settings.get(), m_address, port(), user);
+        return std::make_unique<LoggedInClient>(m_settings.get(), m_address, port(), user);
     }
 
-    StatusTableFrontEnd *front() const { return m_front.get(); }
+    LoggedInClient *front() const { return m_front.get(); }
     Items *items() const { return m_front->items(); }
     WorkerBackEnd *worker() const { return m_worker.get(); }
     FakeDrive &drive() { return m_drive; }
@@ -259,5 +231,5 @@ private:
     FakeDrive m_drive;
     std::unique_ptr<AppProperties> m_settings;
     std::unique_ptr<WorkerBackEnd> m_worker;
-    std::unique_ptr<StatusTableFrontEnd> m_front;
+    std::unique_ptr<LoggedInClient> m_front;
 };

@@ -8,6 +8,7 @@
 #include "core/appproperties.h"
 #include "core/showsettings.h"
 #include "core/utils.h"
+#include "framework/loggedinclient.h"
 #include "framework/loopbackshowserver.h"
 #include "framework/screenshot.h"
 #include "framework/scriptedprompt.h"
@@ -40,41 +41,6 @@
 //   one construct     axis x active, manual deceleration 50
 namespace {
 const QHostAddress kAddress(QStringLiteral("127.0.35.21"));
-
-struct FrontEnd
-{
-    FrontEnd(AppProperties *settings, quint16 port)
-    {
-        access.reset(new Access(settings, true));
-        appData.reset(new AppData(access.get()));
-        mirror.reset(new ShowData(ShowData::FrontEnd, settings->appId()));
-        ClientBRX::Options options;
-        options.allInOne = false;
-        options.port = port;
-        options.retryMs = 100;
-        options.announceBindAddress = kAddress;
-        options.announcePort = 0;
-        settings->setLinkIp(kAddress.toString());
-        link.reset(new ClientBRX(mirror.get(), settings, appData.get(), nullptr, options));
-    }
-    ~FrontEnd() { link.reset(); }
-
-    Items *items() const { return mirror->items(); }
-    Device *device(int index) const { return items()->devices()->value(index); }
-    Group *group(const QString &name) const
-    {
-        for (Group *group : qAsConst(*items()->groups())) {
-            if (group->name() == name)
-                return group;
-        }
-        return nullptr;
-    }
-
-    std::unique_ptr<Access> access;
-    std::unique_ptr<AppData> appData;
-    std::unique_ptr<ShowData> mirror;
-    std::unique_ptr<ClientBRX> link;
-};
 
 // One command a client sent, as the back end logged it.
 struct Logged
@@ -143,8 +109,8 @@ private slots:
         });
         m_worker->start();
 
-        m_front.reset(new FrontEnd(m_settings.get(), port));
-        m_front->access->logIn("designer", "designer-pass");
+        m_front.reset(new LoggedInClient(m_settings.get(), kAddress, port));
+        m_front->logIn("designer");
         QTRY_COMPARE_WITH_TIMEOUT(m_front->access->accessType(), Access::Designer, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(m_front->group("Block") && m_front->items()->constructs()->size() == 1,
                                  30000);
@@ -669,7 +635,7 @@ private:
     std::unique_ptr<AppProperties> m_settings;
     QTemporaryDir m_dir;
     std::unique_ptr<WorkerBackEnd> m_worker;
-    std::unique_ptr<FrontEnd> m_front;
+    std::unique_ptr<LoggedInClient> m_front;
     int m_markers = 0;
 };
 

@@ -55,15 +55,9 @@ private slots:
         const quint16 port = TestEnv::freeTcpPort(address);
         WorkerBackEnd worker(1, dir.path(), loopbackServerOptions(address, port, dir.filePath("backups")));
         worker.start();
-        ClientBRX::Options options;
-        options.allInOne = false;
-        options.port = port;
-        options.retryMs = 100;
-        options.announceBindAddress = address;
-        options.announcePort = 0;
         settings.setLinkIp(address.toString());
         {
-            ClientBRX link(&mirror, &settings, &appData, nullptr, options);
+            ClientBRX link(&mirror, &settings, &appData, nullptr, loopbackClientOptions(address, port));
             QTRY_VERIFY_WITH_TIMEOUT(!mirror.serverVersion().isEmpty(), 30000);
         }
 
