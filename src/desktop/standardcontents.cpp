@@ -4,10 +4,11 @@
 #include "app/ui/brxsettings.h"
 #include "app/ui/loginwidget.h"
 #include "comms/ui/connectionwindow.h"
-#include "contents_keyboard.h"
-#include "contents_skin.h"
 #include "contents_forms.h"
+#include "contents_keyboard.h"
+#include "contents_manualcontrol.h"
 #include "contents_motiontables.h"
+#include "contents_skin.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -45,6 +46,7 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(SkinContents::rows());
     rows.insert(FormsContents::rows());
     rows.insert(MotionTablesContents::rows());
+    rows.insert(ManualControlContents::rows());
     return rows;
 }
 

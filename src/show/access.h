@@ -183,6 +183,10 @@ signals:
     void loggedInStatus(Access::AccessType status);
     void loggedInStatusChanged();
     void loginDetailsChanged();
+    // Emitted by logIn before the login details are replaced (a logout is a
+    // logIn with empty details): what must still go out under the login in
+    // force is sent from here.
+    void loginAboutToChange();
     void userAdded(Access::UserAccess *userAccess);
     void userRemoved(int uuid);
     void doLogIn(QString username, QString password);

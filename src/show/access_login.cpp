@@ -72,6 +72,7 @@ QJsonObject Access::credentialsToJson() const
 
 void Access::logIn(const QString &username, const QString &password)
 {
+    emit loginAboutToChange();
     AccessType level = NoAccess;
     {
         QMutexLocker lock(&m_usersMutex);
@@ -94,6 +95,7 @@ void Access::logIn(const QString &username, const QString &password)
 
 void Access::logIn(const QString &usbKey)
 {
+    emit loginAboutToChange();
     AccessType level = NoAccess;
     {
         QMutexLocker lock(&m_usersMutex);

@@ -1,0 +1,640 @@
+#include "manualcontrol.h"
+
+#include "constructtable.h"
+#include "core/prompt.h"
+#include "devicetable.h"
+#include "grouptable.h"
+#include "linktable.h"
+#include "manualmovemode.h"
+#include "motion/items.h"
+#include "motionpanel.h"
+#include "ui_manualcontrol.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTabBar>
+
+ManualControl::ManualControl(int kind, QWidget *parent, bool darkTheme, WindowConfig *windowConfig,
+                             Items *items)
+    : QWidget(parent), m_items(items), m_kind(kind), ui(new Ui::ManualControl)
+{
+    ui->setupUi(this);
+    setUpKind(darkTheme, windowConfig);
+    connect(qApp, &QApplication::focusChanged, this, &ManualControl::onFocusChanged);
+}
+
+ManualControl::~ManualControl()
+{
+    delete ui;
+}
+
+DeviceTable *ManualControl::deviceTable() const
+{
+    return ui->deviceTable;
+}
+
+GroupTable *ManualControl::groupTable() const
+{
+    return ui->groupTable;
+}
+
+ConstructTable *ManualControl::constructTable() const
+{
+    return ui->constructTable;
+}
+
+LinkTable *ManualControl::linkTable() const
+{
+    return ui->linkTable;
+}
+
+MotionPanel *ManualControl::motionPanel() const
+{
+    return ui->motionTile;
+}
+
+void ManualControl::setUpKind(bool darkTheme, WindowConfig *windowConfig)
+{
+    QList<QWidget *> hidden;
+    switch (m_kind) {
+    case Devices:
+        setWindowTitle(QStringLiteral("Device Setup"));
+        ui->deviceTable->setItems(m_items, darkTheme, windowConfig, false);
+        connect(ui->deviceTable->verticalHeader(), &QHeaderView::sectionDoubleClicked, ui->deviceTable,
+                &DeviceTable::verticalDeviceHeaderDoubleClicked);
+        connect(ui->deviceTable->horizontalHeader(), &QHeaderView::sectionClicked, ui->deviceTable,
+                &DeviceTable::horitzontalDeviceHeaderClicked);
+        connect(ui->deviceTable, &QTableWidget::cellClicked, this, &ManualControl::deviceTableCellClicked);
+        connect(ui->deviceTable, &StatusTable::openUuid, this, &ManualControl::receivedOpenUuid);
+        ui->motionTile->setItems(m_items, darkTheme, MotionPanel::Devices, true);
+        hidden = {ui->groupTable,  ui->constructTable, ui->linkTable,        ui->motionTile,
+                  ui->alignButton, ui->groupBoxGroup,  ui->groupBoxConstruct};
+        break;
+    case Groups:
+        setWindowTitle(QStringLiteral("Group Setup"));
+        ui->groupTable->setItems(m_items, darkTheme, windowConfig, false);
+        connect(ui->groupTable->verticalHeader(), &QHeaderView::sectionDoubleClicked, ui->groupTable,
+                &GroupTable::verticalGroupHeaderDoubleClicked);
+        connect(ui->groupTable->horizontalHeader(), &QHeaderView::sectionClicked, ui->groupTable,
+                &GroupTable::horitzontalGroupHeaderClicked);
+        connect(ui->groupTable, &QTableWidget::cellClicked, this, &ManualControl::groupTableCellClicked);
+        connect(ui->groupTable, &StatusTable::openUuid, this, &ManualControl::receivedOpenUuid);
+        ui->motionTile->setItems(m_items, darkTheme, MotionPanel::Groups, true);
+        hidden = {ui->constructTable,      ui->deviceTable,
+                  ui->linkTable,           ui->motionTile,
+                  ui->alignButton,         ui->groupBoxDevice,
+                  ui->groupBoxConstruct,   ui->groupBoxReference,
+                  ui->groupBoxAdvanceMode, ui->receviceSettingsDevice,
+                  ui->sendSettingsDevice};
+        break;
+    case Constructs:
+        setWindowTitle(QStringLiteral("Object Setup"));
+        ui->constructTable->setItems(m_items, darkTheme, windowConfig, false);
+        connect(ui->constructTable->verticalHeader(), &QHeaderView::sectionDoubleClicked, ui->constructTable,
+                &ConstructTable::verticalConstructHeaderDoubleClicked);
+        connect(ui->constructTable->horizontalHeader(), &QHeaderView::sectionClicked, ui->constructTable,
+                &ConstructTable::horitzontalConstructHeaderClicked);
+        connect(ui->constructTable, &QTableWidget::cellClicked, this,
+                &ManualControl::constructTableCellClicked);
+        connect(ui->constructTable, &StatusTable::openUuid, this, &ManualControl::receivedOpenUuid);
+        ui->motionTile->setItems(m_items, darkTheme, MotionPanel::Constructs, true);
+        hidden = {ui->deviceTable,
+                  ui->groupTable,
+                  ui->linkTable,
+                  ui->motionTile,
+                  ui->alignButton,
+                  ui->groupBoxDevice,
+                  ui->groupBoxGroup,
+                  ui->receviceSettingsDevice,
+                  ui->sendSettingsDevice,
+                  ui->bypassSoftLimitsButton,
+                  ui->enableSoftLimitsButton,
+                  ui->enableSimulationButton,
+                  ui->disableSimulationButton};
+        break;
+    case Links:
+        setWindowTitle(QStringLiteral("Link Setup"));
+        ui->linkTable->setItems(m_items, darkTheme, windowConfig);
+        connect(ui->linkTable->verticalHeader(), &QHeaderView::sectionDoubleClicked, ui->linkTable,
+                &LinkTable::verticalLinkHeaderDoubleClicked);
+        connect(ui->linkTable->horizontalHeader(), &QHeaderView::sectionClicked, ui->linkTable,
+                &LinkTable::horitzontalLinkHeaderClicked);
+        connect(ui->linkTable, &QTableWidget::cellClicked, this, &ManualControl::linkTableCellClicked);
+        connect(ui->linkTable, &StatusTable::openUuid, this, &ManualControl::receivedOpenUuid);
+        hidden = {ui->constructTable, ui->deviceTable,    ui->groupTable,        ui->motionTile,
+                  ui->viewBox,        ui->groupBoxDevice, ui->groupBoxConstruct, ui->groupBoxGroup};
+        break;
+    default:
+        break;
+    }
+    hidden << ui->groupBoxWagon << ui->groupBoxWagonServer;
+    if (m_kind != Constructs)
+        hidden << ui->bypassCollisionDetection;
+    for (QWidget *widget : qAsConst(hidden))
+        widget->hide();
+    if (m_kind == Links)
+        wrapAlignCaption();
+}
+
+void ManualControl::wrapAlignCaption()
+{
+    auto *caption = new QLabel(ui->alignButton->text(), ui->alignButton);
+    caption->setObjectName(QStringLiteral("alignCaption"));
+    caption->setWordWrap(true);
+    caption->setStyleSheet(QStringLiteral("background-color: rgba(0,0,0,0%)"));
+    caption->setAlignment(Qt::AlignCenter);
+    // Clicks go to the button underneath.
+    caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *layout = new QHBoxLayout(ui->alignButton);
+    layout->addWidget(caption);
+    ui->alignButton->setText(QString());
+}
+
+bool ManualControl::useTypedValues() const
+{
+    return ui->groupBoxCustomParameters->isChecked();
+}
+
+void ManualControl::jogDispatch(int mode, double value)
+{
+    const bool custom = useTypedValues();
+    ui->deviceTable->manualMove(mode, custom, ui->speedEdit, ui->accelEdit, ui->decelEdit, value);
+    ui->groupTable->manualMove(mode, custom, ui->speedEdit, ui->accelEdit, ui->decelEdit, value);
+    ui->constructTable->manualMove(mode, custom, ui->speedEdit, ui->accelEdit, ui->decelEdit, value);
+    ui->linkTable->manualMove(mode, custom, ui->speedEdit, ui->accelEdit, ui->decelEdit, value);
+    ui->motionTile->manualMove(mode, custom, ui->speedEdit, ui->accelEdit, ui->decelEdit, value);
+}
+
+int ManualControl::selectionCount() const
+{
+    return ui->deviceTable->selectedCellCount() + ui->groupTable->selectedCellCount() +
+           ui->constructTable->selectedCellCount() + ui->linkTable->selectedCellCount() +
+           ui->motionTile->selectedTileCount();
+}
+
+void ManualControl::receivedOpenUuid(QUuid uuid)
+{
+    emit openUuid(uuid);
+}
+
+void ManualControl::stopAll()
+{
+    m_groupKey = false;
+    if (m_items)
+        m_items->stopAll(true);
+}
+
+void ManualControl::refreshData() {}
+
+void ManualControl::deviceTableCellClicked(int, int)
+{
+    ui->groupTable->clearSelection();
+    ui->constructTable->clearSelection();
+    ui->linkTable->clearSelection();
+}
+
+void ManualControl::wagonTableCellClicked(int, int)
+{
+    ui->deviceTable->clearSelection();
+    ui->groupTable->clearSelection();
+    ui->constructTable->clearSelection();
+    ui->linkTable->clearSelection();
+}
+
+void ManualControl::groupTableCellClicked(int, int)
+{
+    ui->deviceTable->clearSelection();
+    ui->constructTable->clearSelection();
+    ui->linkTable->clearSelection();
+}
+
+void ManualControl::constructTableCellClicked(int, int)
+{
+    ui->deviceTable->clearSelection();
+    ui->groupTable->clearSelection();
+    ui->linkTable->clearSelection();
+}
+
+void ManualControl::linkTableCellClicked(int, int)
+{
+    ui->deviceTable->clearSelection();
+    ui->groupTable->clearSelection();
+    ui->constructTable->clearSelection();
+}
+
+// --- held jogs -------------------------------------------------------------
+
+void ManualControl::startHeldJog(HeldJog jog)
+{
+    m_heldJog = jog;
+}
+
+void ManualControl::endHeldJog()
+{
+    const HeldJog jog = m_heldJog;
+    if (jog == HeldJog::None)
+        return;
+    m_heldJog = HeldJog::None;
+    switch (jog) {
+    case HeldJog::Key:
+        jogKeyReleaseStop();
+        break;
+    case HeldJog::Button:
+        if (m_items)
+            m_items->stopAll(true);
+        break;
+    case HeldJog::Align:
+        ui->linkTable->stopAligned();
+        break;
+    case HeldJog::None:
+        break;
+    }
+    // The panel's moves of this jog (already covered by a stop of the whole
+    // show, but not by the align stop).
+    ui->motionTile->stopMovedDevices();
+    if (!m_linkConnected)
+        m_stopOnReconnect = true;
+}
+
+void ManualControl::setLinkConnected(bool connected)
+{
+    m_linkConnected = connected;
+    if (!connected) {
+        if (m_heldJog != HeldJog::None) {
+            m_stopOnReconnect = true;
+            endHeldJog();
+        }
+        return;
+    }
+    if (m_stopOnReconnect) {
+        m_stopOnReconnect = false;
+        if (m_items)
+            m_items->stopAll(true);
+    }
+}
+
+void ManualControl::onFocusChanged(QWidget *, QWidget *now)
+{
+    if (m_heldJog == HeldJog::None)
+        return;
+    if (now && (now == this || isAncestorOf(now)))
+        return;
+    endHeldJog();
+}
+
+void ManualControl::hideEvent(QHideEvent *event)
+{
+    endHeldJog();
+    QWidget::hideEvent(event);
+}
+
+void ManualControl::closeEvent(QCloseEvent *event)
+{
+    endHeldJog();
+    QWidget::closeEvent(event);
+}
+
+void ManualControl::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        endHeldJog();
+    QWidget::changeEvent(event);
+}
+
+// --- Move tab ----------------------------------------------------------------
+
+void ManualControl::on_upManualButton_pressed()
+{
+    startHeldJog(HeldJog::Button);
+    jogDispatch(JogUp, 0);
+}
+
+void ManualControl::on_upManualButton_released()
+{
+    m_heldJog = HeldJog::None;
+    if (m_items)
+        m_items->stopAll(true);
+}
+
+void ManualControl::on_downManualButton_pressed()
+{
+    startHeldJog(HeldJog::Button);
+    jogDispatch(JogDown, 0);
+}
+
+void ManualControl::on_downManualButton_released()
+{
+    m_heldJog = HeldJog::None;
+    if (m_items)
+        m_items->stopAll(true);
+}
+
+void ManualControl::on_moveToPositionButton_clicked()
+{
+    double value = 0;
+    if (ui->deviceTable->readNumber(ui->positionEdit, value, QStringLiteral("move position")))
+        jogDispatch(MoveTo, value);
+}
+
+void ManualControl::on_stepUpMoveButton_clicked()
+{
+    double value = 0;
+    if (ui->deviceTable->readNumber(ui->stepEdit, value, QStringLiteral("step position")))
+        jogDispatch(StepUp, value);
+}
+
+void ManualControl::on_stepDownMoveButton_clicked()
+{
+    double value = 0;
+    if (ui->deviceTable->readNumber(ui->stepEdit, value, QStringLiteral("step position")))
+        jogDispatch(StepDown, value);
+}
+
+void ManualControl::on_alignButton_clicked() {}
+
+void ManualControl::on_alignButton_pressed()
+{
+    if (m_kind != Links)
+        return;
+    startHeldJog(HeldJog::Align);
+    ui->linkTable->manualMove(Align, useTypedValues(), ui->speedEdit, ui->accelEdit, ui->decelEdit, 0);
+}
+
+void ManualControl::on_alignButton_released()
+{
+    if (m_heldJog == HeldJog::Align)
+        m_heldJog = HeldJog::None;
+    ui->linkTable->stopAligned();
+}
+
+void ManualControl::reset()
+{
+    ui->deviceTable->resetSelected();
+    ui->constructTable->resetSelected();
+    m_groupKey = false;
+    if (m_items)
+        m_items->stopAll(true);
+    ui->linkTable->resetSelected();
+}
+
+void ManualControl::on_resetButton_clicked()
+{
+    reset();
+}
+
+void ManualControl::on_stopButton_clicked()
+{
+    stopAll();
+}
+
+void ManualControl::on_toggleViewButton_clicked()
+{
+    const bool showPanel = ui->motionTile->isHidden();
+    ui->motionTile->setVisible(showPanel);
+    ui->globalTabWidget->tabBar()->setVisible(!showPanel);
+    ui->motionTile->stopAndDeselect();
+    QTableWidget *table = nullptr;
+    switch (m_kind) {
+    case Devices:
+        table = ui->deviceTable;
+        break;
+    case Groups:
+        table = ui->groupTable;
+        break;
+    case Constructs:
+        table = ui->constructTable;
+        break;
+    case Links:
+        table = ui->linkTable;
+        break;
+    default:
+        break;
+    }
+    if (table) {
+        table->setVisible(table->isHidden());
+        table->clearSelection();
+    }
+}
+
+// --- Setup tab ---------------------------------------------------------------
+
+bool ManualControl::confirmRemoval(const QString &title, const QString &text)
+{
+    return Prompt::instance()->question(this, title, text, Prompt::Yes | Prompt::No | Prompt::Cancel,
+                                        Prompt::Yes) == Prompt::Yes;
+}
+
+void ManualControl::on_addDevice_clicked()
+{
+    ui->deviceTable->addDevice();
+}
+
+void ManualControl::on_CopyDevice_clicked()
+{
+    ui->deviceTable->copySelected();
+}
+
+void ManualControl::on_removeDevice_clicked()
+{
+    if (confirmRemoval(QStringLiteral("You are about to remove one or more than one Device"),
+                       QStringLiteral("This will also delete all the parameters and all targets in cues "
+                                      "associated to this device. Are you sure?\n")))
+        ui->deviceTable->removeSelected();
+}
+
+void ManualControl::on_addConstruct_clicked()
+{
+    ui->constructTable->addConstruct();
+}
+
+void ManualControl::on_CopyConstruct_clicked()
+{
+    ui->constructTable->copySelected();
+}
+
+void ManualControl::on_removeConstruct_clicked()
+{
+    if (confirmRemoval(QStringLiteral("You are about to remove one or more than one construct"),
+                       QStringLiteral("This will also delete all the parameters and all targets in cues "
+                                      "associated to this construct. Are you sure?\n")))
+        ui->constructTable->removeSelected();
+}
+
+void ManualControl::on_addGroup_clicked()
+{
+    ui->groupTable->addGroup();
+}
+
+void ManualControl::on_removeGroup_clicked()
+{
+    if (confirmRemoval(QStringLiteral("You are about to remove one or more than one group"),
+                       QStringLiteral("This will also delete all the parameters and all targets in cues "
+                                      "associated to this group. Are you sure?\n")))
+        ui->groupTable->removeSelected();
+}
+
+void ManualControl::on_activateGroup_clicked()
+{
+    ui->groupTable->activateSelected();
+}
+
+void ManualControl::on_deactivateGroup_clicked()
+{
+    ui->groupTable->deactivateSelected();
+}
+
+void ManualControl::on_changePositionButton_clicked()
+{
+    double value = 0;
+    if (!ui->deviceTable->readNumber(ui->newPositionEdit, value, QStringLiteral("New position")))
+        return;
+    ui->deviceTable->referenceSelected(value);
+    ui->linkTable->referenceSelected(value);
+    ui->constructTable->referenceSelected(value);
+}
+
+void ManualControl::on_receviceSettingsDevice_clicked()
+{
+    ui->deviceTable->receiveSettingsSelected();
+    ui->linkTable->receiveSettingsSelected();
+}
+
+void ManualControl::on_sendSettingsDevice_clicked()
+{
+    ui->deviceTable->sendSettingsSelected();
+    ui->linkTable->sendSettingsSelected();
+}
+
+void ManualControl::on_bypassSoftLimitsButton_clicked()
+{
+    ui->deviceTable->bypassSoftLimitsSelected();
+    ui->linkTable->bypassSoftLimitsSelected();
+}
+
+void ManualControl::on_enableSoftLimitsButton_clicked()
+{
+    ui->deviceTable->enableSoftLimitsSelected();
+    ui->linkTable->enableSoftLimitsSelected();
+}
+
+void ManualControl::on_enableSimulationButton_clicked()
+{
+    ui->deviceTable->enableSimulationSelected();
+    ui->linkTable->enableSimulationSelected();
+}
+
+void ManualControl::on_disableSimulationButton_clicked()
+{
+    ui->deviceTable->disableSimulationSelected();
+    ui->linkTable->disableSimulationSelected();
+}
+
+void ManualControl::on_bypassCollisionDetection_clicked()
+{
+    ui->constructTable->bypassCollisionSelected();
+}
+
+void ManualControl::on_resetButtonSetup_clicked()
+{
+    reset();
+}
+
+void ManualControl::on_addWagon_clicked() {}
+
+void ManualControl::on_CopyWagon_clicked() {}
+
+void ManualControl::on_removeWagon_clicked()
+{
+    confirmRemoval(QStringLiteral("You are about to remove one or more than one Wagon"),
+                   QStringLiteral("This will also delete all the parameters and all targets in cues "
+                                  "associated to this device. Are you sure?\n"));
+}
+
+void ManualControl::on_connectToWagonServerPushButton_clicked() {}
+
+void ManualControl::on_wagonServerResetPushButton_clicked() {}
+
+void ManualControl::on_WagonServerRestartPushButton_clicked() {}
+
+// --- keyboard jog ------------------------------------------------------------
+
+void ManualControl::jogKeyReleaseStop()
+{
+    if (m_groupKey) {
+        const bool custom = useTypedValues();
+        ui->deviceTable->controlledStopAll(custom, ui->speedEdit, ui->accelEdit, ui->decelEdit);
+        ui->groupTable->controlledStopAll(custom, ui->speedEdit, ui->accelEdit, ui->decelEdit);
+        ui->constructTable->controlledStopAll(custom, ui->speedEdit, ui->accelEdit, ui->decelEdit);
+        ui->linkTable->controlledStopAll(custom, ui->speedEdit, ui->accelEdit, ui->decelEdit);
+        ui->motionTile->stopAllTiles();
+    } else if (m_items) {
+        m_items->stopAll(true);
+    }
+}
+
+void ManualControl::keyPressEvent(QKeyEvent *event)
+{
+    if (event->isAutoRepeat()) {
+        event->ignore();
+        return;
+    }
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool shift = modifiers & Qt::ShiftModifier;
+    int mode = -1;
+    if (key == Qt::Key_Control) {
+        m_groupKey = true;
+    } else if (key == Qt::Key_Space) {
+        stopAll();
+    } else if (key == Qt::Key_F9 || (key == Qt::Key_Up && shift)) {
+        mode = JogUp;
+    } else if (key == Qt::Key_F10 || (key == Qt::Key_Down && shift)) {
+        mode = JogDown;
+    }
+    if (mode >= 0) {
+        const int count = selectionCount();
+        if (count == 0) {
+            Prompt::instance()->message(nullptr, Prompt::Icon::None, QString(),
+                                        QStringLiteral("No device selected"));
+            return;
+        }
+        if (count > 1 && !(modifiers & Qt::AltModifier)) {
+            Prompt::instance()->message(
+                nullptr, Prompt::Icon::None, QString(),
+                QStringLiteral("Use group Key or ALT+F9 or ALT+F10 or SHIFT+ALT+UP or SHIFT+ALT+DOWN"));
+            return;
+        }
+        startHeldJog(HeldJog::Key);
+        jogDispatch(mode, 0);
+    }
+    event->ignore();
+}
+
+void ManualControl::keyReleaseEvent(QKeyEvent *event)
+{
+    event->ignore();
+    if (event->isAutoRepeat())
+        return;
+    switch (event->key()) {
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+        stopAll();
+        break;
+    case Qt::Key_Control:
+        m_groupKey = false;
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_F9:
+    case Qt::Key_F10:
+        if (m_heldJog == HeldJog::Key)
+            m_heldJog = HeldJog::None;
+        jogKeyReleaseStop();
+        break;
+    default:
+        break;
+    }
+}
