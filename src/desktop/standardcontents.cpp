@@ -4,11 +4,11 @@
 #include "app/ui/brxsettings.h"
 #include "app/ui/loginwidget.h"
 #include "comms/ui/connectionwindow.h"
-#include "contents_forms.h"
 #include "contents_keyboard.h"
 #include "contents_manualcontrol.h"
-#include "contents_motiontables.h"
 #include "contents_skin.h"
+#include "contents_forms.h"
+#include "contents_motiontables.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {

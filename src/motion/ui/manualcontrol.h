@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
@@ -34,7 +35,7 @@ class ManualControl;
 // Held jogs: a jog runs from a press (jog key, "Up"/"Down", the align
 // button) to its release. A release that never reaches the window would
 // leave the machinery running, so while a jog is held the keyboard focus
-// leaving the window, the window hidden or closed, the link reporting its
+// leaving the window, a modal window blocking it, the window hidden or closed, the link reporting its
 // loss (setLinkConnected(false)) or a login about to change
 // (endHeldJog) ends it at once with the stop its release would send. A
 // later release still sends its own stop. When the link was lost with a jog
@@ -127,6 +128,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setUpKind(bool darkTheme, WindowConfig *windowConfig);
@@ -150,4 +154,7 @@ private:
     bool m_linkConnected = true;
     bool m_stopOnReconnect = false;
     Ui::ManualControl *ui = nullptr;
+    // The top-level window this one lives in (watched for a modal window
+    // blocking it), when it is not this one.
+    QPointer<QWidget> m_topLevel;
 };
