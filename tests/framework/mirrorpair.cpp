@@ -56,6 +56,10 @@ void MirrorPair::connectMirror()
         m_mirror.get(), &ShowData::clientRemoteCommand, this,
         [this](const QString &command, const QJsonObject &data) {
             m_toBackEnd.append({command, data});
+            if (m_droppedNames.contains(command)) {
+                m_dropped.append({command, data});
+                return;
+            }
             m_backEnd->processMessageFromRemote(command, data, m_user);
         },
         Qt::QueuedConnection);
@@ -107,4 +111,5 @@ void MirrorPair::clearRecord()
     m_toBackEnd.clear();
     m_toMirror.clear();
     m_deltas.clear();
+    m_dropped.clear();
 }

@@ -62,6 +62,13 @@ public:
     // Stops or restarts the 100 ms delta (commands keep flowing).
     void setStatusDeltaRunning(bool running);
 
+    // Mirror commands by these names no longer reach the back end, as the
+    // show server drops a refused command and a broken link loses one; they
+    // are still recorded in toBackEnd() and counted in droppedCommands().
+    // An empty list lets everything pass again.
+    void setDroppedCommands(const QStringList &names) { m_droppedNames = names; }
+    const QVector<Message> &droppedCommands() const { return m_dropped; }
+
     // What passed so far, in order.
     const QVector<Message> &toBackEnd() const { return m_toBackEnd; }
     const QVector<Message> &toMirror() const { return m_toMirror; }
@@ -79,4 +86,6 @@ private:
     QVector<Message> m_toBackEnd;
     QVector<Message> m_toMirror;
     QVector<QJsonObject> m_deltas;
+    QStringList m_droppedNames;
+    QVector<Message> m_dropped;
 };
