@@ -35,11 +35,12 @@ class ManualControl;
 // Held jogs: a jog runs from a press (jog key, "Up"/"Down", the align
 // button) to its release. A release that never reaches the window would
 // leave the machinery running, so while a jog is held the keyboard focus
-// leaving the window, a modal window blocking it, the window hidden or closed, the link reporting its
-// loss (setLinkConnected(false)) or a login about to change
-// (endHeldJog) ends it at once with the stop its release would send. A
-// later release still sends its own stop. When the link was lost with a jog
-// held, one "items-stop-all" goes out as soon as the link is back.
+// leaving the window, a modal window blocking it, the window hidden, closed
+// or deleted, the link reporting its loss (setLinkConnected(false)) or a
+// login about to change (endHeldJog) ends it at once with the stop its
+// release would send. A later release still sends its own stop. When the
+// link was lost with a jog held, one "items-stop-all" goes out as soon as
+// the link is back.
 //
 // Thread: GUI thread only.
 class ManualControl : public QWidget
@@ -145,9 +146,13 @@ private:
     // The removal question; true on Yes only.
     bool confirmRemoval(const QString &title, const QString &text);
     void startHeldJog(HeldJog jog);
+    // The keyboard left the window (focus, activation, a modal window): the
+    // held jog ends, and the group key is forgotten since its release will
+    // not reach the window either.
+    void keyboardLeft();
     void onFocusChanged(QWidget *old, QWidget *now);
 
-    Items *m_items = nullptr; // not owned
+    QPointer<Items> m_items; // not owned; may go before the window
     int m_kind = Devices;
     bool m_groupKey = false;
     HeldJog m_heldJog = HeldJog::None;
