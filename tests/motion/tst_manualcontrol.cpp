@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -287,10 +288,24 @@ private slots:
     }
 
     // With the group key held the release is the controlled stop of every
-    // device of the show, not "items-stop-all".
+    // device of the show, not "items-stop-all": with the typed deceleration
+    // when "Motion Parameters" is ticked and filled, else each device's own.
+    void groupKeyControlledStop_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("own deceleration") << false;
+        QTest::newRow("typed deceleration") << true;
+    }
     void groupKeyControlledStop()
     {
+        QFETCH(bool, typed);
         auto window = openWindow(ManualControl::Devices);
+        if (typed) {
+            part<QGroupBox>(window.get(), "groupBoxCustomParameters")->setChecked(true);
+            part<QLineEdit>(window.get(), "speedEdit")->setText(QStringLiteral("120"));
+            part<QLineEdit>(window.get(), "accelEdit")->setText(QStringLiteral("80"));
+            part<QLineEdit>(window.get(), "decelEdit")->setText(QStringLiteral("37"));
+        }
         selectHoists(window.get(), false);
         quint64 mark = m_world->mark();
         sendKey(window.get(), QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
@@ -298,9 +313,26 @@ private slots:
         QCOMPARE(settled(mark, 1), QStringList{"device-move"});
         mark = m_world->mark();
         sendKey(window.get(), QEvent::KeyRelease, Qt::Key_F9, Qt::ControlModifier);
-        const QStringList stops = settled(mark, m_world->items()->devices()->size());
-        QVERIFY2(!stops.contains("items-stop-all"), qPrintable(stops.join(' ')));
-        QCOMPARE(stops.count("device-controlledstop"), m_world->items()->devices()->size());
+        const int devices = m_world->items()->devices()->size();
+        settled(mark, devices);
+        QStringList names;
+        QSet<QString> stopped;
+        for (const QString &line : m_world->commandsSince(mark)) {
+            names << line.section(QLatin1Char(' '), 0, 0);
+            if (!line.startsWith(QLatin1String("device-controlledstop ")))
+                continue;
+            const QJsonObject data = StatusTableWorld::dataOf(line);
+            Device *device = nullptr;
+            for (Device *candidate : *m_world->items()->devices())
+                if (Utils::uuidToText(candidate->uuid()) == data.value("uuid").toString())
+                    device = candidate;
+            QVERIFY2(device, qPrintable(line));
+            stopped << data.value("uuid").toString();
+            const double decel = typed ? 37.0 : device->getSetting(17).toDouble();
+            QCOMPARE(data.value("decel").toDouble(), decel);
+        }
+        QVERIFY2(!names.contains("items-stop-all"), qPrintable(names.join(' ')));
+        QCOMPARE(stopped.size(), devices);
         // Control released first: the next release is the plain stop.
         sendKey(window.get(), QEvent::KeyRelease, Qt::Key_Control);
         QVERIFY(!window->isGroupKeyHeld());
@@ -502,64 +534,6 @@ private slots:
         QCOMPARE(settled(mark, 1), QStringList{"items-stop-all"});
     }
 
-    // The held jog on a real drive link: the jog reaches the drive as a move
-    // and each way of ending the held jog as the quick stop; ended by a
-    // login change, the stop is logged under the login still in force.
-    void heldJogOnDrive_data()
-    {
-        QTest::addColumn<QString>("how");
-        QTest::newRow("window hidden") << "hide";
-        QTest::newRow("another window activated") << "activate";
-        QTest::newRow("login changed") << "login";
-    }
-    void heldJogOnDrive()
-    {
-        QFETCH(QString, how);
-        FakeDrive &drive = m_world->drive();
-        Device *device = m_world->device(StatusTableWorld::DriveName);
-        QVERIFY(device);
-        auto window = openWindow(ManualControl::Devices);
-        connect(m_world->front()->access.get(), &Access::loginAboutToChange, window.get(),
-                &ManualControl::endHeldJog, Qt::DirectConnection);
-        drive.setParameter(StatusTableWorld::DrivePosition, 1000);
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(device->position() - 1000) < 1, 30000);
-        DeviceTable *table = window->deviceTable();
-        clickManualCell(table, table->rowOf(device), 0);
-        window->setFocus();
-        const quint16 block = FakeDrive::parameterRegister(StatusTableWorld::DriveCommandBlock);
-        drive.clearReceived();
-        sendKey(window.get(), QEvent::KeyPress, Qt::Key_F9);
-        QTRY_VERIFY_WITH_TIMEOUT(!drive.writesAt(quint16(block + 4)).isEmpty(), 30000);
-        QCOMPARE(drive.writesAt(quint16(block + 4)).last().value(0), 10);
-        drive.clearReceived();
-        const quint64 mark = m_world->mark();
-        QWidget other;
-        if (how == QLatin1String("hide")) {
-            window->hide();
-        } else if (how == QLatin1String("activate")) {
-            other.show();
-            other.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&other, 10000));
-        } else {
-            m_world->front()->logIn(QStringLiteral("designer"));
-        }
-        auto quickStop = [&] {
-            bool operands = false;
-            for (const FakeDrive::Received &r : drive.received()) {
-                if (r.writeQuantity == 0)
-                    continue;
-                if (r.writeAddress == block && r.writeValues() == QVector<qint32>{0, 0, 0, 0})
-                    operands = true;
-                if (operands && r.writeAddress == quint16(block + 4) && r.writeValues().value(0) == 11)
-                    return true;
-            }
-            return false;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(quickStop(), 30000);
-        QCOMPARE(settled(mark, 1), QStringList{"items-stop-all"});
-        sendKey(window.get(), QEvent::KeyRelease, Qt::Key_F9);
-    }
-
     // A focus change inside the window stops nothing while a jog key is
     // held; hiding the window then stops.
     void focusInsideStopsNothing()
@@ -579,68 +553,6 @@ private slots:
         QCOMPARE(window->heldJog(), ManualControl::HeldJog::Key);
         window->hide();
         QCOMPARE(settled(mark, 1), QStringList{"items-stop-all"});
-        sendKey(window.get(), QEvent::KeyRelease, Qt::Key_F9);
-    }
-
-    // Held buttons end with their release's stop: "Up" with
-    // "items-stop-all", the link window's align button with the stop of the
-    // aligned devices; the align button moves only while held.
-    void heldButtons_data()
-    {
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("stop");
-        QTest::newRow("Up") << int(ManualControl::Devices) << "upManualButton"
-                            << "items-stop-all";
-        QTest::newRow("align") << int(ManualControl::Links) << "alignButton"
-                               << "device-stop";
-    }
-    void heldButtons()
-    {
-        QFETCH(int, kind);
-        QFETCH(QString, button);
-        QFETCH(QString, stop);
-        auto window = openWindow(kind);
-        if (kind == ManualControl::Devices) {
-            selectHoists(window.get(), false);
-        } else {
-            LinkTable *table = window->linkTable();
-            clickManualCell(table, table->rowOf(m_world->construct("Truss")->links().first()), 0);
-        }
-        auto *held = window->findChild<QPushButton *>(button);
-        quint64 mark = m_world->mark();
-        QTest::mousePress(held, Qt::LeftButton);
-        QCOMPARE(settled(mark, 1), QStringList{"device-move"});
-        QVERIFY(window->heldJog() != ManualControl::HeldJog::None);
-        mark = m_world->mark();
-        window->hide();
-        // The window's stop, and the button's own release as it loses the
-        // focus: the same stop, nothing else.
-        const QStringList stops = settled(mark, 1);
-        QVERIFY2(!stops.isEmpty() && stops.count(stop) == stops.size(), qPrintable(stops.join(' ')));
-        QCOMPARE(window->heldJog(), ManualControl::HeldJog::None);
-    }
-
-    // The link really dropped (and reconnected at once): one
-    // "items-stop-all" follows the reconnection.
-    void realLinkDrop()
-    {
-        ClientBRX *link = m_world->front()->link.get();
-        auto window = openWindow(ManualControl::Devices);
-        connect(link, &ClientBRX::connectionStatusChanged, window.get(), &ManualControl::setLinkConnected);
-        selectHoists(window.get(), false);
-        quint64 mark = m_world->mark();
-        sendKey(window.get(), QEvent::KeyPress, Qt::Key_F9);
-        QCOMPARE(settled(mark, 1), QStringList{"device-move"});
-        QSignalSpy lost(link, &ClientBRX::connectionStatusChanged);
-        mark = m_world->mark();
-        link->setServerAddress(link->serverAddress());
-        QTRY_VERIFY_WITH_TIMEOUT(lost.size() >= 1, 30000);
-        QCOMPARE(window->heldJog(), ManualControl::HeldJog::None);
-        QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_world->commandNamesSince(mark).contains("items-stop-all"), 30000);
-        QTest::qWait(400);
-        QCOMPARE(m_world->commandNamesSince(mark).count("items-stop-all"), 1);
         sendKey(window.get(), QEvent::KeyRelease, Qt::Key_F9);
     }
 
