@@ -471,7 +471,10 @@ private slots:
         QVERIFY(tile);
         QTest::mouseClick(tile, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(window->motionPanel()->selectedTileCount(), 1, 10000);
-        saveScreenshot(window.get(), QStringLiteral("manualcontrol_device_tiles"));
+        // The swapped layout settles before the grab.
+        QTRY_VERIFY_WITH_TIMEOUT(window->motionPanel()->y() < tabs->parentWidget()->geometry().bottom() + 20,
+                                 10000);
+        QVERIFY(saveScreenshot(window.get(), QStringLiteral("manualcontrol_device_tiles")));
         toggle->click();
         QVERIFY(!window->motionPanel()->isVisible());
         QVERIFY(window->deviceTable()->isVisible());
