@@ -107,6 +107,8 @@ class ManualControlJogTest : public QObject
     AppProperties m_settings;
     std::unique_ptr<WorkerBackEnd> m_worker;
     std::unique_ptr<LoggedInClient> m_front;
+    // A case logged the rigger out (the server's answer may still be due).
+    bool m_loggedOut = false;
 
     Items *items() const { return m_front->items(); }
     Device *device(const QString &name) const
@@ -250,6 +252,11 @@ private slots:
     // logs out waits until the server confirmed it).
     void init()
     {
+        if (m_loggedOut) {
+            m_front->access->logIn(QString(), QString());
+            QTRY_VERIFY_WITH_TIMEOUT(m_front->access->accessType() == Access::NoAccess, 30000);
+            m_loggedOut = false;
+        }
         if (m_front->access->accessType() == Access::NoAccess)
             m_front->logIn(QLatin1String(Rigger));
         QTRY_VERIFY_WITH_TIMEOUT(m_front->access->accessType() == Access::Rigger, 30000);
@@ -289,6 +296,8 @@ private slots:
         QFETCH(QString, held);
         QFETCH(QString, how);
         const bool usb = how == QLatin1String("USB key pulled");
+        if (usb || how == QLatin1String("typed logout"))
+            m_loggedOut = true;
         if (usb) {
             m_front->access->logIn(QString(), QString());
             QTRY_VERIFY_WITH_TIMEOUT(m_front->access->accessType() == Access::NoAccess, 30000);
