@@ -4,6 +4,7 @@
 #include "app/ui/brxsettings.h"
 #include "app/ui/loginwidget.h"
 #include "comms/ui/connectionwindow.h"
+#include "contents_console.h"
 #include "contents_keyboard.h"
 #include "contents_skin.h"
 #include "contents_forms.h"
@@ -45,6 +46,7 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(SkinContents::rows());
     rows.insert(FormsContents::rows());
     rows.insert(MotionTablesContents::rows());
+    rows.insert(ConsoleContents::rows());
     return rows;
 }
 
