@@ -120,14 +120,16 @@ int main(int argc, char **argv)
     desk.clearLog();
     QElapsedTimer span;
     span.start();
-    QTimer::singleShot(idleSeconds * 1000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(idleSeconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
     const double seconds = span.nsecsElapsed() / 1e9;
     const int exchanges = desk.count(QStringLiteral("GoOne"));
-    std::printf(
-        "idle desk for %.1f s: %d exchanges (%.2f per s, expected %d), %d dataChanged, %d lamp writes,"
-        " status %d\n",
-        seconds, exchanges, exchanges / seconds, idleSeconds * 10, reports, desk.count(QStringLiteral("eDO")),
-        int(labJack.status));
+    // Each step re-arms the timer one period from its own start, so the
+    // timer's wake-up delay adds to every period.
+    std::printf("idle desk for %.1f s: %d exchanges (%.2f per s, expected %d; mean period %.2f ms),"
+                " %d dataChanged, %d lamp writes, status %d\n",
+                seconds, exchanges, exchanges / seconds, idleSeconds * 10,
+                exchanges ? seconds * 1000 / exchanges : 0.0, reports, desk.count(QStringLiteral("eDO")),
+                int(labJack.status));
     return 0;
 }

@@ -1,3 +1,4 @@
+#include "core/appproperties.h"
 #include "core/consolemapping.h"
 #include "core/labjack.h"
 #include "framework/fakedesk.h"
@@ -10,13 +11,9 @@
 namespace {
 const LabJack::Intervals kMappingManualSteps{600000, 3600000};
 
-// The application settings scope of the program.
-#define MAPPING_SETTINGS(name) QSettings name(QStringLiteral("Ostrik"), QStringLiteral("Tar-Vel"))
-
 QVariant storedValue(const QString &key)
 {
-    MAPPING_SETTINGS(settings);
-    return settings.value(key);
+    return AppProperties::appSettings().value(key);
 }
 } // namespace
 
@@ -68,7 +65,7 @@ private slots:
 
 void TestConsoleMapping::init()
 {
-    MAPPING_SETTINGS(settings);
+    QSettings settings = AppProperties::appSettings();
     settings.clear();
     settings.sync();
 }
@@ -127,7 +124,7 @@ void TestConsoleMapping::learnsTheFullyDeflectedChannel()
     QCOMPARE(world.mapping.entry(axis).sign, sign);
     QCOMPARE(world.mapping.axisValue(axis), 100);
 
-    MAPPING_SETTINGS(settings);
+    QSettings settings = AppProperties::appSettings();
     const QString name = ConsoleMapping::axisName(axis);
     QCOMPARE(settings.value("consolemapping/" + name + "/index").toInt(), channel);
     QCOMPARE(settings.value("consolemapping/" + name + "/sign").toBool(), sign);
@@ -206,7 +203,7 @@ void TestConsoleMapping::timeoutLeavesTheAxisUnmapped()
     world.mapping.startMapping(3);
     QTRY_COMPARE_WITH_TIMEOUT(world.mapping.mappingAxis(), -1, 20000);
     QVERIFY(!world.mapping.isMapped(3));
-    MAPPING_SETTINGS(settings);
+    QSettings settings = AppProperties::appSettings();
     QCOMPARE(settings.value("consolemapping/pitch/index").toInt(), -1);
     QCOMPARE(settings.value("consolemapping/pitch/sign").toBool(), false);
 }
@@ -231,7 +228,7 @@ void TestConsoleMapping::partialOrStrangeSettingsLoad()
     QFETCH(int, loadedIndex);
     QFETCH(bool, mapped);
     {
-        MAPPING_SETTINGS(settings);
+        QSettings settings = AppProperties::appSettings();
         if (index.isValid())
             settings.setValue("consolemapping/x/index", index);
         if (sign.isValid())

@@ -1,4 +1,5 @@
 // test-labels: gui
+#include "core/appproperties.h"
 #include "core/consolemapping.h"
 #include "core/labjack.h"
 #include "core/ui/consolemappingwidget.h"
@@ -42,7 +43,7 @@ private slots:
 
 void TestConsoleMappingWidget::init()
 {
-    QSettings(QStringLiteral("Ostrik"), QStringLiteral("Tar-Vel")).clear();
+    AppProperties::appSettings().clear();
 }
 
 void TestConsoleMappingWidget::formAsDesigned()
@@ -150,8 +151,9 @@ void TestConsoleMappingWidget::removeButtons()
                               "tButton", "rButton", "cButton", "speedControlButton"};
     const QStringList removes{"xRemove", "yRemove", "zRemove", "pRemove",
                               "tRemove", "rRemove", "cRemove", "speedControlRemove"};
-    // Teach each axis a channel of its own where the desk has four: the
-    // last four share with the first (the speed control keeps its own).
+    // The desk has four channels: the last four targets take the channels
+    // of the first four, which clears those (the speed control included
+    // among the takers, never among the cleared).
     const QStringList channels{"8", "9", "10", "3"};
     for (int axis = 0; axis < 8; ++axis) {
         QTest::mouseClick(page.findChild<QPushButton *>(buttons.at(axis)), Qt::LeftButton);
