@@ -2,6 +2,7 @@
 
 #include "comms/radioclient.h"
 #include "core/appproperties.h"
+#include "core/consolemapping.h"
 #include "core/labjack.h"
 #include "motion/library/library.h"
 #include "show/access.h"
@@ -13,6 +14,7 @@ AppData::AppData(AppProperties *settings, FrontEndBuild, QObject *parent)
 {
     m_library = new Library(this);
     m_labJack = new LabJack(this);
+    m_consoleMapping = new ConsoleMapping(m_labJack, this);
     m_access = new Access(settings, true, this);
     m_radioClient = new RadioClient(settings, this);
 }
@@ -21,6 +23,7 @@ AppData::AppData(Access *clientAccess, QObject *parent)
     : QObject(parent), m_library(new Library(this)), m_labJack(new LabJack(this)), m_access(clientAccess),
       m_radioClient(new RadioClient(nullptr, this))
 {
+    m_consoleMapping = new ConsoleMapping(m_labJack, this);
 }
 
 // The intercom client goes first; the other children follow in creation

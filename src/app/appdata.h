@@ -8,6 +8,7 @@
 
 class Access;
 class AppProperties;
+class ConsoleMapping;
 class LabJack;
 class RadioClient;
 class ArtDMXCommand;
@@ -27,10 +28,9 @@ class WindowConfig;
 // init() hands it the back-end services for the server's settings window.
 //
 // Front-end build (AppData(AppProperties*, FrontEnd, parent)): builds, as
-// its children and in this order, the library, the control desk, the
-// client-side access (the copy that keeps the login details and watches USB
-// keys) and the intercom client. The console mapping joins it with the
-// control-desk work.
+// its children and in this order, the library, the control desk, its
+// console mapping, the client-side access (the copy that keeps the login
+// details and watches USB keys) and the intercom client.
 //
 // Test build (AppData(Access*, parent)): the front-end build with a
 // client-side access that the caller owns.
@@ -56,8 +56,10 @@ public:
     Access *access() const override { return m_access; }
     // The front end's library (null in the server build).
     Library *library() const { return m_library; }
-    // The control desk and the intercom client (null in the server build).
+    // The control desk, its console mapping and the intercom client (null
+    // in the server build).
     LabJack *labJack() const { return m_labJack; }
+    ConsoleMapping *consoleMapping() const { return m_consoleMapping; }
     RadioClient *radioClient() const { return m_radioClient; }
     QString clientPassword() const override { return m_clientPassword; }
     void setClientPassword(const QString &password) override { m_clientPassword = password; }
@@ -103,6 +105,7 @@ private:
     ProgramVariant m_programVariant = ProgramVariant::AllInOne;
     Library *m_library = nullptr;
     LabJack *m_labJack = nullptr;
+    ConsoleMapping *m_consoleMapping = nullptr;
     Access *m_access = nullptr;
     RadioClient *m_radioClient = nullptr;
     QString m_clientPassword;

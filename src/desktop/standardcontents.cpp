@@ -4,6 +4,7 @@
 #include "app/ui/brxsettings.h"
 #include "app/ui/loginwidget.h"
 #include "comms/ui/connectionwindow.h"
+#include "contents_console.h"
 #include "contents_keyboard.h"
 #include "contents_manualcontrol.h"
 #include "contents_skin.h"
@@ -47,6 +48,7 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(FormsContents::rows());
     rows.insert(MotionTablesContents::rows());
     rows.insert(ManualControlContents::rows());
+    rows.insert(ConsoleContents::rows());
     return rows;
 }
 

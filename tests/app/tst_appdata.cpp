@@ -2,6 +2,7 @@
 
 #include "app/appdata.h"
 #include "comms/radioclient.h"
+#include "core/consolemapping.h"
 #include "core/labjack.h"
 #include "core/appproperties.h"
 #include "motion/library/library.h"
@@ -19,6 +20,8 @@ private slots:
         QCOMPARE(data.appProperties(), &properties);
         QVERIFY(!data.library());
         QVERIFY(!data.access());
+        QVERIFY(!data.labJack());
+        QVERIFY(!data.consoleMapping());
         QVERIFY(data.children().isEmpty());
     }
 
@@ -40,8 +43,9 @@ private slots:
             // Created in this order, so destroyed in it too.
             QCOMPARE(data->children().indexOf(library), 0);
             QCOMPARE(data->children().indexOf(data->labJack()), 1);
-            QCOMPARE(data->children().indexOf(access), 2);
-            QCOMPARE(data->children().indexOf(data->radioClient()), 3);
+            QCOMPARE(data->children().indexOf(data->consoleMapping()), 2);
+            QCOMPARE(data->children().indexOf(access), 3);
+            QCOMPARE(data->children().indexOf(data->radioClient()), 4);
             // No desk driver here; the intercom is off until enabled.
             QCOMPARE(data->labJack()->status, LabJackNoDriver);
             QVERIFY(!data->radioClient()->isEnabled());
@@ -64,6 +68,8 @@ private slots:
             QCOMPARE(data.access(), access.data());
             QVERIFY(data.library());
             QCOMPARE(data.library()->parent(), &data);
+            QVERIFY(data.consoleMapping());
+            QCOMPARE(data.consoleMapping()->parent(), &data);
         }
         QVERIFY(access);
         delete access.data();

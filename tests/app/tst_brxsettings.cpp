@@ -8,6 +8,7 @@
 #include "app/ui/brxsettings.h"
 #include "comms/mediaserver.h"
 #include "core/appproperties.h"
+#include "core/ui/consolemappingwidget.h"
 #include "framework/screenshot.h"
 #include "show/access.h"
 #include "show/logger.h"
@@ -24,8 +25,8 @@ QStringList tabTitles(const BRXSettings &window)
 
 // The settings window's tab sets over the services each program's
 // application data holds (the complete server set is shown by the core's
-// own test, over a real back end). The control desk and intercom pages are
-// not part of these sets yet.
+// own test, over a real back end). The intercom page is not part of these
+// sets yet.
 class BRXSettingsTest : public QObject
 {
     Q_OBJECT
@@ -92,6 +93,55 @@ private slots:
         m_properties->setConsoleActive(true);
         QCoreApplication::processEvents();
         QCOMPARE(tabTitles(window), built);
+    }
+
+    // "KX-Desk", the console mapping page on the application's mapping,
+    // sits between "App Properties" and "User Access" only while the console
+    // is active when the window is built.
+    void consoleDeskTab_data()
+    {
+        QTest::addColumn<bool>("consoleActive");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("console active")
+            << true
+            << QStringList{"App Properties", "KX-Desk", "User Access", "System Logs", "PosiStageNet (PSN)"};
+        QTest::newRow("console off") << false
+                                     << QStringList{"App Properties", "User Access", "System Logs",
+                                                    "PosiStageNet (PSN)"};
+    }
+
+    void consoleDeskTab()
+    {
+        QFETCH(bool, consoleActive);
+        QFETCH(QStringList, titles);
+        Access clientAccess(m_properties.data(), true);
+        AppData data(&clientAccess);
+        QVERIFY(data.consoleMapping());
+        data.init(m_serverTracking.data(), m_serverAccess.data(), m_logger.data(), nullptr, nullptr, nullptr,
+                  nullptr, nullptr, nullptr);
+        m_properties->setConsoleActive(consoleActive);
+        BRXSettings window(&data, m_properties.data());
+        QCOMPARE(tabTitles(window), titles);
+        auto *page = window.findChild<ConsoleMappingWidget *>();
+        QCOMPARE(page != nullptr, consoleActive);
+        if (page) {
+            QCOMPARE(window.tabWidget()->widget(1), page);
+            QVERIFY(window.isAncestorOf(page));
+            window.resize(800, 700);
+            window.tabWidget()->setCurrentIndex(1);
+            QVERIFY(saveScreenshot(&window, "settings_window_kx_desk"));
+        }
+    }
+
+    // The server's application data builds no desk and no mapping.
+    void serverBuildsNoDesk()
+    {
+        AppData data(m_properties.data(), nullptr);
+        QVERIFY(!data.labJack());
+        QVERIFY(!data.consoleMapping());
+        m_properties->setConsoleActive(true);
+        BRXSettings window(&data, m_properties.data());
+        QVERIFY(!tabTitles(window).contains("KX-Desk"));
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "comms/ui/artdmxcombowidget.h"
 #include "comms/ui/mediaserverwidget.h"
 #include "core/appproperties.h"
+#include "core/ui/consolemappingwidget.h"
 #include "cues/ui/ltcreaderwidget.h"
 #include "logic/ui/mosquittobrokerwidget.h"
 
@@ -27,9 +28,8 @@ BRXSettings::BRXSettings(AppData *appData, AppProperties *appProperties, QWidget
 
     if (appProperties)
         m_tabs->addTab(new AppPropertiesWidget(appProperties, this), tr("App Properties"));
-    // "KX-Desk" goes here when the console is active and the control desk's
-    // mapping page exists.
-    Q_UNUSED(consoleActive)
+    if (consoleActive && appData->consoleMapping())
+        m_tabs->addTab(new ConsoleMappingWidget(appData->consoleMapping(), this), tr("KX-Desk"));
     if (appData->serverAccess) {
         auto *access = new AccessWidget(this);
         access->setAccess(appData->serverAccess);

@@ -17,8 +17,10 @@ class QTabWidget;
 //   server      "App Properties", "User Access", "System Logs",
 //               "Art-Net (DMX)", "PosiStageNet (PSN)",
 //               "Linear Timecode (LTC)", "Mosquitto Broker (MQTT)"
-// The control desk and intercom pages (in brackets) join at their places
-// with their services. Whether the console is active is read once, here.
+// "KX-Desk" (the console mapping page) is there only when the console is
+// active and the application data holds a console mapping; the intercom
+// page joins at its place with its service. Whether the console is active
+// is read once, here.
 //
 // Thread: GUI thread; the back-end services the pages show live in the core
 // worker and are reached through their own thread-safe calls.
