@@ -86,7 +86,35 @@ void CueMotionTable::setItemConnections(const QMetaObject::Connection &added,
     m_removedConnection = removed;
 }
 
-int CueMotionTable::appendRow(const QVariant &identity, const QString &axisName)
+QString CueMotionTable::rowKey(const QByteArray &uuid, const QString &axisName)
+{
+    return QString::fromLatin1(uuid.toHex()) + QLatin1Char('/') + axisName;
+}
+
+int CueMotionTable::rowOfKey(const QByteArray &uuid, const QString &axisName) const
+{
+    const QTableWidgetItem *name = m_rows.value(rowKey(uuid, axisName), nullptr);
+    return name ? name->row() : -1;
+}
+
+void CueMotionTable::removeRowAt(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    if (const QTableWidgetItem *name = item(row, 0))
+        m_rows.remove(
+            rowKey(name->data(Qt::UserRole).toByteArray(), name->data(Qt::UserRole + 1).toString()));
+    removeRow(row);
+}
+
+void CueMotionTable::clearRows()
+{
+    Writing writing(this, true);
+    m_rows.clear();
+    setRowCount(0);
+}
+
+int CueMotionTable::appendRow(const QByteArray &identity, const QString &axisName)
 {
     Writing writing(this, true);
     const int row = rowCount();
@@ -104,6 +132,7 @@ int CueMotionTable::appendRow(const QVariant &identity, const QString &axisName)
             item->setTextAlignment(Qt::AlignCenter);
         setItem(row, c, item);
     }
+    m_rows.insert(rowKey(identity, axisName), item(row, 0));
     return row;
 }
 
@@ -240,8 +269,14 @@ void CueMotionTable::refreshRow(int row)
 
 void CueMotionTable::writeInfo(int row)
 {
+    const Target *target = m_cue ? targetOfRow(row) : nullptr;
+    if (target)
+        writeInfo(row, target, positionOfRow(row));
+}
+
+void CueMotionTable::writeInfo(int row, const Target *target, double position)
+{
     QTableWidgetItem *cell = item(row, infoColumn());
-    Target *target = m_cue ? targetOfRow(row) : nullptr;
     if (!cell || !target)
         return;
     const double amplitude = target->parameter(Target::Amplitude);

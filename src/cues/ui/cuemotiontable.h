@@ -2,6 +2,7 @@
 
 #include "core/ui/tablewidget.h"
 
+#include <QHash>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -103,8 +104,15 @@ protected:
     void bind(Items *items, CueTreeView *cueTree, int darkTheme, WindowConfig *config);
     void setItemConnections(const QMetaObject::Connection &added, const QMetaObject::Connection &removed);
     void setUpColumns(const QStringList &headers, const QList<int> &widths);
-    // Appends a row of fresh items, each carrying the row's identity.
-    int appendRow(const QVariant &identity, const QString &axisName);
+    // Appends a row of fresh items, each carrying the row's identity
+    // (uuid bytes, and the axis name where rows are per axis).
+    int appendRow(const QByteArray &uuid, const QString &axisName);
+    // The row of an identity, through an index of the rows' Name items
+    // (their row follows sorting); -1 for none.
+    int rowOfKey(const QByteArray &uuid, const QString &axisName) const;
+    // Removes a row and its index entry; clearRows() every row.
+    void removeRowAt(int row);
+    void clearRows();
     bool updatingNow() const { return m_updating > 0; }
 
     // --- What the two tables do differently --------------------------------
@@ -130,10 +138,15 @@ protected:
     void refreshRow(int row);
     void blankRow(int row);
     void writeInfo(int row);
+    // The Cue information of a row whose target and position are known.
+    void writeInfo(int row, const Target *target, double position);
     void refreshAllRows();
     void applyColumnVisibility();
 
 private:
+    static QString rowKey(const QByteArray &uuid, const QString &axisName);
+
+    QHash<QString, QTableWidgetItem *> m_rows; // Name items, owned by the table
     int m_first;
     int m_darkTheme = 0;
     Items *m_items = nullptr; // not owned

@@ -52,8 +52,7 @@ void CueTableConstruct::setItems(Items *items, CueTreeView *cueTree, int darkThe
 void CueTableConstruct::reloadRows()
 {
     Writing writing(this, true);
-    while (rowCount() > 0)
-        removeRow(0);
+    clearRows();
     if (!items())
         return;
     for (Construct *construct : *items()->constructs())
@@ -119,7 +118,7 @@ void CueTableConstruct::constructRemoved(QUuid uuid)
     for (int r = rowCount() - 1; r >= 0; --r) {
         const QTableWidgetItem *cell = item(r, 0);
         if (cell && cell->data(Qt::UserRole).toByteArray() == bytes)
-            removeRow(r);
+            removeRowAt(r);
     }
 }
 
@@ -154,11 +153,13 @@ void CueTableConstruct::updateProfile(Axis *axis)
     if (!cue() || !axis || !items())
         return;
     Construct *construct = items()->findConstruct(axis->uuid());
-    if (!construct || cue()->constructTargetIndex(construct, axis->type()) < 0)
+    const Target *target =
+        construct ? cue()->targetAt(cue()->constructTargetIndex(construct, axis->type())) : nullptr;
+    if (!target || !target->axisObject())
         return;
     const int row = rowOf(construct->uuid(), axisName(axis->type()));
     if (row >= 0)
-        writeInfo(row);
+        writeInfo(row, target, axis->positionWithoutOffset());
 }
 
 Target *CueTableConstruct::targetOfRow(int row) const

@@ -27,8 +27,7 @@ void CueTableDevice::setItems(Items *items, CueTreeView *cueTree, int darkTheme,
 void CueTableDevice::reloadRows()
 {
     Writing writing(this, true);
-    while (rowCount() > 0)
-        removeRow(0);
+    clearRows();
     if (!items())
         return;
     for (Device *device : *items()->devices())
@@ -37,13 +36,7 @@ void CueTableDevice::reloadRows()
 
 int CueTableDevice::rowOfDevice(const QUuid &uuid) const
 {
-    const QByteArray bytes = uuid.toRfc4122();
-    for (int r = 0; r < rowCount(); ++r) {
-        const QTableWidgetItem *cell = item(r, 0);
-        if (cell && cell->data(Qt::UserRole).toByteArray() == bytes)
-            return r;
-    }
-    return -1;
+    return rowOfKey(uuid.toRfc4122(), QString());
 }
 
 Device *CueTableDevice::deviceOfRow(int row) const
@@ -71,8 +64,7 @@ void CueTableDevice::deviceRemoved(QUuid uuid)
 {
     Writing writing(this, true);
     const int row = rowOfDevice(uuid);
-    if (row >= 0)
-        removeRow(row);
+    removeRowAt(row);
 }
 
 void CueTableDevice::updateName(Device *device)
@@ -86,11 +78,14 @@ void CueTableDevice::updateName(Device *device)
 
 void CueTableDevice::updateProfile(Device *device)
 {
-    if (!cue() || !device || cue()->deviceTargetIndex(device) < 0)
+    if (!cue() || !device)
+        return;
+    const Target *target = cue()->targetAt(cue()->deviceTargetIndex(device));
+    if (!target)
         return;
     const int row = rowOfDevice(device->uuid());
     if (row >= 0)
-        writeInfo(row);
+        writeInfo(row, target, device->position());
 }
 
 Target *CueTableDevice::targetOfRow(int row) const
