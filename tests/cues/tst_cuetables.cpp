@@ -287,31 +287,51 @@ private slots:
         QVERIFY(w->sent("simplecue-set-target").isEmpty());
     }
 
-    // The Cue information follows the device as it moves, until the
-    // on-target text.
-    void cueInformationFollowsAMovingDevice()
+    // The Cue information follows a device and a construct axis as they
+    // really move, until the on-target text.
+    void cueInformationFollowsMovingTargets()
     {
+        Construct *construct = w->back()->items()->addConstruct(false);
+        Axis *z = construct->getAxis(Axis::Z);
+        z->setSetting(Axis::Active, true, false);
+        for (const auto &setting :
+             {qMakePair(int(Axis::MaxPosition), 3000.0), qMakePair(int(Axis::MaxSpeed), 500.0),
+              qMakePair(int(Axis::MaxAccel), 500.0)})
+            z->setSetting(setting.first, setting.second, false);
         Cue *cue = w->selectNewCue("Move");
+        for (int parameter : {int(Target::Speed), int(Target::Accel), int(Target::Decel)}) {
+            cue->setDeviceTargetValue(w->backDevice(0), parameter, 400, false);
+            cue->setAxisTargetValue(construct, Axis::Z, parameter, 400, false);
+        }
         cue->setDeviceTargetValue(w->backDevice(0), Target::Position, 400, false);
-        cue->setDeviceTargetValue(w->backDevice(0), Target::Speed, 400, false);
-        cue->setDeviceTargetValue(w->backDevice(0), Target::Accel, 400, false);
-        cue->setDeviceTargetValue(w->backDevice(0), Target::Decel, 400, false);
-        CueTableDevice &t = w->devices;
-        const int row = deviceRow(t, w->mirrorDevice(0));
-        QTRY_COMPARE_WITH_TIMEOUT(t.item(row, 3)->text(), QString("400"), kTableWait);
-        const QString atStart = t.item(row, 9)->text();
-        QVERIFY(!atStart.isEmpty());
+        cue->setAxisTargetValue(construct, Axis::Z, Target::Position, 400, false);
+        QTRY_COMPARE_WITH_TIMEOUT(w->mirrorCue(cue)->targetCount(), 2, kTableWait);
+        const int deviceRowNumber = deviceRow(w->devices, w->mirrorDevice(0));
+        QTRY_VERIFY_WITH_TIMEOUT(w->constructs.rowOf(construct->uuid(), "Z") >= 0, kTableWait);
+        QTableWidgetItem *cells[2] = {w->devices.item(deviceRowNumber, 9),
+                                      w->constructs.item(w->constructs.rowOf(construct->uuid(), "Z"), 10)};
+        QStringList seen[2];
+        for (int i = 0; i < 2; ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT(!cells[i]->text().isEmpty(), kTableWait);
+            seen[i] << cells[i]->text();
+        }
         Playback *playback = w->back()->pbHolder()->playbacks().first();
         playback->setMasterCue(cue, false);
         playback->play(false);
         const QString onTarget = Utils::moveTimeText(Utils::moveTime(400, 400, 400, 400, 400));
-        QStringList seen{atStart};
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (w->step(5),
-             seen.last() != t.item(row, 9)->text() ? void(seen << t.item(row, 9)->text()) : void(),
-             t.item(row, 9)->text() == onTarget),
-            60000);
-        QVERIFY2(seen.size() >= 3, qPrintable(seen.join(" | ")));
+        const auto follow = [&] {
+            w->step(5);
+            bool done = true;
+            for (int i = 0; i < 2; ++i) {
+                if (seen[i].last() != cells[i]->text())
+                    seen[i] << cells[i]->text();
+                done = done && cells[i]->text() == onTarget;
+            }
+            return done;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(follow(), 60000);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY2(seen[i].size() >= 3, qPrintable(seen[i].join(" | ")));
     }
 
     void effectsToggleSurvivesCueSelectionAndCheckpointsShowTargetOnly()

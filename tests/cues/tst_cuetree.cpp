@@ -269,10 +269,15 @@ private slots:
         QCOMPARE(tree->itemOfCue(underA->uuid())->parent(), tree->itemOfCue(a->uuid()));
         QVERIFY(!tree->itemOfCue(underB->uuid()));
         QCOMPARE(tree->topLevelItemCount(), 1);
-        // Moved from B's tree under A: it gets a row there.
+        // Moved from B's tree under A: it gets a row there, whether it was
+        // made before the tree was bound or after.
         underB->move(a, 0, false);
         QTRY_VERIFY_WITH_TIMEOUT(tree->itemOfCue(underB->uuid()), kWait);
         QCOMPARE(tree->itemOfCue(a->uuid())->indexOfChild(tree->itemOfCue(underB->uuid())), 0);
+        b->move(a, 1, false);
+        QTRY_VERIFY_WITH_TIMEOUT(tree->itemOfCue(b->uuid()), kWait);
+        QCOMPARE(tree->itemOfCue(a->uuid())->indexOfChild(tree->itemOfCue(b->uuid())), 1);
+        QCOMPARE(tree->topLevelItemCount(), 1);
     }
 
     void dropInBoundTreeParentsToTheTopCue()

@@ -172,6 +172,13 @@ void CueTreeView::cueModified(Cue *cue)
         row = placeRow(row, cue);
         if (row && expandsOnModified())
             row->setExpanded(true);
+        // A child just placed under this cue from a part of the model this
+        // view does not show gets its row here.
+        for (int i = 0; row && i < cue->childCount(); ++i) {
+            Cue *child = cue->childAt(i);
+            if (!itemOfCue(child->uuid()))
+                placeRow(addCueTree(child, row), child);
+        }
     } else {
         // A cue placed under one of this view's rows, or a top cue this
         // view shows, that has no row yet.
