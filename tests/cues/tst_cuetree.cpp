@@ -367,8 +367,9 @@ private slots:
                               Qt::NoModifier);
         QCoreApplication::sendEvent(tree->viewport(), &enter);
         QVERIFY(enter.isAccepted());
+        const QUuid removed = a2->uuid(); // the cue is deleted once removed
         backCues()->removeCue(a2, false);
-        QTRY_VERIFY_WITH_TIMEOUT(!tree->itemOfCue(a2->uuid()), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!tree->itemOfCue(removed), kWait);
         QDropEvent drop(emptySpace(tree.get()), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(tree->viewport(), &drop);
         QVERIFY(!drop.isAccepted());
