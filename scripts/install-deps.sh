@@ -44,6 +44,8 @@ packages=(
   util-linux iproute2
   # a display of their own for the tests that need a real X server
   xvfb
+  # real X pointer events (XTEST) for the drag-and-drop test of the cue tree
+  xdotool
 )
 
 missing=()

@@ -322,6 +322,31 @@ void Cue::timeFromText(const QString &text, CueTime &time)
     }
 }
 
+bool Cue::isTimeText(const QString &text)
+{
+    const auto digitsOnly = [](const QString &field, int maxLength) {
+        if (field.isEmpty() || field.size() > maxLength)
+            return false;
+        for (const QChar c : field) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        }
+        return true;
+    };
+    const QStringList parts = text.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    if (parts.size() > 2 || (parts.size() == 2 && !digitsOnly(parts.at(1), 3)))
+        return false;
+    // Nine digits keep every first field inside timeFromText's 32-bit read.
+    const QStringList fields = parts.at(0).split(QLatin1Char(':'), Qt::KeepEmptyParts);
+    if (fields.size() > 3 || !digitsOnly(fields.at(0), 9))
+        return false;
+    for (int i = 1; i < fields.size(); ++i) {
+        if (!digitsOnly(fields.at(i), 2) || fields.at(i).toInt() > 59)
+            return false;
+    }
+    return true;
+}
+
 void Cue::collectAncestors(QList<Cue *> &list, const Cue *cue)
 {
     // Bounded by the cues already met, so that a cycle could never loop.

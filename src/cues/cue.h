@@ -126,6 +126,11 @@ public:
     // Parses a time text into time in place; fields that do not read keep
     // their values. Hours stay at most 99.
     static void timeFromText(const QString &text, CueTime &time);
+    // True when timeFromText reads the whole text: "s", "m:s" or "h:m:s" of
+    // decimal digits only (minutes and seconds after the first field at
+    // most 59), optionally followed by "." and 1 to 3 digits. The editors
+    // send a time only when this holds.
+    static bool isTimeText(const QString &text);
     // Appends the parent, its parent and so on up to the top cue.
     static void collectAncestors(QList<Cue *> &list, const Cue *cue);
     // Appends the cue and then each child's subtree, depth first.

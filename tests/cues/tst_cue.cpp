@@ -95,6 +95,36 @@ private slots:
         QCOMPARE(timeOf(text, start), time);
     }
 
+    // The editors send a typed time only when the grammar reads all of it,
+    // so a half-read text never moves a cue to a time nobody typed.
+    void isTimeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("hh:mm:ss.zzz") << "00:01:05.250" << true;
+        QTest::newRow("seconds") << "3725" << true;
+        QTest::newRow("m:s with tenths") << "90:05.5" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("letters") << "abc" << false;
+        QTest::newRow("minutes out of range") << "1:60:00" << false;
+        QTest::newRow("letter in seconds") << "1:5x" << false;
+        QTest::newRow("second field 60") << "5:60" << false;
+        QTest::newRow("four fields") << "1:2:3:4" << false;
+        QTest::newRow("long fraction") << "5.1234" << false;
+        QTest::newRow("empty fraction") << "1:2:3." << false;
+        QTest::newRow("two points") << "5.1.2" << false;
+        QTest::newRow("sign") << "-1:00:00" << false;
+        QTest::newRow("blank around") << " 5" << false;
+        QTest::newRow("comma fraction") << "00:00:01,5" << false;
+        QTest::newRow("empty field") << "1::2" << false;
+    }
+    void isTimeText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, whole);
+        QCOMPARE(Cue::isTimeText(text), whole);
+    }
+
     void timeTextAndMilliseconds()
     {
         Cues c;
