@@ -8,6 +8,7 @@
 #include "contents_skin.h"
 #include "contents_forms.h"
 #include "contents_motiontables.h"
+#include "contents_scenicgroup.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -45,6 +46,7 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(SkinContents::rows());
     rows.insert(FormsContents::rows());
     rows.insert(MotionTablesContents::rows());
+    rows.insert(ScenicGroupContents::rows());
     return rows;
 }
 
