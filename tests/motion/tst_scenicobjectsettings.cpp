@@ -293,6 +293,7 @@ private slots:
         QTest::newRow("editor hidden") << 0;
         QTest::newRow("button no longer down") << 1;
         QTest::newRow("object shown changes") << 2;
+        QTest::newRow("editor deactivated") << 3;
     }
     // A jog whose release never comes ends, and nothing moves further.
     void jogEndsWithoutRelease()
@@ -302,14 +303,23 @@ private slots:
         QVERIFY(stage.ready());
         ScenicObject *mirror = stage.shown();
         QPushButton *up = stage.button("moveYUpButton");
+        QWidget other;
+        if (way == 3) {
+            QApplication::setActiveWindow(stage.editor.get());
+            QTRY_VERIFY_WITH_TIMEOUT(stage.editor->isActiveWindow(), 5000);
+        }
         QTest::mousePress(up, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(mirror->getSetting(ScenicObject::PositionY).toDouble() >= 50.0, 10000);
         if (way == 0)
             stage.editor->hide();
         else if (way == 1)
             up->setDown(false); // as when a modal box takes the press: no released
-        else
+        else if (way == 2)
             stage.editor->setScenicObject(stage.mirror->scenicObjects()->at(1));
+        else {
+            other.show();
+            QApplication::setActiveWindow(&other); // another window becomes the active one
+        }
         const double reached = mirror->getSetting(ScenicObject::PositionY).toDouble();
         QTRY_VERIFY_WITH_TIMEOUT(!stage.editor->isJogging(), 5000);
         QTest::qWait(300);
