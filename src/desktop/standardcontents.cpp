@@ -10,6 +10,7 @@
 #include "contents_skin.h"
 #include "contents_forms.h"
 #include "contents_motiontables.h"
+#include "contents_scenicgroup.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -49,6 +50,7 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(MotionTablesContents::rows());
     rows.insert(ManualControlContents::rows());
     rows.insert(ConsoleContents::rows());
+    rows.insert(ScenicGroupContents::rows());
     return rows;
 }
 

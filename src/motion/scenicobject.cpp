@@ -146,10 +146,13 @@ void ScenicObject::setSetting(int index, const QVariant &value, bool remote)
     default: {
         if (index < PositionX || index > RotationZ)
             return;
-        const double number = value.toDouble();
-        if (!std::isfinite(number)) {
-            qWarning() << ScenicObjectPrefix << m_name << "ignores a setting" << index
-                       << "that is not finite";
+        // QVariant reads a text in the C locale: "12,5", letters and the
+        // empty text are no number.
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (!ok || !std::isfinite(number)) {
+            qWarning() << ScenicObjectPrefix << m_name << "refuses a" << NumberKeys[index - PositionX]
+                       << "that is not a finite number:" << value;
             return;
         }
         Utils::setIfChanged(number, m_settings[index - PositionX], changed);

@@ -77,8 +77,10 @@ public:
     // See the class comment. A value equal to the stored one (doubles to the
     // hundredth) changes nothing; a new topic resets the tracked offset; a
     // local change while the topic is empty zeroes the offset and emits
-    // statusChanged. Ignored: indexes outside 0-9, numbers that are not
-    // finite, and local changes while a front-end edit is held.
+    // statusChanged. Ignored: indexes outside 0-9 and local changes while a
+    // front-end edit is held. Refused with a diagnostic: a value of 4-9 that
+    // is no finite number (a text is read in the C locale; "12,5", letters
+    // and the empty text are none).
     void setSetting(int index, const QVariant &value, bool remote);
 
     // World location (mm for x, y, z; cdeg for p, t, r).

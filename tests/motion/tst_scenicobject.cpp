@@ -105,6 +105,45 @@ private slots:
         QCOMPARE(client.first().at(1).toJsonObject().value("positionz").toDouble(), 250.0);
     }
 
+    void offsetTextThatIsNoNumberIsRefused_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("point decimal") << int(ScenicObject::PositionY) << QVariant("12.5") << true << 12.5;
+        QTest::newRow("exponent") << int(ScenicObject::RotationZ) << QVariant("-3e2") << true << -300.0;
+        QTest::newRow("comma decimal") << int(ScenicObject::PositionY) << QVariant("12,5") << false << 7.0;
+        QTest::newRow("letters") << int(ScenicObject::PositionX) << QVariant("abc") << false << 7.0;
+        QTest::newRow("empty") << int(ScenicObject::RotationX) << QVariant("") << false << 7.0;
+        QTest::newRow("not a number") << int(ScenicObject::PositionZ) << QVariant("nan") << false << 7.0;
+        QTest::newRow("invalid variant") << int(ScenicObject::PositionZ) << QVariant() << false << 7.0;
+    }
+
+    // An offset given as a text is read in the C locale; a text that is no
+    // finite number changes nothing, emits nothing and sends nothing (it
+    // used to store 0).
+    void offsetTextThatIsNoNumberIsRefused()
+    {
+        QFETCH(int, index);
+        QFETCH(QVariant, value);
+        QFETCH(bool, stored);
+        QFETCH(double, expected);
+        Scenery scenery;
+        scenery.clientMode = true;
+        ScenicObject *object = scenery.add("Flat");
+        QSignalSpy applied(object, &ScenicObject::settingsChanged);
+        object->setSetting(index, 7.0, false);
+        QVERIFY(applied.wait(5000));
+        QSignalSpy settings(object, &ScenicObject::settingsChanged);
+        QSignalSpy client(object, &ScenicObject::clientRemoteCommand);
+        object->setSetting(index, value, true);
+        QCOMPARE(object->getSetting(index).toDouble(), expected);
+        QCOMPARE(settings.count(), stored ? 1 : 0);
+        QTest::qWait(200); // longer than the 50 ms send delay
+        QCOMPARE(client.count(), stored ? 1 : 0);
+    }
+
     void topicChangeResetsOffset_data()
     {
         QTest::addColumn<double>("offset");
