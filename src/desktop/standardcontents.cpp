@@ -8,6 +8,8 @@
 #include "contents_skin.h"
 #include "contents_forms.h"
 #include "contents_motiontables.h"
+// Device editor.
+#include "contents_deviceeditor.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -45,6 +47,8 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(SkinContents::rows());
     rows.insert(FormsContents::rows());
     rows.insert(MotionTablesContents::rows());
+    // Device editor.
+    rows.insert(DeviceEditorContents::rows());
     return rows;
 }
 
