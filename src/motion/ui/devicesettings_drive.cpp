@@ -9,6 +9,7 @@
 #include "motion/library/library.h"
 #include "ui_devicesettings.h"
 
+#include <QComboBox>
 #include <QIcon>
 
 #include <cmath>
@@ -45,12 +46,25 @@ bool deviceParameterNumber(const QString &text, double *whole)
 
 void DeviceSettings::reloadLibrary()
 {
-    m_updating = true;
-    ui->librarySelect->clear();
     const QList<OneLib *> entries = m_library ? m_library->libsOfType(OneLib::ConfigLib) : QList<OneLib *>();
     const QList<QPair<QString, QString>> items = OneLib::nameUuidList(entries);
-    for (const auto &item : items)
-        ui->librarySelect->addItem(QIcon(), item.first, item.second);
+    QComboBox *combo = ui->librarySelect;
+    m_updating = true;
+    if (combo->count() == items.size()) {
+        // The same number of entries (a rename, a changed value): only the
+        // items that differ are rewritten, which ends in the same list as a
+        // refill at a fraction of its cost.
+        for (int i = 0; i < items.size(); ++i) {
+            if (combo->itemText(i) != items.at(i).first)
+                combo->setItemText(i, items.at(i).first);
+            if (combo->itemData(i).toString() != items.at(i).second)
+                combo->setItemData(i, items.at(i).second);
+        }
+    } else {
+        combo->clear();
+        for (const auto &item : items)
+            combo->addItem(QIcon(), item.first, item.second);
+    }
     m_updating = false;
     if (m_device) {
         refreshValues();
