@@ -142,10 +142,9 @@ void DeviceSettings::refreshValues()
     refreshField(fieldOf(ui->deviceName));
 
     m_updating = true;
-    const int configuration =
-        ui->librarySelect->findData(m_device->getSetting(Device::Type).toString(), Qt::UserRole,
-                                    Qt::MatchExactly | Qt::MatchCaseSensitive);
-    ui->librarySelect->setCurrentIndex(qMax(0, configuration));
+    // The first item whose data is the setting's text, exactly; else item 0.
+    ui->librarySelect->setCurrentIndex(
+        m_libraryIndex.value(m_device->getSetting(Device::Type).toString(), 0));
     m_updating = false;
 
     for (QLineEdit *edit :

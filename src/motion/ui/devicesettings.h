@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMetaObject>
+#include <QPair>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 class Device;
@@ -138,4 +141,9 @@ private:
     Library *m_library = nullptr; // not owned
     bool m_updating = false;
     QList<QMetaObject::Connection> m_deviceConnections;
+    // What librarySelect holds, (name, uuid text) per item, and the first
+    // item of each uuid text: kept beside the combo so that a library
+    // change and a refresh need not query its model item by item.
+    QList<QPair<QString, QString>> m_libraryItems;
+    QHash<QString, int> m_libraryIndex;
 };

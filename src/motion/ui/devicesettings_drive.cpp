@@ -10,7 +10,7 @@
 #include "ui_devicesettings.h"
 
 #include <QComboBox>
-#include <QIcon>
+#include <QStandardItemModel>
 
 #include <cmath>
 #include <limits>
@@ -50,20 +50,35 @@ void DeviceSettings::reloadLibrary()
     const QList<QPair<QString, QString>> items = OneLib::nameUuidList(entries);
     QComboBox *combo = ui->librarySelect;
     m_updating = true;
-    if (combo->count() == items.size()) {
+    if (m_libraryItems.size() == items.size() && combo->count() == items.size()) {
         // The same number of entries (a rename, a changed value): only the
         // items that differ are rewritten, which ends in the same list as a
         // refill at a fraction of its cost.
         for (int i = 0; i < items.size(); ++i) {
-            if (combo->itemText(i) != items.at(i).first)
+            if (m_libraryItems.at(i).first != items.at(i).first)
                 combo->setItemText(i, items.at(i).first);
-            if (combo->itemData(i).toString() != items.at(i).second)
+            if (m_libraryItems.at(i).second != items.at(i).second)
                 combo->setItemData(i, items.at(i).second);
         }
     } else {
-        combo->clear();
-        for (const auto &item : items)
-            combo->addItem(QIcon(), item.first, item.second);
+        // A new model filled before it is attached: one reset of the combo
+        // instead of one insertion per entry. The combo deletes its old
+        // model, which it owns.
+        auto *model = new QStandardItemModel(items.size(), 1, combo);
+        for (int i = 0; i < items.size(); ++i) {
+            auto *row = new QStandardItem(items.at(i).first);
+            row->setData(items.at(i).second, Qt::UserRole);
+            model->setItem(i, 0, row);
+        }
+        combo->setModel(model);
+    }
+    if (m_libraryItems != items) {
+        m_libraryIndex.clear();
+        for (int i = 0; i < items.size(); ++i) {
+            if (!m_libraryIndex.contains(items.at(i).second))
+                m_libraryIndex.insert(items.at(i).second, i);
+        }
+        m_libraryItems = items;
     }
     m_updating = false;
     if (m_device) {
