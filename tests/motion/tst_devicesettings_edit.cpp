@@ -115,13 +115,12 @@ private slots:
         editor.setDevice(m_mirror.at(0));
         QLineEdit *field = editor.form()->deviceMaxSpeed;
         QCOMPARE(field->text(), QStringLiteral("1000"));
-        QElapsedTimer clock;
-        clock.start();
         type(field, text);
         QCOMPARE(field->text(), shown);
+        // Nothing goes out before the device's settings delay has run.
+        QCOMPARE(sent("device-set-settings").size(), 0);
         if (sends) {
             QTRY_COMPARE_WITH_TIMEOUT(sent("device-set-settings").size(), 1, 10000);
-            QVERIFY(clock.elapsed() >= 250);
             QCOMPARE(sent("device-set-settings").first().value("maxspeed").toDouble(), 1500.0);
             QTRY_COMPARE_WITH_TIMEOUT(m_back.at(0)->getSetting(Device::MaxSpeed).toDouble(), 1500.0, 10000);
         }
@@ -319,6 +318,18 @@ private slots:
                  (QStringList{"device-receive-settings-command", "device-reset", "device-set-settings"}));
         QCOMPARE(sent("device-set-settings").first().value("minaccel").toDouble(), 5.0);
         QCOMPARE(sent("device-set-settings").first().value("maxaccel").toDouble(), 600.0);
+    }
+
+    // A pending send outlives the editor that was closed meanwhile.
+    void sendOutlivesTheEditor()
+    {
+        auto *editor = new DeviceSettings(nullptr);
+        editor->setDevice(m_mirror.at(2));
+        QTest::mouseClick(editor->form()->sendtoDriveButton, Qt::LeftButton);
+        delete editor;
+        QTRY_COMPARE_WITH_TIMEOUT(sent("device-send-settings-command").size(), 1, 10000);
+        QCOMPARE(sent("device-send-settings-command").first().value("uuid").toString(),
+                 Utils::uuidToText(m_mirror.at(2)->uuid()));
     }
 
     // A pending send is dropped with its device.

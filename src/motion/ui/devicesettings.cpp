@@ -395,11 +395,10 @@ void DeviceSettings::on_sendtoDriveButton_clicked()
     if (!m_device)
         return;
     // The send goes to the device it was pressed for, also when the editor
-    // shows another one by then, and is dropped when that device is gone.
-    QTimer::singleShot(kDeviceSettingsSendDelayMs, this, [target = m_device] {
-        if (target)
-            target->sendSettings(true);
-    });
+    // shows another one or is closed by then; the device is the timer's
+    // context, so the send is dropped when the device is gone.
+    Device *target = m_device;
+    QTimer::singleShot(kDeviceSettingsSendDelayMs, target, [target] { target->sendSettings(true); });
 }
 
 void DeviceSettings::sendSettingsCommand()
