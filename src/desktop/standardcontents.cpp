@@ -11,6 +11,8 @@
 #include "contents_forms.h"
 #include "contents_motiontables.h"
 #include "contents_scenicgroup.h"
+// Device editor.
+#include "contents_deviceeditor.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -51,6 +53,8 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(ManualControlContents::rows());
     rows.insert(ConsoleContents::rows());
     rows.insert(ScenicGroupContents::rows());
+    // Device editor.
+    rows.insert(DeviceEditorContents::rows());
     return rows;
 }
 

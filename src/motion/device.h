@@ -315,6 +315,24 @@ public:
     // The level of a drive's words: Error, Active, Warning, Info or OK.
     static int driveLevel(qint32 alarmWord, qint32 stateWord);
 
+    // --- Device editor: read-only status values the mirror receives ---
+    // APC ids as the drive reported them. Device thread.
+    int apcConfig() const { return m_apcConfig; }
+    int apcController() const { return m_apcController; }
+    int apcMachine() const { return m_apcMachine; }
+    int apcSafety() const { return m_apcSafety; }
+    // Diagnostics as the drive reported them (days in s since the epoch,
+    // distance in the drive's revolutions). Device thread.
+    int serialNumber() const { return m_serialNumber; }
+    int lastMaintenanceDay() const { return m_lastMaintenanceDay; }
+    int lastInspectionDay() const { return m_lastInspectionDay; }
+    int travelledDistance() const { return m_travelledDistance; }
+    int loadKg() const { return m_loadKg; }
+    // The drive parameter of the last read answer and the number of
+    // answers received. Device thread.
+    int parameterNumber() const { return m_parameterNumber; }
+    int parameterRequests() const { return m_parameterRequests; }
+
 public slots:
     // The two broadcasts of the settings, normally reached only through the
     // settings timer: normaliseLimits, settingsChanged, then

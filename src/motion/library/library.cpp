@@ -1,6 +1,7 @@
 #include "motion/library/library.h"
 
 #include "core/utils.h"
+#include "motion/library/configlib.h"
 #include "motion/library/showlib.h"
 
 #include <QDebug>
@@ -46,10 +47,13 @@ OneLib *Library::createOneLib(int type, const QString &uuidText)
     const auto kind = OneLib::LibType(type);
     const QString name =
         OneLib::libTypeLabel(type) + QLatin1Char(' ') + QString::number(m_libs[type].size() + 1);
-    OneLib *entry =
-        kind == OneLib::ShowLib ? new ShowLib(uuidText, name, this) : new OneLib(kind, uuidText, name, this);
+    OneLib *entry = kind == OneLib::ShowLib     ? new ShowLib(uuidText, name, this)
+                    : kind == OneLib::ConfigLib ? new ConfigLib(uuidText, name, this)
+                                                : new OneLib(kind, uuidText, name, this);
     m_libs[type].append(entry);
+    connect(entry, &OneLib::settingsChanged, this, &Library::libChanged);
     emit oneLibAdded(kind, entry);
+    emit libChanged();
     return entry;
 }
 
@@ -118,6 +122,27 @@ QJsonArray Library::exportJsonArray(QList<QUuid> &uuids) const
             uuids.removeAll(uuid);
     }
     return array;
+}
+
+OneLib *Library::findOneLibById(int type, int id) const
+{
+    if (!OneLib::isLibType(type))
+        return nullptr;
+    for (OneLib *entry : m_libs[type]) {
+        if (entry->id() == id)
+            return entry;
+    }
+    return nullptr;
+}
+
+bool Library::removeOneLib(OneLib *entry)
+{
+    if (!entry || !OneLib::isLibType(entry->libType()) || !m_libs[entry->libType()].removeOne(entry))
+        return false;
+    disconnect(entry, nullptr, this, nullptr);
+    entry->deleteLater();
+    emit libChanged();
+    return true;
 }
 
 QString Library::exportFolder() const

@@ -69,8 +69,20 @@ public:
     // exportPath, or the user's home folder when it is empty.
     QString exportFolder() const;
 
+    // --- Device editor: entry lookup by id, removal, change signal ---
+    // The first entry of that kind whose integer id (OneLib::id) equals id,
+    // or null (also for a kind outside 0 to 8).
+    OneLib *findOneLibById(int type, int id) const;
+    // Takes the entry out of its list, emits libChanged and deletes it
+    // later (deleteLater). False, nothing done, for an entry of another
+    // library or null.
+    bool removeOneLib(OneLib *entry);
+
 signals:
     void oneLibAdded(OneLib::LibType libType, OneLib *oneLib);
+    // The entries changed: one was added, removed, imported or renamed, or
+    // one of its values changed (OneLib::settingsChanged).
+    void libChanged();
 
 private:
     QList<OneLib *> m_libs[OneLib::LibTypeCount];
