@@ -44,6 +44,9 @@ packages=(
   util-linux iproute2
   # a display of their own for the tests that need a real X server
   xvfb
+  # wagon schema: the compiler and runtime of the generated message classes,
+  # and the independent Python reader and writer of the text format in tests
+  protobuf-compiler libprotobuf-dev python3-protobuf
 )
 
 missing=()
