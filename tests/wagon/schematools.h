@@ -57,8 +57,8 @@ inline QString schemaFolder()
 // ("--encode", "--decode" or "--decode_raw") for the message of full name
 // `type` (defined in `file`), `input` on its standard input. Returns its
 // standard output; `ok` tells whether it ran and exited with 0.
-inline QByteArray protoc(const QString &mode, const QString &type, const QString &file, const QByteArray &input,
-                         bool *ok)
+inline QByteArray protoc(const QString &mode, const QString &type, const QString &file,
+                         const QByteArray &input, bool *ok)
 {
     QStringList args{QStringLiteral("--proto_path=") + schemaFolder()};
     if (mode == QLatin1String("--decode_raw")) {
@@ -76,9 +76,11 @@ inline QByteArray protoc(const QString &mode, const QString &type, const QString
         return {};
     process.write(input);
     process.closeWriteChannel();
-    *ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    *ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+          process.exitCode() == 0;
     if (!*ok)
-        qWarning("protoc %s: %s", qPrintable(args.join(QLatin1Char(' '))), process.readAllStandardError().constData());
+        qWarning("protoc %s: %s", qPrintable(args.join(QLatin1Char(' '))),
+                 process.readAllStandardError().constData());
     return process.readAllStandardOutput();
 }
 
@@ -120,8 +122,7 @@ private:
 // A message built by a test row.
 using Builder = std::function<std::shared_ptr<google::protobuf::Message>()>;
 
-template<typename M>
-Builder build(std::function<void(M &)> fill)
+template <typename M> Builder build(std::function<void(M &)> fill)
 {
     return [fill]() {
         auto message = std::make_shared<M>();
