@@ -21,15 +21,21 @@ function(tarvel_wagon_schema target)
     get_filename_component(name ${file} NAME_WE)
     list(APPEND generated ${out}/${name}.pb.cc ${out}/${name}.pb.h)
   endforeach()
-  add_custom_command(
-    OUTPUT ${generated}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
-    COMMAND ${TARVEL_PROTOC} --proto_path=${TARVEL_WAGON_SCHEMA_DIR} --cpp_out=${out} ${schema}
-    DEPENDS ${schema} ${TARVEL_PROTOC}
-    COMMENT "Generating the wagon schema classes of ${target}"
-    VERBATIM)
-  # The compiler's output: no moc input, and not our warnings to fix.
-  set_source_files_properties(${generated} PROPERTIES SKIP_AUTOGEN ON COMPILE_OPTIONS -w)
+  # One rule per folder: two libraries of one folder share the generated
+  # files (each compiles them itself).
+  get_property(done DIRECTORY PROPERTY TARVEL_WAGON_SCHEMA_GENERATED)
+  if(NOT done)
+    add_custom_command(
+      OUTPUT ${generated}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
+      COMMAND ${TARVEL_PROTOC} --proto_path=${TARVEL_WAGON_SCHEMA_DIR} --cpp_out=${out} ${schema}
+      DEPENDS ${schema} ${TARVEL_PROTOC}
+      COMMENT "Generating the wagon schema classes"
+      VERBATIM)
+    # The compiler's output: no moc input, and not our warnings to fix.
+    set_source_files_properties(${generated} PROPERTIES SKIP_AUTOGEN ON COMPILE_OPTIONS -w)
+    set_property(DIRECTORY PROPERTY TARVEL_WAGON_SCHEMA_GENERATED ON)
+  endif()
   target_sources(${target} PRIVATE ${generated})
   target_include_directories(${target} PUBLIC ${out})
   target_link_libraries(${target} PUBLIC PkgConfig::PROTOBUF)
