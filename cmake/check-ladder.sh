@@ -3,7 +3,8 @@
 # the ladder (the rung order of src/CMakeLists.txt), or when a model rung
 # includes a widget header outside its ui/ subfolder, or a model file of any
 # rung includes a header of a ui/ folder, or a file but the prompt's Qt
-# implementation uses Qt's dialogs.
+# implementation uses Qt's dialogs. The wagon folder stands beside the
+# ladder: it includes no rung and no widget header, and no rung includes it.
 src="$1"
 rungs="platform core io motion cues logic dashboard show comms app desktop"
 model="platform core io motion cues logic dashboard show"
@@ -58,5 +59,31 @@ if [ -n "$hits" ]; then
   echo "$hits"
   status=1
 fi
+# The wagon libraries use Qt Core, Qt Network and the protobuf runtime only.
+if [ -d "$src/wagon" ]; then
+  for other in $rungs; do
+    hits=$(grep -rn --include='*.h' --include='*.cpp' "^#include \"$other/" "$src/wagon")
+    if [ -n "$hits" ]; then
+      echo "wagon includes $other, which it may not use:"
+      echo "$hits"
+      status=1
+    fi
+  done
+  hits=$(grep -rnE --include='*.h' --include='*.cpp' '^#include <(QtWidgets/|QtGui/|QWidget|QMessageBox|QDialog|QApplication|QGuiApplication|Qt3D|qcustomplot)' "$src/wagon")
+  if [ -n "$hits" ]; then
+    echo "wagon includes a widget header:"
+    echo "$hits"
+    status=1
+  fi
+fi
+for dir in $rungs; do
+  [ -d "$src/$dir" ] || continue
+  hits=$(grep -rnE --include='*.h' --include='*.cpp' '^#include "(wagon/|[A-Za-z]+\.pb\.h")' "$src/$dir")
+  if [ -n "$hits" ]; then
+    echo "$dir includes wagon, which no rung may use:"
+    echo "$hits"
+    status=1
+  fi
+done
 [ $status -eq 0 ] && echo "ladder holds"
 exit $status

@@ -1,0 +1,62 @@
+# The wagon schema: every schema file of src/wagon/proto/ is compiled by the
+# protobuf compiler at build time (no generated source is kept in the tree).
+# The files import each other by bare file name, so they are compiled from
+# that one folder together.
+
+find_program(TARVEL_PROTOC protoc REQUIRED)
+pkg_check_modules(PROTOBUF REQUIRED IMPORTED_TARGET protobuf)
+
+set(TARVEL_WAGON_SCHEMA_DIR ${PROJECT_SOURCE_DIR}/src/wagon/proto)
+
+# tarvel_wagon_schema(<target>) generates the C++ message classes of every
+# schema file into <binary dir>/DKClientServerCommunication/proto_cpp of the
+# calling folder and compiles them into <target>, which then offers their
+# headers by bare name ("WagonConfiguration.pb.h") and the protobuf runtime
+# to whatever links it. Each wagon library calls it once for itself.
+function(tarvel_wagon_schema target)
+  file(GLOB schema CONFIGURE_DEPENDS ${TARVEL_WAGON_SCHEMA_DIR}/*.proto)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/DKClientServerCommunication/proto_cpp)
+  set(generated)
+  foreach(file IN LISTS schema)
+    get_filename_component(name ${file} NAME_WE)
+    list(APPEND generated ${out}/${name}.pb.cc ${out}/${name}.pb.h)
+  endforeach()
+  # One rule per folder: two libraries of one folder share the generated
+  # files (each compiles them itself).
+  get_property(done DIRECTORY PROPERTY TARVEL_WAGON_SCHEMA_GENERATED)
+  if(NOT done)
+    add_custom_command(
+      OUTPUT ${generated}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
+      COMMAND ${TARVEL_PROTOC} --proto_path=${TARVEL_WAGON_SCHEMA_DIR} --cpp_out=${out} ${schema}
+      DEPENDS ${schema} ${TARVEL_PROTOC}
+      COMMENT "Generating the wagon schema classes"
+      VERBATIM)
+    # The compiler's output: no moc input, and not our warnings to fix.
+    set_source_files_properties(${generated} PROPERTIES SKIP_AUTOGEN ON COMPILE_OPTIONS -w)
+    set_property(DIRECTORY PROPERTY TARVEL_WAGON_SCHEMA_GENERATED ON)
+  endif()
+  target_sources(${target} PRIVATE ${generated})
+  target_include_directories(${target} PUBLIC ${out})
+  target_link_libraries(${target} PUBLIC PkgConfig::PROTOBUF)
+endfunction()
+
+# tarvel_wagon_schema_python(<target> <folder>) generates the Python modules
+# of every schema file into <folder> (the tests' independent reader and
+# writer of the text format), as the custom target <target>.
+function(tarvel_wagon_schema_python target folder)
+  file(GLOB schema CONFIGURE_DEPENDS ${TARVEL_WAGON_SCHEMA_DIR}/*.proto)
+  set(generated)
+  foreach(file IN LISTS schema)
+    get_filename_component(name ${file} NAME_WE)
+    list(APPEND generated ${folder}/${name}_pb2.py)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${generated}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND ${TARVEL_PROTOC} --proto_path=${TARVEL_WAGON_SCHEMA_DIR} --python_out=${folder} ${schema}
+    DEPENDS ${schema} ${TARVEL_PROTOC}
+    COMMENT "Generating the wagon schema Python modules"
+    VERBATIM)
+  add_custom_target(${target} DEPENDS ${generated})
+endfunction()
