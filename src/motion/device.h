@@ -315,6 +315,11 @@ public:
     // The level of a drive's words: Error, Active, Warning, Info or OK.
     static int driveLevel(qint32 alarmWord, qint32 stateWord);
 
+    // --- lookup by uuid (editors) ---
+    // The first device of the list whose uuid equals uuid, else null (also
+    // for the null uuid and an empty list).
+    static Device *findByUuid(const QUuid &uuid, const QList<Device *> &devices);
+
 public slots:
     // The two broadcasts of the settings, normally reached only through the
     // settings timer: normaliseLimits, settingsChanged, then
