@@ -40,6 +40,7 @@ struct Figure
 {
     double median = 0;
     double p90 = 0;
+    double best = 0;
 };
 
 Figure measure(int runs, const std::function<void()> &work)
@@ -50,14 +51,17 @@ Figure measure(int runs, const std::function<void()> &work)
         timer.start();
         work();
         ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        // As the event loop would between two rebuilds: the removed rows'
+        // widgets (deferred deletion) go, and the table repaints.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
-    return {percentile(ms, 0.5), percentile(ms, 0.9)};
+    return {percentile(ms, 0.5), percentile(ms, 0.9), percentile(ms, 0)};
 }
 
 void print(const char *what, const Figure &figure)
 {
-    std::printf("%-48s median %8.2f ms  p90 %8.2f ms  %6.1f %% of 100 ms\n", what, figure.median, figure.p90,
+    std::printf("%-56s median %8.2f ms  p90 %8.2f ms  %6.1f %% of 100 ms\n", what, figure.median, figure.p90,
                 figure.median);
 }
 
@@ -106,14 +110,25 @@ int main(int argc, char **argv)
         const Figure twoThousand = measure(runs, [&] { points.setCurve(large); });
         print("AxisPointsTable::setCurve, 1,000 points", oneThousand);
         print("AxisPointsTable::setCurve, 2,000 points", twoThousand);
-        std::printf("%-48s %.2f (target at most 2.5)\n", "  ratio 2,000 / 1,000",
-                    oneThousand.median > 0 ? twoThousand.median / oneThousand.median : 0.0);
+        // The best runs are the least disturbed by the machine's other load.
+        std::printf("%-56s medians %.2f, best runs %.2f (target at most 2.5)\n", "  ratio 2,000 / 1,000",
+                    oneThousand.median > 0 ? twoThousand.median / oneThousand.median : 0.0,
+                    oneThousand.best > 0 ? twoThousand.best / oneThousand.best : 0.0);
 
         LinkSettingTable links;
         links.resize(1400, 600);
         links.show();
         print("LinkSettingTable::setConstruct, 20 links, 500 devices",
               measure(runs, [&] { links.setConstruct(linked); }));
+
+        // The same rows in a show without devices: the share of the rows
+        // themselves, whatever the device list.
+        ShowData bare(ShowData::FrontEnd, QUuid::createUuid());
+        Construct *unlinked = bare.items()->addConstruct(false);
+        for (int i = 0; i < 20; ++i)
+            unlinked->addNewLink(false);
+        print("LinkSettingTable::setConstruct, 20 links, no devices",
+              measure(runs, [&] { links.setConstruct(unlinked); }));
 
         AxisSettings editor;
         editor.show();

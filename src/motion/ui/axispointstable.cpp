@@ -27,7 +27,8 @@ int axisPointsCellValue(double value)
 }
 } // namespace
 
-AxisPointsTable::AxisPointsTable(QWidget *parent) : QTableWidget(parent)
+AxisPointsTable::AxisPointsTable(QWidget *parent)
+    : QTableWidget(parent), m_rowIcon(StatusTableCells::rowIcon())
 {
     const QStringList headers{QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")};
     setColumnCount(headers.size());
@@ -90,10 +91,19 @@ QList<InterPoint *> AxisPointsTable::pathPoints() const
 void AxisPointsTable::reloadPoints()
 {
     // setRowCount(0) also forgets the header's moved sections, so visual
-    // order equals row order again.
+    // order equals row order again. The rows are made in one insertion and
+    // filled without repainting in between: a rebuild stays linear.
+    const bool guard = m_updateGuard;
+    m_updateGuard = true;
+    const bool updates = updatesEnabled();
+    setUpdatesEnabled(false);
     setRowCount(0);
-    for (InterPoint *point : pathPoints())
-        pointAdded(point);
+    const QList<InterPoint *> points = pathPoints();
+    setRowCount(points.size());
+    for (int row = 0; row < points.size(); ++row)
+        makeRow(row, points.at(row));
+    setUpdatesEnabled(updates);
+    m_updateGuard = guard;
 }
 
 void AxisPointsTable::rebuildRows()
@@ -138,14 +148,19 @@ void AxisPointsTable::pointAdded(InterPoint *interPoint)
     m_updateGuard = true;
     const int row = rowCount();
     insertRow(row);
-    auto *header = new QTableWidgetItem(StatusTableCells::rowIcon(), QString());
-    header->setData(Qt::UserRole, interPoint->uuid().toRfc4122());
+    makeRow(row, interPoint);
+    m_updateGuard = guard;
+}
+
+void AxisPointsTable::makeRow(int row, InterPoint *point)
+{
+    auto *header = new QTableWidgetItem(m_rowIcon, QString());
+    header->setData(Qt::UserRole, point->uuid().toRfc4122());
     setVerticalHeaderItem(row, header);
     for (int column = 0; column < 3; ++column)
         setItem(row, column, new QTableWidgetItem);
-    writeRow(row, interPoint);
-    m_updateGuard = guard;
-    connect(interPoint, &InterPoint::settingsChanged, this, &AxisPointsTable::setInformation,
+    writeRow(row, point);
+    connect(point, &InterPoint::settingsChanged, this, &AxisPointsTable::setInformation,
             Qt::UniqueConnection);
 }
 

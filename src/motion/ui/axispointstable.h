@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
@@ -74,11 +75,15 @@ private:
         int to;
     };
     void bindPath(QObject *path);
+    // Header item, cells and the point's settingsChanged connection of an
+    // existing empty row.
+    void makeRow(int row, InterPoint *point);
     void writeRow(int row, const InterPoint *point);
     void rebuildRows();
     void moveEchoMissing();
     QList<InterPoint *> pathPoints() const;
 
+    const QIcon m_rowIcon; // ":/images/settings.png", loaded once
     QPointer<Curve> m_curve;
     QPointer<CurveLib> m_curveLib;
     bool m_rebuilding = false;

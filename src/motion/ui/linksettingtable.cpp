@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QStandardItemModel>
 
 #include <cmath>
 
@@ -33,9 +34,18 @@ void LinkSettingTable::setConstruct(Construct *construct)
 {
     m_construct = construct;
     setRowCount(0);
+    // The combo boxes of the removed rows go by deferred deletion; their
+    // models go after them.
+    for (QStandardItemModel *model : qAsConst(m_replacedModels))
+        model->deleteLater();
+    m_replacedModels.clear();
     if (construct) {
+        // Filled without repainting in between.
+        const bool updates = updatesEnabled();
+        setUpdatesEnabled(false);
         for (Link *link : construct->links())
             linkAdded(construct, link);
+        setUpdatesEnabled(updates);
     }
     for (QMetaObject::Connection &connection : m_connections)
         disconnect(connection);
@@ -85,14 +95,9 @@ void LinkSettingTable::linkAdded(Construct *, Link *link)
     const QString uuidText = Utils::uuidToText(link->uuid());
 
     auto *devices = new QComboBox;
-    devices->addItem(QStringLiteral(" - - "), QString());
-    if (const QList<Device *> *list = m_construct->devices()) {
-        for (Device *device : *list) {
-            if (device)
-                devices->addItem(device->getSetting(Device::Name).toString(),
-                                 Utils::uuidToText(device->uuid()));
-        }
-    }
+    devices->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    devices->setMinimumContentsLength(8);
+    devices->setModel(deviceModel());
     devices->setProperty(kLinkUuidProperty, uuidText);
     devices->setCurrentIndex(0);
     setCellWidget(row, DeviceColumn, devices);
@@ -114,6 +119,52 @@ void LinkSettingTable::linkAdded(Construct *, Link *link)
     m_updateGuard = guard;
 }
 
+QStandardItemModel *LinkSettingTable::deviceModel()
+{
+    QList<Device *> devices;
+    QStringList names;
+    if (const QList<Device *> *list = m_construct ? m_construct->devices() : nullptr) {
+        for (Device *device : *list) {
+            if (device) {
+                devices.append(device);
+                names.append(device->getSetting(Device::Name).toString());
+            }
+        }
+    }
+    if (m_deviceModel && devices == m_modelDevices && names == m_modelNames)
+        return m_deviceModel;
+
+    if (m_deviceModel)
+        m_replacedModels.append(m_deviceModel);
+    m_deviceModel = new QStandardItemModel(this);
+    m_modelDevices = devices;
+    m_modelNames = names;
+    m_modelRows.clear();
+    QList<QStandardItem *> items;
+    items.reserve(devices.size() + 1);
+    auto *none = new QStandardItem(QStringLiteral(" - - "));
+    none->setData(QString(), Qt::UserRole);
+    items.append(none);
+    for (int i = 0; i < devices.size(); ++i) {
+        const QString uuidText = Utils::uuidToText(devices.at(i)->uuid());
+        auto *item = new QStandardItem(names.at(i));
+        item->setData(uuidText, Qt::UserRole);
+        items.append(item);
+        if (!m_modelRows.contains(uuidText))
+            m_modelRows.insert(uuidText, i + 1);
+    }
+    m_deviceModel->appendColumn(items);
+    return m_deviceModel;
+}
+
+// Exact, case-sensitive; -1 when no item holds the uuid text.
+int LinkSettingTable::deviceIndex(const QComboBox *combo, const QString &uuidText) const
+{
+    if (combo->model() == m_deviceModel)
+        return m_modelRows.value(uuidText, -1);
+    return combo->findData(uuidText, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
 void LinkSettingTable::setLinkInformation(Link *link)
 {
     if (!link)
@@ -124,12 +175,8 @@ void LinkSettingTable::setLinkInformation(Link *link)
     if (row >= 0 && item(row, ColumnCount - 1)) {
         if (auto *devices = qobject_cast<QComboBox *>(cellWidget(row, DeviceColumn))) {
             int index = 0;
-            if (Device *device = link->motionDevice()) {
-                index = devices->findData(Utils::uuidToText(device->uuid()), Qt::UserRole,
-                                          Qt::MatchExactly | Qt::MatchCaseSensitive);
-                if (index < 0)
-                    index = 0;
-            }
+            if (Device *device = link->motionDevice())
+                index = qMax(0, deviceIndex(devices, Utils::uuidToText(device->uuid())));
             devices->setCurrentIndex(index);
         }
         if (auto *types = qobject_cast<QComboBox *>(cellWidget(row, TypeColumn)))

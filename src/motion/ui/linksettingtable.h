@@ -1,12 +1,18 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QMetaObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTableWidget>
 #include <QUuid>
 
 class Construct;
+class Device;
 class Link;
+class QComboBox;
+class QStandardItemModel;
 
 // The editable table of the links of one construct: per row (one link, in
 // the construct's order) a device combo box, a link-type combo box and the
@@ -54,8 +60,18 @@ public slots:
 private:
     QList<Link *> selectedLinks() const;
     Link *linkOfSender() const;
+    // The device choices of a new row: " - - ", then each device of the
+    // construct's list (name, uuid text). Rows made while the list and the
+    // names stay the same share one model.
+    QStandardItemModel *deviceModel();
+    int deviceIndex(const QComboBox *combo, const QString &uuidText) const;
 
     QPointer<Construct> m_construct;
+    QStandardItemModel *m_deviceModel = nullptr;  // child; shared by the rows' device combo boxes
+    QList<QStandardItemModel *> m_replacedModels; // still used by older rows; children
+    QList<Device *> m_modelDevices;               // what m_deviceModel was made of
+    QStringList m_modelNames;
+    QHash<QString, int> m_modelRows; // uuid text -> item of m_deviceModel
     bool m_updateGuard = false;
     QMetaObject::Connection m_connections[4];
 };
