@@ -48,17 +48,17 @@ void AxisPointsTable::setCurve(Curve *curve)
 {
     m_curveLib = nullptr;
     m_curve = curve;
-    bindPath(curve);
+    bindPath();
 }
 
 void AxisPointsTable::setCurveLib(CurveLib *curveLib)
 {
     m_curve = nullptr;
     m_curveLib = curveLib;
-    bindPath(curveLib);
+    bindPath();
 }
 
-void AxisPointsTable::bindPath(QObject *path)
+void AxisPointsTable::bindPath()
 {
     m_pendingMoves.clear();
     m_moveEchoTimer.stop();
@@ -75,7 +75,6 @@ void AxisPointsTable::bindPath(QObject *path)
         m_connections[2] =
             connect(m_curveLib, &CurveLib::pointReordered, this, &AxisPointsTable::itemReordered);
     }
-    Q_UNUSED(path)
     m_connections[3] = connect(this, &QTableWidget::itemChanged, this, &AxisPointsTable::itemChanged);
 }
 

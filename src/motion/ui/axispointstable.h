@@ -74,7 +74,9 @@ private:
         int from;
         int to;
     };
-    void bindPath(QObject *path);
+    // Rebuilds the rows from the path now shown and replaces the four
+    // stored connections.
+    void bindPath();
     // Header item, cells and the point's settingsChanged connection of an
     // existing empty row.
     void makeRow(int row, InterPoint *point);
