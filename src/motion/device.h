@@ -332,6 +332,10 @@ public:
     // answers received. Device thread.
     int parameterNumber() const { return m_parameterNumber; }
     int parameterRequests() const { return m_parameterRequests; }
+    // --- lookup by uuid (editors) ---
+    // The first device of the list whose uuid equals uuid, else null (also
+    // for the null uuid and an empty list).
+    static Device *findByUuid(const QUuid &uuid, const QList<Device *> &devices);
 
 public slots:
     // The two broadcasts of the settings, normally reached only through the

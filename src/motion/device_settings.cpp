@@ -67,6 +67,17 @@ bool Device::isNumberSetting(int index)
     return (index >= MaxPosition && index <= EncoderScale) || (index >= StaticWindow && index <= ArtDmxSlot);
 }
 
+Device *Device::findByUuid(const QUuid &uuid, const QList<Device *> &devices)
+{
+    if (uuid.isNull())
+        return nullptr;
+    for (Device *device : devices) {
+        if (device && device->uuid() == uuid)
+            return device;
+    }
+    return nullptr;
+}
+
 QVariant Device::getSetting(int index) const
 {
     switch (index) {

@@ -1,0 +1,312 @@
+#include "axispointstable.h"
+
+#include "motion/curve.h"
+#include "motion/interpoint.h"
+#include "motion/library/curvelib.h"
+#include "motion/ui/statustablecells.h"
+
+#include <QHeaderView>
+#include <QSet>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+// Half away from zero (std::round), kept inside the range of an int
+// display value; a value that is no number shows 0.
+int axisPointsCellValue(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double rounded = std::round(value);
+    if (rounded >= double(INT_MAX))
+        return INT_MAX;
+    if (rounded <= double(INT_MIN))
+        return INT_MIN;
+    return int(rounded);
+}
+} // namespace
+
+AxisPointsTable::AxisPointsTable(QWidget *parent)
+    : QTableWidget(parent), m_rowIcon(StatusTableCells::rowIcon())
+{
+    const QStringList headers{QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")};
+    setColumnCount(headers.size());
+    setHorizontalHeaderLabels(headers);
+    for (int column = 0; column < headers.size(); ++column)
+        setColumnWidth(column, 120);
+    verticalHeader()->setSectionsMovable(true);
+    connect(verticalHeader(), &QHeaderView::sectionMoved, this, &AxisPointsTable::sectionMoved);
+    m_moveEchoTimer.setSingleShot(true);
+    m_moveEchoTimer.setInterval(MoveEchoTimeoutMs);
+    connect(&m_moveEchoTimer, &QTimer::timeout, this, &AxisPointsTable::moveEchoMissing);
+}
+
+AxisPointsTable::~AxisPointsTable() = default;
+
+void AxisPointsTable::setCurve(Curve *curve)
+{
+    m_curveLib = nullptr;
+    m_curve = curve;
+    bindPath();
+}
+
+void AxisPointsTable::setCurveLib(CurveLib *curveLib)
+{
+    m_curve = nullptr;
+    m_curveLib = curveLib;
+    bindPath();
+}
+
+void AxisPointsTable::bindPath()
+{
+    m_pendingMoves.clear();
+    m_moveEchoTimer.stop();
+    reloadPoints();
+    for (QMetaObject::Connection &connection : m_connections)
+        disconnect(connection);
+    if (m_curve) {
+        m_connections[0] = connect(m_curve, &Curve::pointAdded, this, &AxisPointsTable::pointAdded);
+        m_connections[1] = connect(m_curve, &Curve::pointRemoved, this, &AxisPointsTable::pointRemoved);
+        m_connections[2] = connect(m_curve, &Curve::pointReordered, this, &AxisPointsTable::itemReordered);
+    } else if (m_curveLib) {
+        m_connections[0] = connect(m_curveLib, &CurveLib::pointAdded, this, &AxisPointsTable::pointAdded);
+        m_connections[1] = connect(m_curveLib, &CurveLib::pointRemoved, this, &AxisPointsTable::pointRemoved);
+        m_connections[2] =
+            connect(m_curveLib, &CurveLib::pointReordered, this, &AxisPointsTable::itemReordered);
+    }
+    m_connections[3] = connect(this, &QTableWidget::itemChanged, this, &AxisPointsTable::itemChanged);
+}
+
+QList<InterPoint *> AxisPointsTable::pathPoints() const
+{
+    if (m_curve)
+        return m_curve->points();
+    if (m_curveLib)
+        return m_curveLib->points();
+    return {};
+}
+
+void AxisPointsTable::reloadPoints()
+{
+    // setRowCount(0) also forgets the header's moved sections, so visual
+    // order equals row order again. The rows are made in one insertion and
+    // filled without repainting in between: a rebuild stays linear.
+    const bool guard = m_updateGuard;
+    m_updateGuard = true;
+    const bool updates = updatesEnabled();
+    setUpdatesEnabled(false);
+    setRowCount(0);
+    const QList<InterPoint *> points = pathPoints();
+    setRowCount(points.size());
+    for (int row = 0; row < points.size(); ++row)
+        makeRow(row, points.at(row));
+    setUpdatesEnabled(updates);
+    m_updateGuard = guard;
+}
+
+void AxisPointsTable::rebuildRows()
+{
+    m_rebuilding = true;
+    reloadPoints();
+    m_rebuilding = false;
+}
+
+InterPoint *AxisPointsTable::pointOfRow(int row) const
+{
+    const QTableWidgetItem *header = verticalHeaderItem(row);
+    if (!header)
+        return nullptr;
+    const QByteArray bytes = header->data(Qt::UserRole).toByteArray();
+    if (bytes.size() != 16)
+        return nullptr;
+    const QUuid uuid = QUuid::fromRfc4122(bytes);
+    if (m_curve)
+        return m_curve->findPoint(uuid);
+    if (m_curveLib)
+        return m_curveLib->findPoint(uuid);
+    return nullptr;
+}
+
+int AxisPointsTable::rowOfUuid(const QUuid &uuid) const
+{
+    const QByteArray key = uuid.toRfc4122();
+    for (int row = 0; row < rowCount(); ++row) {
+        const QTableWidgetItem *header = verticalHeaderItem(row);
+        if (header && header->data(Qt::UserRole).toByteArray() == key)
+            return row;
+    }
+    return -1;
+}
+
+void AxisPointsTable::pointAdded(InterPoint *interPoint)
+{
+    if (!interPoint)
+        return;
+    const bool guard = m_updateGuard;
+    m_updateGuard = true;
+    const int row = rowCount();
+    insertRow(row);
+    makeRow(row, interPoint);
+    m_updateGuard = guard;
+}
+
+void AxisPointsTable::makeRow(int row, InterPoint *point)
+{
+    auto *header = new QTableWidgetItem(m_rowIcon, QString());
+    header->setData(Qt::UserRole, point->uuid().toRfc4122());
+    setVerticalHeaderItem(row, header);
+    for (int column = 0; column < 3; ++column)
+        setItem(row, column, new QTableWidgetItem);
+    writeRow(row, point);
+    connect(point, &InterPoint::settingsChanged, this, &AxisPointsTable::setInformation,
+            Qt::UniqueConnection);
+}
+
+void AxisPointsTable::writeRow(int row, const InterPoint *point)
+{
+    const double values[3] = {point->x(), point->y(), point->z()};
+    for (int column = 0; column < 3; ++column) {
+        QTableWidgetItem *cell = item(row, column);
+        if (!cell) {
+            cell = new QTableWidgetItem;
+            setItem(row, column, cell);
+        }
+        cell->setData(Qt::DisplayRole, axisPointsCellValue(values[column]));
+    }
+}
+
+void AxisPointsTable::setInformation(InterPoint *interPoint)
+{
+    if (!interPoint)
+        return;
+    const bool guard = m_updateGuard;
+    m_updateGuard = true;
+    const int row = rowOfUuid(interPoint->uuid());
+    if (row >= 0)
+        writeRow(row, interPoint);
+    m_updateGuard = guard;
+}
+
+void AxisPointsTable::pointRemoved(QUuid uuid)
+{
+    const int row = rowOfUuid(uuid);
+    if (row >= 0)
+        removeRow(row);
+}
+
+void AxisPointsTable::addPoint()
+{
+    if (m_curve)
+        m_curve->addPoint(true);
+    else if (m_curveLib)
+        m_curveLib->newPoint();
+}
+
+void AxisPointsTable::removeSelectedPoints()
+{
+    QList<InterPoint *> points;
+    for (const QModelIndex &index : selectionModel()->selectedIndexes()) {
+        InterPoint *point = pointOfRow(index.row());
+        if (point && !points.contains(point))
+            points.append(point);
+    }
+    for (InterPoint *point : points) {
+        if (m_curve)
+            m_curve->removePoint(point, true);
+        else if (m_curveLib)
+            m_curveLib->removePoint(point);
+    }
+}
+
+void AxisPointsTable::itemChanged(QTableWidgetItem *item)
+{
+    if (m_updateGuard || !item)
+        return;
+    m_updateGuard = true;
+    bool ok = false;
+    const double value = item->data(Qt::DisplayRole).toString().toDouble(&ok);
+    if (ok && std::isfinite(value)) {
+        const QList<QTableWidgetItem *> selected = selectedItems();
+        for (QTableWidgetItem *cell : selected) {
+            InterPoint *point = pointOfRow(cell->row());
+            if (!point)
+                continue;
+            const bool remote = !m_curveLib;
+            switch (cell->column()) {
+            case 0:
+                point->setX(value, remote);
+                break;
+            case 1:
+                point->setY(value, remote);
+                break;
+            case 2:
+                point->setZ(value, remote);
+                break;
+            default:
+                break;
+            }
+            setInformation(point);
+        }
+        // The edited cell itself may lie outside the selection.
+        if (!selected.contains(item)) {
+            if (InterPoint *point = pointOfRow(item->row()))
+                setInformation(point);
+        }
+    } else if (InterPoint *point = pointOfRow(item->row())) {
+        setInformation(point);
+    }
+    m_updateGuard = false;
+}
+
+void AxisPointsTable::sectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex)
+{
+    if (m_rebuilding)
+        return;
+    InterPoint *point = pointOfRow(logicalIndex);
+    if (!point)
+        return;
+    if (m_curve) {
+        m_pendingMoves.append({point->uuid(), oldVisualIndex, newVisualIndex});
+        if (!m_moveEchoTimer.isActive())
+            m_moveEchoTimer.start();
+        m_curve->reorderPoint(point, oldVisualIndex, newVisualIndex, true);
+    } else if (m_curveLib) {
+        // The report comes before movePoint returns; the rows already show
+        // the new order. A refused move leaves the path as it was.
+        m_libMoveRunning = true;
+        m_libMoveReported = false;
+        m_curveLib->movePoint(point, oldVisualIndex, newVisualIndex);
+        m_libMoveRunning = false;
+        if (!m_libMoveReported)
+            rebuildRows();
+    }
+}
+
+void AxisPointsTable::itemReordered(InterPoint *interPoint, int from, int to)
+{
+    if (m_libMoveRunning) {
+        m_libMoveReported = true;
+        return;
+    }
+    if (!m_pendingMoves.isEmpty()) {
+        const PendingMove &head = m_pendingMoves.constFirst();
+        if (interPoint && interPoint->uuid() == head.point && from == head.from && to == head.to) {
+            m_pendingMoves.removeFirst();
+            if (m_pendingMoves.isEmpty())
+                m_moveEchoTimer.stop();
+            else
+                m_moveEchoTimer.start();
+            return;
+        }
+    }
+    m_pendingMoves.clear();
+    m_moveEchoTimer.stop();
+    rebuildRows();
+}
+
+void AxisPointsTable::moveEchoMissing()
+{
+    m_pendingMoves.clear();
+    rebuildRows();
+}
