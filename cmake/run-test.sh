@@ -30,6 +30,11 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 # test never leaves a sound server behind. The ALSA and JACK lines printed
 # while probing a machine with no sound card are only stderr noise.
 export JACK_NO_START_SERVER=1
+# A test that reaches a leak inside Qt that only a suppression by Qt's own
+# entry point matches unwinds allocations in full (scripts/common.sh).
+if [ "${TARVEL_LEAK_STACKS:-}" = full ] && [ -n "${ASAN_OPTIONS:-}" ]; then
+  export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
+fi
 
 case "${TARVEL_TEST_DISPLAY:-}" in
 "") exec "$@" ;;

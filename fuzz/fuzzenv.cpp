@@ -3,6 +3,7 @@
 #include "core/systemconfig.h"
 #include "cues/timecodes.h"
 #include "cues/timerengine.h"
+#include "io/iomodbus.h"
 #include "motion/device.h"
 #include "motion/engine.h"
 #include "motion/items.h"
@@ -108,6 +109,9 @@ void init(int *argc, char ***argv)
     app = new QCoreApplication(*argc, *argv);
     Engine::setStartDelayForTests(24 * 3600 * 1000);
     Items::setDefaultSceneryDelayForTests(-1);
+    // Nothing answers an IO device's Modbus link here; its thread would only
+    // fail to connect, at a time no input controls.
+    IOModbus::setThreadsStartForTests(false);
     Device::setDriverFactory([](Device *device) {
         Device::Drivers drivers;
         drivers.simulator = new MotionControl(device->uuid(), device);

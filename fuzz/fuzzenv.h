@@ -7,9 +7,10 @@
 class ShowData;
 
 // Set-up shared by the fuzz targets: an application object, devices built
-// with a simulator and no drive link (no thread, no connection), an engine
-// that never starts its thread, no default scenery, and no debug output (it
-// would only slow the run). Call FuzzEnv::init from LLVMFuzzerInitialize.
+// with a simulator and no drive link (no thread, no connection), IO devices
+// whose Modbus links never start their thread, an engine that never starts
+// its thread, no default scenery, and no debug output (it would only slow
+// the run). Call FuzzEnv::init from LLVMFuzzerInitialize.
 //
 // Time does not pass for the shows while fuzzing: settle() delivers what was
 // posted but never fires a timer, so an input does the same whenever it

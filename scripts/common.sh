@@ -11,15 +11,22 @@ export CCACHE_NOHASHDIR=1
 jobs="${TARVEL_JOBS:-$(nproc)}"
 
 # The sanitizers' settings: a finding ends the program with an error; leaks
-# are checked at exit. The full unwinder lets the suppressions (leaks inside
-# Qt and ALSA's plugins) match by the libraries' own entry points; see
-# scripts/sanitizer/lsan.supp (reports of the address checks inside
-# third-party libraries: scripts/sanitizer/asan.supp). It costs
-# a stack walk on every allocation, so scripts/fuzz.sh fuzzes with
-# asan_fuzzing (no leak check, fast unwinder) and checks leaks with
-# asan_leak_check in one pass over the corpus at the end.
+# are checked at exit (reports of the address checks inside third-party
+# libraries: scripts/sanitizer/asan.supp). Allocation stacks are unwound by
+# frame pointers, which the libraries we do not build lack: a stack ends at
+# the first frame inside one of them. The suppressions of leaks inside Qt
+# (scripts/sanitizer/lsan.supp) match by Qt's own entry points, so they need
+# asan_full_stacks, the full unwinder, which costs a table-driven stack walk
+# on every allocation and release (a test runs up to twice as long). Tests
+# that reach such a leak ask for it ("// test-leak-stacks: full", see
+# tests/CMakeLists.txt), as does the leak-checked replay of scripts/fuzz.sh;
+# the leaks that every test would reach are kept from the report in code
+# instead (UnreportedAllocations, tests/framework/startup/). scripts/fuzz.sh
+# fuzzes with asan_fuzzing (no leak check) and checks leaks in one pass over
+# the corpus at the end.
 asan_checks="strict_string_checks=1:check_initialization_order=1"
-asan_leak_check="detect_leaks=1:fast_unwind_on_malloc=0"
+asan_leak_check="detect_leaks=1"
+asan_full_stacks="fast_unwind_on_malloc=0"
 # A smaller quarantine lets freed memory be reused sooner instead of
 # faulting in fresh pages for every allocation; it still covers far more
 # than one input allocates.

@@ -52,7 +52,7 @@ sanitizer_environment
 replay_inputs="${TARVEL_FUZZ_REPLAY_INPUTS:-32}"
 # libFuzzer reports and keeps a finding itself (no abort_on_error).
 fuzz_asan="$asan_fuzzing:$asan_checks"
-leak_asan="$asan_leak_check:$asan_checks"
+leak_asan="$asan_leak_check:$asan_full_stacks:$asan_checks"
 
 # One target: its logs (log: fuzzing, leaks.log: the leak check) and
 # findings go to fuzz-work/<target>/.

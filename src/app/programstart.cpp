@@ -2,6 +2,7 @@
 
 #include "core/prompt.h"
 #include "core/systemconfig.h"
+#include "core/unreportedallocations.h"
 #include "core/version.h"
 #include "motion/engine.h"
 
@@ -94,6 +95,7 @@ void afterApplication()
     // The maker's web domain is not ours to name: a reserved placeholder.
     QCoreApplication::setOrganizationDomain(QStringLiteral("tarvel.invalid"));
     QCoreApplication::setApplicationName(SystemConfig::applicationName());
+    UnreportedAllocations::keepOffscreenScreens();
 }
 
 QString tempFolder()

@@ -1,5 +1,7 @@
 #include "io/formularunner.h"
 
+#include "core/unreportedallocations.h"
+
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QScriptEngine>
@@ -9,6 +11,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -136,7 +139,14 @@ QVector<FormulaRunner::Values> FormulaRunner::evaluate(const QVector<Values> &ra
 
 void FormulaRunner::run()
 {
-    QScriptEngine engine;
+    // Qt Script's constructor sets up per-thread tables of its script
+    // engine that are never freed, even when the engine is deleted.
+    std::optional<QScriptEngine> engineHolder;
+    {
+        const UnreportedAllocations perThreadTables;
+        engineHolder.emplace();
+    }
+    QScriptEngine &engine = *engineHolder;
     auto *guard = new Guard(&engine);
     engine.setAgent(guard);
     // Lets the watchdog run during loops that pass no statement.

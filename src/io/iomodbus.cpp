@@ -20,6 +20,8 @@ const QString Net = QStringLiteral("KX-NET");
 QMutex releasedMutex;
 QSet<IOModbus *> released; // guarded by releasedMutex
 
+std::atomic<bool> modbusLinkThreadsStart{true};
+
 // Runs in the main thread while the application object is destroyed: the
 // links still running are stopped, waited for and deleted before the
 // application's event dispatcher, network and other globals go. (Their
@@ -49,7 +51,13 @@ IOModbus::IOModbus(QObject *parent, const QString &host, int port, int unit, int
     : QThread(parent), m_period(qMax(period, MinimumPeriod)), m_host(host), m_port(port), m_unit(unit)
 {
     qDebug() << "@IOModbus Create From working thread: " << QThread::currentThreadId();
-    start(QThread::HighPriority);
+    if (modbusLinkThreadsStart.load())
+        start(QThread::HighPriority);
+}
+
+void IOModbus::setThreadsStartForTests(bool start)
+{
+    modbusLinkThreadsStart.store(start);
 }
 
 IOModbus::~IOModbus()
@@ -116,7 +124,8 @@ void IOModbus::release()
         released.insert(this);
     }
     connect(this, &QThread::finished, this, &QObject::deleteLater);
-    if (isFinished())
+    // Finished already, or never started (setThreadsStartForTests).
+    if (!isRunning())
         deleteLater();
 }
 

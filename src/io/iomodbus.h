@@ -55,7 +55,8 @@ public:
     static constexpr int MaxReadRegisters = 125;  // largest read of one request
     static constexpr int MaxWriteRegisters = 123; // largest write of one request
 
-    // Starts the thread at once (high priority), inactive. The period is
+    // Starts the thread at once (high priority; see setThreadsStartForTests),
+    // inactive. The period is
     // raised to at least MinimumPeriod.
     IOModbus(QObject *parent, const QString &host, int port, int unit, int period);
     // Stops the thread and waits for it (its waits are cut short).
@@ -73,6 +74,13 @@ public:
     // object is destroyed are waited for and deleted then. The caller must
     // not use the link afterwards.
     void release();
+
+    // For fuzz targets, which make and drop IO devices by the thousand with
+    // no device to answer: links made while this is false never start their
+    // thread (requests queue and are never sent, no connection is ever
+    // reported), so that an input's result does not depend on a thread's
+    // timing. True unless set.
+    static void setThreadsStartForTests(bool start);
 
     // Registers (or 32-bit parameters under Control Techniques) a request of
     // this size can carry; larger datablocks are refused.
