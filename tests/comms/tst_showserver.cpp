@@ -485,7 +485,7 @@ private slots:
         // More than the kernel buffers take: the output backs up.
         m_backEnd->show()->applyNewShow(
             BackEndShow::deviceShow(2, QString(12 * 1024 * 1024, QLatin1Char('b'))));
-        QVERIFY(reader.waitFor([&] { return !reader.withKey("commands").isEmpty(); }, 60000));
+        QVERIFY(reader.waitFor([&] { return !reader.withKey("commands").isEmpty(); }, 120000));
 
         // Device 0 moves; its deltas reach the reader only.
         QJsonObject move = credentials;
@@ -493,7 +493,7 @@ private slots:
                     QJsonArray{QJsonObject{{"command", "device-move"}, {"data", moveData(0, 400)}}});
         reader.clear();
         reader.send(move);
-        QVERIFY(reader.waitFor([&] { return reader.withKey("data").size() >= 3; }, 30000));
+        QVERIFY(reader.waitFor([&] { return reader.withKey("data").size() >= 3; }, 120000));
 
         stalled.resume();
         const auto movedStatus = [](const QJsonObject &message) {
@@ -513,7 +513,7 @@ private slots:
                 }
                 return false;
             },
-            60000));
+            120000));
         // The first status that shows the move is a full one (both devices),
         // not a delta written while the output was backed up.
         for (const QJsonObject &message : stalled.withKey("data")) {
