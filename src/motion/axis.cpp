@@ -210,6 +210,8 @@ void Axis::setSetting(int index, const QVariant &value, bool remote)
 {
     if (index < 0 || index >= SettingCount)
         return;
+    if (!remote && m_pendingEdits.holds(index))
+        return; // the user's edit goes out with the pending send
     bool changed = false;
     if (index == Active) {
         bool active = m_active;
@@ -230,7 +232,9 @@ void Axis::setSetting(int index, const QVariant &value, bool remote)
 
     if (!remote && index == Active && !m_active)
         setDirectDrive(nullptr, false); // a switched-off axis lets go of its drive first
-    restartSettingsTimer(remote);
+    if (remote && m_clientMode)
+        m_pendingEdits.note(index);
+    restartSettingsTimer(remote || m_pendingEdits.any());
     if (!remote && m_simulator)
         motionUpdated(m_simulator->current());
     emit settingValueChanged(this, index);
@@ -265,6 +269,7 @@ void Axis::sendLocalSettings()
 
 void Axis::sendRemoteSettings()
 {
+    m_pendingEdits.clear();
     sendSettings(true);
 }
 

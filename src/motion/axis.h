@@ -1,6 +1,7 @@
 #pragma once
 
 #include "motion/motioncontrol.h"
+#include "motion/pendingedits.h"
 #include "motion/simulatormailbox.h"
 #include "motion/statusobjectcache.h"
 
@@ -178,6 +179,8 @@ public:
     // Set-if-changed, then one "construct-axis-set-settings" 250 ms after the
     // last change (server command when local, client command when remote).
     // A value that is not a finite number is refused with a message.
+    // In a mirror, an unsent user (remote) edit keeps the send a client
+    // command and its setting safe from local changes (echoes).
     void setSetting(int index, const QVariant &value, bool remote);
     void copySettingsFrom(const Axis *other);
     // A settings change waits for the settings timer.
@@ -340,6 +343,7 @@ private:
     double m_settings[SettingCount] = {};
     QTimer *m_settingsTimer = nullptr;            // single shot, child
     QMetaObject::Connection m_settingsConnection; // timeout -> the broadcast chosen last
+    PendingEdits m_pendingEdits;                  // user edits not yet sent (mirror only)
     QTimer *m_delayTimer = nullptr;               // single shot, child, back end only
 
     Curve *m_curve = nullptr;             // circuit axis only, child

@@ -141,6 +141,8 @@ void Construct::setSetting(int index, const QVariant &value, bool remote)
 {
     if (index < 0 || index >= SettingCount)
         return;
+    if (!remote && m_pendingEdits.holds(index))
+        return; // the user's edit goes out with the pending send
     bool changed = false;
     if (isTextSetting(index)) {
         Utils::setIfChanged(value.toString(), index == Name ? m_name : m_type, changed);
@@ -162,11 +164,14 @@ void Construct::setSetting(int index, const QVariant &value, bool remote)
     }
     if (!changed)
         return;
+    if (remote && m_clientMode)
+        m_pendingEdits.note(index);
     m_settingsTimer->stop();
     m_settingsTimer->setSingleShot(true);
     disconnect(m_settingsConnection);
     m_settingsConnection = connect(m_settingsTimer, &QTimer::timeout, this,
-                                   remote ? &Construct::sendRemoteSettings : &Construct::sendLocalSettings);
+                                   remote || m_pendingEdits.any() ? &Construct::sendRemoteSettings
+                                                                  : &Construct::sendLocalSettings);
     m_settingsTimer->start(SettingsDelay);
 }
 
@@ -178,6 +183,7 @@ void Construct::sendLocalSettings()
 
 void Construct::sendRemoteSettings()
 {
+    m_pendingEdits.clear();
     emit settingsChanged(this);
     emit clientRemoteCommand(QStringLiteral("construct-set-settings"), toJson());
 }

@@ -13,6 +13,7 @@
 
 #include "motion/axis.h"
 #include "motion/link.h"
+#include "motion/pendingedits.h"
 #include "motion/statusobjectcache.h"
 #include "motion/treenode.h"
 
@@ -110,6 +111,8 @@ public:
     QVariant getSetting(int index) const;
     // Set-if-changed; a change restarts the 250 ms timer that sends one
     // "construct-set-settings". Non-finite numbers are refused.
+    // In a mirror, an unsent user (remote) edit keeps the send a client
+    // command and its setting safe from local changes (echoes).
     void setSetting(int index, const QVariant &value, bool remote);
     void copySettingsFrom(Construct *other);
     bool isInZone() const { return m_inZone; }
@@ -254,6 +257,7 @@ private:
     // --- construct thread ---
     QTimer *m_settingsTimer = nullptr; // single shot, child
     QMetaObject::Connection m_settingsConnection;
+    PendingEdits m_pendingEdits; // user edits not yet sent (mirror only)
     QString m_statusText = QStringLiteral("--");
     std::atomic_int m_statusLevel{4}; // StatusLevel, read live by the axes from any thread
     // Settings; the engine reads the base pose (doubles written on this

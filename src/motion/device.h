@@ -2,6 +2,7 @@
 
 #include "motion/motioncontrol.h"
 #include "motion/motionmodbus.h"
+#include "motion/pendingedits.h"
 #include "motion/simulatormailbox.h"
 
 #include <QJsonObject>
@@ -150,6 +151,9 @@ public:
     // value is assigned locally in both roles. Indexes outside 0-33, and
     // values that do not convert (non-finite or non-numeric numbers, ports
     // outside 0-65535, library ids outside int), are refused with a message.
+    // In a mirror, while a user (remote) edit is unsent, the broadcast stays
+    // the client command and a local change of an edited setting (an echo)
+    // is ignored.
     void setSetting(int index, const QVariant &value, bool remote);
     // Copies every setting but name, ip and port through setSetting.
     void copySettingsFrom(const Device *other);
@@ -466,6 +470,7 @@ private:
     int m_unit = 1;                               // Utils::MotionUnit
     QTimer *m_settingsTimer = nullptr;            // single shot, child
     QMetaObject::Connection m_settingsConnection; // timeout -> the broadcast chosen last
+    PendingEdits m_pendingEdits;                  // user edits not yet sent (mirror only)
 
     // --- live status (written by the drive status half on the back end,
     // by statusFromJson on the front end) ---

@@ -111,6 +111,8 @@ void Device::setSetting(int index, const QVariant &value, bool remote)
         qWarning() << DeviceSettingsPrefix << m_name << "ignores setting index" << index;
         return;
     }
+    if (!remote && m_pendingEdits.holds(index))
+        return; // the user's edit goes out with the pending send
     bool changed = false;
     switch (index) {
     case Name:
@@ -173,7 +175,9 @@ void Device::setSetting(int index, const QVariant &value, bool remote)
         updateLinkHost();
     if (!m_clientMode)
         applySimulationMode();
-    restartSettingsTimer(remote);
+    if (remote && m_clientMode)
+        m_pendingEdits.note(index);
+    restartSettingsTimer(remote || m_pendingEdits.any());
     emit settingValueChanged(this, index);
 }
 
@@ -194,6 +198,7 @@ void Device::sendLocalSettings()
 
 void Device::sendRemoteSettings()
 {
+    m_pendingEdits.clear();
     sendSettingsCommand(true);
 }
 

@@ -108,9 +108,9 @@ bool jsonFits(Kind kind, const QJsonValue &value)
 } // namespace
 
 MeshObject::MeshObject(QObject *parent, const QString &name, bool clientMode, const QString &uuidText)
-    : QObject(parent), m_uuid(uuidText.isEmpty() ? QUuid::createUuid() : Utils::textToUuid(uuidText))
+    : QObject(parent), m_uuid(uuidText.isEmpty() ? QUuid::createUuid() : Utils::textToUuid(uuidText)),
+      m_clientMode(clientMode)
 {
-    Q_UNUSED(clientMode)
     for (int i = 0; i < SettingCount; ++i) {
         switch (Properties[i].kind) {
         case Kind::Text:
@@ -163,6 +163,8 @@ void MeshObject::setValue(int index, const QVariant &value, bool remote)
 {
     if (index < 0 || index >= SettingCount)
         return;
+    if (!remote && m_pendingEdits.holds(index))
+        return; // the user's edit goes out with the pending send
     bool changed = false;
     QVariant &stored = m_values[index];
     switch (Properties[index].kind) {
@@ -209,10 +211,13 @@ void MeshObject::setValue(int index, const QVariant &value, bool remote)
     }
     if (!changed)
         return;
+    if (remote && m_clientMode)
+        m_pendingEdits.note(index);
     m_settingsTimer->stop();
     disconnect(m_settingsConnection);
     m_settingsConnection = connect(m_settingsTimer, &QTimer::timeout, this,
-                                   remote ? &MeshObject::sendRemoteSettings : &MeshObject::sendLocalSettings);
+                                   remote || m_pendingEdits.any() ? &MeshObject::sendRemoteSettings
+                                                                  : &MeshObject::sendLocalSettings);
     m_settingsTimer->start(SettingsDelayMs);
 }
 
@@ -385,6 +390,7 @@ void MeshObject::sendLocalSettings()
 
 void MeshObject::sendRemoteSettings()
 {
+    m_pendingEdits.clear();
     emit settingsChanged(this);
     emit clientRemoteCommand(QStringLiteral("meshobject-set-settings"), toJson());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "motion/pendingedits.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -62,6 +64,8 @@ public:
     // a deform factor of 0 or below becomes 1). A change (re)starts the
     // 250 ms settings timer. Indexes outside 0..37 and numbers that are not
     // finite are ignored.
+    // In a mirror, an unsent user (remote) edit keeps the send a client
+    // command and its setting safe from local changes (echoes).
     void setValue(int index, const QVariant &value, bool remote);
     // Copies every setting but the name, the bounding-box flag, the light
     // type, cut angle and attenuations (setValue, local).
@@ -106,7 +110,9 @@ private:
     bool storeJson(int index, const QJsonValue &value);
 
     const QUuid m_uuid;
+    const bool m_clientMode;
     QVariant m_values[SettingCount];              // typed as in the table; 13 and 33 as int
     QTimer *m_settingsTimer = nullptr;            // single shot, child
     QMetaObject::Connection m_settingsConnection; // timeout -> the send chosen last
+    PendingEdits m_pendingEdits;                  // user edits not yet sent (mirror only)
 };
