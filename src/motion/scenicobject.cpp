@@ -13,7 +13,6 @@ namespace {
 
 const char *const ScenicObjectPrefix = "ScenicObject:";
 constexpr int SendDelayMs = 50;
-constexpr int EditHoldMs = 500;
 constexpr double TrackedWindow = 0.1; // mm or cdeg
 
 // Settings 4-9 by key, in index order.
@@ -42,8 +41,6 @@ ScenicObject::ScenicObject(QObject *parent, const QString &name, bool clientMode
     connect(m_meshCluster, &MeshCluster::serverRemoteCommand, this, &ScenicObject::receiveCommandForServer);
     m_sendTimer = new QTimer(this);
     m_sendTimer->setSingleShot(true);
-    m_editHoldTimer = new QTimer(this);
-    m_editHoldTimer->setSingleShot(true);
     if (!clientMode)
         connect(this, &ScenicObject::statusChanged, this, [this] { m_statusChanged = true; });
     attachToRoots();
@@ -124,8 +121,8 @@ QVariant ScenicObject::getSetting(int index) const
 
 void ScenicObject::setSetting(int index, const QVariant &value, bool remote)
 {
-    if (!remote && m_editHoldTimer->isActive())
-        return;
+    if (!remote && m_pendingEdits.holds(index))
+        return; // the user's edit goes out with the pending send
     bool changed = false;
     switch (index) {
     case Name:
@@ -165,17 +162,17 @@ void ScenicObject::setSetting(int index, const QVariant &value, bool remote)
     m_sendTimer->stop();
     disconnect(m_sendConnection);
     if (remote) {
+        if (m_clientMode)
+            m_pendingEdits.note(index);
         emit settingsChanged(this);
-        m_editHoldTimer->start(EditHoldMs);
-        m_sendConnection = connect(m_sendTimer, &QTimer::timeout, this, &ScenicObject::sendRemoteSettings);
-    } else {
-        if (m_topic.isEmpty()) {
-            for (double &offset : m_tracked)
-                offset = 0;
-            emit statusChanged(this);
-        }
-        m_sendConnection = connect(m_sendTimer, &QTimer::timeout, this, &ScenicObject::sendLocalSettings);
+    } else if (m_topic.isEmpty()) {
+        for (double &offset : m_tracked)
+            offset = 0;
+        emit statusChanged(this);
     }
+    m_sendConnection = connect(m_sendTimer, &QTimer::timeout, this,
+                               remote || m_pendingEdits.any() ? &ScenicObject::sendRemoteSettings
+                                                              : &ScenicObject::sendLocalSettings);
     m_sendTimer->start(SendDelayMs);
 }
 
@@ -187,6 +184,7 @@ void ScenicObject::sendLocalSettings()
 
 void ScenicObject::sendRemoteSettings()
 {
+    m_pendingEdits.clear();
     emit clientRemoteCommand(QStringLiteral("scenicobject-set-settings"), toJson(nullptr));
 }
 

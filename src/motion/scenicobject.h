@@ -7,6 +7,7 @@
 #include <QUuid>
 #include <QVariant>
 
+#include "motion/pendingedits.h"
 #include "motion/treenode.h"
 
 class MeshCluster;
@@ -20,8 +21,9 @@ class QTimer;
 // Settings by index (Setting): 0 name, 1 topic, 2 topic-flip-yz,
 // 3 mediaoutput, 4-6 positionx/y/z (mm), 7-9 rotationx/y/z (cdeg: pitch
 // about X, tilt about Y, rotate about Z). A front-end edit (remote set)
-// changes the mirror at once, holds off the back end's settings for 500 ms
-// and sends the whole settings JSON 50 ms after the last edit; a local change
+// changes the mirror at once and sends the whole settings JSON 50 ms after
+// the last edit; until then an echo of the back end's settings leaves the
+// edited setting alone (PendingEdits); a local change
 // (back end, or a mirror applying the back end's command) announces the
 // whole settings JSON 50 ms after the last change.
 //
@@ -163,6 +165,6 @@ private:
     bool m_inZone = true;
     MeshCluster *m_meshCluster = nullptr;     // child
     QTimer *m_sendTimer = nullptr;            // single shot 50 ms, child
-    QTimer *m_editHoldTimer = nullptr;        // single shot 500 ms after a front-end edit, child
+    PendingEdits m_pendingEdits;              // user edits not yet sent (mirror only)
     QMetaObject::Connection m_sendConnection; // timeout -> the send chosen last
 };

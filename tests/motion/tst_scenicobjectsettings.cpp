@@ -363,7 +363,7 @@ private slots:
         combo->setCurrentIndex(0);
         QTRY_COMPARE_WITH_TIMEOUT(back->topic(), QString(), 5000);
 
-        QTest::qWait(600); // the mirror holds off the back end's settings 500 ms after an edit
+        QTest::qWait(600); // the echoes of the edit settle first
         const QString stray = Utils::uuidToText(QUuid::createUuid());
         back->setSetting(ScenicObject::Topic, stray, false);
         QTRY_COMPARE_WITH_TIMEOUT(stage.shown()->topic(), stray, 5000);
@@ -410,7 +410,7 @@ private slots:
 
         QLineEdit *name = stage.field("scenicObjectName");
         QCOMPARE(name->text(), QStringLiteral("Flat 1"));
-        QTest::qWait(600); // the mirror holds off the back end's settings 500 ms after an edit
+        QTest::qWait(600); // the echoes of the edit settle first
         back->setSetting(ScenicObject::Name, "Renamed", false);
         QTRY_COMPARE_WITH_TIMEOUT(last->getSetting(ScenicObject::Name).toString(), QStringLiteral("Renamed"),
                                   5000);

@@ -8,6 +8,7 @@
 #include "motion/items.h"
 #include "motion/meshcluster.h"
 #include "motion/meshobject.h"
+#include "motion/scenicobject.h"
 #include "show/showdata.h"
 
 #include <functional>
@@ -55,6 +56,23 @@ class SettingsEchoTest : public QObject
             s.valueA = 120;
             s.valueB = 340;
             s.valueC = 560;
+            return s;
+        }
+        if (kind == QLatin1String("scenic object")) {
+            ScenicObject *bs = back->addScenicObject(false);
+            if (!QTest::qWaitFor([&] { return mirror->findScenicObject(bs->uuid()) != nullptr; }, 10000))
+                return s;
+            ScenicObject *ms = mirror->findScenicObject(bs->uuid());
+            const auto pick = [bs, ms](bool m) { return m ? ms : bs; };
+            s.set = [pick](bool m, int i, double v, bool r) { pick(m)->setSetting(i, v, r); };
+            s.get = [pick](bool m, int i) { return pick(m)->getSetting(i).toDouble(); };
+            s.sendLocal = [pick](bool m) { pick(m)->sendLocalSettings(); };
+            s.sendRemote = [pick](bool m) { pick(m)->sendRemoteSettings(); };
+            s.a = ScenicObject::PositionX;
+            s.b = ScenicObject::PositionY;
+            s.valueA = 250;
+            s.valueB = -750;
+            s.valueC = 125;
             return s;
         }
         Construct *bc = back->addConstruct(false);
@@ -110,7 +128,7 @@ class SettingsEchoTest : public QObject
     static void kinds()
     {
         QTest::addColumn<QString>("kind");
-        for (const char *kind : {"device", "axis", "construct", "mesh object"})
+        for (const char *kind : {"device", "axis", "construct", "mesh object", "scenic object"})
             QTest::newRow(kind) << QString::fromLatin1(kind);
     }
 

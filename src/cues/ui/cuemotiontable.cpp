@@ -3,6 +3,7 @@
 #include "cuetreeview.h"
 
 #include "core/prompt.h"
+#include "core/ui/typedcelledit.h"
 #include "core/utils.h"
 #include "cues/cue.h"
 #include "cues/target.h"
@@ -309,35 +310,30 @@ void CueMotionTable::itemTargetChanged(QTableWidgetItem *item)
     if (updatingNow() || !item)
         return;
     Writing writing(this);
-    const QString text = item->text();
-    bool isNumber = false;
-    const double number = text.toDouble(&isNumber); // C locale, blanks around ignored
-    isNumber = isNumber && std::isfinite(number);
-    if (m_cue) {
-        const QList<QTableWidgetItem *> cells =
-            selectedItems().contains(item) ? selectedItems() : QList<QTableWidgetItem *>{item};
-        if (text.isEmpty()) {
-            QSet<int> done;
-            for (QTableWidgetItem *cell : cells) {
-                if (parameterOfColumn(cell->column()) < 0)
-                    continue;
-                sendClear(cell->row());
-                done.insert(cell->row());
-            }
-            for (int row : done)
-                refreshRow(row);
-        } else if (isNumber) {
-            for (QTableWidgetItem *cell : cells)
-                addValueToItem(cell, number);
-        } else {
-            refreshRow(item->row());
-        }
+    const TypedCellEdit edit(this, item);
+    if (!m_cue) {
+        if (edit.kind() == TypedCellEdit::Kind::Number)
+            Prompt::instance()->message(this, Prompt::Icon::None, QString(), tr("Select a Cue first."));
+        if (item->column() >= m_first)
+            item->setText(QString());
         return;
     }
-    if (isNumber)
-        Prompt::instance()->message(this, Prompt::Icon::None, QString(), tr("Select a Cue first."));
-    if (item->column() >= m_first)
-        item->setText(QString());
+    if (edit.kind() == TypedCellEdit::Kind::Number) {
+        for (QTableWidgetItem *cell : edit.cells())
+            addValueToItem(cell, edit.number());
+        return;
+    }
+    QSet<int> rows{item->row()};
+    if (edit.kind() == TypedCellEdit::Kind::Empty) {
+        for (QTableWidgetItem *cell : edit.cells()) {
+            if (parameterOfColumn(cell->column()) < 0)
+                continue;
+            sendClear(cell->row());
+            rows.insert(cell->row());
+        }
+    }
+    for (int row : rows)
+        refreshRow(row);
 }
 
 void CueMotionTable::addValueToItem(QTableWidgetItem *item, double value)

@@ -3,6 +3,7 @@
 #include "cuetreeview.h"
 
 #include "core/prompt.h"
+#include "core/ui/typedcelledit.h"
 #include "core/utils.h"
 #include "cues/cue.h"
 #include "cues/target.h"
@@ -267,35 +268,30 @@ void CueTableIO::itemTargetChanged(QTableWidgetItem *item)
     if (m_updating || !item)
         return;
     Writing writing(this);
-    const QString text = item->text();
-    bool isNumber = false;
-    const double number = text.toDouble(&isNumber); // C locale, blanks around ignored
-    isNumber = isNumber && std::isfinite(number);
-    if (m_cue) {
-        const QList<QTableWidgetItem *> cells =
-            selectedItems().contains(item) ? selectedItems() : QList<QTableWidgetItem *>{item};
-        if (text.isEmpty()) {
-            QSet<int> rows;
-            for (QTableWidgetItem *cell : cells) {
-                if (IO *io = ioOfRow(cell->row())) {
-                    m_cue->clearTarget(Target::IoTarget, io, -1, outputOfRow(cell->row()), true);
-                    rows.insert(cell->row());
-                }
-            }
-            for (int row : rows)
-                refreshRow(row);
-        } else if (isNumber) {
-            for (QTableWidgetItem *cell : cells)
-                addValueToItem(cell, number);
-        } else {
-            refreshRow(item->row());
-        }
+    const TypedCellEdit edit(this, item);
+    if (!m_cue) {
+        if (edit.kind() == TypedCellEdit::Kind::Number)
+            Prompt::instance()->message(this, Prompt::Icon::None, QString(), tr("Select a Cue first."));
+        if (item->column() >= ModeColumn)
+            item->setText(QString());
         return;
     }
-    if (isNumber)
-        Prompt::instance()->message(this, Prompt::Icon::None, QString(), tr("Select a Cue first."));
-    if (item->column() >= ModeColumn)
-        item->setText(QString());
+    if (edit.kind() == TypedCellEdit::Kind::Number) {
+        for (QTableWidgetItem *cell : edit.cells())
+            addValueToItem(cell, edit.number());
+        return;
+    }
+    QSet<int> rows{item->row()};
+    if (edit.kind() == TypedCellEdit::Kind::Empty) {
+        for (QTableWidgetItem *cell : edit.cells()) {
+            if (IO *io = ioOfRow(cell->row())) {
+                m_cue->clearTarget(Target::IoTarget, io, -1, outputOfRow(cell->row()), true);
+                rows.insert(cell->row());
+            }
+        }
+    }
+    for (int row : rows)
+        refreshRow(row);
 }
 
 void CueTableIO::addValueToItem(QTableWidgetItem *item, double value)

@@ -1,5 +1,6 @@
 #include "axispointstable.h"
 
+#include "core/ui/typedcelledit.h"
 #include "motion/curve.h"
 #include "motion/interpoint.h"
 #include "motion/library/curvelib.h"
@@ -224,36 +225,22 @@ void AxisPointsTable::itemChanged(QTableWidgetItem *item)
     if (m_updateGuard || !item)
         return;
     m_updateGuard = true;
-    bool ok = false;
-    const double value = item->data(Qt::DisplayRole).toString().toDouble(&ok);
-    if (ok && std::isfinite(value)) {
-        const QList<QTableWidgetItem *> selected = selectedItems();
-        for (QTableWidgetItem *cell : selected) {
-            InterPoint *point = pointOfRow(cell->row());
-            if (!point)
-                continue;
+    const TypedCellEdit edit(this, item);
+    const QList<QTableWidgetItem *> cells =
+        edit.kind() == TypedCellEdit::Kind::Number ? edit.cells() : QList<QTableWidgetItem *>{item};
+    for (QTableWidgetItem *cell : cells) {
+        InterPoint *point = pointOfRow(cell->row());
+        if (!point)
+            continue;
+        if (edit.kind() == TypedCellEdit::Kind::Number) {
             const bool remote = !m_curveLib;
-            switch (cell->column()) {
-            case 0:
-                point->setX(value, remote);
-                break;
-            case 1:
-                point->setY(value, remote);
-                break;
-            case 2:
-                point->setZ(value, remote);
-                break;
-            default:
-                break;
-            }
-            setInformation(point);
+            if (cell->column() == 0)
+                point->setX(edit.number(), remote);
+            else if (cell->column() == 1)
+                point->setY(edit.number(), remote);
+            else if (cell->column() == 2)
+                point->setZ(edit.number(), remote);
         }
-        // The edited cell itself may lie outside the selection.
-        if (!selected.contains(item)) {
-            if (InterPoint *point = pointOfRow(item->row()))
-                setInformation(point);
-        }
-    } else if (InterPoint *point = pointOfRow(item->row())) {
         setInformation(point);
     }
     m_updateGuard = false;

@@ -1,5 +1,6 @@
 #include "linksettingtable.h"
 
+#include "core/ui/typedcelledit.h"
 #include "core/utils.h"
 #include "motion/construct.h"
 #include "motion/device.h"
@@ -268,22 +269,15 @@ void LinkSettingTable::itemChanged(QTableWidgetItem *item)
     if (m_updateGuard || !item)
         return;
     m_updateGuard = true;
-    bool ok = false;
-    const double value = item->data(Qt::DisplayRole).toString().toDouble(&ok);
-    if (ok && std::isfinite(value)) {
-        const QList<QTableWidgetItem *> selected = selectedItems();
-        for (QTableWidgetItem *cell : selected) {
-            Link *link = linkOfRow(cell->row());
-            if (!link || cell->column() < FirstParameterColumn)
-                continue;
-            m_construct->setLinkParameter(link, cell->column() - FirstParameterColumn, value, true);
-            setLinkInformation(link);
-        }
-        if (!selected.contains(item)) {
-            if (Link *link = linkOfRow(item->row()))
-                setLinkInformation(link);
-        }
-    } else if (Link *link = linkOfRow(item->row())) {
+    const TypedCellEdit edit(this, item);
+    const QList<QTableWidgetItem *> cells =
+        edit.kind() == TypedCellEdit::Kind::Number ? edit.cells() : QList<QTableWidgetItem *>{item};
+    for (QTableWidgetItem *cell : cells) {
+        Link *link = linkOfRow(cell->row());
+        if (!link)
+            continue;
+        if (edit.kind() == TypedCellEdit::Kind::Number && cell->column() >= FirstParameterColumn)
+            m_construct->setLinkParameter(link, cell->column() - FirstParameterColumn, edit.number(), true);
         setLinkInformation(link);
     }
     m_updateGuard = false;
