@@ -32,7 +32,7 @@ using SchemaTools::Builder;
 
 struct Encode
 {
-    const char *name;
+    std::string name;
     Builder message;
     QByteArray text;
     QByteArray bytes;
@@ -406,11 +406,144 @@ inline std::vector<Encode> serverEncode()
     };
 }
 
+// Every kind of event with its member empty: the top message holding only
+// that member, written as the member's tag and a zero length (for a master
+// error, inside its EtherCAT error).
+struct KindTag
+{
+    const char *top;
+    const char *member;
+    const char *tag;
+};
+
+inline std::vector<Encode> everyKindEncode()
+{
+    static const KindTag kinds[] = {
+        {"AxisError", "drive_error", "0A"},
+        {"AxisError", "encoder_error", "12"},
+        {"AxisError", "limit_reached", "1A"},
+        {"AxisError", "following_error_detected", "22"},
+        {"AxisError", "underload_detected", "2A"},
+        {"AxisError", "overload_detected", "32"},
+        {"AxisError", "unsynchronized_encoders", "3A"},
+        {"AxisError", "brakes_open_before_reset", "42"},
+        {"AxisError", "brake_timeout_during_disable", "4A"},
+        {"AxisError", "brake_timeout_during_enable", "52"},
+        {"AxisError", "brakes_open_while_disabled", "5A"},
+        {"AxisError", "brakes_closed_while_enabled", "62"},
+        {"AxisError", "forbidden_target_velocity", "6A"},
+        {"ControllerSystemError", "under_temperature", "0A"},
+        {"ControllerSystemError", "over_temperature", "12"},
+        {"ControllerSystemError", "temperature_diff_too_large", "1A"},
+        {"ControllerSystemError", "under_voltage", "22"},
+        {"ControllerSystemError", "over_voltage", "2A"},
+        {"ControllerSystemError", "voltage_diff_too_large", "32"},
+        {"ControllerSystemError", "under_pressure", "3A"},
+        {"ControllerSystemError", "over_pressure", "42"},
+        {"ControllerSystemError", "pressure_diff_too_large", "4A"},
+        {"ControllerSystemError", "controller_system_estop_detected", "52"},
+        {"ControllerSystemError", "controller_system_estop_failed", "5A"},
+        {"ControllerSystemError", "controller_system_reset_failed", "62"},
+        {"ControllerSystemError", "communication_timeout_detected", "6A"},
+        {"ControllerSystemError", "charger_error", "72"},
+        {"ControllerSystemError", "battery_shutdown_scheduled", "82 01"},
+        {"ControllerSystemError", "battery_shutdown_cancelled", "8A 01"},
+        {"ControllerSystemError", "battery_shutdown_in_30_minutes", "92 01"},
+        {"ControllerSystemError", "battery_shutdown_imminent", "9A 01"},
+        {"LockError", "lock_general_error", "0A"},
+        {"LockError", "lock_open_timeout", "12"},
+        {"LockError", "lock_close_timeout", "1A"},
+        {"LockError", "lock_busy", "22"},
+        {"LiftError", "lift_general_error", "0A"},
+        {"LiftError", "lift_lower_timeout", "12"},
+        {"LiftError", "lift_raise_timeout", "1A"},
+        {"LiftError", "lift_busy", "22"},
+        {"MasterError", "master_node_count_mismatch", "0A"},
+        {"MasterError", "coe_emergency", "12"},
+        {"MasterError", "esc_diagnostics", "1A"},
+        {"ObjectError", "deadman_timeout", "0A"},
+        {"ObjectError", "following_error", "12"},
+        {"ObjectError", "du_following_error", "1A"},
+        {"ObjectError", "emergency_stop_detected", "22"},
+        {"ObjectError", "enable_set_does_not_comply", "2A"},
+        {"ObjectError", "synchronization_error", "32"},
+        {"ObjectError", "enable_req_in_bad_state", "3A"},
+        {"ObjectError", "enable_req_with_insufficient_navigation", "42"},
+        {"ObjectError", "io_entity_timeout", "4A"},
+        {"ObjectError", "du_parked", "52"},
+        {"ObjectError", "du_lift_error", "5A"},
+        {"ObjectError", "set_mode_incompatible_rpg", "62"},
+        {"ObjectError", "set_mode_bad_state", "6A"},
+        {"ObjectError", "set_mode_invalid_end_position", "72"},
+        {"ObjectError", "set_mode_invalid_start_position", "7A"},
+        {"ObjectError", "set_mode_invalid_speed", "82 01"},
+        {"ObjectError", "set_mode_invalid_acceleration", "8A 01"},
+        {"ObjectError", "set_mode_invalid_deceleration", "92 01"},
+        {"ObjectError", "set_mode_no_such_configuration", "9A 01"},
+        {"ObjectError", "set_mode_configuration_failed", "A2 01"},
+        {"ObjectError", "invalid_move_pre_condition", "AA 01"},
+        {"ObjectError", "joystick_calibration_failed", "B2 01"},
+        {"ObjectError", "multiple_activation_detected", "BA 01"},
+        {"ObjectError", "position_lost", "C2 01"},
+        {"ObjectError", "enable_timeout", "CA 01"},
+        {"ObjectError", "set_mode_invalid_current_position", "D2 01"},
+        {"ObjectError", "set_mode_invalid_control_point", "DA 01"},
+        {"ObjectError", "set_mode_cannot_determine_ramps", "E2 01"},
+        {"ObjectError", "set_mode_too_many_segments", "EA 01"},
+        {"ObjectError", "set_mode_too_few_segments", "F2 01"},
+        {"ObjectError", "set_mode_slave_reserve_timeout", "FA 01"},
+        {"ObjectError", "set_mode_slave_reserve_rejected", "82 02"},
+        {"ObjectError", "set_mode_slave_configure_timeout", "8A 02"},
+        {"ObjectError", "set_mode_slave_configure_rejected", "92 02"},
+        {"ObjectError", "slave_update_timeout", "9A 02"},
+        {"ObjectError", "slave_update_rejected", "A2 02"},
+        {"ObjectError", "slave_error", "AA 02"},
+        {"ObjectError", "moved_without_deadman", "B2 02"},
+        {"ObjectError", "set_mode_is_moving", "BA 02"},
+        {"ObjectError", "navigation_lost", "C2 02"},
+        {"ObjectError", "stand_still_monitor_du_axis_moved", "CA 02"},
+        {"ObjectError", "stand_still_monitor_du_encoder_moved", "D2 02"},
+        {"ObjectError", "homing_failed", "DA 02"},
+        {"ObjectError", "drive_unit_encoder_calibration_recommended", "E2 02"},
+        {"ServerError", "unset_mode_rejected", "0A"},
+        {"ServerError", "unset_mode_timedout", "12"},
+        {"ServerError", "controller_system_estop_rejected", "1A"},
+        {"ServerError", "controller_system_estop_timedout", "22"},
+        {"ServerError", "psu_monitor_triggered", "2A"},
+    };
+    std::vector<Encode> rows;
+    for (const KindTag &kind : kinds) {
+        const bool master = std::string(kind.top) == "MasterError";
+        const QByteArray member = QByteArray(kind.member) + " {}";
+        const Builder builder = [kind, master]() {
+            const google::protobuf::Descriptor *descriptor =
+                google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(
+                    std::string("dornbeck.protobuf.") + kind.top);
+            std::shared_ptr<google::protobuf::Message> event(
+                google::protobuf::MessageFactory::generated_factory()->GetPrototype(descriptor)->New());
+            google::protobuf::Message *holder = event.get();
+            if (master)
+                holder = static_cast<MasterError *>(holder)->mutable_ethercat_error();
+            // A member the schema lacks leaves the event empty, which the
+            // bytes then show.
+            if (const google::protobuf::FieldDescriptor *field =
+                    holder->GetDescriptor()->FindFieldByName(kind.member))
+                holder->GetReflection()->MutableMessage(holder, field);
+            return event;
+        };
+        rows.push_back({std::string("every kind: ") + kind.top + "." + kind.member, builder,
+                        master ? "ethercat_error { " + member + " }" : member,
+                        master ? QByteArray("1A 02 ") + kind.tag + " 00" : QByteArray(kind.tag) + " 00"});
+    }
+    return rows;
+}
+
 inline std::vector<Encode> encodeExamples()
 {
     std::vector<Encode> all;
-    for (const std::vector<Encode> &part : {axisEncode(), controllerSystemEncode(), lockAndLiftEncode(),
-                                            masterEncode(), objectEncode(), serverEncode()})
+    for (const std::vector<Encode> &part :
+         {axisEncode(), controllerSystemEncode(), lockAndLiftEncode(), masterEncode(), objectEncode(),
+          serverEncode(), everyKindEncode()})
         all.insert(all.end(), part.begin(), part.end());
     return all;
 }

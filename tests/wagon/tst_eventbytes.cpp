@@ -29,7 +29,7 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QByteArray>("expected");
         for (const EventExamples::Encode &example : EventExamples::encodeExamples())
-            QTest::newRow(example.name) << example.message << example.text << example.bytes;
+            QTest::newRow(example.name.c_str()) << example.message << example.text << example.bytes;
     }
 
     // Our bytes are the expected ones and read back to an equal message;

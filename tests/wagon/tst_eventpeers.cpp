@@ -73,7 +73,8 @@ private slots:
         std::vector<Case> cases;
         for (const EventExamples::Encode &example : EventExamples::encodeExamples()) {
             const std::shared_ptr<google::protobuf::Message> built = example.message();
-            cases.push_back({example.name, built, SchemaTools::bytes(example.bytes.constData())});
+            cases.push_back({QByteArray::fromStdString(example.name), built,
+                             SchemaTools::bytes(example.bytes.constData())});
         }
         for (const EventExamples::Decode &example : EventExamples::decodeExamples()) {
             const google::protobuf::Descriptor *descriptor =
