@@ -57,16 +57,17 @@ inline int kindCount()
     return int(kinds().size());
 }
 
+// Each reading in turn absent, present and false, present and true.
 template <typename M> void fillBrakes(M &m, int n)
 {
-    google::protobuf::BoolValue *(M::*const fields[4])() = {
-        &M::mutable_brake_gap_1_open, &M::mutable_brake_gap_2_open, &M::mutable_brake_relay_1_open,
-        &M::mutable_brake_relay_2_open};
-    for (int i = 0; i < 4; ++i) {
-        const int state = (n + i) % 3; // absent, present and false, present and true
-        if (state > 0)
-            (m.*fields[i])()->set_value(state == 2);
-    }
+    if (n % 3 > 0)
+        m.mutable_brake_gap_1_open()->set_value(n % 3 == 2);
+    if ((n + 1) % 3 > 0)
+        m.mutable_brake_gap_2_open()->set_value((n + 1) % 3 == 2);
+    if ((n + 2) % 3 > 0)
+        m.mutable_brake_relay_1_open()->set_value((n + 2) % 3 == 2);
+    if (n % 3 > 0)
+        m.mutable_brake_relay_2_open()->set_value(n % 3 == 2);
 }
 
 template <typename M> void fillDriveUnits(M &m, int n)

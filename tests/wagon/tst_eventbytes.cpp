@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "wagon/eventdecodeexamples.h"
 #include "wagon/eventexamples.h"
 #include "wagon/schematools.h"
 
@@ -66,10 +67,9 @@ private slots:
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QByteArray>("written");
-        QTest::addColumn<QByteArray>("peerText");
         for (const EventExamples::Decode &example : EventExamples::decodeExamples())
-            QTest::newRow(example.name) << QString::fromLatin1(example.type) << example.input << example.text
-                                        << example.written << example.peerText;
+            QTest::newRow(example.name)
+                << QString::fromLatin1(example.type) << example.input << example.text << example.written;
     }
 
     // Our reading of the bytes is the one protoc prints, and we write back
@@ -81,7 +81,6 @@ private slots:
         QFETCH(QByteArray, input);
         QFETCH(QByteArray, text);
         QFETCH(QByteArray, written);
-        QFETCH(QByteArray, peerText);
 
         const QString fullName = QStringLiteral("dornbeck.protobuf.") + type;
         std::unique_ptr<google::protobuf::Message> parsed = newMessage(fullName);
@@ -103,7 +102,7 @@ private slots:
                                 QString::fromStdString(parsed->GetDescriptor()->file()->name()),
                                 QByteArray::fromStdString(bytes), &ok);
         QVERIFY(ok);
-        QCOMPARE(decoded, peerText.isNull() ? text : peerText);
+        QCOMPARE(decoded, text);
     }
 
     void malformed_data()

@@ -1,6 +1,7 @@
 // test-labels: integration
 #include <QtTest>
 
+#include "wagon/eventdecodeexamples.h"
 #include "wagon/eventexamples.h"
 #include "wagon/eventsamples.h"
 #include "wagon/schematools.h"

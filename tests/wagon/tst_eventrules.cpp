@@ -16,8 +16,7 @@ using ClearType = std::function<void(google::protobuf::Message &)>;
 Q_DECLARE_METATYPE(ClearType)
 
 // Oneof, merge, presence, enum and UTF-8 rules of the generated wagon error
-// event classes, and the schema of the six event files as reflection shows
-// it.
+// event classes.
 class EventRulesTest : public QObject
 {
     Q_OBJECT
