@@ -4,7 +4,8 @@
 // classes and protoc) and the Python peer test: bytes as the server may
 // send them (oneof members repeated or replaced, unpacked lists, unknown
 // and reserved numbers, enum numbers out of range), the text our parse
-// prints (protoc prints the same) and the bytes it writes back.
+// prints (protoc prints the same) and the bytes it writes back; and bytes
+// that every reader refuses.
 
 #include <QByteArray>
 
@@ -119,6 +120,58 @@ inline std::vector<Decode> decodeExamples()
         {"server: state 7 kept", "PSUMonitorTriggered", "08 07", "state: 7\n", "08 07"},
         {"server: unknown field inside an unset mode event", "ServerError", "0A 02 10 03",
          "unset_mode_rejected {\n  2: 3\n}\n", "0A 02 10 03"},
+    };
+}
+
+// Bytes that fail the parse of the whole event, as the server must never
+// send them.
+struct Refused
+{
+    const char *name;
+    const char *type; // below dornbeck.protobuf.
+    QByteArray input;
+};
+
+// Malformed wire data: truncated fields, lengths past the end, broken
+// varints, an end-group tag that closes nothing.
+inline std::vector<Refused> malformedExamples()
+{
+    return {
+        {"member length past the end", "AxisError", "0A 02 08"},
+        {"broken varint in a limit", "AxisError", "1A 02 08 FF"},
+        {"truncated float", "UnsynchronizedEncoders", "0D 00 00 C0"},
+        {"packed indices past their length", "UnderloadDetected", "0A 03 01 02"},
+        {"end group that closes nothing", "ControllerSystemError", "0A 00 0C 12 00"},
+        {"truncated brake reading", "BrakesOpenBeforeReset", "0A 02 08"},
+        {"name past the end", "MasterError", "12 05 61"},
+        {"truncated member deep inside", "MasterError", "1A 04 1A 02 1A 02"},
+        {"two-byte tag cut short", "ObjectError", "82"},
+        {"lock reason past the end", "LockError", "22 01"},
+        {"PSU member past the end", "ServerError", "2A 02 08"},
+    };
+}
+
+// A string field holding text that is not UTF-8 (a lone byte from 0x80, a
+// bad continuation, an overlong form, a surrogate, a code point above
+// U+10FFFF), also deep inside an event. No tag or length of these inputs
+// reaches 0x80.
+inline std::vector<Refused> invalidUtf8Examples()
+{
+    return {
+        {"lock description", "LockError", "0A 03 0A 01 FF"},
+        {"lift description", "LiftGeneralError", "0A 02 C3 28"},
+        {"master name", "MasterError", "12 01 80"},
+        {"CoE node name", "CoEEmergency", "0A 03 ED A0 80"},
+        {"CoE data", "CoEEmergency", "2A 01 FF"},
+        {"CoE data deep inside a master error", "MasterError", "1A 05 12 03 2A 01 FF"},
+        {"ESC node name", "ESCDiagnostics", "0A 02 C0 80"},
+        {"parked drive unit name", "DuParked", "12 01 61 12 01 FE"},
+        {"following drive unit name inside an event", "ObjectError", "1A 03 12 01 E9"},
+        {"lift drive unit name", "DuLiftError", "12 04 F4 90 80 80"},
+        {"standstill axis drive unit name", "StandstillMonitorDUAxisMoved", "1A 01 FF"},
+        {"standstill encoder drive unit name", "StandstillMonitorDUEncoderMoved", "12 01 FF"},
+        {"homing drive units", "HomingFailed", "0A 01 FF"},
+        {"calibration drive unit name", "DriveUnitEncoderCalibrationRecommended", "12 01 FF"},
     };
 }
 

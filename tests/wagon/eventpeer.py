@@ -15,6 +15,7 @@ TYPE is a message name below dornbeck.protobuf ("AxisError",
 and the runtime's reason.
 """
 import sys
+import warnings
 
 from google.protobuf import text_format
 
@@ -45,7 +46,13 @@ def answer(line):
     message = message_class(name)()
     data = bytes.fromhex(payload)
     if mode == "binary":
-        message.ParseFromString(data)
+        # The C++ backend stops at an end-group tag that closes nothing,
+        # warns and reports the bytes it read; a strict reader fails there.
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", RuntimeWarning)
+            read = message.ParseFromString(data)
+        if read is not None and read != len(data):
+            raise ValueError("read %d of %d bytes" % (read, len(data)))
         written = message.SerializeToString(deterministic=True)
         text = text_format.MessageToString(message)
         return "ok %s %s" % (written.hex(), text.encode("utf-8").hex())

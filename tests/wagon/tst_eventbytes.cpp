@@ -109,18 +109,8 @@ private slots:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QByteArray>("input");
-
-        QTest::newRow("member length past the end") << "AxisError" << QByteArray("0A 02 08");
-        QTest::newRow("broken varint in a limit") << "AxisError" << QByteArray("1A 02 08 FF");
-        QTest::newRow("truncated float") << "UnsynchronizedEncoders" << QByteArray("0D 00 00 C0");
-        QTest::newRow("packed indices past their length") << "UnderloadDetected" << QByteArray("0A 03 01 02");
-        QTest::newRow("end group that closes nothing") << "ControllerSystemError" << QByteArray("0C");
-        QTest::newRow("truncated brake reading") << "BrakesOpenBeforeReset" << QByteArray("0A 02 08");
-        QTest::newRow("name past the end") << "MasterError" << QByteArray("12 05 61");
-        QTest::newRow("truncated member deep inside") << "MasterError" << QByteArray("1A 04 1A 02 1A 02");
-        QTest::newRow("two-byte tag cut short") << "ObjectError" << QByteArray("82");
-        QTest::newRow("lock reason past the end") << "LockError" << QByteArray("22 01");
-        QTest::newRow("PSU member past the end") << "ServerError" << QByteArray("2A 02 08");
+        for (const EventExamples::Refused &example : EventExamples::malformedExamples())
+            QTest::newRow(example.name) << QString::fromLatin1(example.type) << example.input;
     }
 
     // Malformed bytes fail the parse of the whole event.

@@ -13,8 +13,8 @@
 
 // Independent peers of the wagon error events: the Python protobuf runtime
 // with modules generated from our schema files reads every byte example of
-// the event tests as we do and parses the text form we print for each
-// kind of event back to an equal event; the shared library exports the
+// the event tests as we do (and refuses what we refuse) and parses the text
+// form we print for each kind of event back to an equal event; the shared library exports the
 // event classes to host programs.
 class EventPeersTest : public QObject
 {
@@ -111,6 +111,33 @@ private slots:
             known->CopyFrom(*c.parsed);
             known->DiscardUnknownFields();
             QVERIFY2(EventExamples::equal(*fromText, *known), (c.name + ": " + text.c_str()).constData());
+        }
+    }
+
+    // Python refuses every event that our classes refuse: malformed bytes
+    // and strings that are not UTF-8.
+    void pythonRefusesWhatWeRefuse()
+    {
+        std::vector<EventExamples::Refused> refused = EventExamples::malformedExamples();
+        for (const EventExamples::Refused &example : EventExamples::invalidUtf8Examples())
+            refused.push_back(example);
+        QList<QByteArray> requests;
+        for (const EventExamples::Refused &example : refused)
+            requests << "binary " + QByteArray(example.type) + ' ' +
+                            hexOf(SchemaTools::bytes(example.input.constData()));
+        SchemaTools::LogCapture log; // our parses below log the UTF-8 fields
+        const QList<QByteArray> answers = python(requests);
+        QCOMPARE(answers.size(), int(refused.size()));
+        for (std::size_t i = 0; i < refused.size(); ++i) {
+            QVERIFY2(answers.at(int(i)).startsWith("error "), refused[i].name);
+            const google::protobuf::Descriptor *descriptor =
+                google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(
+                    std::string("dornbeck.protobuf.") + refused[i].type);
+            QVERIFY2(descriptor, refused[i].type);
+            std::unique_ptr<google::protobuf::Message> parsed(
+                google::protobuf::MessageFactory::generated_factory()->GetPrototype(descriptor)->New());
+            QVERIFY2(!parsed->ParseFromString(SchemaTools::bytes(refused[i].input.constData())),
+                     refused[i].name);
         }
     }
 

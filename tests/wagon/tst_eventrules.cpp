@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "wagon/eventdecodeexamples.h"
 #include "wagon/eventexamples.h"
 #include "wagon/schematools.h"
 
@@ -377,26 +378,8 @@ private slots:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QByteArray>("input");
-
-        QTest::newRow("lock description") << "LockError" << QByteArray("0A 03 0A 01 FF");
-        QTest::newRow("lift description") << "LiftGeneralError" << QByteArray("0A 02 C3 28");
-        QTest::newRow("master name") << "MasterError" << QByteArray("12 01 80");
-        QTest::newRow("CoE node name") << "CoEEmergency" << QByteArray("0A 03 ED A0 80");
-        QTest::newRow("CoE data") << "CoEEmergency" << QByteArray("2A 01 FF");
-        QTest::newRow("CoE data deep inside a master error")
-            << "MasterError" << QByteArray("1A 05 12 03 2A 01 FF");
-        QTest::newRow("ESC node name") << "ESCDiagnostics" << QByteArray("0A 02 C0 80");
-        QTest::newRow("parked drive unit name") << "DuParked" << QByteArray("12 01 61 12 01 FE");
-        QTest::newRow("following drive unit name inside an event")
-            << "ObjectError" << QByteArray("1A 03 12 01 E9");
-        QTest::newRow("lift drive unit name") << "DuLiftError" << QByteArray("12 04 F4 90 80 80");
-        QTest::newRow("standstill axis drive unit name")
-            << "StandstillMonitorDUAxisMoved" << QByteArray("1A 01 FF");
-        QTest::newRow("standstill encoder drive unit name")
-            << "StandstillMonitorDUEncoderMoved" << QByteArray("12 01 FF");
-        QTest::newRow("homing drive units") << "HomingFailed" << QByteArray("0A 01 FF");
-        QTest::newRow("calibration drive unit name")
-            << "DriveUnitEncoderCalibrationRecommended" << QByteArray("12 01 FF");
+        for (const EventExamples::Refused &example : EventExamples::invalidUtf8Examples())
+            QTest::newRow(example.name) << QString::fromLatin1(example.type) << example.input;
     }
 
     // Invalid UTF-8 in any string field fails the parse of the whole
@@ -409,8 +392,7 @@ private slots:
         QVERIFY(parsed);
         SchemaTools::LogCapture log;
         QVERIFY(!parsed->ParseFromString(SchemaTools::bytes(input.constData())));
-        // The same bytes with every byte from 0x80 replaced by 'a' (no tag
-        // or length of these inputs reaches 0x80) parse.
+        // The same bytes with every byte from 0x80 replaced by 'a' parse.
         std::string fixed = SchemaTools::bytes(input.constData());
         for (char &byte : fixed) {
             if (static_cast<unsigned char>(byte) >= 0x80)
