@@ -65,6 +65,11 @@ void PlaybackWidget::stop()
         m_playback->stop(true);
 }
 
+LoadCue *PlaybackWidget::loader() const
+{
+    return m_loader.data();
+}
+
 bool PlaybackWidget::isLoaded() const
 {
     return m_playback && (m_playback->masterCue() || m_playback->store());

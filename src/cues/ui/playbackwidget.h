@@ -51,7 +51,7 @@ public:
     void stop();
 
     // The loader opened last, while it exists.
-    LoadCue *loader() const { return m_loader; }
+    LoadCue *loader() const;
 
 signals:
     void appearanceChanged(PlaybackWidget *playbackWidget);
