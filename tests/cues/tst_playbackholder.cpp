@@ -330,6 +330,7 @@ private slots:
                                   kPlaybackWait);
         QTRY_COMPARE_WITH_TIMEOUT(w.world.mirrorPlayback(2)->masterCue()->name(),
                                   QStringLiteral("Fly in the moon"), kPlaybackWait);
+        QCoreApplication::processEvents();
         QVERIFY(saveScreenshot(&w.holder, QStringLiteral("playbacks-holder")));
     }
 };

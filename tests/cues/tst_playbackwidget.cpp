@@ -303,12 +303,27 @@ private slots:
         Panel p(1);
         p.loadTree(1, QStringLiteral("Hoist up"));
         p.world.show.playback(1)->addHistory(QStringLiteral("operator"), QStringLiteral("Pressed PLAY"));
-        QTRY_VERIFY_WITH_TIMEOUT(!p.history()->toPlainText().isEmpty(), kPlaybackWait);
+        p.world.show.playback(1)->addHistory(QStringLiteral("Automatic"),
+                                             QStringLiteral("Playing Hoist up---Then the border"));
+        QTRY_COMPARE_WITH_TIMEOUT(p.world.mirrorPlayback(1)->history(), p.world.show.playback(1)->history(),
+                                  kPlaybackWait);
+        QCoreApplication::processEvents();
         QVERIFY(saveScreenshot(&p.panel, QStringLiteral("playbacks-panel-loaded")));
+
+        p.world.show.backEnd()
+            ->simpleCue()
+            ->addCue(false, nullptr)
+            ->setName(QStringLiteral("Fly the moon"), false);
+        p.addStore(QStringLiteral("Act One"), {QStringLiteral("T1")});
+        p.addStore(QStringLiteral("Act Two"), {QStringLiteral("T2")});
         p.loadRelease()->click();
         QTRY_COMPARE_WITH_TIMEOUT(p.label()->text(), QStringLiteral("Playback 1"), kPlaybackWait);
+        QTRY_COMPARE_WITH_TIMEOUT(p.world.mirror()->simpleCue()->topCueCount(), 2, kPlaybackWait);
+        QTRY_VERIFY_WITH_TIMEOUT(p.world.mirror()->simpleCue()->topCueAt(1)->name() == "Fly the moon",
+                                 kPlaybackWait);
         p.loadRelease()->click();
         QVERIFY(p.panel.loader());
+        QCoreApplication::processEvents();
         QVERIFY(saveScreenshot(p.panel.loader(), QStringLiteral("playbacks-loader")));
     }
 };

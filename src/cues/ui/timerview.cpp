@@ -9,11 +9,18 @@
 
 #include "core/prompt.h"
 
+#include <QFontMetrics>
+#include <QLabel>
+
 TimerView::TimerView(TimerEngine *timer, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::TimerView>()), m_timer(timer)
 {
     PlaybackIcons::registerResource();
     ui->setupUi(this);
+    m_timePointSize = ui->currentTimeLabel->font().pointSize();
+    // The show time must not ask for its text's width, or the window grows
+    // instead of the digits fitting (fitTimeLabel).
+    ui->currentTimeLabel->setMinimumWidth(1);
     ui->newTimeEdit->setText(QStringLiteral("00:00:00.000"));
     setWindowTitle(QStringLiteral("Timer"));
     if (!timer)
@@ -47,9 +54,36 @@ void TimerView::timerChanged()
     if (!m_timer)
         return;
     ui->currentTimeLabel->setText(m_timer->currentTimeText());
+    fitTimeLabel();
     const int time = m_timer->time();
     ui->toTriggerTimeCueWidget->timerChanged(time);
     ui->triggeredTimeCueWidget->timerChanged(time);
+}
+
+void TimerView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitTimeLabel();
+}
+
+void TimerView::fitTimeLabel()
+{
+    QLabel *label = ui->currentTimeLabel;
+    QFont font = label->font();
+    if (m_timePointSize <= 0)
+        return;
+    font.setPointSize(m_timePointSize);
+    const int available = label->contentsRect().width();
+    const int wanted = QFontMetrics(font).horizontalAdvance(label->text());
+    if (available > 0 && wanted > available) {
+        // Glyph widths do not scale exactly with the size.
+        int size = qMax(8, m_timePointSize * available / wanted);
+        font.setPointSize(size);
+        while (size > 8 && QFontMetrics(font).horizontalAdvance(label->text()) > available)
+            font.setPointSize(--size);
+    }
+    if (font != label->font())
+        label->setFont(font);
 }
 
 void TimerView::statusUpdate()

@@ -33,6 +33,9 @@ public:
     TimerViewTree *toTriggerTree() const;
     TimerViewTree *triggeredTree() const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private slots:
     void on_playButton_clicked();
     void on_pauseButton_clicked();
@@ -43,6 +46,11 @@ private slots:
     void statusUpdate();
 
 private:
+    // The show time keeps the form's size (90 points) unless its text is
+    // wider than the label; then it is drawn as large as fits.
+    void fitTimeLabel();
+
     std::unique_ptr<Ui::TimerView> ui;
-    TimerEngine *m_timer; // not owned
+    TimerEngine *m_timer;    // not owned
+    int m_timePointSize = 0; // the form's
 };

@@ -4,9 +4,38 @@
 #include "cues/timerengine.h"
 #include "cues/ui/cueicons.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
+
+// A row of the list: column 1 shows the countdown from the tree's show
+// time to the cue time the row keeps (ms, in column 1's CueMsRole).
+class TimerViewTree::Row final : public QTreeWidgetItem
+{
+public:
+    static constexpr int CueMsRole = Qt::UserRole + 1;
+
+    explicit Row(const TimerViewTree *tree) : m_tree(tree) {}
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 1 && role == Qt::DisplayRole) {
+            const qint64 cueMs = QTreeWidgetItem::data(1, CueMsRole).toLongLong();
+            return TimerEngine::timeToText(int(m_tree->currentTime() - cueMs), true);
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    const TimerViewTree *m_tree;
+};
 
 TimerViewTree::TimerViewTree(QWidget *parent) : QTreeWidget(parent) {}
+
+QTreeWidgetItem *TimerViewTree::rowOf(const QUuid &uuid) const
+{
+    return m_rows.value(uuid, nullptr);
+}
 
 TimerViewTree::~TimerViewTree()
 {
@@ -17,9 +46,19 @@ TimerViewTree::~TimerViewTree()
 void TimerViewTree::setCueList(CueListSource cueList)
 {
     header()->hide();
+    // Rows have no children: no room for branch marks.
+    setRootIsDecorated(false);
     setColumnCount(3);
-    setColumnWidth(0, 130);
-    setColumnWidth(1, 130);
+    // 130 pixels each, or what a time and a signed countdown need in the
+    // present font (with the icon and the cell padding).
+    const QFontMetrics metrics(font());
+    const int timeWidth = metrics.horizontalAdvance(QStringLiteral("00:00:00.000"));
+    const int countdownWidth = metrics.horizontalAdvance(QStringLiteral("+00:00:00.000"));
+    const int icon =
+        iconSize().isValid() ? iconSize().width() : style()->pixelMetric(QStyle::PM_SmallIconSize);
+    const int padding = 4 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 8;
+    setColumnWidth(0, qMax(130, icon + timeWidth + padding));
+    setColumnWidth(1, qMax(130, countdownWidth + padding));
     setColumnWidth(2, 200);
     m_cueList = std::move(cueList);
     reDoCueList();
@@ -43,7 +82,7 @@ void TimerViewTree::cueAdded(Cue *cue)
 {
     if (!cue)
         return;
-    auto *row = new QTreeWidgetItem;
+    auto *row = new Row(this);
     row->setData(0, Qt::UserRole, cue->uuid().toRfc4122());
     // The first row of a uuid is the one found, as a depth-first search
     // would find it.
@@ -56,18 +95,13 @@ void TimerViewTree::cueAdded(Cue *cue)
     cueStatusChanged(cue);
 }
 
-QString TimerViewTree::countdown(const Cue *cue) const
-{
-    return TimerEngine::timeToText(int(m_currentTime - cue->timeMs()), true);
-}
-
 void TimerViewTree::cueModified(Cue *cue)
 {
-    QTreeWidgetItem *row = cue ? rowOf(cue->uuid()) : nullptr;
+    Row *row = cue ? m_rows.value(cue->uuid(), nullptr) : nullptr;
     if (!row)
         return;
     row->setText(0, cue->timeText());
-    row->setText(1, countdown(cue));
+    row->setData(1, Row::CueMsRole, cue->timeMs());
     row->setText(2, cue->name());
 }
 
@@ -83,12 +117,9 @@ void TimerViewTree::cueStatusChanged(Cue *cue)
 
 void TimerViewTree::timerChanged(int time)
 {
-    m_currentTime = time;
-    if (!m_cueList)
+    if (time == m_currentTime)
         return;
-    const QList<Cue *> cues = m_cueList();
-    for (const Cue *cue : cues) {
-        if (QTreeWidgetItem *row = rowOf(cue->uuid()))
-            row->setText(1, countdown(cue));
-    }
+    m_currentTime = time;
+    // Every countdown reads the new time; the rows in view are drawn again.
+    viewport()->update();
 }

@@ -13,7 +13,9 @@ class Cue;
 // One list of the timer view: a row per cue of the bound list of the show
 // timer, in the list's order (never sorted). Column 0 the status icon and
 // the cue's time, column 1 the countdown to it (show time minus cue time,
-// signed), column 2 the name. Rows keep their cue's uuid (16 RFC 4122
+// signed), column 2 the name. A row keeps its cue's time and writes the
+// countdown when it is read, so a new show time costs one repaint of the
+// rows in view, not one change per row. Rows keep their cue's uuid (16 RFC 4122
 // bytes, user role of column 0) and are found through it; a cue that is
 // no longer in the list after a rebuild updates no row.
 //
@@ -32,7 +34,7 @@ public:
     void setCueList(CueListSource cueList);
     int currentTime() const { return m_currentTime; }
     // The row of a cue, or null.
-    QTreeWidgetItem *rowOf(const QUuid &uuid) const { return m_rows.value(uuid, nullptr); }
+    QTreeWidgetItem *rowOf(const QUuid &uuid) const;
 
 public slots:
     void reDoCueList();
@@ -45,10 +47,10 @@ private slots:
     void cueStatusChanged(Cue *cue);
 
 private:
-    QString countdown(const Cue *cue) const;
+    class Row;
 
     CueListSource m_cueList;
     QList<QMetaObject::Connection> m_connections;
-    QHash<QUuid, QTreeWidgetItem *> m_rows;
+    QHash<QUuid, Row *> m_rows;
     int m_currentTime = 0;
 };
