@@ -63,6 +63,9 @@ private slots:
         QCOMPARE(view->windowTitle(), QStringLiteral("Timer"));
         QCOMPARE(view->findChild<QLabel *>("currentTimeLabel")->text(), QStringLiteral("00:00:00.000"));
 
+        // Side by side for the grab.
+        playbacks->setGeometry(20, 140, 780, 500);
+        timer->move(playbacks->frameGeometry().right() + 10, 140);
         FormsWorld::settle();
         const QString folder = screenshotFolder();
         QVERIFY(!folder.isEmpty());
