@@ -13,6 +13,8 @@
 #include "contents_scenicgroup.h"
 // Device editor.
 #include "contents_deviceeditor.h"
+// IO and logic object setup windows.
+#include "contents_iosetup.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -55,6 +57,8 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(ScenicGroupContents::rows());
     // Device editor.
     rows.insert(DeviceEditorContents::rows());
+    // IO and logic object setup windows.
+    rows.insert(IOSetupContents::rows());
     return rows;
 }
 
