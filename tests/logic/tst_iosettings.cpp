@@ -84,8 +84,13 @@ struct EditorRig
     {
         if (!QTest::qWaitFor(
                 [this] {
-                    return pair->mirror()->items()->ios()->size() == backItems()->ios()->size() &&
-                           mirror(backItems()->ios()->size() - 1)->getInformation(IO::ColIp) == "127.0.0.1";
+                    const int count = backItems()->ios()->size();
+                    if (pair->mirror()->items()->ios()->size() != count)
+                        return false;
+                    for (int d = 0; d < count; ++d)
+                        if (mirror(d)->toJson() != back(d)->toJson())
+                            return false;
+                    return true;
                 },
                 10000))
             return false;
@@ -366,12 +371,18 @@ void TestIOSettings::libraryNoMatchChangesNothing()
     EditorRig rig;
     QVERIFY(rig.bind());
     auto *select = rig.find<QComboBox>("librarySelect");
-    select->setCurrentIndex(2);
-    select->setCurrentIndex(0);
+    rig.find<QPushButton>("libraryReload")->click();
+    select->setCurrentIndex(1);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.back(0)->getInformation(IO::ColPort).toInt(), 1884, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.mirror(0)->getInformation(IO::ColPort).toInt(), 1884, 10000);
+    QTest::qWait(IOSettings::ProtocolEchoWait);
     rig.sentLog.clear();
+    select->setCurrentIndex(0);
     rig.find<QPushButton>("libraryReload")->click();
     QTest::qWait(2 * IO::SettingsDelay);
     QCOMPARE(rig.sentLog.size(), 0);
+    QCOMPARE(rig.back(0)->getInformation(IO::ColType).toString(), Utils::uuidToText(rig.mqttEntry->uuid()));
+    QCOMPARE(rig.back(0)->getInformation(IO::ColIp).toString(), QStringLiteral("127.0.0.5"));
 }
 
 void TestIOSettings::rebindingDropsTheOldDevice()
@@ -601,7 +612,14 @@ void TestIOSettings::screenshots()
         EditorRig rig;
         rig.back(0)->setInformation(IO::ColProtocol, protocol, false);
         rig.back(0)->setInformation(IO::ColIp, QStringLiteral("127.0.0.1"), false);
-        const QUuid datablock = rig.addBlock(0, {"int16", protocol == "pozyx" ? "array6-32" : "bool"});
+        // Pozyx made its datablock already; the tracking table shows the first.
+        const QUuid datablock =
+            protocol == "pozyx" ? rig.back(0)->getDatablocks().first() : rig.addBlock(0, {});
+        for (const QString &format :
+             {QStringLiteral("int16"),
+              protocol == "pozyx" ? QStringLiteral("array6-32") : QStringLiteral("bool")})
+            rig.back(0)->setCellInformation(IOCommon::ColFormat, format, datablock,
+                                            rig.back(0)->newCell(datablock, false), false);
         rig.back(0)->setCellInformation(IOCommon::ColName, QStringLiteral("Hoist load"), datablock,
                                         rig.back(0)->getCells(datablock).first(), false);
         QVERIFY(rig.mirrorHasBlocks(0));

@@ -27,6 +27,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 
 #include <functional>
 #include <memory>
@@ -46,7 +47,7 @@ struct SetupRig
     SetupKind kind;
     std::unique_ptr<QWidget> window;
     SetupTable *table = nullptr;
-    QString prefix; // command prefix and the word of the table's slots
+    QString prefix;                       // command prefix and the word of the table's slots
     QVector<MirrorPair::Message> sentLog; // the mirror's commands as they leave
 
     explicit SetupRig(SetupKind k, int objects = 3) : kind(k)
@@ -505,11 +506,23 @@ void TestIOSetup::ioStatusCellFollowsTheDevice()
     QTRY_VERIFY_WITH_TIMEOUT(shows("CONNECTED", Utils::StatusOK), 20000);
     QCOMPARE(mirror->statusText(), QStringLiteral("CONNECTED"));
     QTRY_COMPARE_WITH_TIMEOUT(setup.table()->item(0, 2)->text(), QStringLiteral("127.0.0.31"), 10000);
-    device.reset();
+    // The device becomes unreachable: the link goes to a port where nothing
+    // listens any more.
+    quint16 deadPort = 0;
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress(QStringLiteral("127.0.0.31"))));
+        deadPort = closed.serverPort();
+    }
+    back->setInformation(IO::ColPort, deadPort, false);
     QTRY_VERIFY2_WITH_TIMEOUT(shows("--", Utils::StatusOffline),
-                              qPrintable(status->text() + " " + QString::number(mirror->statusLevel())), 20000);
-    // The dark palette differs from the light one where it should.
-    QCOMPARE(status->background().color() == QColor("#ffffff"), dark == 1);
+                              qPrintable(status->text() + " back end " + back->statusText()), 20000);
+    // Up again.
+    back->setInformation(IO::ColPort, device->port(), false);
+    QTRY_VERIFY_WITH_TIMEOUT(shows("CONNECTED", Utils::StatusOK), 20000);
+    // The palette of the window's theme: white on #353535 in the dark one.
+    QCOMPARE(status->background().color(), QColor(dark ? "#353535" : "#ffffff"));
+    QCOMPARE(status->foreground().color(), QColor(dark ? "#ffffff" : "#000000"));
 }
 
 void TestIOSetup::reorderByDraggingSendsOneRequestAndKeepsTheDrop()
