@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QTableWidget>
 #include <QTime>
 
 #include <cstdio>
@@ -162,10 +163,24 @@ int main(int argc, char **argv)
     std::vector<double> editorWithout;
     for (int step = 0; step < deltas; ++step)
         editorWithout.push_back(applyEditorDelta(pair.get(), backIo, step));
+    // The editor's own work per delta: from before its statusUpdate slots
+    // to after them (slots run in connection order).
+    QElapsedTimer writerClock;
+    std::vector<double> writers;
+    QObject::connect(mirrorIo, &IO::statusUpdate, [&writerClock] { writerClock.start(); });
     editor.setIO(mirrorIo);
-    // The cell and variable tables show the first datablock's 32 cells, the
-    // tracking table the same.
-    QMetaObject::invokeMethod(&editor, "rebuildDatablockWidget");
+    QObject::connect(mirrorIo, &IO::statusUpdate,
+                     [&writerClock, &writers] { writers.push_back(writerClock.nsecsElapsed() / 1e6); });
+    // The cell and variable tables show the first datablock's 32 cells (as
+    // after a click on its rows), the tracking table the same.
+    for (const char *name : {"datablockTableWidget", "topicTableWidget"}) {
+        auto *table = editor.findChild<QTableWidget *>(QString::fromLatin1(name));
+        emit table->itemClicked(table->item(0, 0));
+    }
+    int valueRows = 0;
+    for (const char *name : {"cellTableWidget", "variableTableWidget", "dataTrackingTableWidget"})
+        valueRows += editor.findChild<QTableWidget *>(QString::fromLatin1(name))->rowCount();
+    std::printf("editor rows with live values: %d\n", valueRows);
     std::vector<double> editorWith;
     for (int step = 0; step < deltas; ++step)
         editorWith.push_back(applyEditorDelta(pair.get(), backIo, step + deltas));
@@ -182,7 +197,9 @@ int main(int argc, char **argv)
     std::printf("editor (10 datablocks x 32 cells, every value changing per delta):\n");
     std::printf("  delta without editor: mean %.3f ms; with editor: mean %.3f ms, p95 %.3f ms\n",
                 meanOf(editorWithout), meanOf(editorWith), percentile(editorWith, 0.95));
-    std::printf("  value writers: %.2f %% of the 100 ms period (target <= 5 %%)\n", writerShare);
+    std::printf("  value writers: %.2f %% of the 100 ms period by difference; measured in the slots: mean "
+                "%.3f ms per delta = %.2f %% (target <= 5 %%)\n",
+                writerShare, meanOf(writers), meanOf(writers));
     std::printf("  full rebuild of the five tables: median %.3f ms, p95 %.3f ms (target <= 10 ms)\n",
                 percentile(rebuilds, 0.5), percentile(rebuilds, 0.95));
     MirrorPair::releaseDevices();

@@ -6,6 +6,7 @@
 #include "framework/fakeiodevice.h"
 #include "framework/mirrorpair.h"
 #include "framework/screenshot.h"
+#include "framework/testmosquitto.h"
 #include "io/io.h"
 #include "io/iocommon.h"
 #include "logic/ui/iosettings.h"
@@ -187,6 +188,7 @@ private slots:
     void trackingColumnsFollowTheLastRow();
     void removeCellRemovesTheCellOnce();
     void liveValuesReachTheValueColumn();
+    void mqttValuesReachTheVariableTable();
     void screenshots();
 };
 
@@ -603,6 +605,34 @@ void TestIOSettings::liveValuesReachTheValueColumn()
     back->newCell(QUuid(datablock), false);
     QTRY_COMPARE_WITH_TIMEOUT(cells->rowCount(), 2, 10000);
     QCOMPARE(cells->item(1, 3)->text(), QStringLiteral("0"));
+}
+
+void TestIOSettings::mqttValuesReachTheVariableTable()
+{
+    TestMosquitto broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    EditorRig rig;
+    IO *back = rig.back(0);
+    back->setInformation(IO::ColProtocol, QStringLiteral("mqtt"), false);
+    back->setInformation(IO::ColIp, QStringLiteral("127.0.0.1"), false);
+    back->setInformation(IO::ColPort, broker.port(), false);
+    const QUuid datablock = rig.addBlock(0, {"int16"});
+    back->setDatablockInformation(IOCommon::ColTopic, QStringLiteral("stage/load"), datablock, false);
+    QVERIFY(rig.mirrorHasBlocks(0));
+    QVERIFY(rig.bind());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.mirror(0)->statusText(), QStringLiteral("CONNECTED"), 20000);
+    QVERIFY(rig.find<QGroupBox>("mqttProtocolBox")->isVisible());
+    rig.clickItem(rig.table("topicTableWidget"), 0, 0);
+    QTableWidget *variables = rig.table("variableTableWidget");
+    QCOMPARE(variables->rowCount(), 1);
+    QCOMPARE(variables->item(0, 4)->text(), QStringLiteral("0"));
+    // Published until it arrives: the subscription may still be on its way.
+    QTRY_VERIFY_WITH_TIMEOUT(broker.publish(QStringLiteral("stage/load"), "42") &&
+                                 variables->item(0, 4)->text() == QStringLiteral("42"),
+                             20000);
+    QVERIFY(broker.publish(QStringLiteral("stage/other/load"), "7"));
+    QVERIFY(broker.publish(QStringLiteral("stage/load"), "-5"));
+    QTRY_COMPARE_WITH_TIMEOUT(variables->item(0, 4)->text(), QStringLiteral("-5"), 20000);
 }
 
 void TestIOSettings::screenshots()

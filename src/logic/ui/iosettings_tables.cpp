@@ -129,6 +129,17 @@ private:
     bool m_was;
 };
 
+// Holds a table's painting while its rows are rebuilt.
+class IoTablesFrozen
+{
+public:
+    explicit IoTablesFrozen(QTableWidget *table) : m_table(table) { m_table->setUpdatesEnabled(false); }
+    ~IoTablesFrozen() { m_table->setUpdatesEnabled(true); }
+
+private:
+    QTableWidget *m_table;
+};
+
 } // namespace
 
 void IOSettings::setUpTables()
@@ -173,6 +184,7 @@ void IOSettings::rebuildDatablockWidget()
     {
         IoTablesUpdating updating(m_updating);
         QTableWidget *table = m_ui->datablockTableWidget;
+        IoTablesFrozen frozen(table);
         table->setRowCount(0);
         m_typeCombos.clear();
         m_writeChecks.clear();
@@ -212,6 +224,7 @@ void IOSettings::rebuildCellWidget()
 {
     IoTablesUpdating updating(m_updating);
     QTableWidget *table = m_ui->cellTableWidget;
+    IoTablesFrozen frozen(table);
     table->setRowCount(0);
     m_cellFormatCombos.clear();
     const QList<QUuid> cells = m_io ? m_io->getCells(m_selectedDatablock) : QList<QUuid>();
@@ -241,6 +254,7 @@ void IOSettings::rebuildTopicWidget()
     {
         IoTablesUpdating updating(m_updating);
         QTableWidget *table = m_ui->topicTableWidget;
+        IoTablesFrozen frozen(table);
         table->setRowCount(0);
         m_topicChecks.clear();
         const QList<QUuid> datablocks = m_io ? m_io->getDatablocks() : QList<QUuid>();
@@ -265,6 +279,7 @@ void IOSettings::rebuildVariableWidget()
 {
     IoTablesUpdating updating(m_updating);
     QTableWidget *table = m_ui->variableTableWidget;
+    IoTablesFrozen frozen(table);
     table->setRowCount(0);
     m_variableFormatCombos.clear();
     const QList<QUuid> cells = m_io ? m_io->getCells(m_selectedDatablock) : QList<QUuid>();
@@ -295,6 +310,7 @@ void IOSettings::rebuildDataTrackingWidget()
 {
     IoTablesUpdating updating(m_updating);
     QTableWidget *table = m_ui->dataTrackingTableWidget;
+    IoTablesFrozen frozen(table);
     table->setRowCount(0);
     // The tracking table always shows the first datablock; the selection of
     // the Modbus and MQTT groups stays.
