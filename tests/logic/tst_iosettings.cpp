@@ -178,6 +178,7 @@ private slots:
     void libraryEntryOfAnotherProtocolEndsOnTheBackEnd();
     void libraryNoMatchChangesNothing();
     void rebindingDropsTheOldDevice();
+    void removedDeviceClosesTheEditor();
     void addressCellSendsNumbersOnly_data();
     void addressCellSendsNumbersOnly();
     void selectedDatablockSurvivesAddsAndTakesTheCells();
@@ -399,6 +400,23 @@ void TestIOSettings::rebindingDropsTheOldDevice()
     QTest::qWait(100);
     QVERIFY(rig.editor->isVisible());
     QCOMPARE(rig.editor->io(), rig.mirror(0));
+}
+
+void TestIOSettings::removedDeviceClosesTheEditor()
+{
+    EditorRig rig;
+    QVERIFY(rig.bind(0));
+    QVERIFY(rig.editor->isVisible());
+    const QUuid first = rig.back(0)->getUuid();
+    rig.backItems()->removeIo(rig.back(0), false);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.pair->mirror()->items()->findIo(first), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.editor->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.editor->io(), 10000);
+    // A library change afterwards reads no device.
+    rig.library.createOneLib(OneLib::IOLib);
+    QCOMPARE(rig.find<QComboBox>("librarySelect")->count(), 4);
+    rig.find<QPushButton>("pushButtonNext")->click();
+    QCOMPARE(rig.sentLog.size(), 0);
 }
 
 void TestIOSettings::addressCellSendsNumbersOnly_data()

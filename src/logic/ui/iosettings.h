@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
@@ -129,7 +130,7 @@ private:
     QUuid trackingDatablock() const;
 
     Ui::IOSettings *m_ui;
-    IO *m_io = nullptr;
+    QPointer<IO> m_io; // null once the device is gone
     Library *m_library = nullptr;
     bool m_updating = false;
     QUuid m_selectedDatablock;
