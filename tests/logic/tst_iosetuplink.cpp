@@ -12,9 +12,19 @@
 #include "framework/loggedinclient.h"
 #include "framework/showbackendprocess.h"
 #include "io/io.h"
+#include "logic/action.h"
+#include "logic/button.h"
+#include "logic/indicator.h"
+#include "logic/keypad.h"
+#include "logic/paneldisplay.h"
+#include "logic/rules.h"
+#include "logic/ui/actionsetup.h"
+#include "logic/ui/buttonsetup.h"
+#include "logic/ui/indicatorsetup.h"
 #include "logic/ui/iosettings.h"
 #include "logic/ui/iosetup.h"
 #include "logic/ui/iotable.h"
+#include "logic/ui/setuptable.h"
 #include "motion/items.h"
 #include "motion/library/iolib.h"
 #include "motion/library/library.h"
@@ -55,7 +65,7 @@ int ioLinkBlocked(const QString &dataFolder, const QString &user)
 }
 } // namespace
 
-// The IO setup window and the IO editor over the real show link, the back
+// The setup windows and the IO editor over the real show link, the back
 // end in a process of its own: the level disables no control; the show
 // server refuses an operator's Add and Remove (logged, nothing changes),
 // a programmer's act, and a programmer's library entry of another protocol
@@ -86,6 +96,16 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(designerIo->getInformation(IO::ColIp).toString(),
                                   QStringLiteral("127.0.46.30"), kIoLinkWait);
 
+        designer.mirror->rules()->newAction(true);
+        designer.mirror->panelDisplay()->newIndicator(true);
+        designer.mirror->keypad()->newButton(true);
+        const auto logicCounts = [](ShowData *show) {
+            return QList<int>{show->rules()->getActions().size(),
+                              show->panelDisplay()->getIndicators().size(),
+                              show->keypad()->getButtons().size()};
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(logicCounts(designer.mirror.get()), (QList<int>{1, 1, 1}), kIoLinkWait);
+
         for (const QString &user : {QStringLiteral("operator"), QStringLiteral("programmer")}) {
             const bool refused = user == QLatin1String("operator");
             LoggedInClient station(&settings, backEnd.address(), backEnd.port(), user);
@@ -100,12 +120,44 @@ private slots:
                 QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
             QVERIFY(setup.table()->isEnabled());
 
+            // The action, indicator and button windows: Add, then Remove of
+            // the last row.
+            QTRY_COMPARE_WITH_TIMEOUT(logicCounts(station.mirror.get()), (QList<int>{1, 1, 1}), kIoLinkWait);
+            ActionSetup actions(station.mirror->rules());
+            IndicatorSetup indicators;
+            indicators.setPanelDisplay(station.mirror->panelDisplay());
+            ButtonSetup buttons(station.mirror->keypad());
+            const QList<QPair<QWidget *, QString>> windows{
+                {&actions, "Action"}, {&indicators, "Indicator"}, {&buttons, "Button"}};
+            for (const auto &window : windows) {
+                for (QPushButton *button : window.first->findChildren<QPushButton *>())
+                    QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+                const int blocked = ioLinkBlocked(data.path(), user);
+                window.first->findChild<QPushButton *>("add" + window.second)->click();
+                auto *table = window.first->findChild<SetupTable *>();
+                if (refused) {
+                    QTRY_COMPARE_WITH_TIMEOUT(ioLinkBlocked(data.path(), user), blocked + 1, kIoLinkWait);
+                    table->selectRow(0);
+                    window.first->findChild<QPushButton *>("remove" + window.second)->click();
+                    QTRY_COMPARE_WITH_TIMEOUT(ioLinkBlocked(data.path(), user), blocked + 2, kIoLinkWait);
+                    QCOMPARE(table->rowCount(), 1);
+                } else {
+                    QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), 2, kIoLinkWait);
+                    table->clearSelection();
+                    table->selectRow(1);
+                    window.first->findChild<QPushButton *>("remove" + window.second)->click();
+                    QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), 1, kIoLinkWait);
+                }
+            }
+            QTest::qWait(300);
+            QCOMPARE(logicCounts(designer.mirror.get()), (QList<int>{1, 1, 1}));
+
             setup.findChild<QPushButton *>("addIO")->click();
             if (refused) {
-                QTRY_COMPARE_WITH_TIMEOUT(ioLinkBlocked(data.path(), user), 1, kIoLinkWait);
+                QTRY_COMPARE_WITH_TIMEOUT(ioLinkBlocked(data.path(), user), 7, kIoLinkWait);
                 setup.table()->selectRow(0);
                 setup.findChild<QPushButton *>("removeIO")->click();
-                QTRY_COMPARE_WITH_TIMEOUT(ioLinkBlocked(data.path(), user), 2, kIoLinkWait);
+                QTRY_COMPARE_WITH_TIMEOUT(ioLinkBlocked(data.path(), user), 8, kIoLinkWait);
                 QTest::qWait(500);
                 QCOMPARE(designer.items()->ios()->size(), 1);
                 QCOMPARE(station.items()->ios()->size(), 1);
