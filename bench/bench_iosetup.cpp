@@ -194,7 +194,25 @@ int main(int argc, char **argv)
         editor.rebuildDataTrackingWidget();
         rebuilds.push_back(clock.nsecsElapsed() / 1e6);
     }
+    // The parts: datablock with cell table, topic with variable table,
+    // tracking table.
+    std::vector<double> parts[3];
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        editor.rebuildDatablockWidget();
+        parts[0].push_back(clock.nsecsElapsed() / 1e6);
+        clock.restart();
+        editor.rebuildTopicWidget();
+        parts[1].push_back(clock.nsecsElapsed() / 1e6);
+        clock.restart();
+        editor.rebuildDataTrackingWidget();
+        parts[2].push_back(clock.nsecsElapsed() / 1e6);
+    }
     std::printf("editor (10 datablocks x 32 cells, every value changing per delta):\n");
+    std::printf(
+        "  rebuild parts (median): datablock+cell %.3f ms, topic+variable %.3f ms, tracking %.3f ms\n",
+        percentile(parts[0], 0.5), percentile(parts[1], 0.5), percentile(parts[2], 0.5));
     std::printf("  delta without editor: mean %.3f ms; with editor: mean %.3f ms, p95 %.3f ms\n",
                 meanOf(editorWithout), meanOf(editorWith), percentile(editorWith, 0.95));
     std::printf("  value writers: %.2f %% of the 100 ms period by difference; measured in the slots: mean "
