@@ -52,7 +52,7 @@ OneLib *Library::createOneLib(int type, const QString &uuidText)
                     : kind == OneLib::ConfigLib ? new ConfigLib(uuidText, name, this)
                     // IO entries
                     : kind == OneLib::IOLib ? new IOLib(uuidText, name, this)
-                                                : new OneLib(kind, uuidText, name, this);
+                                            : new OneLib(kind, uuidText, name, this);
     m_libs[type].append(entry);
     connect(entry, &OneLib::settingsChanged, this, &Library::libChanged);
     emit oneLibAdded(kind, entry);
