@@ -15,6 +15,8 @@
 #include "contents_deviceeditor.h"
 // Playbacks and show timer.
 #include "contents_playbacks.h"
+// IO and logic object setup windows.
+#include "contents_iosetup.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -59,6 +61,8 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(DeviceEditorContents::rows());
     // Playbacks and show timer.
     rows.insert(PlaybacksContents::rows());
+    // IO and logic object setup windows.
+    rows.insert(IOSetupContents::rows());
     return rows;
 }
 
