@@ -417,6 +417,35 @@ private slots:
         QCOMPARE(int(parsed.lift_states().at("a")), 5);
     }
 
+    void malformed_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QByteArray>("input");
+
+        QTest::newRow("truncated component")
+            << "SetWagonPositionReq" << QByteArray("0A 06 0A 05 0D 00 00 80");
+        QTest::newRow("length beyond the end") << "SetOffsetReq" << QByteArray("0A 7F 0A 00");
+        QTest::newRow("truncated varint") << "WagonStatusCnf" << QByteArray("08 FF");
+        QTest::newRow("field number 0") << "SendNavigatorCommandReq" << QByteArray("00 01");
+        QTest::newRow("end of a group never opened") << "SendNavigatorCommandRej" << QByteArray("0C");
+        QTest::newRow("invalid wire type") << "SetQueModeReq" << QByteArray("0F 00");
+        QTest::newRow("truncated segment inside a queue")
+            << "SetQueModeCnf" << QByteArray("0A 04 22 02 08 03 0A 04 2A 02 08");
+        QTest::newRow("truncated drive unit inside a status")
+            << "WagonStatusCnf" << QByteArray("08 01 22 09 1A 07 0A 01 41 12 02 08");
+    }
+
+    // A malformed record fails the parse of the whole message.
+    void malformed()
+    {
+        QFETCH(QString, type);
+        QFETCH(QByteArray, input);
+        std::unique_ptr<google::protobuf::Message> parsed = newMessage(type);
+        QVERIFY(parsed);
+        SchemaTools::LogCapture log;
+        QVERIFY(!parsed->ParseFromString(SchemaTools::bytes(input.constData())));
+    }
+
     void invalidUtf8OnTheWire_data()
     {
         QTest::addColumn<QString>("type");
