@@ -192,6 +192,9 @@ QVariant IO::getInformation(int column) const
 
 void IO::setInformation(int column, const QVariant &value, bool remote)
 {
+    const QString key = QString::number(column);
+    if (!remote && m_pendingEdits.holds(key))
+        return; // the user's edit goes out with the pending send
     switch (column) {
     case ColName:
     case ColType: {
@@ -250,13 +253,16 @@ void IO::setInformation(int column, const QVariant &value, bool remote)
         break;
     }
     }
-    startSettingsTimer(remote);
+    startSettingsTimer(remote, key);
 }
 
 void IO::setDatablockInformation(int column, const QVariant &value, const QUuid &datablockUuid, bool remote)
 {
     IOCommon::Datablock *datablock = IOCommon::findDatablock(datablockUuid, m_datablocks);
     if (!datablock)
+        return;
+    const QString key = Utils::uuidToText(datablockUuid) + QLatin1Char('/') + QString::number(column);
+    if (!remote && m_pendingEdits.holds(key))
         return;
     switch (column) {
     case IOCommon::ColDoWrite:
@@ -291,7 +297,7 @@ void IO::setDatablockInformation(int column, const QVariant &value, const QUuid 
     default:
         return;
     }
-    startSettingsTimer(remote);
+    startSettingsTimer(remote, key);
 }
 
 void IO::setCellInformation(int column, const QVariant &value, const QUuid &datablockUuid,
@@ -299,6 +305,10 @@ void IO::setCellInformation(int column, const QVariant &value, const QUuid &data
 {
     IOCommon::Cell *cell = IOCommon::findCell(datablockUuid, cellUuid, m_datablocks);
     if (!cell)
+        return;
+    const QString key = Utils::uuidToText(datablockUuid) + QLatin1Char('/') + Utils::uuidToText(cellUuid) +
+                        QLatin1Char('/') + QString::number(column);
+    if (!remote && m_pendingEdits.holds(key))
         return;
     switch (column) {
     case IOCommon::ColFormat:
@@ -321,18 +331,21 @@ void IO::setCellInformation(int column, const QVariant &value, const QUuid &data
     default:
         return;
     }
-    startSettingsTimer(remote);
+    startSettingsTimer(remote, key);
 }
 
 // --- settings synchronisation ---------------------------------------------------
 
-void IO::startSettingsTimer(bool remote)
+void IO::startSettingsTimer(bool remote, const QString &key)
 {
+    if (remote && m_isClient)
+        m_pendingEdits.note(key);
     m_settingsTimer.stop();
     m_settingsTimer.setSingleShot(true);
     disconnect(m_settingsConnection);
-    m_settingsConnection = connect(&m_settingsTimer, &QTimer::timeout, this,
-                                   remote ? &IO::sendRemoteSettings : &IO::sendLocalSettings);
+    m_settingsConnection =
+        connect(&m_settingsTimer, &QTimer::timeout, this,
+                remote || m_pendingEdits.any() ? &IO::sendRemoteSettings : &IO::sendLocalSettings);
     m_settingsTimer.start(SettingsDelay);
 }
 
@@ -344,6 +357,7 @@ void IO::sendLocalSettings()
 
 void IO::sendRemoteSettings()
 {
+    m_pendingEdits.clear();
     emit settingsChanged(this);
     emit clientRemoteCommand(QStringLiteral("io-set-settings"), toJson());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/pendingedits.h"
 #include "core/utils.h"
 #include "io/iocommon.h"
 #include "io/trackingformulas.h"
@@ -125,7 +126,10 @@ public:
     void setDatablockInformation(int column, const QVariant &value, const QUuid &datablockUuid, bool remote);
     void setCellInformation(int column, const QVariant &value, const QUuid &datablockUuid,
                             const QUuid &cellUuid, bool remote);
-    void startSettingsTimer(bool remote);
+    // Coalesces the settings send after a change of the setting key (a
+    // column, or datablock and cell uuids with their column); a user edit
+    // in a mirror (remote) is kept until it went out.
+    void startSettingsTimer(bool remote, const QString &key);
     void applyProtocol(IOCommon::Protocol protocol);
     void setProtocolDefaults(IOCommon::Protocol protocol);
     // This device takes the source's settings and copies of its datablocks
@@ -282,6 +286,7 @@ private:
     QHash<QUuid, CellValue> m_cellValues;
     QTimer m_settingsTimer;
     QMetaObject::Connection m_settingsConnection;
+    PendingEditsOf<QString> m_pendingEdits; // user edits not yet sent (mirror only)
     bool m_discoverEnabled = false;
     bool m_infoChanged = false;
     bool m_cellsChanged = false;

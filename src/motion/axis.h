@@ -1,7 +1,7 @@
 #pragma once
 
 #include "motion/motioncontrol.h"
-#include "motion/pendingedits.h"
+#include "core/pendingedits.h"
 #include "motion/simulatormailbox.h"
 #include "motion/statusobjectcache.h"
 

@@ -13,7 +13,7 @@
 
 #include "motion/axis.h"
 #include "motion/link.h"
-#include "motion/pendingedits.h"
+#include "core/pendingedits.h"
 #include "motion/statusobjectcache.h"
 #include "motion/treenode.h"
 

@@ -2,7 +2,7 @@
 
 #include "motion/motioncontrol.h"
 #include "motion/motionmodbus.h"
-#include "motion/pendingedits.h"
+#include "core/pendingedits.h"
 #include "motion/simulatormailbox.h"
 
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "motion/pendingedits.h"
+#include "core/pendingedits.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -7,7 +7,7 @@
 #include <QUuid>
 #include <QVariant>
 
-#include "motion/pendingedits.h"
+#include "core/pendingedits.h"
 #include "motion/treenode.h"
 
 class MeshCluster;

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "framework/mirrorpair.h"
+#include "io/io.h"
 #include "motion/axis.h"
 #include "motion/construct.h"
 #include "motion/device.h"
@@ -14,7 +15,7 @@
 #include <functional>
 
 // A user's settings edit in a front end's mirror against the back end's
-// settings broadcasts (echoes), for each motion object kind with a coalesced
+// settings broadcasts (echoes), for each object kind with a coalesced
 // settings send: an echo that arrives while an edit is unsent neither turns
 // the send into a local one nor overwrites the edited setting; with nothing
 // pending an echo applies; the back end takes every command value.
@@ -56,6 +57,27 @@ class SettingsEchoTest : public QObject
             s.valueA = 120;
             s.valueB = 340;
             s.valueC = 560;
+            return s;
+        }
+        if (kind == QLatin1String("io")) {
+            IO *bi = back->addIo(false);
+            bi->setInformation(IO::ColIp, QStringLiteral("127.0.0.1"), false);
+            if (!QTest::qWaitFor([&] { return mirror->findIo(bi->uuid()) != nullptr; }, 10000))
+                return s;
+            IO *mi = mirror->findIo(bi->uuid());
+            const auto pick = [bi, mi](bool m) { return m ? mi : bi; };
+            // Two tracking formulas, numbers as their text.
+            s.set = [pick](bool m, int i, double v, bool r) {
+                pick(m)->setInformation(i, QString::number(v), r);
+            };
+            s.get = [pick](bool m, int i) { return pick(m)->getInformation(i).toString().toDouble(); };
+            s.sendLocal = [pick](bool m) { pick(m)->sendLocalSettings(); };
+            s.sendRemote = [pick](bool m) { pick(m)->sendRemoteSettings(); };
+            s.a = IO::ColExpressionX;
+            s.b = IO::ColExpressionY;
+            s.valueA = 12;
+            s.valueB = 34;
+            s.valueC = 56;
             return s;
         }
         if (kind == QLatin1String("scenic object")) {
@@ -128,7 +150,7 @@ class SettingsEchoTest : public QObject
     static void kinds()
     {
         QTest::addColumn<QString>("kind");
-        for (const char *kind : {"device", "axis", "construct", "mesh object", "scenic object"})
+        for (const char *kind : {"device", "axis", "construct", "mesh object", "scenic object", "io"})
             QTest::newRow(kind) << QString::fromLatin1(kind);
     }
 
