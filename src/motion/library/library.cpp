@@ -2,6 +2,7 @@
 
 #include "core/utils.h"
 #include "motion/library/configlib.h"
+#include "motion/library/objectlib.h"
 #include "motion/library/showlib.h"
 
 #include <QDebug>
@@ -47,9 +48,15 @@ OneLib *Library::createOneLib(int type, const QString &uuidText)
     const auto kind = OneLib::LibType(type);
     const QString name =
         OneLib::libTypeLabel(type) + QLatin1Char(' ') + QString::number(m_libs[type].size() + 1);
-    OneLib *entry = kind == OneLib::ShowLib     ? new ShowLib(uuidText, name, this)
-                    : kind == OneLib::ConfigLib ? new ConfigLib(uuidText, name, this)
-                                                : new OneLib(kind, uuidText, name, this);
+    OneLib *entry = nullptr;
+    // --- Construct editor: object entries ---
+    if (kind == OneLib::ObjectLib)
+        entry = new ObjectLib(uuidText, name, this);
+    // --- end construct editor ---
+    if (!entry)
+        entry = kind == OneLib::ShowLib     ? new ShowLib(uuidText, name, this)
+                : kind == OneLib::ConfigLib ? new ConfigLib(uuidText, name, this)
+                                            : new OneLib(kind, uuidText, name, this);
     m_libs[type].append(entry);
     connect(entry, &OneLib::settingsChanged, this, &Library::libChanged);
     emit oneLibAdded(kind, entry);
