@@ -17,6 +17,8 @@
 #include "contents_playbacks.h"
 // IO and logic object setup windows.
 #include "contents_iosetup.h"
+// Construct editor.
+#include "contents_construct.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -63,6 +65,8 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(PlaybacksContents::rows());
     // IO and logic object setup windows.
     rows.insert(IOSetupContents::rows());
+    // Construct editor.
+    rows.insert(ConstructContents::rows());
     return rows;
 }
 

@@ -3,6 +3,7 @@
 #include "core/utils.h"
 #include "motion/library/configlib.h"
 #include "motion/library/iolib.h"
+#include "motion/library/objectlib.h"
 #include "motion/library/showlib.h"
 
 #include <QDebug>
@@ -50,9 +51,9 @@ OneLib *Library::createOneLib(int type, const QString &uuidText)
         OneLib::libTypeLabel(type) + QLatin1Char(' ') + QString::number(m_libs[type].size() + 1);
     OneLib *entry = kind == OneLib::ShowLib     ? new ShowLib(uuidText, name, this)
                     : kind == OneLib::ConfigLib ? new ConfigLib(uuidText, name, this)
-                    // IO entries
-                    : kind == OneLib::IOLib ? new IOLib(uuidText, name, this)
-                                            : new OneLib(kind, uuidText, name, this);
+                    : kind == OneLib::IOLib     ? new IOLib(uuidText, name, this)
+                    : kind == OneLib::ObjectLib ? new ObjectLib(uuidText, name, this)
+                                                : new OneLib(kind, uuidText, name, this);
     m_libs[type].append(entry);
     connect(entry, &OneLib::settingsChanged, this, &Library::libChanged);
     emit oneLibAdded(kind, entry);
