@@ -14,8 +14,11 @@
 #include "cues/cue.h"
 #include "cues/simplecue.h"
 #include "cues/timecue.h"
+#include "cues/ui/cuetree.h"
+#include "cues/ui/simplecuebuilder.h"
 #include "cues/ui/simplecuecombowidget.h"
 #include "cues/ui/timecuebuilder.h"
+#include "cues/ui/timecuetree.h"
 #include "framework/mirrorpair.h"
 #include "motion/items.h"
 #include "show/showdata.h"
@@ -140,6 +143,11 @@ int main(int argc, char **argv)
     builder->resize(974, 631);
     builder->show();
     QApplication::processEvents();
+    int statusChanges = 0;
+    QList<Cue *> mirrorCues = m->simpleCue()->cues();
+    mirrorCues += m->timeCue()->findStore(backStore->uuid)->cues;
+    for (Cue *cue : qAsConst(mirrorCues))
+        QObject::connect(cue, &Cue::cueStatusChanged, [&statusChanges] { ++statusChanges; });
     const std::vector<double> bound = runCueBuilderDeltas(*pair, backStore, deltas, deltas);
 
     std::printf(
@@ -149,7 +157,11 @@ int main(int argc, char **argv)
                 percentile(timeOpen, 0.5), percentile(timeOpen, 1.0));
     const double bareMedian = percentile(bare, 0.5);
     const double boundMedian = percentile(bound, 0.5);
-    std::printf("deltas: %d, 200 cue statuses each\n", deltas);
+    std::printf(
+        "deltas: %d, %.1f mirror cue statuses changed per delta; rows: %d in the time-cue tree, %d in "
+        "the tab's tree\n",
+        deltas, double(statusChanges) / deltas, builder->tree()->topLevelItemCount(),
+        creator->builders().first()->tree()->topLevelItemCount());
     std::printf("GUI time per delta without windows: median %.2f ms, p95 %.2f ms\n", bareMedian,
                 percentile(bare, 0.95));
     std::printf("GUI time per delta with both open:  median %.2f ms, p95 %.2f ms\n", boundMedian,
