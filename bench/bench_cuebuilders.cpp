@@ -132,23 +132,25 @@ int main(int argc, char **argv)
     }
 
     const std::vector<double> bare = runCueBuilderDeltas(*pair, backStore, deltas, 0);
+    auto builder =
+        std::make_unique<TimeCueBuilder>(m->items(), m->timeCue(), m->showSettings(), store, 0, &config);
+    builder->resize(974, 631);
+    builder->show();
+    QApplication::processEvents();
+    const std::vector<double> timeOnly = runCueBuilderDeltas(*pair, backStore, deltas, deltas);
     auto creator = std::make_unique<SimpleCueComboWidget>();
     creator->setSimpleCue(m->items(), m->simpleCue(), m->showSettings(), 0, &config);
     creator->openSimpleCue(m->simpleCue()->topCueAt(0)->uuid());
     creator->tabWidget()->setCurrentIndex(1);
     creator->resize(1093, 650);
     creator->show();
-    auto builder =
-        std::make_unique<TimeCueBuilder>(m->items(), m->timeCue(), m->showSettings(), store, 0, &config);
-    builder->resize(974, 631);
-    builder->show();
     QApplication::processEvents();
     int statusChanges = 0;
     QList<Cue *> mirrorCues = m->simpleCue()->cues();
     mirrorCues += m->timeCue()->findStore(backStore->uuid)->cues;
     for (Cue *cue : qAsConst(mirrorCues))
         QObject::connect(cue, &Cue::cueStatusChanged, [&statusChanges] { ++statusChanges; });
-    const std::vector<double> bound = runCueBuilderDeltas(*pair, backStore, deltas, deltas);
+    const std::vector<double> bound = runCueBuilderDeltas(*pair, backStore, deltas, 2 * deltas);
 
     std::printf(
         "open tree-cue creator with one builder tab: median %.1f ms, max %.1f ms (target <= 500 ms)\n",
@@ -164,6 +166,8 @@ int main(int argc, char **argv)
         creator->builders().first()->tree()->topLevelItemCount());
     std::printf("GUI time per delta without windows: median %.2f ms, p95 %.2f ms\n", bareMedian,
                 percentile(bare, 0.95));
+    std::printf("GUI time per delta with the time-cue builder open: median %.2f ms, p95 %.2f ms\n",
+                percentile(timeOnly, 0.5), percentile(timeOnly, 0.95));
     std::printf("GUI time per delta with both open:  median %.2f ms, p95 %.2f ms\n", boundMedian,
                 percentile(bound, 0.95));
     std::printf("windows' own share: %.1f %% of 100 ms (target <= 10 %%)\n", boundMedian - bareMedian);
