@@ -19,6 +19,8 @@
 #include "contents_iosetup.h"
 // Construct editor.
 #include "contents_construct.h"
+// Cue builders.
+#include "contents_cuebuilders.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -67,6 +69,8 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(IOSetupContents::rows());
     // Construct editor.
     rows.insert(ConstructContents::rows());
+    // Cue builders.
+    rows.insert(CueBuildersContents::rows());
     return rows;
 }
 
