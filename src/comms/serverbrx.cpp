@@ -177,21 +177,25 @@ void ServerBRX::writeStatus(quint64 build, const QByteArray &packet)
 
 void ServerBRX::writeQueuedStatus()
 {
-    // Each write copies the packet into the connection's output buffer; a
-    // few per turn keep a command that arrives meanwhile from waiting long.
-    constexpr int kConnectionsPerTurn = 4;
+    // Each write copies the packet into the connection's output buffer. A
+    // turn writes for about this long (at least one connection): short
+    // enough that a command arriving meanwhile is answered soon, long enough
+    // that a delta does not wait behind everything else queued (the drives'
+    // status updates among it) after every few connections.
+    constexpr qint64 kTurnBudgetNs = 1000000;
     m_writeQueued = false;
-    int written = 0;
+    const qint64 turnStartNs = m_cycleClock.nsecsElapsed();
+    bool wroteAny = false;
     while (!m_statusWrites.isEmpty()) {
         StatusWrite &write = m_statusWrites.first();
         if (write.next < write.to.size()) {
-            if (written == kConnectionsPerTurn)
-                break;
             const qint64 startNs = m_cycleClock.nsecsElapsed();
+            if (wroteAny && startNs - turnStartNs >= kTurnBudgetNs)
+                break;
             if (ServerSlot *slot = write.to.at(write.next))
                 slot->addDataPacket(write.build, write.packet);
             ++write.next;
-            ++written;
+            wroteAny = true;
             write.threadNs += m_cycleClock.nsecsElapsed() - startNs;
             continue;
         }

@@ -47,9 +47,9 @@ class ShowData;
 //
 // Status cycle: the delta is gathered in this thread straight into the
 // text of its packet (no JSON objects on the way) and then written to the
-// connections a few at a time, so that commands that arrive meanwhile are
-// handled (and answered) between the steps. Deltas reach each connection
-// in the order they were gathered.
+// connections for at most about a millisecond per event loop turn, so that
+// commands that arrive meanwhile are handled (and answered) between the
+// steps. Deltas reach each connection in the order they were gathered.
 //
 // Thread: lives in the core worker thread with the back-end show, its
 // sockets, timers and connections; every slot runs there.
@@ -127,8 +127,8 @@ private:
     // ServerSlot::Shared::statusBuilds), serialised once for every
     // connection: queued for the connections there are now.
     void writeStatus(quint64 build, const QByteArray &packet);
-    // Writes the queued deltas to a few connections, then leaves the rest to
-    // a later turn of the event loop.
+    // Writes the queued deltas to the connections for up to a turn's time
+    // budget, then leaves the rest to a later turn of the event loop.
     void writeQueuedStatus();
 
     ShowData *m_show = nullptr;
