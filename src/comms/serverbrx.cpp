@@ -85,15 +85,10 @@ ServerBRX::ServerBRX(ShowData *show, AppProperties *settings, Access *access, Lo
     connect(m_backupWriter, &BackupWriter::resultsReady, this, &ServerBRX::takeBackupResults,
             Qt::QueuedConnection);
     m_cycleClock.start();
-    m_encoder = new StatusEncoder(this);
-    connect(m_encoder, &StatusEncoder::encoded, this, &ServerBRX::writeStatus, Qt::QueuedConnection);
 }
 
 ServerBRX::~ServerBRX()
 {
-    // Before the connections go: no packet is written during teardown.
-    delete m_encoder;
-    m_encoder = nullptr;
     // A delayed backup in hand is finished and its setting stored.
     m_backupWriter->waitForWritten();
     takeBackupResults();
@@ -148,20 +143,24 @@ void ServerBRX::prepareNewData()
     // Re-armed first, so that the cycle keeps its period whatever follows.
     m_statusTimer->start();
     const qint64 startNs = m_cycleClock.nsecsElapsed();
-    const QJsonObject delta = m_show->statusToJson(false);
+    // Written straight as text here: cheaper than handing an object to the
+    // encoder's thread and waiting for it to come back.
+    QByteArray text;
+    const bool changed = m_show->appendStatusText(false, text);
     // Numbered even when empty: a full status written from now on holds
     // everything gathered so far.
     const quint64 build = ++m_shared.statusBuilds;
-    if (delta.isEmpty()) {
+    if (!changed) {
         if (m_options.cycleObserver) {
             const qint64 ns = m_cycleClock.nsecsElapsed() - startNs;
             m_options.cycleObserver(ns, ns, 0);
         }
         return;
     }
-    m_encoder->encode(build, delta);
+    const QByteArray packet = StatusEncoder::packetFromText(text);
     if (m_options.cycleObserver)
         m_pendingCycles.append({build, startNs, m_cycleClock.nsecsElapsed() - startNs});
+    writeStatus(build, packet);
 }
 
 void ServerBRX::writeStatus(quint64 build, const QByteArray &packet)
@@ -178,21 +177,25 @@ void ServerBRX::writeStatus(quint64 build, const QByteArray &packet)
 
 void ServerBRX::writeQueuedStatus()
 {
-    // Each write copies the packet into the connection's output buffer; a
-    // few per turn keep a command that arrives meanwhile from waiting long.
-    constexpr int kConnectionsPerTurn = 4;
+    // Each write copies the packet into the connection's output buffer. A
+    // turn writes for about this long (at least one connection): short
+    // enough that a command arriving meanwhile is answered soon, long enough
+    // that a delta does not wait behind everything else queued (the drives'
+    // status updates among it) after every few connections.
+    constexpr qint64 kTurnBudgetNs = 1000000;
     m_writeQueued = false;
-    int written = 0;
+    const qint64 turnStartNs = m_cycleClock.nsecsElapsed();
+    bool wroteAny = false;
     while (!m_statusWrites.isEmpty()) {
         StatusWrite &write = m_statusWrites.first();
         if (write.next < write.to.size()) {
-            if (written == kConnectionsPerTurn)
-                break;
             const qint64 startNs = m_cycleClock.nsecsElapsed();
+            if (wroteAny && startNs - turnStartNs >= kTurnBudgetNs)
+                break;
             if (ServerSlot *slot = write.to.at(write.next))
                 slot->addDataPacket(write.build, write.packet);
             ++write.next;
-            ++written;
+            wroteAny = true;
             write.threadNs += m_cycleClock.nsecsElapsed() - startNs;
             continue;
         }

@@ -21,7 +21,6 @@ class QTcpServer;
 class QTimer;
 class QUdpSocket;
 class ShowData;
-class StatusEncoder;
 
 // The show server of the back end: accepts front ends (one ServerSlot
 // each), sends the status delta of the back-end show every 100 ms, announces
@@ -46,11 +45,11 @@ class StatusEncoder;
 // write is done. The rule's backups and backupFile() write at once, after
 // any delayed backup still in hand; destruction waits for that one too.
 //
-// Status cycle: the delta is gathered in this thread, turned into its packet
-// on the status encoder's thread and then written to the connections a few
-// at a time, so that commands that arrive meanwhile are handled (and
-// answered) between the steps. Deltas reach each connection in the order
-// they were gathered.
+// Status cycle: the delta is gathered in this thread straight into the
+// text of its packet (no JSON objects on the way) and then written to the
+// connections for at most about a millisecond per event loop turn, so that
+// commands that arrive meanwhile are handled (and answered) between the
+// steps. Deltas reach each connection in the order they were gathered.
 //
 // Thread: lives in the core worker thread with the back-end show, its
 // sockets, timers and connections; every slot runs there.
@@ -128,8 +127,8 @@ private:
     // ServerSlot::Shared::statusBuilds), serialised once for every
     // connection: queued for the connections there are now.
     void writeStatus(quint64 build, const QByteArray &packet);
-    // Writes the queued deltas to a few connections, then leaves the rest to
-    // a later turn of the event loop.
+    // Writes the queued deltas to the connections for up to a turn's time
+    // budget, then leaves the rest to a later turn of the event loop.
     void writeQueuedStatus();
 
     ShowData *m_show = nullptr;
@@ -149,7 +148,6 @@ private:
     int m_changesSinceBackup = 0;
     QString m_customBackupPath;
     ServerSlot::Shared m_shared;
-    StatusEncoder *m_encoder = nullptr;
     BackupWriter *m_backupWriter = nullptr;
     QList<QPointer<ServerSlot>> m_connections;
     // Deltas being written, oldest first; each to every connection in `to`

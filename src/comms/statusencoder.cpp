@@ -35,3 +35,13 @@ QByteArray StatusEncoder::packet(const QJsonObject &status)
 {
     return Utils::jsonToPacket(QJsonObject{{QStringLiteral("data"), status}});
 }
+
+QByteArray StatusEncoder::packetFromText(QByteArray &statusText)
+{
+    QByteArray packet;
+    packet.reserve(statusText.size() + int(sizeof("{\"data\":} {_} ")));
+    packet.append("{\"data\":").append(statusText).append('}');
+    statusText.clear();
+    Utils::escapePacketSeparators(packet);
+    return Utils::appendPacketSeparator(packet);
+}

@@ -26,6 +26,9 @@ public:
 
     // The packet for a status, as encode() makes it (any thread).
     static QByteArray packet(const QJsonObject &status);
+    // The same packet from the status's compact JSON text (as
+    // ShowData::appendStatusText writes it); statusText is used up.
+    static QByteArray packetFromText(QByteArray &statusText);
 
 signals:
     void encoded(quint64 build, const QByteArray &packet);

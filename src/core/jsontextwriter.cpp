@@ -112,6 +112,13 @@ public:
         m_sink.put('}');
     }
 
+    JSON_TEXT_UNTRACED void text(const QString &text)
+    {
+        utf16(reinterpret_cast<const ushort *>(text.constData()), text.size());
+    }
+
+    JSON_TEXT_UNTRACED void number(double d) { numberText(d); }
+
     JSON_TEXT_UNTRACED void array(const QCborContainerPrivate *container)
     {
         m_sink.need(1);
@@ -146,10 +153,10 @@ private:
             break;
         case QCborValue::Integer:
             // Written as its double, as Qt 5.15 does.
-            number(double(e.value));
+            numberText(double(e.value));
             break;
         case QCborValue::Double:
-            number(e.fpvalue());
+            numberText(e.fpvalue());
             break;
         case QCborValue::String:
             string(container, e);
@@ -308,7 +315,7 @@ private:
     // fixed notation ('f') for whole numbers below 2^64, otherwise 'g' (the
     // exponent form when it is shorter or the number is below 1e-4; the
     // exponent signed and of at least two digits).
-    JSON_TEXT_UNTRACED void number(double d)
+    JSON_TEXT_UNTRACED void numberText(double d)
     {
         if (!std::isfinite(d)) {
             literal("null", 4);
@@ -426,6 +433,20 @@ QByteArray JsonTextWriter::compact(const QJsonObject &object, int spare)
     QByteArray out;
     jsonTextAppendObject(object, out, qMax(spare, 0));
     return out;
+}
+
+void JsonTextWriter::appendNumber(double value, QByteArray &out)
+{
+    JsonTextSink sink(out, 48);
+    JsonTextEmitter(sink).number(value);
+    sink.finish();
+}
+
+void JsonTextWriter::appendString(const QString &text, QByteArray &out)
+{
+    JsonTextSink sink(out, qint64(text.size()) + 2);
+    JsonTextEmitter(sink).text(text);
+    sink.finish();
 }
 
 #undef JSON_TEXT_UNTRACED

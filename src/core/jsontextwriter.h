@@ -4,6 +4,7 @@
 
 class QJsonArray;
 class QJsonObject;
+class QString;
 
 // Compact JSON text of a JSON object or array: byte for byte what
 // QJsonDocument::toJson(QJsonDocument::Compact) gives for the same value on
@@ -30,4 +31,9 @@ public:
     // The text with extra bytes of spare capacity behind it, so the caller
     // can append that many bytes without a reallocation.
     static QByteArray compact(const QJsonObject &object, int spare = 0);
+
+    // One value's text, as it appears inside the compact text above: a
+    // number (an integer through its double) or a string.
+    static void appendNumber(double value, QByteArray &out);
+    static void appendString(const QString &text, QByteArray &out);
 };

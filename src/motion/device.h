@@ -167,6 +167,10 @@ public:
     // flags alone; all = false writes only the changed groups and clears
     // their flags. Empty when nothing is written.
     QJsonObject statusToJson(bool all);
+    // The same status as compact JSON text appended to out (the bytes the
+    // object above gives through JsonTextWriter), flags handled alike;
+    // false, and nothing appended, when nothing is written.
+    bool appendStatusText(bool all, QByteArray &out);
     // Front end: applies one device's status object and re-emits the
     // signals of what changed.
     void statusFromJson(const QJsonObject &status);

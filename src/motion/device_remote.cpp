@@ -6,6 +6,7 @@
 
 #include "motion/device.h"
 
+#include "core/jsontextwriter.h"
 #include "core/measurementlog.h"
 #include "core/utils.h"
 
@@ -119,6 +120,89 @@ QJsonObject Device::statusToJson(bool all)
     if (!json.isEmpty())
         json.insert(QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
     return json;
+}
+
+bool Device::appendStatusText(bool all, QByteArray &out)
+{
+    const auto take = [all](bool &flag) {
+        if (all)
+            return true;
+        const bool write = flag;
+        flag = false;
+        return write;
+    };
+    const bool status = take(m_statusChanged);
+    const bool driver = take(m_driverChanged);
+    const bool parameter = take(m_parameterChanged);
+    const bool apc = take(m_apcChanged);
+    const bool diagnostics = take(m_diagnosticsChanged);
+    if (!(status || driver || parameter || apc || diagnostics))
+        return false;
+    // The keys in the order a JSON object keeps them (sorted by code unit).
+    char separator = '{';
+    const auto key = [&out, &separator](const char *name) {
+        out.append(separator);
+        separator = ',';
+        out.append('"').append(name).append("\":");
+    };
+    const auto number = [&](const char *name, double value) {
+        key(name);
+        JsonTextWriter::appendNumber(value, out);
+    };
+    const auto string = [&](const char *name, const QString &value) {
+        key(name);
+        JsonTextWriter::appendString(value, out);
+    };
+    if (status)
+        number("accel", m_accel);
+    if (apc) {
+        number("apc-config", m_apcConfig);
+        number("apc-controller", m_apcController);
+        number("apc-machine", m_apcMachine);
+        number("apc-safety", m_apcSafety);
+    }
+    if (diagnostics) {
+        number("brake-1-cycle", m_brake1Cycles);
+        number("brake-2-cycle", m_brake2Cycles);
+    }
+    if (driver)
+        string("driver-uuid", Utils::uuidToText(driverUuid()));
+    if (status)
+        string("info", Utils::statusName(m_status));
+    if (diagnostics) {
+        number("last-inspection-day", m_lastInspectionDay);
+        number("last-maintenance-day", m_lastMaintenanceDay);
+        number("load-kg", m_loadKg);
+        number("load-ua", m_loadMicroAmps);
+    }
+    if (parameter) {
+        number("parameter-number", m_parameterNumber);
+        number("parameter-request", m_parameterRequests);
+        number("parameter-value", m_parameterValue);
+    }
+    if (status)
+        number("position", m_position);
+    if (diagnostics) {
+        number("ptc-resistance", m_ptcResistance);
+        number("running-time", m_runningTime);
+        number("serial-number", m_serialNumber);
+    }
+    if (status) {
+        number("speed", m_speed);
+        // Crossed on purpose, as in statusToJson.
+        string("status", m_info);
+    }
+    if (diagnostics)
+        number("travelled-distance", m_travelledDistance);
+    string("uuid", Utils::uuidToText(m_uuid));
+    if (status)
+        number("version", m_version);
+    if (diagnostics)
+        number("watchdog", m_watchdog);
+    if (status)
+        number("weight", m_weight);
+    out.append('}');
+    return true;
 }
 
 void Device::statusFromJson(const QJsonObject &status)

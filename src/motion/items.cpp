@@ -4,6 +4,7 @@
 
 #include "motion/items.h"
 
+#include "core/jsontextwriter.h"
 #include "core/measurementlog.h"
 #include "core/utils.h"
 #include "io/iocommon.h"
@@ -432,6 +433,51 @@ QJsonObject Items::statusToJson(bool all)
     writeStatus(json, "scenicobjects", m_scenicObjects, all);
     writeStatus(json, "groups", m_groups, all);
     return json;
+}
+
+bool Items::appendStatusText(bool all, QByteArray &out)
+{
+    QByteArray devices;
+    for (Device *device : qAsConst(m_devices)) {
+        if (!device)
+            continue;
+        devices.append(devices.isEmpty() ? '[' : ',');
+        device->appendStatusText(all, devices);
+        // A device that wrote nothing leaves its separator: taken back.
+        if (devices.endsWith(',') || devices.endsWith('['))
+            devices.chop(1);
+    }
+    if (!devices.isEmpty())
+        devices.append(']');
+    QJsonObject others;
+    writeStatus(others, "ios", m_ios, all);
+    writeStatus(others, "constructs", m_constructs, all);
+    writeStatus(others, "scenicobjects", m_scenicObjects, all);
+    writeStatus(others, "groups", m_groups, all);
+    if (devices.isEmpty() && others.isEmpty())
+        return false;
+    // Key order as the object keeps it: "devices" among the others.
+    const QString devicesKey = QStringLiteral("devices");
+    char separator = '{';
+    bool devicesWritten = devices.isEmpty();
+    const auto writeDevices = [&] {
+        out.append(separator).append("\"devices\":").append(devices);
+        separator = ',';
+        devicesWritten = true;
+    };
+    for (auto it = others.constBegin(); it != others.constEnd(); ++it) {
+        if (!devicesWritten && devicesKey < it.key())
+            writeDevices();
+        out.append(separator);
+        separator = ',';
+        JsonTextWriter::appendString(it.key(), out);
+        out.append(':');
+        JsonTextWriter::appendCompact(it.value().toArray(), out);
+    }
+    if (!devicesWritten)
+        writeDevices();
+    out.append('}');
+    return true;
 }
 
 void Items::statusFromJson(const QJsonObject &status)

@@ -137,6 +137,9 @@ public:
     // kind of the members' non-empty status objects, a kind left out when
     // its array is empty; nothing changed gives {}.
     QJsonObject statusToJson(bool all);
+    // The same status as compact JSON text appended to out, the devices
+    // written straight as text; false, and nothing appended, for {}.
+    bool appendStatusText(bool all, QByteArray &out);
     // Applies each element of the five arrays to the member its "uuid"
     // names; anything else is skipped.
     void statusFromJson(const QJsonObject &status);

@@ -168,6 +168,10 @@ public:
     // changed-only call and lowers the parts' changed flags; full true writes
     // everything and leaves the flags alone.
     QJsonObject statusToJson(bool full);
+    // The same status as compact JSON text appended to out (byte for byte
+    // what JsonTextWriter gives for the object above), flags handled alike;
+    // false, and nothing appended, for an unchanged show.
+    bool appendStatusText(bool full, QByteArray &out);
     // Front end: hands each key that holds an object to its part; a missing
     // key, or one of another type, leaves that part unchanged.
     void statusFromJson(const QJsonObject &status);

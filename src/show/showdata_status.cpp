@@ -7,7 +7,7 @@
 
 #include "show/showdata.h"
 
-#include "show/area.h"
+#include "core/jsontextwriter.h"
 #include "cues/pbholder.h"
 #include "cues/simplecue.h"
 #include "cues/timecodes.h"
@@ -19,6 +19,7 @@
 #include "logic/rules.h"
 #include "motion/engine.h"
 #include "motion/items.h"
+#include "show/area.h"
 
 #include <QJsonValue>
 
@@ -60,6 +61,55 @@ QJsonObject ShowData::statusToJson(bool full)
     put(kStatusArea, m_area->statusToJson(full));
     put(kStatusEngine, m_engine->statusToJson(full));
     return status;
+}
+
+bool ShowData::appendStatusText(bool full, QByteArray &out)
+{
+    // The items, by far the largest part, straight as text; the rest through
+    // their objects.
+    QByteArray items;
+    const bool haveItems = m_items->appendStatusText(full, items);
+    QJsonObject others;
+    const auto put = [&others](const QString &key, const QJsonObject &part) {
+        if (!part.isEmpty())
+            others.insert(key, part);
+    };
+    put(kStatusTimeCue, m_timeCue->statusJson(full));
+    put(kStatusTimeLine, m_timeLine->statusJson(full));
+    put(kStatusSimpleCue, m_simpleCue->statusJson(full));
+    put(kStatusPlaybackHolder, m_pbHolder->statusJson(full));
+    put(kStatusTimer, m_timerEngine->statusJson(full));
+    put(kStatusTimecode, m_timecodes->statusJson(full));
+    put(kStatusRules, m_rules->statusToJson(full));
+    put(kStatusDisplay, m_panelDisplay->statusToJson(full));
+    put(kStatusKeypad, m_keypad->statusToJson(full));
+    put(kStatusArea, m_area->statusToJson(full));
+    put(kStatusEngine, m_engine->statusToJson(full));
+    if (!haveItems && others.isEmpty())
+        return false;
+    // Key order as the object keeps it: "items" among the others.
+    char separator = '{';
+    bool itemsWritten = !haveItems;
+    const auto writeItems = [&] {
+        out.append(separator);
+        separator = ',';
+        JsonTextWriter::appendString(kStatusItems, out);
+        out.append(':').append(items);
+        itemsWritten = true;
+    };
+    for (auto it = others.constBegin(); it != others.constEnd(); ++it) {
+        if (!itemsWritten && kStatusItems < it.key())
+            writeItems();
+        out.append(separator);
+        separator = ',';
+        JsonTextWriter::appendString(it.key(), out);
+        out.append(':');
+        JsonTextWriter::appendCompact(it.value().toObject(), out);
+    }
+    if (!itemsWritten)
+        writeItems();
+    out.append('}');
+    return true;
 }
 
 void ShowData::statusFromJson(const QJsonObject &status)

@@ -1,0 +1,217 @@
+// test-labels: unit
+#include <QtTest>
+
+#include "comms/statusencoder.h"
+#include "core/jsontextwriter.h"
+#include "core/utils.h"
+#include "motion/device.h"
+#include "motion/items.h"
+#include "show/showdata.h"
+
+#include <QJsonArray>
+
+#include <limits>
+#include <memory>
+
+namespace {
+
+QString statusTextDeviceUuid(int index)
+{
+    return Utils::uuidToText(
+        QUuid(QStringLiteral("{5d1f0c2a-7b34-4e8f-9a61-0c2e3f4a5b%1}").arg(index, 2, 10, QChar('0'))));
+}
+
+QJsonObject statusTextShow(int devices)
+{
+    QJsonArray list;
+    for (int i = 0; i < devices; ++i) {
+        list.append(QJsonObject{{"name", QStringLiteral("Hoist %1").arg(i)},
+                                {"uuid", statusTextDeviceUuid(i)},
+                                {"ip", "127.0.0.2"},
+                                {"port", 502}});
+    }
+    return QJsonObject{{"show", QJsonObject{{"items", QJsonObject{{"devices", list}}}}}};
+}
+
+QJsonObject statusGroup(double position, double speed, const QString &text, const QString &level = "Ok")
+{
+    return QJsonObject{{"position", position}, {"speed", speed}, {"accel", 250.5},
+                       {"weight", 1200},       {"status", text}, {"info", level}};
+}
+
+const QJsonObject kParameters{
+    {"parameter-number", 7}, {"parameter-value", -123456}, {"parameter-request", 3}};
+const QJsonObject kApc{
+    {"apc-config", 1}, {"apc-controller", 2}, {"apc-machine", 2147483647}, {"apc-safety", 0}};
+const QJsonObject kDiagnostics{{"serial-number", 99001},
+                               {"running-time", 3600},
+                               {"brake-1-cycle", 12},
+                               {"brake-2-cycle", 13},
+                               {"last-maintenance-day", -1},
+                               {"watchdog", -2147483647 - 1},
+                               {"travelled-distance", 120000},
+                               {"ptc-resistance", 410},
+                               {"load-ua", 5},
+                               {"load-kg", 801},
+                               {"last-inspection-day", 1700000000}};
+
+QJsonObject merged(std::initializer_list<QJsonObject> parts)
+{
+    QJsonObject all;
+    for (const QJsonObject &part : parts) {
+        for (auto it = part.begin(); it != part.end(); ++it)
+            all.insert(it.key(), it.value());
+    }
+    return all;
+}
+
+using DeviceChanges = QVector<QPair<int, QJsonObject>>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(DeviceChanges)
+
+// The status written straight as text must be the bytes the status object
+// gives through the JSON writer, with the same change flags consumed: two
+// twin shows get the same changes, one is read as an object, the other as
+// text.
+class StatusTextTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // No drive link and no simulator: the values stay as applied.
+        Device::setDriverFactory([](Device *) { return Device::Drivers(); });
+    }
+
+    void init()
+    {
+        for (auto *show : {&m_object, &m_text}) {
+            show->reset(new ShowData(ShowData::BackEnd, QUuid::createUuid()));
+            (*show)->applyNewShow(statusTextShow(kDevices));
+            QCOMPARE((*show)->items()->devices()->size(), kDevices);
+            // What the load raised goes out with a first delta.
+            (*show)->statusToJson(false);
+        }
+    }
+    void cleanup()
+    {
+        m_object.reset();
+        m_text.reset();
+    }
+
+    void sameBytesAsTheObject_data()
+    {
+        QTest::addColumn<DeviceChanges>("changes");
+        const double tiny = 0.000012345;
+        QTest::newRow("nothing changed") << DeviceChanges();
+        QTest::newRow("status of one device") << DeviceChanges{{1, statusGroup(812.25, -40, "Moving")}};
+        QTest::newRow("number forms")
+            << DeviceChanges{{0, statusGroup(1e21, tiny, "a")},
+                             {1, statusGroup(-0.1, 123456789.125, "b")},
+                             {2, statusGroup(1.0 / 3.0, 18446744073709551616.0, "c")},
+                             {3, statusGroup(-1e-7, 4294967296.0, "d")}};
+        QTest::newRow("status text escapes and non-ASCII") << DeviceChanges{
+            {2,
+             statusGroup(1, 2, QString::fromUtf8("\xc3\xa9t\xc3\xa9 \"q\" \\ \n\t\x01 {_} \xf0\x9f\x8e\xad"),
+                         "Error")}};
+        QTest::newRow("lone surrogate in the status text")
+            << DeviceChanges{{0, statusGroup(1, 2, QString(QChar(0xd800)) + "x")}};
+        QTest::newRow("driver only") << DeviceChanges{{3, {{"driver-uuid", statusTextDeviceUuid(42)}}}};
+        QTest::newRow("parameters only") << DeviceChanges{{0, kParameters}};
+        QTest::newRow("brake controller only") << DeviceChanges{{1, kApc}};
+        QTest::newRow("diagnostics (status flagged too)") << DeviceChanges{{2, kDiagnostics}};
+        QTest::newRow("every group") << DeviceChanges{
+            {1, merged({statusGroup(5, 6, "All"),
+                        kParameters,
+                        kApc,
+                        kDiagnostics,
+                        {{"driver-uuid", statusTextDeviceUuid(43)}}})}};
+        QTest::newRow("first and last of several")
+            << DeviceChanges{{0, statusGroup(10, 0, "first")}, {kDevices - 1, kParameters}};
+        QTest::newRow("every device") << [] {
+            DeviceChanges all;
+            for (int i = 0; i < kDevices; ++i)
+                all.append({i, statusGroup(i * 1.5, -i, QString::number(i))});
+            return all;
+        }();
+    }
+
+    // Changed-only (the status cycle's delta), then the full status, then
+    // a second changed-only read that must find every flag lowered.
+    void sameBytesAsTheObject()
+    {
+        QFETCH(DeviceChanges, changes);
+        for (const auto &change : changes) {
+            m_object->items()->devices()->at(change.first)->statusFromJson(change.second);
+            m_text->items()->devices()->at(change.first)->statusFromJson(change.second);
+        }
+
+        const QJsonObject delta = m_object->statusToJson(false);
+        QByteArray text("kept:");
+        const bool written = m_text->appendStatusText(false, text);
+        QCOMPARE(written, !delta.isEmpty());
+        QCOMPARE(text, QByteArray("kept:") + (written ? JsonTextWriter::compact(delta) : QByteArray()));
+        QCOMPARE(written, !changes.isEmpty());
+
+        // The packet the connections receive, separator escape included.
+        QByteArray statusText = text.mid(5);
+        if (written)
+            QCOMPARE(StatusEncoder::packetFromText(statusText), StatusEncoder::packet(delta));
+
+        QByteArray full;
+        QVERIFY(m_text->appendStatusText(true, full));
+        QCOMPARE(full, JsonTextWriter::compact(m_object->statusToJson(true)));
+
+        QCOMPARE(m_object->statusToJson(false), QJsonObject());
+        QByteArray again;
+        QVERIFY(!m_text->appendStatusText(false, again));
+        QVERIFY(again.isEmpty());
+    }
+
+    // A part other than the items sorts around "items" by its key.
+    void otherPartsKeepTheirPlace()
+    {
+        m_object->items()->devices()->at(0)->statusFromJson(statusGroup(1, 2, "x"));
+        m_text->items()->devices()->at(0)->statusFromJson(statusGroup(1, 2, "x"));
+        const QJsonObject full = m_object->statusToJson(true);
+        QVERIFY2(full.keys().size() > 1, "the full status holds parts besides the items");
+        QByteArray text;
+        QVERIFY(m_text->appendStatusText(true, text));
+        QCOMPARE(text, JsonTextWriter::compact(full));
+    }
+
+    void numbersAndStringsAlone_data()
+    {
+        QTest::addColumn<double>("number");
+        QTest::newRow("zero") << 0.0;
+        QTest::newRow("negative zero") << -0.0;
+        QTest::newRow("int min") << double(std::numeric_limits<int>::min());
+        QTest::newRow("tiny") << 1e-300;
+        QTest::newRow("huge") << 1.7976931348623157e308;
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN();
+    }
+
+    void numbersAndStringsAlone()
+    {
+        QFETCH(double, number);
+        const QString text = QString::fromUtf8("n\xc3\xa9 \"%1\"").arg(number);
+        QByteArray out("[");
+        JsonTextWriter::appendNumber(number, out);
+        out.append(',');
+        JsonTextWriter::appendString(text, out);
+        out.append(']');
+        QByteArray expected;
+        JsonTextWriter::appendCompact(QJsonArray{number, text}, expected);
+        QCOMPARE(out, expected);
+    }
+
+private:
+    static constexpr int kDevices = 5;
+    std::unique_ptr<ShowData> m_object;
+    std::unique_ptr<ShowData> m_text;
+};
+
+QTEST_GUILESS_MAIN(StatusTextTest)
+#include "tst_statustext.moc"
