@@ -13,6 +13,8 @@
 #include "contents_scenicgroup.h"
 // Device editor.
 #include "contents_deviceeditor.h"
+// Joystick motion control.
+#include "contents_joystick.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -55,6 +57,8 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(ScenicGroupContents::rows());
     // Device editor.
     rows.insert(DeviceEditorContents::rows());
+    // Joystick motion control.
+    rows.insert(JoystickContents::rows());
     return rows;
 }
 
