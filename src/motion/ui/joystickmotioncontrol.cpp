@@ -102,11 +102,12 @@ void JoystickMotionControl::setLinkConnected(bool connected)
     const bool was = m_linkConnected;
     m_linkConnected = connected;
     if (!connected) {
+        if (!was)
+            return; // a repeated report
         endHeldJog();
         if (m_initialised)
             stopAndDeselectAll();
-        if (was)
-            m_stopOnReconnect = true;
+        m_stopOnReconnect = true;
         return;
     }
     if (m_stopOnReconnect) {

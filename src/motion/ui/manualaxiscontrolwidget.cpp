@@ -149,20 +149,20 @@ void ManualAxisControlWidget::refreshDials()
     Axis *axis = m_axis;
     if (!axis) {
         for (CustomDial *dial : {ui->acceldial, ui->deceldial, ui->speeddial})
-            dial->configure(QStringLiteral("--"), QString(), 0, 0);
+            ManualControlTiles::configureDial(dial, QStringLiteral("--"), QString(), 0, 0);
         return;
     }
     const QString speedUnit = unit() + QLatin1String("/s");
     const QString accelUnit = speedUnit + QChar(0x00B2);
     const int maxAccel = axis->getSetting(Axis::MaxAccel).toInt();
     const int minAccel = axis->getSetting(Axis::MinAccel).toInt();
-    ui->acceldial->configure(QStringLiteral("Accel"), accelUnit, minAccel, maxAccel);
+    ManualControlTiles::configureDial(ui->acceldial, QStringLiteral("Accel"), accelUnit, minAccel, maxAccel);
     ui->acceldial->setValue(maxAccel);
-    ui->deceldial->configure(QStringLiteral("Decel"), accelUnit, minAccel, maxAccel);
+    ManualControlTiles::configureDial(ui->deceldial, QStringLiteral("Decel"), accelUnit, minAccel, maxAccel);
     ui->deceldial->setValue(maxAccel);
     const int minSpeed = axis->getSetting(Axis::MinSpeed).toInt();
-    ui->speeddial->configure(QStringLiteral("Speed"), speedUnit, minSpeed,
-                             axis->getSetting(Axis::MaxSpeed).toInt());
+    ManualControlTiles::configureDial(ui->speeddial, QStringLiteral("Speed"), speedUnit, minSpeed,
+                                      axis->getSetting(Axis::MaxSpeed).toInt());
     ui->speeddial->setValue(minSpeed);
 }
 

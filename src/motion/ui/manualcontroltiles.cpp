@@ -85,6 +85,14 @@ QString ManualControlTiles::dialStyle(int colourScheme, int fontSize, int arcWid
            QStringLiteral("qproperty-arcWidth: %1; }").arg(arcWidth);
 }
 
+void ManualControlTiles::configureDial(CustomDial *dial, const QString &title, const QString &unit,
+                                       int minimum, int maximum)
+{
+    const QSize fixed = dial->maximumSize();
+    dial->configure(title, unit, minimum, maximum);
+    dial->setMinimumSize(fixed);
+}
+
 void ManualControlTiles::setup(Items *items, int colourScheme, int kind, ConsoleMapping *consoleMapping)
 {
     if (m_items || !items) {
@@ -133,7 +141,7 @@ bool ManualControlTiles::isAllChoice() const
 void ManualControlTiles::hideDials(CustomDial *speed, CustomDial *accel, CustomDial *decel, QLCDNumber *lcd)
 {
     for (CustomDial *dial : {accel, decel, speed})
-        dial->configure(QStringLiteral("--"), QString(), 0, 0);
+        configureDial(dial, QStringLiteral("--"), QString(), 0, 0);
     lcd->hide();
 }
 
@@ -152,12 +160,12 @@ void ManualControlTiles::updateData()
     }
     ui->lcdNumber->show();
     const QString accel = QStringLiteral("mm/s") + QChar(0x00B2);
-    ui->acceldial->configure(QStringLiteral("Accel"), accel, panel->minAccel(), panel->maxAccel());
+    configureDial(ui->acceldial, QStringLiteral("Accel"), accel, panel->minAccel(), panel->maxAccel());
     ui->acceldial->setValue(panel->maxAccel());
-    ui->deceldial->configure(QStringLiteral("Decel"), accel, panel->minAccel(), panel->maxAccel());
+    configureDial(ui->deceldial, QStringLiteral("Decel"), accel, panel->minAccel(), panel->maxAccel());
     ui->deceldial->setValue(panel->maxAccel());
-    ui->speeddial->configure(QStringLiteral("Speed"), QStringLiteral("mm/s"), panel->minSpeed(),
-                             panel->maxSpeed());
+    configureDial(ui->speeddial, QStringLiteral("Speed"), QStringLiteral("mm/s"), panel->minSpeed(),
+                  panel->maxSpeed());
     ui->speeddial->setValue(panel->minSpeed());
 
     if (isAllChoice()) {
@@ -170,14 +178,14 @@ void ManualControlTiles::updateData()
         if (type >= 0 && type < MotionPanel::AxisTypeCount) {
             const MotionPanel::AxisTypeLimits limits = panel->axisTypeLimits(type);
             ui->lcdNumberObj->show();
-            ui->acceldialObj->configure(QStringLiteral("Accel"), accelUnit(type), limits.minAccel,
-                                        limits.maxAccel);
+            configureDial(ui->acceldialObj, QStringLiteral("Accel"), accelUnit(type), limits.minAccel,
+                          limits.maxAccel);
             ui->acceldialObj->setValue(limits.maxAccel);
-            ui->deceldialObj->configure(QStringLiteral("Decel"), accelUnit(type), limits.minAccel,
-                                        limits.maxAccel);
+            configureDial(ui->deceldialObj, QStringLiteral("Decel"), accelUnit(type), limits.minAccel,
+                          limits.maxAccel);
             ui->deceldialObj->setValue(limits.maxAccel);
-            ui->speeddialObj->configure(QStringLiteral("Speed"), speedUnit(type), limits.minSpeed,
-                                        limits.maxSpeed);
+            configureDial(ui->speeddialObj, QStringLiteral("Speed"), speedUnit(type), limits.minSpeed,
+                          limits.maxSpeed);
             ui->speeddialObj->setValue(limits.minSpeed);
         } else {
             hideDials(ui->speeddialObj, ui->acceldialObj, ui->deceldialObj, ui->lcdNumberObj);

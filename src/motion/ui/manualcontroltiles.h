@@ -92,6 +92,10 @@ public:
     static QString accelUnit(int axisType);
     // The dial style sheet of a colour scheme (font size in px, arc width).
     static QString dialStyle(int colourScheme, int fontSize = 22, int arcWidth = 7);
+    // CustomDial::configure, keeping the dial at the fixed size its form
+    // gives it (configure lowers the minimum size).
+    static void configureDial(CustomDial *dial, const QString &title, const QString &unit, int minimum,
+                              int maximum);
 
 public slots:
     void updateData();

@@ -96,18 +96,18 @@ void ManualControlWidget::refreshDials()
     const QString accelUnit = QStringLiteral("mm/s") + QChar(0x00B2);
     if (!m_device) {
         for (CustomDial *dial : {ui->acceldial, ui->deceldial, ui->speeddial})
-            dial->configure(QStringLiteral("--"), QString(), 0, 0);
+            ManualControlTiles::configureDial(dial, QStringLiteral("--"), QString(), 0, 0);
         return;
     }
     const int maxAccel = m_device->getSetting(Device::MaxAccel).toInt();
     const int minAccel = m_device->getSetting(Device::MinAccel).toInt();
-    ui->acceldial->configure(QStringLiteral("Accel"), accelUnit, minAccel, maxAccel);
+    ManualControlTiles::configureDial(ui->acceldial, QStringLiteral("Accel"), accelUnit, minAccel, maxAccel);
     ui->acceldial->setValue(maxAccel);
-    ui->deceldial->configure(QStringLiteral("Decel"), accelUnit, minAccel, maxAccel);
+    ManualControlTiles::configureDial(ui->deceldial, QStringLiteral("Decel"), accelUnit, minAccel, maxAccel);
     ui->deceldial->setValue(maxAccel);
     const int minSpeed = m_device->getSetting(Device::MinSpeed).toInt();
-    ui->speeddial->configure(QStringLiteral("Speed"), QStringLiteral("mm/s"), minSpeed,
-                             m_device->getSetting(Device::MaxSpeed).toInt());
+    ManualControlTiles::configureDial(ui->speeddial, QStringLiteral("Speed"), QStringLiteral("mm/s"),
+                                      minSpeed, m_device->getSetting(Device::MaxSpeed).toInt());
     ui->speeddial->setValue(minSpeed);
 }
 
