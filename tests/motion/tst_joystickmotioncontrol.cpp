@@ -121,9 +121,8 @@ void JoystickMotionControlTest::stopAndDeselect()
     QCOMPARE(rig.selected(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(rig.sent("items-stop-all").size() >= 3, 10000);
     JoystickWorld::settle();
-    // One per panel (a rebuild of the tabs may change the current tab and
-    // bring one more round).
-    QCOMPARE(rig.sent("items-stop-all").size() % 3, 0);
+    // One per panel.
+    QCOMPARE(rig.sent("items-stop-all").size(), 3);
 }
 
 // A lost link deselects every tile; one "items-stop-all" follows the

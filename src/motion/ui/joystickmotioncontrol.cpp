@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QHideEvent>
+#include <QSignalBlocker>
 
 JoystickMotionControl::JoystickMotionControl(Items *items, ShowSettings *showSettings,
                                              ConsoleMapping *consoleMapping, bool darkTheme, QWidget *parent)
@@ -58,6 +59,8 @@ void JoystickMotionControl::settingsChanged(ShowSettings *showSettings)
     if (m_initialised)
         stopAndDeselectAll();
     const int type = showSettings ? showSettings->showType() : -1;
+    // The rebuild's tab changes would only stop and deselect again.
+    const QSignalBlocker blocker(ui->consoleTabs);
     ui->consoleTabs->clear();
     // Tabs removed from the widget are hidden children; they stay alive.
     ui->consoleTabs->addTab(m_deviceTiles, QStringLiteral("Device Control"));

@@ -21,7 +21,8 @@ class JoystickMotionControl;
 // Stop and deselect (every panel: "items-stop-all", then its tiles
 // deselected): on a tab change, a show-settings change, clearData() (a
 // desktop window activated or loaded), the window hidden or closed, and a
-// lost link; never during construction. After a lost link one
+// lost link; never during construction. A settings change stops once (the
+// tab changes of its rebuild of the tabs add no further round). After a lost link one
 // "items-stop-all" follows the reconnection (the stops sent while it was
 // down never arrived), and a still-held enable moves nothing until tiles
 // are selected anew.
