@@ -53,13 +53,17 @@ ManualControlTiles::ManualControlTiles(QWidget *parent) : QWidget(parent), ui(ne
     }
     m_fillingAxisList = false;
 
-    auto *guard = new HeldJogGuard(this);
-    connect(guard, &HeldJogGuard::keyboardLeft, this, &ManualControlTiles::endHeldJog);
-    connect(guard, &HeldJogGuard::hidden, this, &ManualControlTiles::endHeldJog);
+    m_guard = new HeldJogGuard(this);
+    connect(m_guard, &HeldJogGuard::keyboardLeft, this, &ManualControlTiles::endHeldJog);
+    connect(m_guard, &HeldJogGuard::hidden, this, &ManualControlTiles::endHeldJog);
 }
 
 ManualControlTiles::~ManualControlTiles()
 {
+    // Focus changes while the children go must not reach a half-destroyed
+    // panel; a jog still held ends with its stop while the panel exists.
+    delete m_guard;
+    endHeldJog();
     delete ui;
 }
 

@@ -8,6 +8,7 @@
 
 class ConsoleMapping;
 class CustomDial;
+class HeldJogGuard;
 class Device;
 class Group;
 class Items;
@@ -140,5 +141,6 @@ private:
     QHash<QUuid, GroupTargets> m_groupTargets; // group uuid -> targets
     bool m_fillingAxisList = false;
     bool m_jogHeld = false;
+    HeldJogGuard *m_guard = nullptr; // child; deleted first
     Ui::ManualControlTiles *ui = nullptr;
 };
