@@ -1,13 +1,15 @@
 // test-display: xvfb
 // test-labels: integration gui slow
 // test-timeout: 900
-// test-libs: tarvel_app
+// test-libs: tarvel_app tarvel_desktop
 #include "app/appdata.h"
 #include "comms/clientbrx.h"
 #include "core/appproperties.h"
 #include "core/consolemapping.h"
 #include "core/labjack.h"
 #include "core/ui/qtprompt.h"
+#include "desktop/floatingwindow.h"
+#include "desktop/windowmanager.h"
 #include "framework/fakedesk.h"
 #include "framework/fakedrive.h"
 #include "framework/loggedinclient.h"
@@ -28,6 +30,7 @@
 #include "show/logger.h"
 #include "show/showdata.h"
 
+#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QScreen>
@@ -447,6 +450,47 @@ private slots:
         QVERIFY2(motion.isEmpty() || motion.count(QStringLiteral("later items stop all")) == motion.size(),
                  qPrintable(motion.join(' ')));
         QVERIFY(!deskDriveMoved(m_driveA) && !deskDriveMoved(m_driveB));
+    }
+
+    // The desk window opened through the window manager: its factory row
+    // binds it to the front end's items; a jog moves, and a window
+    // activation elsewhere on the desktop stops and deselects.
+    void openedThroughTheWindowManager()
+    {
+        logInAs(QStringLiteral("rigger"));
+        m_settings.setWindowMode(AppProperties::Desktop);
+        QWidget skin;
+        auto *layout = new QHBoxLayout(&skin);
+        auto *manager = new WindowManager(&skin);
+        layout->addWidget(manager);
+        manager->init(m_front->link.get(), m_front->mirror.get(), &m_settings, m_front->appData.get());
+        skin.resize(1400, 900);
+        skin.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&skin, 10000));
+        manager->openJoystickMotionControl();
+        FloatingWindow *window = FloatingWindow::firstWindowOfType(
+            FloatingWindow::WidgetJoystickMotionControl, manager->windows());
+        QVERIFY(window);
+        auto *desk = qobject_cast<JoystickMotionControl *>(window->content());
+        QVERIFY(desk);
+        QCOMPARE(desk->windowTitle(), QStringLiteral("Joystick Motion Control"));
+        QTRY_COMPARE_WITH_TIMEOUT(desk->deviceTiles()->motionPanel()->tiles().size(), 2, 10000);
+        for (MotionTile *tile : desk->deviceTiles()->motionPanel()->tiles())
+            tile->setSelected(true);
+        desk->deviceTiles()->findChild<CustomDial *>("speeddial")->setValue(200);
+        clearDrives();
+        quint64 from = mark();
+        sendDeskKey(desk->deviceTiles(), QEvent::KeyPress, Qt::Key_F9);
+        QTRY_VERIFY_WITH_TIMEOUT(deskDriveMoved(m_driveA) && deskDriveMoved(m_driveB), 30000);
+        QTest::qWait(300);
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(screenshotFolder() + QStringLiteral("/joystickjog_desktop.png"));
+        from = mark();
+        emit m_front->appData->windowSelectionChanged();
+        QCOMPARE(desk->deviceTiles()->motionPanel()->selectedTileCount(), 0);
+        const QStringList logged = settled(from, QStringLiteral("rigger"), 3);
+        QVERIFY2(logged.count(QStringLiteral("items-stop-all")) == 3, qPrintable(logged.join(' ')));
+        sendDeskKey(desk->deviceTiles(), QEvent::KeyRelease, Qt::Key_F9);
     }
 };
 
