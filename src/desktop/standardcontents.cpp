@@ -21,6 +21,8 @@
 #include "contents_construct.h"
 // Cue builders.
 #include "contents_cuebuilders.h"
+// Joystick motion control.
+#include "contents_joystick.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -71,6 +73,8 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(ConstructContents::rows());
     // Cue builders.
     rows.insert(CueBuildersContents::rows());
+    // Joystick motion control.
+    rows.insert(JoystickContents::rows());
     return rows;
 }
 

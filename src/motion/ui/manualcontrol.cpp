@@ -4,6 +4,7 @@
 #include "core/prompt.h"
 #include "devicetable.h"
 #include "grouptable.h"
+#include "heldjogguard.h"
 #include "linktable.h"
 #include "manualmovemode.h"
 #include "motion/items.h"
@@ -23,14 +24,16 @@ ManualControl::ManualControl(int kind, QWidget *parent, bool darkTheme, WindowCo
 {
     ui->setupUi(this);
     setUpKind(darkTheme, windowConfig);
-    connect(qApp, &QApplication::focusChanged, this, &ManualControl::onFocusChanged);
+    m_guard = new HeldJogGuard(this);
+    connect(m_guard, &HeldJogGuard::keyboardLeft, this, &ManualControl::keyboardLeft);
+    connect(m_guard, &HeldJogGuard::hidden, this, &ManualControl::endHeldJog);
 }
 
 ManualControl::~ManualControl()
 {
     // Focus changes while the children go must not reach a half-destroyed
     // window; a jog still held ends with its stop while the tables exist.
-    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    delete m_guard;
     endHeldJog();
     delete ui;
 }

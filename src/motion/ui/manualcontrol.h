@@ -10,6 +10,7 @@ class WindowConfig;
 class ConstructTable;
 class DeviceTable;
 class GroupTable;
+class HeldJogGuard;
 class LinkTable;
 class MotionPanel;
 
@@ -126,12 +127,6 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setUpKind(bool darkTheme, WindowConfig *windowConfig);
@@ -150,7 +145,6 @@ private:
     // held jog ends, and the group key is forgotten since its release will
     // not reach the window either.
     void keyboardLeft();
-    void onFocusChanged(QWidget *old, QWidget *now);
 
     QPointer<Items> m_items; // not owned; may go before the window
     int m_kind = Devices;
@@ -159,7 +153,7 @@ private:
     bool m_linkConnected = true;
     bool m_stopOnReconnect = false;
     Ui::ManualControl *ui = nullptr;
-    // The top-level window this one lives in (watched for a modal window
-    // blocking it), when it is not this one.
-    QPointer<QWidget> m_topLevel;
+    // Reports the keyboard leaving the window and the window hidden; child,
+    // deleted first.
+    HeldJogGuard *m_guard = nullptr;
 };

@@ -73,64 +73,6 @@ void ManualControl::keyboardLeft()
     m_groupKey = false;
 }
 
-void ManualControl::onFocusChanged(QWidget *, QWidget *now)
-{
-    if (now && (now == this || isAncestorOf(now)))
-        return;
-    // Focus lost to no widget while the window stays active (a focused
-    // child hidden): still inside; a deactivation ends the jog through the
-    // activation change.
-    if (!now && isActiveWindow())
-        return;
-    keyboardLeft();
-}
-
-void ManualControl::hideEvent(QHideEvent *event)
-{
-    endHeldJog();
-    QWidget::hideEvent(event);
-}
-
-void ManualControl::closeEvent(QCloseEvent *event)
-{
-    endHeldJog();
-    QWidget::closeEvent(event);
-}
-
-void ManualControl::showEvent(QShowEvent *event)
-{
-    QWidget *top = window();
-    if (top != m_topLevel) {
-        if (m_topLevel)
-            m_topLevel->removeEventFilter(this);
-        m_topLevel = top != this ? top : nullptr;
-        if (m_topLevel)
-            m_topLevel->installEventFilter(this);
-    }
-    QWidget::showEvent(event);
-}
-
-bool ManualControl::event(QEvent *event)
-{
-    if (event->type() == QEvent::WindowBlocked)
-        keyboardLeft();
-    return QWidget::event(event);
-}
-
-bool ManualControl::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_topLevel && event->type() == QEvent::WindowBlocked)
-        keyboardLeft();
-    return QWidget::eventFilter(watched, event);
-}
-
-void ManualControl::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-        keyboardLeft();
-    QWidget::changeEvent(event);
-}
-
 // --- held buttons ------------------------------------------------------------
 
 void ManualControl::on_upManualButton_pressed()
