@@ -13,6 +13,8 @@
 #include "contents_scenicgroup.h"
 // Device editor.
 #include "contents_deviceeditor.h"
+// Logic object settings and tile panels.
+#include "contents_logicsettings.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -55,6 +57,8 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(ScenicGroupContents::rows());
     // Device editor.
     rows.insert(DeviceEditorContents::rows());
+    // Logic object settings and tile panels.
+    rows.insert(LogicSettingsContents::rows());
     return rows;
 }
 
