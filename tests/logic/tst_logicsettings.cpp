@@ -11,6 +11,7 @@
 #include "logic/indicator.h"
 #include "logic/input.h"
 #include "logic/keypad.h"
+#include "logic/output.h"
 #include "logic/paneldisplay.h"
 #include "logic/rules.h"
 #include "logic/ui/actionsettings.h"
@@ -150,6 +151,24 @@ class LogicSettingsTest : public QObject
         else
             show.backEnd()->keypad()->removeButton(static_cast<Button *>(back), false);
     }
+    // The condition's type (the effect's for a button) made "playback".
+    static void changeTypeOnBackEnd(int kind, QObject *back)
+    {
+        if (kind == ActionKind)
+            static_cast<Action *>(back)->getInput()->setType(Input::TypePlayback, false);
+        else if (kind == IndicatorKind)
+            static_cast<Indicator *>(back)->getInput()->setType(Input::TypePlayback, false);
+        else
+            static_cast<Button *>(back)->getOutput()->setType(Output::TypePlayback, false);
+    }
+    static bool mirrorTypeChanged(int kind, QObject *mirror)
+    {
+        if (kind == ActionKind)
+            return static_cast<Action *>(mirror)->getInput()->getType() == Input::TypePlayback;
+        if (kind == IndicatorKind)
+            return static_cast<Indicator *>(mirror)->getInput()->getType() == Input::TypePlayback;
+        return static_cast<Button *>(mirror)->getOutput()->getType() == Output::TypePlayback;
+    }
     static std::unique_ptr<QWidget> makeEditor(int kind)
     {
         if (kind == ActionKind)
@@ -272,6 +291,17 @@ private slots:
         QSignalSpy closed(editor.get(), SIGNAL(objectDestroyed()));
         bind(kind, editor.get(), secondMirror);
         QVERIFY(editor->isVisible());
+
+        // A change of the earlier object's condition or effect does not
+        // redraw the embedded editor with it.
+        auto *types =
+            editor->findChild<QComboBox *>(kind == ButtonKind ? "outputTypeComboBox" : "inputTypeComboBox");
+        QVERIFY(types);
+        QCOMPARE(types->currentData().toString(), QStringLiteral("not-set"));
+        changeTypeOnBackEnd(kind, first);
+        QTRY_VERIFY_WITH_TIMEOUT(mirrorTypeChanged(kind, firstMirror), 5000);
+        settle();
+        QCOMPARE(types->currentData().toString(), QStringLiteral("not-set"));
 
         removeOnBackEnd(show, kind, first);
         QTRY_VERIFY_WITH_TIMEOUT(firstMirror.isNull(), 5000);

@@ -40,7 +40,9 @@ int FlowLayout::smartSpacing(QStyle::PixelMetric metric) const
         auto *widget = static_cast<QWidget *>(owner);
         return widget->style()->pixelMetric(metric, nullptr, widget);
     }
-    return static_cast<QLayout *>(owner)->spacing();
+    if (auto *layout = qobject_cast<QLayout *>(owner))
+        return layout->spacing();
+    return -1;
 }
 
 void FlowLayout::addItem(QLayoutItem *item)
