@@ -23,6 +23,8 @@
 #include "contents_cuebuilders.h"
 // Joystick motion control.
 #include "contents_joystick.h"
+// Logic object settings and tile panels.
+#include "contents_logicsettings.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -75,6 +77,8 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(CueBuildersContents::rows());
     // Joystick motion control.
     rows.insert(JoystickContents::rows());
+    // Logic object settings and tile panels.
+    rows.insert(LogicSettingsContents::rows());
     return rows;
 }
 

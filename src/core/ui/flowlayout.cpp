@@ -5,15 +5,44 @@
 #include <algorithm>
 
 FlowLayout::FlowLayout(QWidget *parent, int margin, int horizontalSpacing, int verticalSpacing)
-    : QLayout(parent), m_horizontalSpacing(std::max(0, horizontalSpacing)),
-      m_verticalSpacing(std::max(0, verticalSpacing))
+    : QLayout(parent), m_horizontalSpacing(horizontalSpacing), m_verticalSpacing(verticalSpacing)
 {
     setContentsMargins(margin, margin, margin, margin);
 }
 
+FlowLayout::FlowLayout(int margin, int horizontalSpacing, int verticalSpacing)
+    : FlowLayout(nullptr, margin, horizontalSpacing, verticalSpacing)
+{
+}
+
 FlowLayout::~FlowLayout()
 {
+    // The items go, the widgets behind them stay with their parent.
     qDeleteAll(m_items);
+}
+
+int FlowLayout::horizontalSpacing() const
+{
+    return m_horizontalSpacing >= 0 ? m_horizontalSpacing : smartSpacing(QStyle::PM_LayoutHorizontalSpacing);
+}
+
+int FlowLayout::verticalSpacing() const
+{
+    return m_verticalSpacing >= 0 ? m_verticalSpacing : smartSpacing(QStyle::PM_LayoutVerticalSpacing);
+}
+
+int FlowLayout::smartSpacing(QStyle::PixelMetric metric) const
+{
+    QObject *owner = parent();
+    if (!owner)
+        return -1;
+    if (owner->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(owner);
+        return widget->style()->pixelMetric(metric, nullptr, widget);
+    }
+    if (auto *layout = qobject_cast<QLayout *>(owner))
+        return layout->spacing();
+    return -1;
 }
 
 void FlowLayout::addItem(QLayoutItem *item)
@@ -78,26 +107,45 @@ void FlowLayout::setGeometry(const QRect &rect)
     doLayout(rect, true);
 }
 
+int FlowLayout::gapAfter(QLayoutItem *item, int spacing, Qt::Orientation orientation) const
+{
+    if (spacing >= 0)
+        return spacing;
+    QWidget *widget = item->widget();
+    if (!widget)
+        return 0;
+    if (spacing == -1)
+        return widget->style()->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton, orientation);
+    return spacing;
+}
+
 int FlowLayout::doLayout(const QRect &rect, bool apply) const
 {
     const QMargins margins = contentsMargins();
     const QRect area = rect.marginsRemoved(margins);
+    const int hSpacing = horizontalSpacing();
+    const int vSpacing = verticalSpacing();
     int x = area.x();
     int y = area.y();
     int rowHeight = 0;
     for (QLayoutItem *item : m_items) {
         if (item->isEmpty())
             continue;
+        const int gapX = gapAfter(item, hSpacing, Qt::Horizontal);
+        const int gapY = gapAfter(item, vSpacing, Qt::Vertical);
         const QSize hint = item->sizeHint();
-        // A row always takes its first item, however wide.
-        if (x > area.x() && x + hint.width() > area.right() + 1) {
+        int nextX = x + hint.width() + gapX;
+        // A row always takes its first item, however wide; the gap after the
+        // last item of a row does not count against the width.
+        if (x + hint.width() > area.right() && rowHeight > 0) {
             x = area.x();
-            y += rowHeight + m_verticalSpacing;
+            y += rowHeight + gapY;
+            nextX = x + hint.width() + gapX;
             rowHeight = 0;
         }
         if (apply)
             item->setGeometry(QRect(QPoint(x, y), hint));
-        x += hint.width() + m_horizontalSpacing;
+        x = nextX;
         rowHeight = std::max(rowHeight, hint.height());
     }
     return y + rowHeight - rect.y() + margins.bottom();
