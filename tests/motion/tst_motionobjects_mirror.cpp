@@ -90,7 +90,7 @@ private slots:
     // A mirror edit reaches the back end and comes back; a back-end change
     // reaches the mirror; a back-end settings command that arrives while the
     // mirror's own edit is held (500 ms) is ignored by that mirror.
-    void scenicSettingsAndEditHold()
+    void scenicSettingsAndPendingEdit()
     {
         MirrorPair pair;
         pair.connectMirror();
@@ -104,22 +104,23 @@ private slots:
         QCOMPARE(ms->locationX(), 1500.0);
         QTRY_COMPARE_WITH_TIMEOUT(bs->locationX(), 1500.0, 5000);
 
-        // The back end's command is handed over right after the edit, so it
-        // surely arrives within the hold.
+        // A back-end broadcast handed over right after an edit, before the
+        // edit went out: the edited name stays, other settings follow.
         ms->setSetting(ScenicObject::Name, "Edited", true);
         QJsonObject fromBack = bs->toJson(nullptr);
         fromBack.insert("positiony", -5.0);
         pair.mirror()->processMessageFromRemote("scenicobject-set-settings", fromBack, QString());
-        QCOMPARE(ms->locationY(), 777.0);
         QCOMPARE(ms->getSetting(ScenicObject::Name).toString(), QStringLiteral("Edited"));
+        QCOMPARE(ms->locationY(), -5.0);
         QTRY_COMPARE_WITH_TIMEOUT(bs->getSetting(ScenicObject::Name).toString(), QStringLiteral("Edited"),
                                   5000);
+        QTest::qWait(600); // the back end's own broadcast of the edit settles
 
-        QTest::qWait(600); // past the hold
+        // Sent: a broadcast applies to every setting again.
         fromBack = bs->toJson(nullptr);
-        fromBack.insert("positiony", -5.0);
+        fromBack.insert("name", "Renamed");
         pair.mirror()->processMessageFromRemote("scenicobject-set-settings", fromBack, QString());
-        QCOMPARE(ms->locationY(), -5.0);
+        QCOMPARE(ms->getSetting(ScenicObject::Name).toString(), QStringLiteral("Renamed"));
     }
 
     void trackingReachesMirror_data()

@@ -62,9 +62,9 @@ class SettingsEchoTest : public QObject
         if (kind == QLatin1String("io")) {
             IO *bi = back->addIo(false);
             bi->setInformation(IO::ColIp, QStringLiteral("127.0.0.1"), false);
-            if (!QTest::qWaitFor([&] { return mirror->findIo(bi->uuid()) != nullptr; }, 10000))
+            if (!QTest::qWaitFor([&] { return mirror->findIo(bi->getUuid()) != nullptr; }, 10000))
                 return s;
-            IO *mi = mirror->findIo(bi->uuid());
+            IO *mi = mirror->findIo(bi->getUuid());
             const auto pick = [bi, mi](bool m) { return m ? mi : bi; };
             // Two tracking formulas, numbers as their text.
             s.set = [pick](bool m, int i, double v, bool r) {
@@ -74,7 +74,7 @@ class SettingsEchoTest : public QObject
             s.sendLocal = [pick](bool m) { pick(m)->sendLocalSettings(); };
             s.sendRemote = [pick](bool m) { pick(m)->sendRemoteSettings(); };
             s.a = IO::ColExpressionX;
-            s.b = IO::ColExpressionY;
+            s.b = IO::ColExpressionX + 1;
             s.valueA = 12;
             s.valueB = 34;
             s.valueC = 56;
@@ -180,8 +180,9 @@ private slots:
     void editDuringEchoIsKept()
     {
         QFETCH(QString, kind);
-        MirrorPair pair;
-        pair.connectMirror();
+        // The logic module on, so that IO devices reach the mirror.
+        const std::unique_ptr<MirrorPair> joined = MirrorPair::create(MirrorPair::LogicModule);
+        MirrorPair &pair = *joined;
         const Subject s = subject(kind, pair);
         QVERIFY2(s.set, "the object did not reach the mirror");
 
@@ -218,8 +219,9 @@ private slots:
     void echoWithNothingPendingApplies()
     {
         QFETCH(QString, kind);
-        MirrorPair pair;
-        pair.connectMirror();
+        // The logic module on, so that IO devices reach the mirror.
+        const std::unique_ptr<MirrorPair> joined = MirrorPair::create(MirrorPair::LogicModule);
+        MirrorPair &pair = *joined;
         const Subject s = subject(kind, pair);
         QVERIFY2(s.set, "the object did not reach the mirror");
 
@@ -246,8 +248,9 @@ private slots:
     void backEndTakesEveryCommandValue()
     {
         QFETCH(QString, kind);
-        MirrorPair pair;
-        pair.connectMirror();
+        // The logic module on, so that IO devices reach the mirror.
+        const std::unique_ptr<MirrorPair> joined = MirrorPair::create(MirrorPair::LogicModule);
+        MirrorPair &pair = *joined;
         const Subject s = subject(kind, pair);
         QVERIFY2(s.set, "the object did not reach the mirror");
 

@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QSet>
 
 CueTreeView::CueTreeView(QWidget *parent) : QTreeWidget(parent)
 {
@@ -30,17 +31,43 @@ QTreeWidgetItem *CueTreeView::itemOfCue(const QUuid &uuid) const
 {
     if (uuid.isNull())
         return nullptr;
+    const QPersistentModelIndex known = m_rowIndex.value(uuid);
+    if (known.isValid()) {
+        QTreeWidgetItem *item = itemFromIndex(known);
+        if (item && uuidOfItem(item) == uuid)
+            return item;
+    }
+    // Unknown or stale: walk every row (depth first, the first row of a
+    // uuid wins) and renew the entries of rows the index does not know.
+    QTreeWidgetItem *found = nullptr;
+    QSet<QUuid> seen;
     QList<QTreeWidgetItem *> stack;
     for (int i = topLevelItemCount() - 1; i >= 0; --i)
         stack << topLevelItem(i);
     while (!stack.isEmpty()) {
         QTreeWidgetItem *item = stack.takeLast();
-        if (uuidOfItem(item) == uuid)
-            return item;
+        const QUuid rowUuid = uuidOfItem(item);
+        if (!rowUuid.isNull() && !seen.contains(rowUuid)) {
+            seen.insert(rowUuid);
+            const auto entry = m_rowIndex.constFind(rowUuid);
+            if (entry == m_rowIndex.constEnd() || !entry->isValid() || itemFromIndex(*entry) != item)
+                m_rowIndex.insert(rowUuid, QPersistentModelIndex(indexFromItem(item)));
+            if (rowUuid == uuid)
+                found = item;
+        }
         for (int i = item->childCount() - 1; i >= 0; --i)
             stack << item->child(i);
     }
-    return nullptr;
+    // Forget the rows that left.
+    if (m_rowIndex.size() > seen.size()) {
+        for (auto it = m_rowIndex.begin(); it != m_rowIndex.end();) {
+            if (seen.contains(it.key()))
+                ++it;
+            else
+                it = m_rowIndex.erase(it);
+        }
+    }
+    return found;
 }
 
 Qt::ItemFlags CueTreeView::rowFlags() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
@@ -32,7 +34,10 @@ public:
     explicit CueTreeView(QWidget *parent = nullptr);
     ~CueTreeView() override;
 
-    // Depth-first over all rows; null when no row has that uuid.
+    // The row of that uuid, or null. Found through an index of the rows that
+    // follows their moves and removals (persistent model indexes); a uuid
+    // the index does not know, or whose indexed row no longer carries it,
+    // costs one walk over all rows, which renews the index.
     QTreeWidgetItem *itemOfCue(const QUuid &uuid) const;
     // The model's cue of the row, or null.
     virtual Cue *cueOfItem(QTreeWidgetItem *item) const = 0;
@@ -106,4 +111,5 @@ private:
     QUuid m_pressedUuid;
     QUuid m_dropPending;
     QTimer m_dropTimer;
+    mutable QHash<QUuid, QPersistentModelIndex> m_rowIndex; // cue uuid -> its row, renewed on a miss
 };

@@ -48,6 +48,11 @@ IOSettings::~IOSettings()
     delete m_ui;
 }
 
+IO *IOSettings::io() const
+{
+    return m_io;
+}
+
 void IOSettings::setIO(IO *io)
 {
     for (const QMetaObject::Connection &connection : m_ioConnections)

@@ -52,7 +52,7 @@ public:
     // Binds the editor to a device (again on Previous and Next); drops the
     // previous device's connections. The title names the device as bound.
     void setIO(IO *io);
-    IO *io() const { return m_io; }
+    IO *io() const;
     // The datablock whose cells the cell and variable tables show.
     QUuid selectedDatablock() const { return m_selectedDatablock; }
 
