@@ -49,6 +49,9 @@ packages=(
   # wagon schema: the compiler and runtime of the generated message classes,
   # and the independent Python reader and writer of the text format in tests
   protobuf-compiler libprotobuf-dev python3-protobuf
+  # notes store: an independent SQLite client for the store's tests, and the
+  # note list's font
+  sqlite3 fonts-roboto
 )
 
 missing=()

@@ -1,0 +1,125 @@
+// The notes store and list model with 10,000 notes. Printed: the start-up
+// read (getAllNotes, addListNote and sort, which the notes window waits
+// for; target 200 ms), an import of 10,000 notes in one transaction
+// (target 2 s) with the GUI thread's longest stall meanwhile (target
+// 50 ms), and the round trip of one modifyNote request (median and 95th
+// percentile). The list view's repaint is not measured here.
+//
+//   bench_notes [notes]   (under the isolated tool)
+
+#include "benchstats.h"
+#include "desktop/notes/dbmanager.h"
+#include "desktop/notes/notedata.h"
+#include "desktop/notes/notemodel.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+void benchNotesQuiet(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+QList<NoteData *> benchNotesMake(int count, QObject *owner)
+{
+    QList<NoteData *> notes;
+    const QDateTime base = QDateTime::currentDateTime().addDays(-400);
+    for (int i = 0; i < count; ++i) {
+        auto *note = new NoteData(owner);
+        note->setCreationDate(base.addSecs(i * 37));
+        note->setModificationDate(base.addSecs((i * 7919) % count * 60));
+        note->setFullTitle(QStringLiteral("Note %1").arg(i));
+        note->setContent(QStringLiteral("Note %1\nRig the flown pipe %2 before the "
+                                        "rehearsal; check the brake of axis %3.")
+                             .arg(i)
+                             .arg(i % 40)
+                             .arg(i % 12));
+        notes << note;
+    }
+    return notes;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qInstallMessageHandler(benchNotesQuiet);
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notes.db"));
+    std::printf("bench_notes: %d notes, %s\n", count, loadAverageText().c_str());
+
+    QObject owner;
+    const QList<NoteData *> notes = benchNotesMake(count, &owner);
+    {
+        DBManager store(nullptr, path, true);
+        store.getLastRowID();
+
+        // Import on the store thread while the GUI thread ticks every ms.
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longestStall = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            longestStall = std::max(longestStall, now - last);
+            last = now;
+        });
+        QEventLoop loop;
+        bool committed = false;
+        QObject::connect(&store, &DBManager::importNotesDone, &loop, [&](bool ok) {
+            committed = ok;
+            loop.quit();
+        });
+        clock.start();
+        tick.start();
+        store.requestImportNotes(notes);
+        loop.exec();
+        const qint64 importMs = clock.elapsed();
+        tick.stop();
+        std::printf("import of %d notes in one transaction: %lld ms (target 2000), %s; "
+                    "longest GUI-thread stall %lld ms (target 50)\n",
+                    count, importMs, committed ? "committed" : "NOT committed", longestStall);
+    }
+    {
+        DBManager store(nullptr, path, false);
+        store.getLastRowID();
+        NoteModel model;
+        QElapsedTimer clock;
+        clock.start();
+        const QList<NoteData *> read = store.getAllNotes();
+        const qint64 readMs = clock.elapsed();
+        model.addListNote(read);
+        model.sort(0);
+        const qint64 totalMs = clock.elapsed();
+        std::printf("start-up read of %d notes: getAllNotes %lld ms, with addListNote and sort "
+                    "%lld ms (target 200)\n",
+                    int(read.size()), readMs, totalMs);
+
+        std::vector<double> roundTrips;
+        QEventLoop loop;
+        QObject::connect(&store, &DBManager::modifyNoteDone, &loop, &QEventLoop::quit);
+        for (int i = 0; i < 200; ++i) {
+            NoteData *note = read.at(i % read.size());
+            note->setContent(note->content() + QLatin1Char('.'));
+            note->setModificationDate(QDateTime::currentDateTime());
+            QElapsedTimer trip;
+            trip.start();
+            store.requestModifyNote(note);
+            loop.exec();
+            roundTrips.push_back(trip.nsecsElapsed() / 1e6);
+        }
+        std::printf("modifyNote request round trip: median %.2f ms, p95 %.2f ms (%d requests)\n",
+                    percentile(roundTrips, 0.5), percentile(roundTrips, 0.95), int(roundTrips.size()));
+    }
+    return 0;
+}
