@@ -3,8 +3,6 @@
 #include "logic/action.h"
 #include "logic/rules.h"
 
-#include <QDebug>
-
 ActionTable::ActionTable(QWidget *parent)
     : SetupTable({{tr("Name"), 240}, {tr("Status"), 150}, {tr("Description"), 600}}, parent)
 {
@@ -54,14 +52,7 @@ void ActionTable::setActionInformation(Action *action)
 
 void ActionTable::setStatusInformation(Action *action)
 {
-    const int row = action ? rowOf(action->getUuid()) : -1;
-    if (row < 0)
-        return;
-    const QString text =
-        switchStatusText(action->isActive(), action->isActiveTriggered(), action->getActiveTime(),
-                         action->isDeactiveTriggered(), action->getDeactiveTime());
-    if (item(row, StatusColumn) && item(row, StatusColumn)->text() != text)
-        setCellText(row, StatusColumn, text);
+    writeSwitchStatus(action);
 }
 
 void ActionTable::openAction(Action *action)
@@ -74,7 +65,6 @@ void ActionTable::openAction(Action *action)
 
 void ActionTable::verticalActionHeaderDoubleClicked(int row)
 {
-    qDebug("header row %d", row);
     if (row < 0 || !m_container)
         return;
     openAction(m_container->getAction(uuidOfRow(row)));
@@ -84,10 +74,7 @@ void ActionTable::step(int offset)
 {
     if (!m_container)
         return;
-    QList<QUuid> order;
-    for (const Action *action : m_container->getActions())
-        order << action->getUuid();
-    const QUuid next = steppedUuid(order, m_remembered, offset);
+    const QUuid next = steppedObjectUuid(m_container->getActions(), m_remembered, offset);
     if (!next.isNull())
         openAction(m_container->getAction(next));
 }
@@ -110,12 +97,9 @@ void ActionTable::addAction()
 
 QList<Action *> ActionTable::selectedObjects() const
 {
-    QList<Action *> objects;
-    if (m_container)
-        for (const QUuid &uuid : selectedObjectUuids())
-            if (Action *action = m_container->getAction(uuid))
-                objects << action;
-    return objects;
+    if (!m_container)
+        return {};
+    return selectedOf<Action>([this](const QUuid &uuid) { return m_container->getAction(uuid); });
 }
 
 void ActionTable::copySelected()

@@ -3,8 +3,6 @@
 #include "logic/button.h"
 #include "logic/keypad.h"
 
-#include <QDebug>
-
 ButtonTable::ButtonTable(QWidget *parent)
     : SetupTable({{tr("Name"), 240}, {tr("Status"), 150}, {tr("HotKey"), 150}, {tr("Description"), 600}},
                  parent)
@@ -56,14 +54,7 @@ void ButtonTable::setButtonInformation(Button *button)
 
 void ButtonTable::setStatusInformation(Button *button)
 {
-    const int row = button ? rowOf(button->getUuid()) : -1;
-    if (row < 0)
-        return;
-    const QString text =
-        switchStatusText(button->isActive(), button->isActiveTriggered(), button->getActiveTime(),
-                         button->isDeactiveTriggered(), button->getDeactiveTime());
-    if (item(row, StatusColumn) && item(row, StatusColumn)->text() != text)
-        setCellText(row, StatusColumn, text);
+    writeSwitchStatus(button);
 }
 
 void ButtonTable::openButton(Button *button)
@@ -76,7 +67,6 @@ void ButtonTable::openButton(Button *button)
 
 void ButtonTable::verticalButtonHeaderDoubleClicked(int row)
 {
-    qDebug("header row %d", row);
     if (row < 0 || !m_container)
         return;
     openButton(m_container->getButton(uuidOfRow(row)));
@@ -86,10 +76,7 @@ void ButtonTable::step(int offset)
 {
     if (!m_container)
         return;
-    QList<QUuid> order;
-    for (const Button *button : m_container->getButtons())
-        order << button->getUuid();
-    const QUuid next = steppedUuid(order, m_remembered, offset);
+    const QUuid next = steppedObjectUuid(m_container->getButtons(), m_remembered, offset);
     if (!next.isNull())
         openButton(m_container->getButton(next));
 }
@@ -112,12 +99,9 @@ void ButtonTable::addButton()
 
 QList<Button *> ButtonTable::selectedObjects() const
 {
-    QList<Button *> objects;
-    if (m_container)
-        for (const QUuid &uuid : selectedObjectUuids())
-            if (Button *button = m_container->getButton(uuid))
-                objects << button;
-    return objects;
+    if (!m_container)
+        return {};
+    return selectedOf<Button>([this](const QUuid &uuid) { return m_container->getButton(uuid); });
 }
 
 void ButtonTable::copySelected()

@@ -3,8 +3,6 @@
 #include "logic/indicator.h"
 #include "logic/paneldisplay.h"
 
-#include <QDebug>
-
 IndicatorTable::IndicatorTable(QWidget *parent)
     : SetupTable({{tr("Name"), 240}, {tr("Status"), 150}, {tr("Description"), 600}}, parent)
 {
@@ -56,14 +54,7 @@ void IndicatorTable::setIndicatorInformation(Indicator *indicator)
 
 void IndicatorTable::setStatusInformation(Indicator *indicator)
 {
-    const int row = indicator ? rowOf(indicator->getUuid()) : -1;
-    if (row < 0)
-        return;
-    const QString text =
-        switchStatusText(indicator->isActive(), indicator->isActiveTriggered(), indicator->getActiveTime(),
-                         indicator->isDeactiveTriggered(), indicator->getDeactiveTime());
-    if (item(row, StatusColumn) && item(row, StatusColumn)->text() != text)
-        setCellText(row, StatusColumn, text);
+    writeSwitchStatus(indicator);
 }
 
 void IndicatorTable::openIndicator(Indicator *indicator)
@@ -76,7 +67,6 @@ void IndicatorTable::openIndicator(Indicator *indicator)
 
 void IndicatorTable::verticalIndicatorHeaderDoubleClicked(int row)
 {
-    qDebug("header row %d", row);
     if (row < 0 || !m_container)
         return;
     openIndicator(m_container->getIndicator(uuidOfRow(row)));
@@ -86,10 +76,7 @@ void IndicatorTable::step(int offset)
 {
     if (!m_container)
         return;
-    QList<QUuid> order;
-    for (const Indicator *indicator : m_container->getIndicators())
-        order << indicator->getUuid();
-    const QUuid next = steppedUuid(order, m_remembered, offset);
+    const QUuid next = steppedObjectUuid(m_container->getIndicators(), m_remembered, offset);
     if (!next.isNull())
         openIndicator(m_container->getIndicator(next));
 }
@@ -112,12 +99,9 @@ void IndicatorTable::addIndicator()
 
 QList<Indicator *> IndicatorTable::selectedObjects() const
 {
-    QList<Indicator *> objects;
-    if (m_container)
-        for (const QUuid &uuid : selectedObjectUuids())
-            if (Indicator *indicator = m_container->getIndicator(uuid))
-                objects << indicator;
-    return objects;
+    if (!m_container)
+        return {};
+    return selectedOf<Indicator>([this](const QUuid &uuid) { return m_container->getIndicator(uuid); });
 }
 
 void IndicatorTable::copySelected()

@@ -107,6 +107,11 @@ private slots:
     void on_rMathExpressionLineEdit_editingFinished();
 
 private:
+    // Writes the texts of every row of a cell table (table column i shows
+    // the IO cell column cellColumns[i]) and selects each cell's format
+    // combo, under the updating flag.
+    void writeCellRows(QTableWidget *table, const QList<int> &cellColumns,
+                       const QHash<QUuid, QComboBox *> &formatCombos);
     // --- form and fields (iosettings.cpp) ---
     QLineEdit *fieldOfColumn(int column) const;
     // Sends a field's text; true when the device took a new value.

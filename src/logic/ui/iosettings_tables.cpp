@@ -364,25 +364,27 @@ void IOSettings::setTopicInformation()
     }
 }
 
+void IOSettings::writeCellRows(QTableWidget *table, const QList<int> &cellColumns,
+                               const QHash<QUuid, QComboBox *> &formatCombos)
+{
+    IoTablesUpdating updating(m_updating);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem *item = table->item(row, 0);
+        const QUuid datablock = ioTablesDatablockOf(item);
+        const QUuid cell = ioTablesCellOf(item);
+        for (int column = 0; column < cellColumns.size(); ++column)
+            ioTablesSetText(table, row, column,
+                            m_io->getCellInformation(cellColumns.at(column), datablock, cell).toString());
+        ioTablesSelectData(formatCombos.value(cell),
+                           m_io->getCellInformation(IOCommon::ColFormat, datablock, cell).toString());
+    }
+}
+
 void IOSettings::setCellInformation()
 {
     if (!m_io)
         return;
-    {
-        IoTablesUpdating updating(m_updating);
-        QTableWidget *table = m_ui->cellTableWidget;
-        for (int row = 0; row < table->rowCount(); ++row) {
-            const QTableWidgetItem *item = table->item(row, 0);
-            const QUuid datablock = ioTablesDatablockOf(item);
-            const QUuid cell = ioTablesCellOf(item);
-            ioTablesSetText(table, row, 0,
-                            m_io->getCellInformation(IOCommon::ColName, datablock, cell).toString());
-            ioTablesSetText(table, row, 1,
-                            m_io->getCellInformation(IOCommon::ColUnit, datablock, cell).toString());
-            ioTablesSelectData(m_cellFormatCombos.value(cell),
-                               m_io->getCellInformation(IOCommon::ColFormat, datablock, cell).toString());
-        }
-    }
+    writeCellRows(m_ui->cellTableWidget, {IOCommon::ColName, IOCommon::ColUnit}, m_cellFormatCombos);
     setCellValue();
 }
 
@@ -390,23 +392,8 @@ void IOSettings::setVariableInformation()
 {
     if (!m_io)
         return;
-    {
-        IoTablesUpdating updating(m_updating);
-        QTableWidget *table = m_ui->variableTableWidget;
-        for (int row = 0; row < table->rowCount(); ++row) {
-            const QTableWidgetItem *item = table->item(row, 0);
-            const QUuid datablock = ioTablesDatablockOf(item);
-            const QUuid cell = ioTablesCellOf(item);
-            ioTablesSetText(table, row, 0,
-                            m_io->getCellInformation(IOCommon::ColName, datablock, cell).toString());
-            ioTablesSetText(table, row, 1,
-                            m_io->getCellInformation(IOCommon::ColUnit, datablock, cell).toString());
-            ioTablesSetText(table, row, 2,
-                            m_io->getCellInformation(IOCommon::ColFilter, datablock, cell).toString());
-            ioTablesSelectData(m_variableFormatCombos.value(cell),
-                               m_io->getCellInformation(IOCommon::ColFormat, datablock, cell).toString());
-        }
-    }
+    writeCellRows(m_ui->variableTableWidget, {IOCommon::ColName, IOCommon::ColUnit, IOCommon::ColFilter},
+                  m_variableFormatCombos);
     setVariableValue();
 }
 

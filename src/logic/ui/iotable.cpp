@@ -116,7 +116,6 @@ void IOTable::openIo(IO *io)
 
 void IOTable::verticalIOHeaderDoubleClicked(int row)
 {
-    qDebug("header row %d", row);
     if (row < 0 || !m_items)
         return;
     openIo(m_items->findIo(uuidOfRow(row)));

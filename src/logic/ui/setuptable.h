@@ -63,6 +63,40 @@ public:
     // The icon at the head of every row.
     static QIcon settingsIcon();
 
+    // Writes the Status cell of an object with the switch accessors of
+    // actions, indicators and buttons, when its text changed; nothing for
+    // an object without a row.
+    template <typename T> void writeSwitchStatus(const T *object)
+    {
+        const int row = object ? rowOf(object->getUuid()) : -1;
+        if (row < 0)
+            return;
+        const QString text =
+            switchStatusText(object->isActive(), object->isActiveTriggered(), object->getActiveTime(),
+                             object->isDeactiveTriggered(), object->getDeactiveTime());
+        if (item(row, StatusColumn) && item(row, StatusColumn)->text() != text)
+            setCellText(row, StatusColumn, text);
+    }
+    // steppedUuid over the uuids of objects, in their container's order.
+    template <typename T>
+    static QUuid steppedObjectUuid(const QList<T *> &objects, const QUuid &remembered, int offset)
+    {
+        QList<QUuid> order;
+        for (const T *object : objects)
+            order << object->getUuid();
+        return steppedUuid(order, remembered, offset);
+    }
+    // The objects of the selected rows that find (uuid -> T*, null when
+    // unknown) knows, each once, in selection order.
+    template <typename T, typename Find> QList<T *> selectedOf(Find find) const
+    {
+        QList<T *> objects;
+        for (const QUuid &uuid : selectedObjectUuids())
+            if (T *object = find(uuid))
+                objects << object;
+        return objects;
+    }
+
 private:
     int m_statusColumn = StatusColumn;
 };
