@@ -383,6 +383,8 @@ private slots:
         const QList<Cue *> tops = back->topCues();
         Cue *child = back->addCue(false, tops.at(0));
         Cue *grandChild = back->addCue(false, child);
+        const QUuid childUuid = child->uuid(); // both are deleted below
+        const QUuid grandChildUuid = grandChild->uuid();
         QTRY_VERIFY_WITH_TIMEOUT(w->pair->mirror()->simpleCue()->cueCount() == 5, kListWait);
         QTRY_COMPARE_WITH_TIMEOUT(w->table->rowCount(), 3, kListWait);
         w->closed->clear();
@@ -406,7 +408,7 @@ private slots:
         QSet<QUuid> closed;
         for (const auto &args : *w->closed)
             closed << args.first().value<QUuid>();
-        QCOMPARE(closed, (QSet<QUuid>{child->uuid(), grandChild->uuid()}));
+        QCOMPARE(closed, (QSet<QUuid>{childUuid, grandChildUuid}));
         QCOMPARE(w->table->rowCount(), 2);
     }
 

@@ -326,7 +326,7 @@ void TestNotesStore::failingInsertRollsBack()
 
     // The same through the request that the window does not wait for.
     restore ? store->requestRestoreNotes(backup) : store->requestImportNotes(backup);
-    QVERIFY(done.wait(60000));
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 60000); // emitted on the store thread
     QCOMPARE(done.at(0).at(0).toBool(), false);
     QCOMPARE(peer(QStringLiteral("SELECT * FROM active_notes ORDER BY id;")), before);
 
@@ -367,7 +367,7 @@ void TestNotesStore::requestCopiesFieldsWhenMade()
     n->setContent(QStringLiteral("requested"));
     store->requestModifyNote(n);
     n->setContent(QStringLiteral("changed after the request"));
-    QVERIFY(done.wait(60000));
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 60000); // emitted on the store thread
     QCOMPARE(done.at(0).at(0).toString(), n->id());
     QCOMPARE(done.at(0).at(1).toBool(), true);
     QCOMPARE(peer(QStringLiteral("SELECT content FROM active_notes;")), QStringLiteral("requested"));
