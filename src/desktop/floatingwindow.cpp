@@ -80,6 +80,14 @@ bool FloatingWindow::openWindow(WidgetType type, const QList<FloatingWindow *> &
     return hadContent;
 }
 
+// Top-left corner that centres a window of `size` in `area`; a window larger
+// than the area starts at its edge, so its title bar stays reachable.
+static QPoint centredOrigin(const QSize &area, const QSize &size, int titleAllowance)
+{
+    return QPoint(qMax(0, (area.width() - size.width()) / 2),
+                  qMax(0, (area.height() - size.height() + titleAllowance) / 2));
+}
+
 void FloatingWindow::closeWindowsOfType(WidgetType type, const QList<FloatingWindow *> &windows)
 {
     for (FloatingWindow *window : windows)
@@ -208,7 +216,7 @@ void FloatingWindow::placeDesktop(bool built, bool rebound)
         const QScreen *screen = QGuiApplication::primaryScreen();
         if (m_appProperties && m_appProperties->appMode() == AppProperties::FullScreen && screen)
             area = screen->size();
-        move((area.width() - size.width()) / 2, (area.height() - size.height()) / 2);
+        move(centredOrigin(area, size, 0));
     }
     show();
     showNormal();
@@ -243,7 +251,7 @@ void FloatingWindow::placeFloating(bool built, bool rebound)
         app->resize(size);
         const QScreen *screen = QGuiApplication::primaryScreen();
         const QSize area = screen ? screen->size() : QSize();
-        app->move((area.width() - size.width()) / 2, (area.height() - size.height() + 20) / 2);
+        app->move(centredOrigin(area, size, 20));
     }
     app->show();
     app->showNormal();

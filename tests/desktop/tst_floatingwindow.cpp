@@ -67,6 +67,17 @@ private slots:
         QVERIFY(FloatingWindow::openWindow(FloatingWindow::WidgetTimerView, m_world->manager->windows(), {}));
     }
 
+    void windowLargerThanTheAreaStartsAtItsEdge()
+    {
+        m_world->skin->resize(200, 150);
+        QTRY_VERIFY_WITH_TIMEOUT(m_world->manager->width() < 318, 5000);
+        m_world->manager->openTimerView();
+        FloatingWindow *window = m_world->first(FloatingWindow::WidgetTimerView);
+        const QSize area = m_world->manager->size();
+        QCOMPARE(window->pos().x(), 0);
+        QCOMPARE(window->pos().y(), area.height() < 218 ? 0 : (area.height() - 218) / 2);
+    }
+
     void fullScreenCentresOnTheScreen()
     {
         m_world->properties->setAppMode(AppProperties::FullScreen);

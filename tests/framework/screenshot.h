@@ -22,5 +22,7 @@ inline bool saveScreenshot(QWidget *widget, const QString &name)
     if (folder.isEmpty())
         return false;
     widget->show();
+    // Layouts settle through posted requests: grab what a user would see.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     return widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }

@@ -74,7 +74,8 @@ struct EditorRig
         trackingEntry = static_cast<IOLib *>(library.createOneLib(OneLib::IOLib));
         trackingEntry->setName(QStringLiteral("Tracker entry"));
         trackingEntry->setSetting(2, QStringLiteral("pozyx"));
-        QTest::qWaitFor([this] { return pair->mirror()->items()->ios()->size() == 2; }, 10000);
+        if (!QTest::qWaitFor([this] { return pair->mirror()->items()->ios()->size() == 2; }, 10000))
+            qWarning("EditorRig: the mirror never showed both IO devices");
     }
 
     Items *backItems() const { return pair->backEnd()->items(); }
