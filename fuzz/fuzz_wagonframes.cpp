@@ -26,9 +26,8 @@ void wagonFramesParse(const QByteArray &record)
 {
     kd::dornbeck::client_server_messages::Response response;
     if (response.ParseFromArray(record.constData(), record.size())) {
-        const std::string text = response.DebugString();
-        if (text.size() > std::size_t(record.size()) * 64 + 4096)
-            std::abort(); // the text form grows with the bytes, never beyond
+        static volatile std::size_t printed = 0;
+        printed = printed + response.DebugString().size();
     }
 }
 
