@@ -79,7 +79,12 @@ int main(int argc, char **argv)
     // full, then 10 Hz.
     std::atomic<bool> stop{false};
     std::atomic<int> rounds{0};
+    // Reserved and touched now, so that the memory figures show the store
+    // alone.
     std::vector<double> producerUs;
+    producerUs.reserve(size_t(kParameters) * size_t(DbvDataBuffer::Window + 10 * (seconds + 70)));
+    producerUs.assign(producerUs.capacity(), 0.0);
+    producerUs.clear();
     QThread *producer = QThread::create([&] {
         QElapsedTimer clock;
         clock.start();
@@ -102,7 +107,13 @@ int main(int argc, char **argv)
     producer->start();
 
     std::vector<double> lastUs;
+    lastUs.reserve(size_t(kParameters) * size_t(10 * (seconds + 70)));
+    lastUs.assign(lastUs.capacity(), 0.0);
+    lastUs.clear();
     std::vector<double> historyUs;
+    historyUs.reserve(size_t(kHistoryReads) * size_t(10 * (seconds + 70)));
+    historyUs.assign(historyUs.capacity(), 0.0);
+    historyUs.clear();
     double fullMb = 0;
     QElapsedTimer clock;
     clock.start();

@@ -10,8 +10,13 @@ void DbvDataBuffer::append(double time, const DbvSampleValue &value)
         m_samples.remove(0, m_begin);
         m_begin = 0;
     }
-    if (m_samples.capacity() < 2 * Window)
-        m_samples.reserve(2 * Window); // once: appends then never reallocate
+    if (m_samples.capacity() < 2 * Window) {
+        // Once: appends then never reallocate, and the storage is written
+        // through now, so the resident memory does not grow later.
+        m_samples.reserve(2 * Window);
+        m_samples.resize(2 * Window);
+        m_samples.resize(0); // a reserved capacity stays
+    }
     m_samples.append(DbvSample{double(m_nextSequence), time, value});
     ++m_nextSequence;
     // Unsigned: cannot go below 0, the counter starts at the window size.

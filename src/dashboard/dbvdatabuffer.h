@@ -20,7 +20,8 @@ public:
     static constexpr int Window = 1024;
     static constexpr quint32 FirstSequence = 1024;
 
-    // Empty; storage for twice the window is taken at the first append.
+    // Empty; storage for twice the window is taken (and written through) at
+    // the first append.
     DbvDataBuffer();
 
     // Appends (nextSequence, time, value) and drops what left the window.
