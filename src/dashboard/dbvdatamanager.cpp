@@ -1,13 +1,16 @@
 #include "dashboard/dbvdatamanager.h"
 
 #include "dashboard/dataparameter.h"
+#include "dashboard/datasource.h"
+#include "dashboard/dbvdatastore.h"
 
 #include <QDebug>
 #include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
 
-DbvDataManager::DbvDataManager(QObject *parent) : QObject(parent)
+DbvDataManager::DbvDataManager(QObject *parent)
+    : QObject(parent), m_store(QSharedPointer<DbvDataStore>::create())
 {
     m_coalesceTimer = new QTimer(this);
     m_coalesceTimer->setSingleShot(true);
@@ -32,6 +35,13 @@ DbvDataManager::~DbvDataManager()
 {
     m_thread->quit();
     m_thread->wait();
+    // No tick runs any more: the sources are ours alone.
+    for (DataSource *source : qAsConst(m_sources)) {
+        if (source->status() == DataSource::dssRunning)
+            source->stop();
+    }
+    qDeleteAll(m_sources);
+    m_sources.clear();
 }
 
 QSharedPointer<IndicatorDataStore> DbvDataManager::createStore()
@@ -43,12 +53,14 @@ bool DbvDataManager::addParameter(const QSharedPointer<DataParameter> &parameter
 {
     if (!parameter)
         return false;
-    QMutexLocker locker(&m_lock);
-    const QUuid uuid = parameter->uuid();
-    if (m_parameters.contains(uuid))
-        return false;
-    m_buffers.insert(uuid, Buffer());
-    m_parameters.insert(uuid, parameter);
+    {
+        QMutexLocker locker(&m_lock);
+        const QUuid uuid = parameter->uuid();
+        if (m_parameters.contains(uuid))
+            return false;
+        parameter->setUuid(m_store->addParameter(uuid));
+        m_parameters.insert(uuid, parameter);
+    }
     emit newParameters();
     return true;
 }
@@ -57,23 +69,26 @@ void DbvDataManager::removeParameter(const QSharedPointer<DataParameter> &parame
 {
     if (!parameter)
         return;
-    QMutexLocker locker(&m_lock);
-    m_buffers.remove(parameter->uuid());
-    m_parameters.remove(parameter->uuid());
+    {
+        QMutexLocker locker(&m_lock);
+        const QUuid uuid = parameter->uuid();
+        const auto found = m_parameters.constFind(uuid);
+        if (found != m_parameters.constEnd()) {
+            if (found.value() == parameter) {
+                m_parameters.remove(uuid);
+                m_store->removeParameter(uuid);
+            } else {
+                qWarning() << Prefix << "parameter" << uuid << "kept: registered by another publisher";
+            }
+        }
+    }
     emit newParameters();
 }
 
-void DbvDataManager::addValue(const QUuid &uuid, double time, quint64 value)
+void DbvDataManager::addValue(const QUuid &uuid, double time, const DbvValue &value)
 {
     QMutexLocker locker(&m_lock);
-    auto found = m_buffers.find(uuid);
-    if (found == m_buffers.end())
-        return;
-    Buffer &buffer = found.value();
-    buffer.samples.push_back(Sample{double(buffer.nextSequence), time, value});
-    ++buffer.nextSequence;
-    while (buffer.samples.size() > size_t(BufferSize))
-        buffer.samples.pop_front();
+    m_store->addValue(uuid, time, value);
 }
 
 QSharedPointer<DataParameter> DbvDataManager::parameter(const QUuid &uuid) const
@@ -88,37 +103,67 @@ QHash<QUuid, QSharedPointer<DataParameter>> DbvDataManager::parameters() const
     return m_parameters;
 }
 
-DbvDataManager::Sample DbvDataManager::lastSample(const QUuid &uuid) const
+DbvSample DbvDataManager::lastSample(const QUuid &uuid) const
 {
     QMutexLocker locker(&m_lock);
-    auto found = m_buffers.constFind(uuid);
-    if (found == m_buffers.constEnd() || found->samples.empty())
-        return Sample();
-    return found->samples.back();
+    return m_store->lastSample(uuid);
 }
 
-QVector<DbvDataManager::Sample> DbvDataManager::history(const QUuid &uuid) const
+DbvDataBuffer DbvDataManager::history(const QUuid &uuid) const
 {
     QMutexLocker locker(&m_lock);
-    QVector<Sample> samples;
-    auto found = m_buffers.constFind(uuid);
-    if (found != m_buffers.constEnd())
-        samples = QVector<Sample>(found->samples.begin(), found->samples.end());
-    return samples;
+    return m_store->history(uuid);
+}
+
+bool DbvDataManager::addDataSource(const QString &name, DataSource *source)
+{
+    if (!source)
+        return false;
+    QMutexLocker locker(&m_lock);
+    if (m_sources.contains(name)) {
+        locker.unlock();
+        qWarning() << Prefix << "data source" << name << "refused: the name is in use";
+        delete source;
+        return false;
+    }
+    source->setParent(nullptr);
+    source->setManager(this);
+    m_sources.insert(name, source);
+    return true;
+}
+
+QStringList DbvDataManager::dataSourceNames() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_sources.keys();
 }
 
 bool DbvDataManager::registerParameter(const QUuid &uuid, const QString &label, const QString &unit,
                                        const QString &description)
 {
-    QSharedPointer<DataParameter> parameter = QSharedPointer<DataParameter>::create();
-    parameter->setUuid(uuid);
-    parameter->setLabel(label);
-    parameter->setUnit(unit);
-    parameter->setDescription(description);
-    const bool added = addParameter(parameter);
-    if (!added)
-        qWarning() << "@DbvDataManager parameter" << uuid << "is registered already";
-    return added;
+    {
+        QMutexLocker locker(&m_lock);
+        int &holders = m_holders[uuid];
+        if (holders == 0 && m_parameters.contains(uuid)) {
+            m_holders.remove(uuid);
+            locker.unlock();
+            qWarning() << Prefix << "parameter" << uuid << "is registered already by another publisher";
+            return false;
+        }
+        if (holders == 0) {
+            QSharedPointer<DataParameter> parameter = QSharedPointer<DataParameter>::create();
+            parameter->setUuid(m_store->addParameter(uuid));
+            m_parameters.insert(uuid, parameter);
+        }
+        ++holders;
+        // The newest holder's texts (a reloaded show's indicator) win.
+        const QSharedPointer<DataParameter> parameter = m_parameters.value(uuid);
+        parameter->setLabel(label);
+        parameter->setUnit(unit);
+        parameter->setDescription(description);
+    }
+    emit newParameters();
+    return true;
 }
 
 void DbvDataManager::updateParameter(const QUuid &uuid, const QString &label, const QString &unit,
@@ -135,21 +180,34 @@ void DbvDataManager::updateParameter(const QUuid &uuid, const QString &label, co
 
 void DbvDataManager::unregisterParameter(const QUuid &uuid)
 {
-    QMutexLocker locker(&m_lock);
-    m_buffers.remove(uuid);
-    m_parameters.remove(uuid);
+    {
+        QMutexLocker locker(&m_lock);
+        const auto found = m_holders.find(uuid);
+        if (found == m_holders.end())
+            return; // no hold taken through this interface
+        if (--found.value() > 0)
+            return;
+        m_holders.erase(found);
+        m_parameters.remove(uuid);
+        m_store->removeParameter(uuid);
+    }
     emit newParameters();
 }
 
 void DbvDataManager::addSample(const QUuid &uuid, double time, quint64 value)
 {
-    addValue(uuid, time, value);
+    addValue(uuid, time, DbvValue::fromTagged(value));
 }
 
 void DbvDataManager::updateData()
 {
-    QMutexLocker locker(&m_lock);
-    // No data sources yet: the tick only tells the boards.
+    {
+        QMutexLocker locker(&m_lock);
+        for (DataSource *source : qAsConst(m_sources)) {
+            if (source->status() == DataSource::dssRunning)
+                source->feed(m_store.data());
+        }
+    }
     emit dataUpdated(QDateTime::currentDateTimeUtc());
 }
 

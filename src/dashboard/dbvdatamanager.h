@@ -1,80 +1,88 @@
 #pragma once
 
+#include "dashboard/dbvdatabuffer.h"
+#include "dashboard/dbvsample.h"
 #include "logic/indicatordatastore.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QMap>
 #include <QMutex>
 #include <QObject>
 #include <QSharedPointer>
 #include <QUuid>
-#include <QVector>
-
-#include <deque>
 
 class DataParameter;
+class DataSource;
+class DbvDataStore;
 class QThread;
 class QTimer;
 
 // The dashboards' data manager of one show document: the registry of
-// published parameters by uuid, a bounded sample history per parameter, and
-// a worker thread whose 100 ms tick tells the boards that new data is there.
-// A burst of parameter changes (newParameters) is announced once, as
-// parametersUpdated 500 ms after the last of them.
+// published parameters by uuid, their sample histories (a DbvDataStore, at
+// most DbvDataBuffer::Window samples each), the data sources it drains,
+// and a worker thread whose 100 ms tick feeds the running sources' pending
+// samples into the store and then tells the boards that new data is there
+// (dataUpdated, with the current UTC time). A burst of parameter changes
+// (newParameters) is announced once, as parametersUpdated 500 ms after the
+// last of them.
 //
-// First form: what the indicators need (registry, samples, tick, coalescing
-// and the reads the tests use); the dashboard model grows it with data
-// sources and the boards.
+// The indicators reach it only through IndicatorDataStore, which counts
+// holders per uuid: a show reload creates the new indicators before the
+// old ones (deleted later) let go, and the parameter goes only with its
+// last holder.
 //
 // Thread: the manager and its coalescing timer live in the creator's thread
-// (the show document's); updateData runs in the worker thread. Every public
-// operation but parameterSettingChanged takes m_lock for its whole duration,
-// and none calls another locked one. newParameters and dataUpdated are
-// emitted under the lock: receivers must not call back into the manager in
-// the emitting thread.
+// (the show document's); updateData runs in the worker thread; the other
+// operations in their callers' threads. One non-recursive lock guards the
+// registry, the holder counts and the store in every operation but
+// parameterSettingChanged, and the source map during a tick; a source's
+// own lock is taken after it. Signals are emitted after the lock is
+// released, so a receiver may call back into the manager.
 class DbvDataManager final : public QObject, public IndicatorDataStore
 {
     Q_OBJECT
 public:
-    // Samples kept per parameter.
-    static constexpr int BufferSize = 1024;
     static constexpr int UpdateIntervalMs = 100;
     static constexpr int CoalesceMs = 500;
     // The worker thread's name, as the system lists it.
     static constexpr const char *ThreadName = "DbvDataManager";
-
-    struct Sample
-    {
-        double sequence = 0; // running number of the buffer, from 1024
-        double time = 0;     // seconds (read modulo 86400)
-        quint64 value = 0;   // payload low 32 bits, kind high 32 bits
-    };
+    // The diagnostics' prefix.
+    static constexpr const char *Prefix = "@DbvDataManager";
 
     // Starts the worker thread at once.
     explicit DbvDataManager(QObject *parent = nullptr);
-    // Ends the worker thread (a tick in progress completes first).
+    // Ends the worker thread (a tick in progress completes first), stops
+    // the running sources and deletes every source.
     ~DbvDataManager() override;
 
     // The factory the show document offers as the program's default.
     static QSharedPointer<IndicatorDataStore> createStore();
 
     // False for a null pointer or a registered uuid; otherwise registers it
-    // with an empty buffer and emits newParameters.
+    // with an empty history and emits newParameters.
     bool addParameter(const QSharedPointer<DataParameter> &parameter);
-    // Drops the uuid's buffer and entry (registered or not) and emits
-    // newParameters; nothing for a null pointer.
+    // Nothing for a null pointer. Removes the entry and its history only
+    // when the registered pointer is this one (another publisher's entry of
+    // the same uuid stays, with a diagnostic); emits newParameters.
     void removeParameter(const QSharedPointer<DataParameter> &parameter);
-    // Appends (next sequence, time, value), keeping the newest BufferSize;
-    // ignored for an unregistered uuid.
-    void addValue(const QUuid &uuid, double time, quint64 value);
+    // Appends to the parameter's history; ignored for an unregistered uuid.
+    void addValue(const QUuid &uuid, double time, const DbvValue &value);
 
     // Reads; copies that stay valid after the lock is released.
     QSharedPointer<DataParameter> parameter(const QUuid &uuid) const;
     QHash<QUuid, QSharedPointer<DataParameter>> parameters() const;
-    // The newest sample; all zero for no sample or an unknown uuid.
-    Sample lastSample(const QUuid &uuid) const;
-    // Oldest first; empty for an unknown uuid.
-    QVector<Sample> history(const QUuid &uuid) const;
+    // The newest sample; DbvDataStore::lastSample's empty samples otherwise.
+    DbvSample lastSample(const QUuid &uuid) const;
+    // Oldest first (shared copy); empty for an unknown uuid.
+    DbvDataBuffer history(const QUuid &uuid) const;
+
+    // Takes ownership of a source under a name of its own (false, and the
+    // source deleted, for a null source or a name in use); sources are
+    // drained in name order while their status is dssRunning. Call in the
+    // manager's thread.
+    bool addDataSource(const QString &name, DataSource *source);
+    QStringList dataSourceNames() const;
 
     // IndicatorDataStore
     bool registerParameter(const QUuid &uuid, const QString &label, const QString &unit,
@@ -89,6 +97,7 @@ signals:
     void parametersUpdated();
     void dataUpdated(QDateTime time);
     void newParameters();
+    // Emitted by nothing in the system; boards replot on it.
     void updateDashboard();
 
 public slots:
@@ -98,16 +107,12 @@ public slots:
     void parameterSettingChanged();
 
 private:
-    struct Buffer
-    {
-        std::deque<Sample> samples;
-        quint32 nextSequence = BufferSize;
-    };
-
-    mutable QMutex m_lock;
-    QHash<QUuid, Buffer> m_buffers;                           // under m_lock
+    QSharedPointer<DbvDataStore> m_store;                     // under m_lock
     QHash<QUuid, QSharedPointer<DataParameter>> m_parameters; // under m_lock
+    QHash<QUuid, int> m_holders;                              // under m_lock: IndicatorDataStore holds
     QTimer *m_coalesceTimer = nullptr;                        // creator's thread
-    QThread *m_thread = nullptr;                              // child; runs m_updateTimer
-    QTimer *m_updateTimer = nullptr;                          // lives in m_thread
+    QMap<QString, DataSource *> m_sources; // owned; changed in the creator's thread under m_lock
+    QThread *m_thread = nullptr;           // child; runs m_updateTimer
+    QTimer *m_updateTimer = nullptr;       // lives in m_thread
+    mutable QMutex m_lock;
 };

@@ -31,15 +31,19 @@ public:
 
     virtual ~IndicatorDataStore() = default;
 
-    // Registers a parameter with its texts and an empty sample buffer.
-    // False, and nothing changed, when the uuid is registered already.
+    // Takes one hold of the uuid's parameter. The first hold registers it
+    // with its texts and an empty sample buffer; a further hold (a reloaded
+    // show's indicator while the one it replaces still lives) keeps the entry
+    // and its samples and takes the new texts. False, and nothing changed,
+    // when the store refuses the uuid (another publisher registered it).
     virtual bool registerParameter(const QUuid &uuid, const QString &label, const QString &unit,
                                    const QString &description) = 0;
     // Replaces the texts of a registered parameter; others are ignored.
     // Announce the change with announceSettingChange().
     virtual void updateParameter(const QUuid &uuid, const QString &label, const QString &unit,
                                  const QString &description) = 0;
-    // Drops the parameter and its samples.
+    // Releases one hold taken by registerParameter; the last one drops the
+    // parameter and its samples.
     virtual void unregisterParameter(const QUuid &uuid) = 0;
     // Appends a sample: time in seconds (read modulo 86400), value tagged as
     // taggedValue() builds it. Ignored for an unregistered uuid.

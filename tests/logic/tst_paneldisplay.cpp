@@ -251,9 +251,9 @@ private slots:
         const QSharedPointer<DbvDataManager> dashboards = pair.mirror()->dataManager();
         QVERIFY(dashboards);
         QCOMPARE(dashboards->parameter(indicator->getUuid())->label(), mirrored->getDisplayNameText());
-        const DbvDataManager::Sample sample = dashboards->lastSample(indicator->getUuid());
-        QCOMPARE(quint32(sample.value >> 32), 4u);
-        QCOMPARE(qint32(quint32(sample.value)), indicator->getInputValue());
+        const DbvSample sample = dashboards->lastSample(indicator->getUuid());
+        QCOMPARE(sample.value.type(), quint32(DbvSampleValue::Int32));
+        QCOMPARE(sample.value.toDouble(), double(indicator->getInputValue()));
 
         // Nothing new: no delta; full: every indicator.
         back(pair)->newIndicator(false);
@@ -306,8 +306,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(mirrored->getInputValue(), -7, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!mirrored->isActive(), 5000);
         QVERIFY(mirrored->isDeactiveTriggered());
-        const DbvDataManager::Sample last = pair.mirror()->dataManager()->lastSample(indicator->getUuid());
-        QCOMPARE(qint32(quint32(last.value)), -7);
+        const DbvSample last = pair.mirror()->dataManager()->lastSample(indicator->getUuid());
+        QCOMPARE(last.value.toDouble(), -7.0);
         verifyEqual(pair);
     }
 
