@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <limits>
+
 namespace {
 const QString kTimeLineStoreUuid = QStringLiteral("store-uuid");
 const QString kTimeLineUuid = QStringLiteral("uuid");
@@ -219,8 +221,39 @@ Cue *TimeLine::insertCue(TimeLineStore *store, Cue *point, bool remote)
     // (a sort echoes one move per cue).
     connect(point, &Cue::clientRemoteCommand, this, &TimeLine::clientRemoteCommand);
     connect(point, &Cue::serverRemoteCommand, this, &TimeLine::serverRemoteCommand);
-    store->sortByTime();
+    placeByTime(store, point);
     return point;
+}
+
+void TimeLine::placeByTime(TimeLineStore *store, Cue *point)
+{
+    // When the other points are in order, the new one moves (one "-move"
+    // echo, none when it already stands there) behind the last point of
+    // its time or earlier, where a stable sort would put it, and no other
+    // point moves; otherwise the whole store is sorted.
+    QList<Cue *> &cues = store->cues;
+    const int at = cues.indexOf(point);
+    if (at < 0) {
+        store->sortByTime();
+        return;
+    }
+    const qint64 time = point->timeMs();
+    qint64 previous = std::numeric_limits<qint64>::min();
+    int index = 0; // among the other points
+    for (int i = 0; i < cues.size(); ++i) {
+        if (i == at)
+            continue;
+        const qint64 other = cues.at(i)->timeMs();
+        if (other < previous) {
+            store->sortByTime();
+            return;
+        }
+        previous = other;
+        if (other <= time)
+            ++index;
+    }
+    if (index != at)
+        point->move(nullptr, index, false);
 }
 
 void TimeLine::removeCue(TimeLineStore *store, Cue *point, bool remote)

@@ -19,8 +19,10 @@ class ShowSettings;
 // Every mutator with a remote flag follows the command rule: set, it only
 // emits clientRemoteCommand; clear, it applies the change, emits its
 // signals and echoes the command through serverRemoteCommand. On the
-// applying side a store's points stay in time order: an inserted point and
-// a point whose time changes re-sort the store (one "-move" echo per point).
+// applying side a store's points stay in time order: an inserted point goes
+// to its place behind the points of its time (one "-move" echo for it
+// alone, none when it already stands there); a point whose time changes
+// re-sorts the store (one "-move" echo per point).
 //
 // Ownership: every point is a Qt child of the container; a removed point is
 // deleted by the event loop after its holders have seen cueRemoved. Store
@@ -113,6 +115,8 @@ private:
     // A point-level command on a point of the store; re-sorts the store when
     // the point's time changed.
     void applyToPoint(TimeLineStore *store, Cue *point, const QString &command, const QJsonObject &data);
+    // Puts a point just added to the store at its place by time.
+    void placeByTime(TimeLineStore *store, Cue *point);
 
     CueStoreList<TimeLineStore> m_stores;
     ShowSettings *m_showSettings; // not owned

@@ -103,7 +103,9 @@ private slots:
             QJsonValue(text(QUuid())));
     }
 
-    void earlyPointSortsFirstAndEveryPointMoves()
+    // A new point goes to its place by time and moves alone: one move echo,
+    // none when it already stands there; among equal times it goes last.
+    void newPointMovesAloneToItsPlace()
     {
         Lines l;
         auto *store = l.addStore();
@@ -119,8 +121,22 @@ private slots:
         QCOMPARE(store->cues.at(0)->timeMs(), qint64(5000));
         QCOMPARE(store->cues.mid(1), (QList<Cue *>{a, b}));
         const QStringList commands = TestEnv::commandsOf(echoes);
-        QCOMPARE(commands.count("timeline-move"), 3);
-        QCOMPARE(commands.indexOf("timeline-new"), commands.size() - 4);
+        QCOMPARE(commands.count("timeline-move"), 0); // its own index put it there
+
+        // The copied index 0 is wrong for a later point: it alone moves.
+        echoes.clear();
+        json.insert("uuid", text(QUuid::createUuid()));
+        json.insert("time", "00:00:30.000");
+        l.container.processCommand("timeline-new", json);
+        QCOMPARE(TestEnv::commandsOf(echoes), (QStringList{"timeline-new", "timeline-move"}));
+        QCOMPARE(store->cues.last()->uuidText(), json.value("uuid").toString());
+
+        json.insert("uuid", text(QUuid::createUuid()));
+        json.insert("time", "00:00:10.000");
+        l.container.processCommand("timeline-new", json);
+        QCOMPARE(store->cues.at(1), a);
+        QCOMPARE(store->cues.at(2)->uuidText(), json.value("uuid").toString());
+        QCOMPARE(store->cues.at(3), b);
     }
 
     void pointEditsByUuidAloneResort()
