@@ -70,13 +70,25 @@ void DKWagon::logValue(const QString &quantity, double value)
 
 void DKWagon::logStatus(const WagonStatusCnf &status)
 {
-    // Quantities as Latin-1 literals joined to a prefix: one string per
-    // sample, since this runs for every polled wagon 25 times a second.
-    auto state = [this](const QString &prefix, const char *quantity, int v) {
-        logState(prefix + QLatin1String(quantity), v);
+    // Every sample's log name is written into one buffer that begins with
+    // this wagon's prefix: no string is made per sample (this runs for
+    // every polled wagon 25 times a second). The store copies a name only
+    // when it is new to it.
+    LogManager &store = LogManager::getInstance();
+    QString name = _logPrefix;
+    name.reserve(_logPrefix.size() + 96);
+    const int base = _logPrefix.size();
+    auto fullName = [&name, base](const QString &prefix, const char *quantity) -> const QString & {
+        name.resize(base);
+        name.append(prefix);
+        name.append(QLatin1String(quantity));
+        return name;
     };
-    auto value = [this](const QString &prefix, const char *quantity, double v) {
-        logValue(prefix + QLatin1String(quantity), v);
+    auto state = [&](const QString &prefix, const char *quantity, int v) {
+        store.state(fullName(prefix, quantity), v);
+    };
+    auto value = [&](const QString &prefix, const char *quantity, double v) {
+        store.value(fullName(prefix, quantity), v);
     };
     // An absent wrapper (or coordinate) reads as 0.
     auto position = [&value](const QString &prefix, const auto &c) {
