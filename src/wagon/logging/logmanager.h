@@ -29,8 +29,8 @@ namespace KX {
 // `maxSamplesPerSeries` samples of each series are kept, older ones are
 // dropped silently (no signal); at most `maxNamesPerKind` state names and
 // as many value names are held, and a sample under a further name is not
-// recorded (one debug line says so). Messages stay in arrival order and
-// series oldest first.
+// recorded (one debug line says so, again only after that kind was
+// cleared whole). Messages stay in arrival order and series oldest first.
 //
 // Threads: no lock. Use a store from one thread at a time; every signal is
 // emitted synchronously on the calling thread before the operation returns.
