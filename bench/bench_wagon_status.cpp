@@ -7,6 +7,9 @@
 //   changes from one confirmation to the next, so every quantity is a new
 //   sample. 50 wagons take turns. Every polled wagon brings 25 a second.
 //   Target: at most 50 us together (50 wagons at most 6 % of one core).
+//   Measured from an empty store (every series growing) and again after
+//   the simulated time below (from 3 minutes on every series is at its
+//   cap: the steady state), as wall time and as the thread's CPU time.
 // - LogManager::value with one connected listener, every sample a change,
 //   over 1,000 names. Target: at most 1 us a sample.
 // - Memory of the log store after a simulated hour (or the given minutes)
@@ -30,6 +33,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -105,6 +109,58 @@ struct BenchWagon
     int next = 0;
 };
 
+// The reply handler's work per confirmation, with its parts, in batches of
+// `confirmationsPerRun` spread over the wagons in turn: wall time, and the
+// thread's CPU time of the whole (the two part ways on a loaded machine).
+constexpr int confirmationsPerRun = 100;
+
+struct HandlerTimes
+{
+    std::vector<double> totalUs, parseUs, diffUs, logUs, cpuUs;
+    qint64 keys = 0;
+};
+
+double threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+HandlerTimes timeHandler(std::vector<BenchWagon> &wagons, const std::vector<WagonStatusCnf> &cycle, int runs)
+{
+    HandlerTimes times;
+    QElapsedTimer timer;
+    std::size_t turn = 0;
+    for (int run = 0; run < runs; ++run) {
+        qint64 parseNs = 0, diffNs = 0, logNs = 0;
+        const double cpuStart = threadCpuNs();
+        for (int i = 0; i < confirmationsPerRun; ++i) {
+            BenchWagon &w = wagons[turn++ % wagons.size()];
+            const WagonStatusCnf &confirmation = cycle[std::size_t(w.next)];
+            w.next = (w.next + 1) % benchStatusCycle;
+            timer.start();
+            const DKWagonStatus previous = w.status;
+            w.status.parse(confirmation, true);
+            const qint64 parsed = timer.nsecsElapsed();
+            const QJsonObject diff = w.status.saveDiffToJson(previous);
+            const qint64 diffed = timer.nsecsElapsed();
+            w.wagon->logStatus(confirmation);
+            const qint64 logged = timer.nsecsElapsed();
+            parseNs += parsed;
+            diffNs += diffed - parsed;
+            logNs += logged - diffed;
+            times.keys += diff.size();
+        }
+        times.cpuUs.push_back((threadCpuNs() - cpuStart) / 1e3 / confirmationsPerRun);
+        times.parseUs.push_back(double(parseNs) / 1e3 / confirmationsPerRun);
+        times.diffUs.push_back(double(diffNs) / 1e3 / confirmationsPerRun);
+        times.logUs.push_back(double(logNs) / 1e3 / confirmationsPerRun);
+        times.totalUs.push_back(double(parseNs + diffNs + logNs) / 1e3 / confirmationsPerRun);
+    }
+    return times;
+}
+
 void printRow(const char *what, const char *unit, const std::vector<double> &values, double target)
 {
     const double p50 = percentile(values, 0.5);
@@ -131,7 +187,6 @@ int main(int argc, char **argv)
     const int runs = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
     const int minutes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
     constexpr int wagonCount = 50;
-    constexpr int confirmationsPerRun = 100;
     constexpr int ratePerWagon = 25;
 
     std::vector<WagonStatusCnf> cycle;
@@ -145,37 +200,11 @@ int main(int argc, char **argv)
     KX::DKWagon::setupLogMetaData();
     KX::LogManager &store = KX::LogManager::getInstance();
 
-    // The reply handler's work, per confirmation, with its parts.
-    std::vector<double> totalUs, parseUs, diffUs, logUs;
     QElapsedTimer timer;
-    int keys = 0;
-    int turn = 0;
-    for (int run = 0; run < runs; ++run) {
-        qint64 parseNs = 0, diffNs = 0, logNs = 0;
-        for (int i = 0; i < confirmationsPerRun; ++i) {
-            BenchWagon &w = wagons[std::size_t(turn++ % wagonCount)];
-            const WagonStatusCnf &confirmation = cycle[std::size_t(w.next)];
-            w.next = (w.next + 1) % benchStatusCycle;
-            timer.start();
-            const DKWagonStatus previous = w.status;
-            w.status.parse(confirmation, true);
-            const qint64 parsed = timer.nsecsElapsed();
-            const QJsonObject diff = w.status.saveDiffToJson(previous);
-            const qint64 diffed = timer.nsecsElapsed();
-            w.wagon->logStatus(confirmation);
-            const qint64 logged = timer.nsecsElapsed();
-            parseNs += parsed;
-            diffNs += diffed - parsed;
-            logNs += logged - diffed;
-            keys += diff.size();
-        }
-        parseUs.push_back(double(parseNs) / 1e3 / confirmationsPerRun);
-        diffUs.push_back(double(diffNs) / 1e3 / confirmationsPerRun);
-        logUs.push_back(double(logNs) / 1e3 / confirmationsPerRun);
-        totalUs.push_back(double(parseNs + diffNs + logNs) / 1e3 / confirmationsPerRun);
-    }
-    if (keys < runs * confirmationsPerRun * 10) {
-        std::fprintf(stderr, "bench_wagon_status: the diffs missed changed keys (%d)\n", keys);
+    // The reply handler's work while every series still grows.
+    HandlerTimes growing = timeHandler(wagons, cycle, runs);
+    if (growing.keys < qint64(runs) * confirmationsPerRun * 10) {
+        std::fprintf(stderr, "bench_wagon_status: the diffs missed changed keys (%lld)\n", growing.keys);
         return 1;
     }
 
@@ -217,6 +246,9 @@ int main(int argc, char **argv)
         w.next = (w.next + 1) % benchStatusCycle;
     }
     const double simulatedSeconds = double(timer.nsecsElapsed()) / 1e9;
+    // The reply handler's work again, every series at its cap (from 3
+    // simulated minutes on).
+    const HandlerTimes full = timeHandler(wagons, cycle, runs);
     const double heapAfter = heapInUseMB();
     const double recordMB = double(store.recordBytes()) / (1024.0 * 1024.0);
     const QVector<KX::ValueSample> oneSeries =
@@ -226,14 +258,21 @@ int main(int argc, char **argv)
                 " %d wagons; %d runs; %s\n",
                 wagonCount, runs, loadAverageText().c_str());
     std::printf("%-40s %-3s %9s %9s %9s %9s\n", "", "", "median", "p95", "max", "target");
-    printRow("parse", "us", parseUs, -1);
-    printRow("saveDiffToJson", "us", diffUs, -1);
-    printRow("logStatus", "us", logUs, -1);
-    printRow("copy + parse + diff + logStatus", "us", totalUs, 50.0);
+    auto printHandler = [](const char *when, const HandlerTimes &t) {
+        std::printf("%s\n", when);
+        printRow("  parse", "us", t.parseUs, -1);
+        printRow("  saveDiffToJson", "us", t.diffUs, -1);
+        printRow("  logStatus", "us", t.logUs, -1);
+        printRow("  copy + parse + diff + logStatus", "us", t.totalUs, 50.0);
+        printRow("  the same, thread CPU time", "us", t.cpuUs, 50.0);
+        const double share = percentile(t.totalUs, 0.5) * wagonCount * ratePerWagon / 1e6 * 100;
+        std::printf(
+            "  %d wagons x %d confirmations a second: %.2f %% of one core (median; target 6 %%: %s)\n",
+            wagonCount, ratePerWagon, share, share <= 6.0 ? "met" : "MISSED");
+    };
+    printHandler("reply handler, every series growing (the first minutes):", growing);
+    printHandler("reply handler, every series at its cap (steady state):", full);
     printRow("LogManager::value, one listener", "us", sampleUs, 1.0);
-    const double share = percentile(totalUs, 0.5) * wagonCount * ratePerWagon / 1e6 * 100;
-    std::printf("%d wagons x %d confirmations a second: %.2f %% of one core (median; target 6 %%: %s)\n",
-                wagonCount, ratePerWagon, share, share <= 6.0 ? "met" : "MISSED");
     std::printf("log store after %d simulated minutes of %d wagons (%lld confirmations, %.1f s):\n", minutes,
                 wagonCount, confirmations, simulatedSeconds);
     std::printf("  heap in use %.1f MB -> %.1f MB: %.1f MB (target 256 MB: %s); record arrays %.1f MB;"

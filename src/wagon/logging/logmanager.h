@@ -95,13 +95,17 @@ public:
     // sample arrays and the messages (without the texts' own storage).
     std::size_t recordBytes() const;
 
+    // The texts go by reference (the signatures are those of by-value
+    // QString arguments): no reference count is touched per sample when no
+    // receiver keeps them.
 signals:
-    void messageLogged(qlonglong timestamp, KX::LogLevel level, QString message, QString category);
+    void messageLogged(qlonglong timestamp, KX::LogLevel level, const QString &message,
+                       const QString &category);
     void messagesCleared();
-    void stateLogged(QString name, qlonglong timestamp, int state);
-    void statesCleared(QString name = QString());
-    void valueLogged(QString name, qlonglong timestamp, double value);
-    void valuesCleared(QString name = QString());
+    void stateLogged(const QString &name, qlonglong timestamp, int state);
+    void statesCleared(const QString &name = QString());
+    void valueLogged(const QString &name, qlonglong timestamp, double value);
+    void valuesCleared(const QString &name = QString());
     void metaInfoChanged();
 
 private:
