@@ -10,9 +10,9 @@ namespace {
 
 // An independent writer of the backup record: big-endian byte lengths and
 // UTF-16 code units for strings (0xFFFFFFFF for a null one), a date-time as
-// Julian day (64 bits), milliseconds since midnight (32 bits) and the time
-// spec (8 bits, 0 = local time). Arguments: JSON list of the five fields,
-// a date-time as [y, m, d, h, min, s, ms].
+// Julian day (64 bits), milliseconds since midnight (32 bits) and the
+// `Qt::TimeSpec` (8 bits, 0 = local time). Arguments: JSON list of the five
+// fields, a date-time as [y, m, d, h, min, s, ms].
 const char *const kRecordWriter = R"PY(
 import datetime, json, struct, sys
 fields = json.loads(sys.argv[1])
