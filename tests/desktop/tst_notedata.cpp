@@ -94,20 +94,32 @@ void TestNoteData::record()
     QFETCH(QDateTime, created);
     QFETCH(QDateTime, modified);
 
-    NoteData note(nullptr);
-    note.setId(id);
-    note.setFullTitle(title);
-    note.setContent(content);
-    note.setCreationDate(created);
-    note.setModificationDate(modified);
-    note.setDeletionDate(modified.addDays(1));
-    note.setScrollPosition(77);
-
+    // Dates set as date-times, or as the store's milliseconds (converted
+    // when first asked for): the same record either way.
     QByteArray bytes;
-    {
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_5_6);
-        out << &note;
+    for (const bool fromStore : {false, true}) {
+        NoteData note(nullptr);
+        note.setId(id);
+        note.setFullTitle(title);
+        note.setContent(content);
+        if (fromStore) {
+            note.setCreationMsecs(created.toMSecsSinceEpoch());
+            note.setModificationMsecs(modified.toMSecsSinceEpoch());
+        } else {
+            note.setCreationDate(created);
+            note.setModificationDate(modified);
+        }
+        note.setDeletionDate(modified.addDays(1));
+        note.setScrollPosition(77);
+        QByteArray written;
+        {
+            QDataStream out(&written, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_5_6);
+            out << &note;
+        }
+        if (fromStore)
+            QCOMPARE(written.toHex(), bytes.toHex());
+        bytes = written;
     }
 
     const QJsonArray fields{textJson(id), textJson(title), momentJson(created), momentJson(modified),

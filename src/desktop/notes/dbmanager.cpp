@@ -81,18 +81,18 @@ QVector<NoteStoreConnection::LogEntry> DBManager::statementLog() const
 
 QList<NoteData *> DBManager::getAllNotes()
 {
-    QVector<NoteFields> rows;
+    QVector<NoteStoreConnection::StoredNote> rows;
     bool ok = false;
     m_thread->runWaited([&](NoteStoreConnection &c) { rows = c.allNotes(&ok); });
     QList<NoteData *> notes;
     if (!ok)
         return notes;
     notes.reserve(rows.size());
-    for (const NoteFields &row : qAsConst(rows)) {
+    for (const NoteStoreConnection::StoredNote &row : qAsConst(rows)) {
         auto *note = new NoteData(this);
-        note->setId(row.id);
-        note->setCreationDate(row.creationDate);
-        note->setModificationDate(row.modificationDate);
+        note->setId(NoteStoreConnection::identifierOf(row.rowId));
+        note->setCreationMsecs(row.creationMs);
+        note->setModificationMsecs(row.modificationMs);
         note->setContent(row.content);
         note->setFullTitle(row.fullTitle);
         notes.append(note);
