@@ -1,6 +1,7 @@
 #include "desktop/notes/dbmanager.h"
 
 #include "desktop/notes/notedata.h"
+#include "desktop/notes/notemigration.h"
 #include "desktop/notes/notestorethread.h"
 
 #include <QMetaType>
@@ -72,6 +73,14 @@ void DBManager::requestRestoreNotes(const QList<NoteData *> &notes)
 {
     const QVector<NoteFields> fields = NoteFields::of(notes);
     m_thread->post([this, fields](NoteStoreConnection &c) { emit restoreNotesDone(c.restoreNotes(fields)); });
+}
+
+void DBManager::requestMigrateOldFiles(const QString &folder)
+{
+    m_thread->post([this, folder](NoteStoreConnection &c) {
+        const NoteMigration::Result result = NoteMigration::migrate(c, folder);
+        emit migrateOldFilesDone(result.notesCounter, result.notesRead, result.notMoved);
+    });
 }
 
 QVector<NoteStoreConnection::LogEntry> DBManager::statementLog() const

@@ -157,6 +157,12 @@ bool NoteStoreConnection::migrateTrash(const NoteFields &note)
                      notesStoreMs(note.deletionDate, QDateTime())) == 1;
 }
 
+bool NoteStoreConnection::addTrash(const NoteFields &note)
+{
+    return insertRow(QStringLiteral("deleted_notes"), note, false, 0,
+                     notesStoreMs(note.deletionDate, QDateTime())) == 1;
+}
+
 int NoteStoreConnection::lastRowId()
 {
     QSqlQuery query(m_db);

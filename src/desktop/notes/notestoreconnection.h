@@ -56,6 +56,9 @@ public:
     bool removeNote(const NoteFields &note);
     bool migrateNote(const NoteFields &note);
     bool migrateTrash(const NoteFields &note);
+    // Inserts a trash row under a fresh trash id (deletion date: the
+    // note's, else the time of writing).
+    bool addTrash(const NoteFields &note);
     int lastRowId();
     bool hasNote(const NoteFields &note);
     bool clearNotes();
