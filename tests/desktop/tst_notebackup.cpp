@@ -54,9 +54,9 @@ else:
         pos += n
         return s
     def rmoment():
-        jd, ms, spec = take('>qIb')
+        jd, ms, timespec = take('>qIb')
         d = datetime.date.fromordinal(jd - 1721425)
-        return [d.year, d.month, d.day, ms // 3600000, ms // 60000 % 60, ms // 1000 % 60, ms % 1000, spec]
+        return [d.year, d.month, d.day, ms // 3600000, ms // 60000 % 60, ms // 1000 % 60, ms % 1000, timespec]
     (count,) = take('>i')
     notes = [[rtext(), rtext(), rmoment(), rmoment(), rtext()] for _ in range(count)]
     if pos != len(data):

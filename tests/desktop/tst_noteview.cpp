@@ -32,6 +32,7 @@ private slots:
     void leavingRowShrinksAboveItsFollower_data();
     void leavingRowShrinksAboveItsFollower();
     void moveToTop();
+    void resetDropsLeavingRow();
     void longTitleEndsInEllipsis();
     void backgroundStopsShortWithScrollBar_data();
     void backgroundStopsShortWithScrollBar();
@@ -271,6 +272,19 @@ void TestNoteView::moveToTop()
     QCOMPARE(shownTitles(), QStringList({"Note 3", "Note 0", "Note 1", "Note 2", "Note 4"}));
     for (int row = 0; row < 5; ++row)
         QCOMPARE(m_view->visualRect(m_proxy->index(row, 0)).top(), row * NoteWidgetDelegate::kRowHeight);
+}
+
+void TestNoteView::resetDropsLeavingRow()
+{
+    fill(3);
+    m_model->removeNote(m_model->index(2));
+    QVERIFY(m_delegate->leavingRowAtEnd());
+    // The list emptied while the last row was leaving: nothing of it stays.
+    m_model->clearNotes();
+    QCOMPARE(m_delegate->leavingRowAtEnd(), false);
+    QCOMPARE(m_delegate->leavingHeight(), 0);
+    QCOMPARE(m_delegate->animationState(), NoteWidgetDelegate::None);
+    waitUntilIdle();
 }
 
 void TestNoteView::longTitleEndsInEllipsis()

@@ -70,6 +70,13 @@ void NoteView::setModel(QAbstractItemModel *model)
         connectCurrentRow();
 }
 
+void NoteView::reset()
+{
+    if (NoteWidgetDelegate *delegate = noteDelegate())
+        delegate->setAnimationState(NoteWidgetDelegate::None, QModelIndex());
+    QListView::reset();
+}
+
 void NoteView::connectCurrentRow()
 {
     if (!selectionModel())

@@ -19,6 +19,8 @@ public:
     explicit NoteView(QWidget *parent = nullptr);
 
     void setModel(QAbstractItemModel *model) override;
+    // A model reset also ends any animation: its rows are gone.
+    void reset() override;
 
     // Selects the row (clearing the selection) and starts its insert
     // animation.
