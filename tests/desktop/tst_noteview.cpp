@@ -242,8 +242,9 @@ void TestNoteView::leavingRowShrinksAboveItsFollower()
         const QModelIndex follower = m_proxy->index(row, 0);
         QVERIFY(m_delegate->sizeHint(QStyleOptionViewItem(), follower).height() >
                 NoteWidgetDelegate::kRowHeight);
-        QTRY_VERIFY_WITH_TIMEOUT(m_view->visualRect(follower).height() > NoteWidgetDelegate::kRowHeight,
-                                 10000);
+        // Laid out at once: the time line moves only from the event loop.
+        m_view->doItemsLayout();
+        QVERIFY(m_view->visualRect(follower).height() > NoteWidgetDelegate::kRowHeight);
     }
     waitUntilIdle();
     QCOMPARE(m_delegate->leavingHeight(), 0);
