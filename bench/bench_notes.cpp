@@ -3,7 +3,8 @@
 // for; target 200 ms), an import of 10,000 notes in one transaction
 // (target 2 s) with the GUI thread's longest stall meanwhile (target
 // 50 ms), and the round trip of one modifyNote request (median and 95th
-// percentile). The list view's repaint is not measured here.
+// percentile), and a full repaint of the note list showing 40 rows
+// (median and 95th percentile).
 //
 //   bench_notes [notes]   (under the isolated tool)
 
@@ -11,8 +12,10 @@
 #include "desktop/notes/dbmanager.h"
 #include "desktop/notes/notedata.h"
 #include "desktop/notes/notemodel.h"
+#include "desktop/notes/noteview.h"
+#include "desktop/notes/notewidgetdelegate.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -51,7 +54,9 @@ QList<NoteData *> benchNotesMake(int count, QObject *owner)
 int main(int argc, char **argv)
 {
     qInstallMessageHandler(benchNotesQuiet);
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("notes.db"));
@@ -120,6 +125,30 @@ int main(int argc, char **argv)
         }
         std::printf("modifyNote request round trip: median %.2f ms, p95 %.2f ms (%d requests)\n",
                     percentile(roundTrips, 0.5), percentile(roundTrips, 0.95), int(roundTrips.size()));
+
+        // The list as the window shows it, 40 rows high, every row painted.
+        NoteView view;
+        auto *delegate = new NoteWidgetDelegate(&view);
+        view.setItemDelegate(delegate);
+        view.setModel(&model);
+        view.resize(260, 40 * NoteWidgetDelegate::kRowHeight + 2 * view.frameWidth());
+        view.show();
+        view.setCurrentIndex(model.index(3));
+        QElapsedTimer settle;
+        settle.start();
+        while (view.styleSheet().isEmpty() && settle.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents();
+        std::vector<double> repaints;
+        for (int i = 0; i < 100; ++i) {
+            QElapsedTimer paint;
+            paint.start();
+            view.viewport()->repaint();
+            repaints.push_back(paint.nsecsElapsed() / 1e6);
+        }
+        std::printf("full repaint of a %d-row list: median %.2f ms, p95 %.2f ms (%d repaints)\n",
+                    view.viewport()->height() / NoteWidgetDelegate::kRowHeight, percentile(repaints, 0.5),
+                    percentile(repaints, 0.95), int(repaints.size()));
     }
     return 0;
 }

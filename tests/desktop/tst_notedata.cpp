@@ -10,9 +10,9 @@ namespace {
 
 // An independent writer of the backup record: big-endian byte lengths and
 // UTF-16 code units for strings (0xFFFFFFFF for a null one), a date-time as
-// Julian day (64 bits), milliseconds since midnight (32 bits) and the time
-// spec (8 bits, 0 = local time). Arguments: JSON list of the five fields,
-// a date-time as [y, m, d, h, min, s, ms].
+// Julian day (64 bits), milliseconds since midnight (32 bits) and the
+// `Qt::TimeSpec` (8 bits, 0 = local time). Arguments: JSON list of the five
+// fields, a date-time as [y, m, d, h, min, s, ms].
 const char *const kRecordWriter = R"PY(
 import datetime, json, struct, sys
 fields = json.loads(sys.argv[1])
@@ -94,20 +94,32 @@ void TestNoteData::record()
     QFETCH(QDateTime, created);
     QFETCH(QDateTime, modified);
 
-    NoteData note(nullptr);
-    note.setId(id);
-    note.setFullTitle(title);
-    note.setContent(content);
-    note.setCreationDate(created);
-    note.setModificationDate(modified);
-    note.setDeletionDate(modified.addDays(1));
-    note.setScrollPosition(77);
-
+    // Dates set as date-times, or as the store's milliseconds (converted
+    // when first asked for): the same record either way.
     QByteArray bytes;
-    {
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_5_6);
-        out << &note;
+    for (const bool fromStore : {false, true}) {
+        NoteData note(nullptr);
+        note.setId(id);
+        note.setFullTitle(title);
+        note.setContent(content);
+        if (fromStore) {
+            note.setCreationMsecs(created.toMSecsSinceEpoch());
+            note.setModificationMsecs(modified.toMSecsSinceEpoch());
+        } else {
+            note.setCreationDate(created);
+            note.setModificationDate(modified);
+        }
+        note.setDeletionDate(modified.addDays(1));
+        note.setScrollPosition(77);
+        QByteArray written;
+        {
+            QDataStream out(&written, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_5_6);
+            out << &note;
+        }
+        if (fromStore)
+            QCOMPARE(written.toHex(), bytes.toHex());
+        bytes = written;
     }
 
     const QJsonArray fields{textJson(id), textJson(title), momentJson(created), momentJson(modified),

@@ -19,6 +19,7 @@ private slots:
     void setDataRefusals_data();
     void setDataRefusals();
     void flags();
+    void sortNewestFirstStable_data();
     void sortNewestFirstStable();
     void insertAndRemove();
     void moveRowRefusals_data();
@@ -30,7 +31,9 @@ private slots:
 private:
     // Notes "a", "b", ... with modification dates from `minutes` (minutes
     // after a fixed moment), appended to the model.
-    QList<NoteData *> fill(const QList<int> &minutes);
+    // Dates as date-times, or for `stored` notes as the store's
+    // milliseconds.
+    QList<NoteData *> fill(const QList<int> &minutes, const QList<bool> &stored = {});
     QStringList titles() const;
 
     QObject m_owner;
@@ -48,14 +51,18 @@ void TestNoteModel::cleanup()
     m_model = nullptr;
 }
 
-QList<NoteData *> TestNoteModel::fill(const QList<int> &minutes)
+QList<NoteData *> TestNoteModel::fill(const QList<int> &minutes, const QList<bool> &stored)
 {
     const QDateTime base(QDate(2024, 3, 1), QTime(12, 0));
     QList<NoteData *> notes;
     for (int i = 0; i < minutes.size(); ++i) {
         auto *note = new NoteData(&m_owner);
         note->setFullTitle(QString(QChar('a' + i)));
-        note->setModificationDate(base.addSecs(60 * minutes.at(i)));
+        const QDateTime modified = base.addSecs(60 * minutes.at(i));
+        if (stored.value(i))
+            note->setModificationMsecs(modified.toMSecsSinceEpoch());
+        else
+            note->setModificationDate(modified);
         notes << note;
     }
     m_model->addListNote(notes);
@@ -159,10 +166,19 @@ void TestNoteModel::flags()
              Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren | Qt::ItemIsEditable);
 }
 
+void TestNoteModel::sortNewestFirstStable_data()
+{
+    QTest::addColumn<QList<bool>>("stored");
+    QTest::newRow("date-times") << QList<bool>();
+    QTest::newRow("read from the store") << QList<bool>({true, true, true, true, true, true});
+    QTest::newRow("mixed") << QList<bool>({true, false, true, false, true, false});
+}
+
 void TestNoteModel::sortNewestFirstStable()
 {
+    QFETCH(QList<bool>, stored);
     // a..f: b, d and e share one date.
-    fill({5, 9, 1, 9, 9, 12});
+    fill({5, 9, 1, 9, 9, 12}, stored);
     QSignalSpy changed(m_model, &QAbstractItemModel::dataChanged);
     QSignalSpy layout(m_model, &QAbstractItemModel::layoutChanged);
     m_model->sort(0, Qt::AscendingOrder);

@@ -1,6 +1,7 @@
 #include "desktop/notes/dbmanager.h"
 
 #include "desktop/notes/notedata.h"
+#include "desktop/notes/notemigration.h"
 #include "desktop/notes/notestorethread.h"
 
 #include <QMetaType>
@@ -74,6 +75,14 @@ void DBManager::requestRestoreNotes(const QList<NoteData *> &notes)
     m_thread->post([this, fields](NoteStoreConnection &c) { emit restoreNotesDone(c.restoreNotes(fields)); });
 }
 
+void DBManager::requestMigrateOldFiles(const QString &folder)
+{
+    m_thread->post([this, folder](NoteStoreConnection &c) {
+        const NoteMigration::Result result = NoteMigration::migrate(c, folder);
+        emit migrateOldFilesDone(result.notesCounter, result.notesRead, result.notMoved);
+    });
+}
+
 QVector<NoteStoreConnection::LogEntry> DBManager::statementLog() const
 {
     return m_thread->connection().statementLog();
@@ -81,18 +90,18 @@ QVector<NoteStoreConnection::LogEntry> DBManager::statementLog() const
 
 QList<NoteData *> DBManager::getAllNotes()
 {
-    QVector<NoteFields> rows;
+    QVector<NoteStoreConnection::StoredNote> rows;
     bool ok = false;
     m_thread->runWaited([&](NoteStoreConnection &c) { rows = c.allNotes(&ok); });
     QList<NoteData *> notes;
     if (!ok)
         return notes;
     notes.reserve(rows.size());
-    for (const NoteFields &row : qAsConst(rows)) {
+    for (const NoteStoreConnection::StoredNote &row : qAsConst(rows)) {
         auto *note = new NoteData(this);
-        note->setId(row.id);
-        note->setCreationDate(row.creationDate);
-        note->setModificationDate(row.modificationDate);
+        note->setId(NoteStoreConnection::identifierOf(row.rowId));
+        note->setCreationMsecs(row.creationMs);
+        note->setModificationMsecs(row.modificationMs);
         note->setContent(row.content);
         note->setFullTitle(row.fullTitle);
         notes.append(note);

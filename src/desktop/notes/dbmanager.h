@@ -46,6 +46,9 @@ public:
     void requestRemoveNote(NoteData *note);
     void requestImportNotes(const QList<NoteData *> &notes);
     void requestRestoreNotes(const QList<NoteData *> &notes);
+    // Moves the older tool's Notes.ini and Trash.ini of `folder` into the
+    // store (see NoteMigration); reports through migrateOldFilesDone.
+    void requestMigrateOldFiles(const QString &folder);
 
     // Statements run so far on the store thread (newest last), each with
     // the name of the thread that ran it.
@@ -71,6 +74,9 @@ signals:
     void removeNoteDone(const QString &id, bool ok);
     void importNotesDone(bool committed);
     void restoreNotesDone(bool committed);
+    // notesCounter of the old notes file, how many notes it held, and how
+    // many notes of either file are not in the store.
+    void migrateOldFilesDone(int notesCounter, int notesRead, int notMoved);
 
 private:
     QScopedPointer<NoteStoreThread> m_thread;

@@ -24,24 +24,66 @@ void NoteData::setFullTitle(const QString &fullTitle)
     m_fullTitle = fullTitle;
 }
 
+QDateTime NoteData::LazyDate::value() const
+{
+    if (pending) {
+        date = QDateTime::fromMSecsSinceEpoch(pendingMsecs);
+        pending = false;
+    }
+    return date;
+}
+
+qint64 NoteData::LazyDate::msecs() const
+{
+    return pending ? pendingMsecs : date.toMSecsSinceEpoch();
+}
+
+void NoteData::LazyDate::set(const QDateTime &value)
+{
+    date = value;
+    pending = false;
+}
+
+void NoteData::LazyDate::setMsecs(qint64 msecs)
+{
+    date = QDateTime();
+    pendingMsecs = msecs;
+    pending = true;
+}
+
 QDateTime NoteData::modificationDate() const
 {
-    return m_modificationDate;
+    return m_modificationDate.value();
 }
 
 void NoteData::setModificationDate(const QDateTime &modificationDate)
 {
-    m_modificationDate = modificationDate;
+    m_modificationDate.set(modificationDate);
+}
+
+qint64 NoteData::modificationMsecs() const
+{
+    return m_modificationDate.msecs();
+}
+
+void NoteData::setModificationMsecs(qint64 msecs)
+{
+    m_modificationDate.setMsecs(msecs);
 }
 
 QDateTime NoteData::creationDate() const
 {
-    return m_creationDate;
+    return m_creationDate.value();
 }
 
 void NoteData::setCreationDate(const QDateTime &creationDate)
 {
-    m_creationDate = creationDate;
+    m_creationDate.set(creationDate);
+}
+
+void NoteData::setCreationMsecs(qint64 msecs)
+{
+    m_creationDate.setMsecs(msecs);
 }
 
 QDateTime NoteData::deletionDate() const

@@ -10,6 +10,10 @@ class QDataStream;
 // dates (local date-times), content and the editor's scroll position. Owned
 // through its QObject parent; plain data otherwise. GUI thread, or the
 // thread that made it for notes without parent.
+//
+// Dates read from the store are kept as milliseconds since the epoch and
+// become local date-times when first asked for: a list of thousands of notes
+// converts only the dates it shows.
 class NoteData : public QObject
 {
     Q_OBJECT
@@ -25,9 +29,16 @@ public:
 
     QDateTime modificationDate() const;
     void setModificationDate(const QDateTime &modificationDate);
+    // The modification date as milliseconds since the epoch, what the list
+    // is sorted by (a date that is not valid gives what its
+    // toMSecsSinceEpoch() gives).
+    qint64 modificationMsecs() const;
+    // The local date-time of `msecs` since the epoch.
+    void setModificationMsecs(qint64 msecs);
 
     QDateTime creationDate() const;
     void setCreationDate(const QDateTime &creationDate);
+    void setCreationMsecs(qint64 msecs);
 
     QDateTime deletionDate() const;
     void setDeletionDate(const QDateTime &deletionDate);
@@ -40,9 +51,22 @@ public:
 
 private:
     QString m_id;
+    // A date-time, or milliseconds not converted yet (pending).
+    struct LazyDate
+    {
+        QDateTime value() const;
+        qint64 msecs() const;
+        void set(const QDateTime &date);
+        void setMsecs(qint64 msecs);
+
+        mutable QDateTime date;
+        qint64 pendingMsecs = 0;
+        mutable bool pending = false;
+    };
+
     QString m_fullTitle;
-    QDateTime m_modificationDate;
-    QDateTime m_creationDate;
+    LazyDate m_modificationDate;
+    LazyDate m_creationDate;
     QDateTime m_deletionDate;
     QString m_content;
     int m_scrollPosition = 0;

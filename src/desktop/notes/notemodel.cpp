@@ -3,6 +3,8 @@
 #include "desktop/notes/notedata.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 NoteModel::NoteModel(QObject *parent) : QAbstractListModel(parent) {}
 
@@ -84,9 +86,18 @@ Qt::ItemFlags NoteModel::flags(const QModelIndex &index) const
 
 void NoteModel::sort(int, Qt::SortOrder)
 {
-    std::stable_sort(m_notes.begin(), m_notes.end(), [](const NoteData *a, const NoteData *b) {
-        return a->modificationDate() > b->modificationDate();
-    });
+    // Each note's key once: comparing local date-times converts them to
+    // epoch milliseconds at every comparison.
+    std::vector<std::pair<qint64, NoteData *>> keyed;
+    keyed.reserve(size_t(m_notes.size()));
+    for (NoteData *note : qAsConst(m_notes))
+        keyed.emplace_back(note->modificationMsecs(), note);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const std::pair<qint64, NoteData *> &a, const std::pair<qint64, NoteData *> &b) {
+                         return a.first > b.first;
+                     });
+    for (int i = 0; i < m_notes.size(); ++i)
+        m_notes[i] = keyed[size_t(i)].second;
     if (!m_notes.isEmpty())
         emit dataChanged(index(0), index(m_notes.size() - 1), {});
 }

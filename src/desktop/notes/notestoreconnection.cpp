@@ -62,18 +62,19 @@ void NoteStoreConnection::close()
         QSqlDatabase::removeDatabase(name);
 }
 
-QVector<NoteFields> NoteStoreConnection::allNotes(bool *ok)
+QVector<NoteStoreConnection::StoredNote> NoteStoreConnection::allNotes(bool *ok)
 {
-    QVector<NoteFields> notes;
+    QVector<StoredNote> notes;
     QSqlQuery query(m_db);
+    query.setForwardOnly(true);
     *ok = prepare(query, QStringLiteral("SELECT * FROM active_notes")) && query.exec();
     if (!*ok)
         return notes;
     while (query.next()) {
-        NoteFields note;
-        note.id = identifierOf(query.value(0).toLongLong());
-        note.creationDate = QDateTime::fromMSecsSinceEpoch(query.value(1).toLongLong());
-        note.modificationDate = QDateTime::fromMSecsSinceEpoch(query.value(2).toLongLong());
+        StoredNote note;
+        note.rowId = query.value(0).toLongLong();
+        note.creationMs = query.value(1).toLongLong();
+        note.modificationMs = query.value(2).toLongLong();
         note.content = query.value(4).toString();
         note.fullTitle = query.value(5).toString();
         notes.append(note);
@@ -156,6 +157,12 @@ bool NoteStoreConnection::migrateTrash(const NoteFields &note)
                      notesStoreMs(note.deletionDate, QDateTime())) == 1;
 }
 
+bool NoteStoreConnection::addTrash(const NoteFields &note)
+{
+    return insertRow(QStringLiteral("deleted_notes"), note, false, 0,
+                     notesStoreMs(note.deletionDate, QDateTime())) == 1;
+}
+
 int NoteStoreConnection::lastRowId()
 {
     QSqlQuery query(m_db);
@@ -225,7 +232,7 @@ bool NoteStoreConnection::restoreNotes(const QVector<NoteFields> &notes)
 QVector<NoteStoreConnection::LogEntry> NoteStoreConnection::statementLog() const
 {
     QMutexLocker lock(&m_logMutex);
-    return m_log;
+    return m_log.size() > kLogLimit ? m_log.mid(m_log.size() - kLogLimit) : m_log;
 }
 
 bool NoteStoreConnection::rowIdOf(const QString &identifier, int *rowId)
@@ -257,8 +264,9 @@ bool NoteStoreConnection::prepare(QSqlQuery &query, const QString &statement)
 void NoteStoreConnection::log(const QString &statement)
 {
     QMutexLocker lock(&m_logMutex);
-    if (m_log.size() >= kLogLimit)
-        m_log.remove(0, m_log.size() - kLogLimit + 1);
+    // Trimmed in blocks: one shift per kLogLimit statements, not one each.
+    if (m_log.size() >= 2 * kLogLimit)
+        m_log.remove(0, m_log.size() - kLogLimit);
     m_log.append({QThread::currentThread()->objectName(), statement});
 }
 

@@ -26,6 +26,18 @@ public:
         QString statement; // the statement text, parameters unbound
     };
 
+    // A row of active_notes as read: dates in milliseconds since the epoch,
+    // turned into local date-times only when a note's date is first asked
+    // for (the conversion is the costly part of reading many notes).
+    struct StoredNote
+    {
+        qint64 rowId = 0;
+        qint64 creationMs = 0;
+        qint64 modificationMs = 0;
+        QString content;
+        QString fullTitle;
+    };
+
     NoteStoreConnection() = default;
     NoteStoreConnection(const NoteStoreConnection &) = delete;
     NoteStoreConnection &operator=(const NoteStoreConnection &) = delete;
@@ -37,13 +49,16 @@ public:
     void close();
 
     // Every row of active_notes; `ok` false when the query failed.
-    QVector<NoteFields> allNotes(bool *ok);
+    QVector<StoredNote> allNotes(bool *ok);
     // The row id SQLite gave the new row, 0 when nothing was inserted.
     int addNote(const NoteFields &note);
     bool modifyNote(const NoteFields &note);
     bool removeNote(const NoteFields &note);
     bool migrateNote(const NoteFields &note);
     bool migrateTrash(const NoteFields &note);
+    // Inserts a trash row under a fresh trash id (deletion date: the
+    // note's, else the time of writing).
+    bool addTrash(const NoteFields &note);
     int lastRowId();
     bool hasNote(const NoteFields &note);
     bool clearNotes();
