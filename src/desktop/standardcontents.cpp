@@ -25,6 +25,8 @@
 #include "contents_joystick.h"
 // Logic object settings and tile panels.
 #include "contents_logicsettings.h"
+// Desk accessories.
+#include "contents_accessories.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -79,6 +81,8 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(JoystickContents::rows());
     // Logic object settings and tile panels.
     rows.insert(LogicSettingsContents::rows());
+    // Desk accessories.
+    rows.insert(AccessoriesContents::rows());
     return rows;
 }
 
