@@ -1,6 +1,8 @@
 #include "contents_accessories.h"
 
 #include "accessories/calculator.h"
+#include "accessories/digitalclock.h"
+#include "accessories/stopwatch.h"
 #include "floatingwindow.h"
 
 namespace AccessoriesContents {
@@ -11,6 +13,15 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(
         FloatingWindow::WidgetCalculator,
         {[](FloatingWindow *window, void *) -> QWidget * { return new Calculator(window); }, {}, {}, {}, {}});
+    rows.insert(FloatingWindow::WidgetDigitalClock,
+                {[](FloatingWindow *window, void *) -> QWidget * { return new DigitalClock(window); },
+                 {},
+                 {},
+                 {},
+                 {}});
+    rows.insert(
+        FloatingWindow::WidgetStopWatch,
+        {[](FloatingWindow *window, void *) -> QWidget * { return new StopWatch(window); }, {}, {}, {}, {}});
     return rows;
 }
 
