@@ -2,6 +2,7 @@
 
 #include "accessories/calculator.h"
 #include "accessories/digitalclock.h"
+#include "accessories/encoderscalingcalculator.h"
 #include "accessories/stopwatch.h"
 #include "floatingwindow.h"
 
@@ -22,6 +23,13 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(
         FloatingWindow::WidgetStopWatch,
         {[](FloatingWindow *window, void *) -> QWidget * { return new StopWatch(window); }, {}, {}, {}, {}});
+    rows.insert(
+        FloatingWindow::WidgetEncoderScalingCalculator,
+        {[](FloatingWindow *window, void *) -> QWidget * { return new EncoderScalingCalculator(window); },
+         {},
+         {},
+         {},
+         {}});
     return rows;
 }
 
