@@ -1,6 +1,7 @@
 #include "contents_accessories.h"
 
 #include "accessories/calculator.h"
+#include "accessories/calendar.h"
 #include "accessories/digitalclock.h"
 #include "accessories/encoderscalingcalculator.h"
 #include "accessories/stopwatch.h"
@@ -30,6 +31,9 @@ QHash<int, ContentFactory::Row> rows()
          {},
          {},
          {}});
+    rows.insert(
+        FloatingWindow::WidgetCalendar,
+        {[](FloatingWindow *window, void *) -> QWidget * { return new Calendar(window); }, {}, {}, {}, {}});
     return rows;
 }
 
