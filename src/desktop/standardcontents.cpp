@@ -27,6 +27,8 @@
 #include "contents_logicsettings.h"
 // Timeline builder.
 #include "contents_timeline.h"
+// Desk accessories.
+#include "contents_accessories.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -83,6 +85,8 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(LogicSettingsContents::rows());
     // Timeline builder.
     rows.insert(TimeLineContents::rows());
+    // Desk accessories.
+    rows.insert(AccessoriesContents::rows());
     return rows;
 }
 

@@ -1,0 +1,55 @@
+// test-display: xvfb
+// test-labels: gui
+#include <QtTest>
+
+#include "desktop/floatingapp.h"
+#include "desktopworld.h"
+
+class TestAccessoryWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Each accessory kind opens through the window manager with its
+    // accessory as content and the window titled after it.
+    void windowKinds_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("calculator") << int(FloatingWindow::WidgetCalculator) << "Calculator"
+                                    << "Calculator";
+        QTest::newRow("calendar") << int(FloatingWindow::WidgetCalendar) << "Calendar"
+                                  << "Calendar";
+        QTest::newRow("digital clock") << int(FloatingWindow::WidgetDigitalClock) << "DigitalClock"
+                                       << "";
+        QTest::newRow("encoder scaling")
+            << int(FloatingWindow::WidgetEncoderScalingCalculator) << "EncoderScalingCalculator"
+            << "Encoder Calculator";
+        QTest::newRow("stopwatch") << int(FloatingWindow::WidgetStopWatch) << "StopWatch"
+                                   << "StopWatch";
+    }
+    void windowKinds()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, className);
+        QFETCH(QString, title);
+        DesktopWorld world(AppProperties::Floating);
+        world.skin->resize(800, 600);
+        world.skin->show();
+        QVERIFY(QTest::qWaitForWindowExposed(world.skin.data()));
+        world.init();
+        const auto type = static_cast<FloatingWindow::WidgetType>(kind);
+        world.manager->openUuid(type, QUuid());
+        FloatingWindow *window = world.first(type);
+        QVERIFY(window);
+        QVERIFY(window->content());
+        QCOMPARE(QString::fromLatin1(window->content()->metaObject()->className()), className);
+        QCOMPARE(window->content()->parentWidget() != nullptr, true);
+        QVERIFY(window->floatingApp());
+        QTRY_COMPARE_WITH_TIMEOUT(window->floatingApp()->windowTitle(), title, 10000);
+    }
+};
+
+QTEST_MAIN(TestAccessoryWindows)
+#include "tst_accessorywindows.moc"
