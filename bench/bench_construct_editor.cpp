@@ -2,8 +2,8 @@
 // constructs, 20 links on the edited construct. Printed: one refreshValues
 // (what each settings echo of the construct costs) as a share of the
 // 100 ms status period (target 10 %), and its parts: the link table
-// rebuilt from scratch, the seven axis pages (each refills its direct-drive
-// combo with the 500 devices), and the rest (the parent combo of 199
+// (rewritten in place while its rows stay), the seven axis pages (each
+// refills its direct-drive combo with the 500 devices), and the rest (the parent combo of 199
 // constructs and the fields). Then the time of one applyObjectLib with 20
 // link templates and a 200-point path template on a construct with 20
 // links and a 200-point path (the commands only leave; nothing listens).

@@ -9,8 +9,9 @@
 //
 // Editor: one IO device of 10 datablocks x 32 cells open in the editor,
 // every cell value changing in each delta. Printed: the value writers'
-// share of the period (target 5 %) and the time of one full rebuild of the
-// five tables (target 10 ms).
+// share of the period (target 5 %), the time of one full rebuild of the
+// five tables (target 10 ms; rows whose datablock or cell stays are kept)
+// and of binding the editor when every row is new.
 //
 //   QT_QPA_PLATFORM=offscreen bench_iosetup [deltas]   (under the isolated tool)
 
@@ -209,6 +210,18 @@ int main(int argc, char **argv)
         editor.rebuildDataTrackingWidget();
         parts[2].push_back(clock.nsecsElapsed() / 1e6);
     }
+    // Every row new: the editor moved here from a device without datablocks
+    // (Previous and Next).
+    std::vector<double> fromEmpty;
+    for (int i = 0; i < 10; ++i) {
+        editor.setIO(otherIo);
+        QApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        editor.setIO(mirrorIo);
+        fromEmpty.push_back(clock.nsecsElapsed() / 1e6);
+        QApplication::processEvents();
+    }
     std::printf("editor (10 datablocks x 32 cells, every value changing per delta):\n");
     std::printf(
         "  rebuild parts (median): datablock+cell %.3f ms, topic+variable %.3f ms, tracking %.3f ms\n",
@@ -220,6 +233,9 @@ int main(int argc, char **argv)
                 writerShare, meanOf(writers), meanOf(writers));
     std::printf("  full rebuild of the five tables: median %.3f ms, p95 %.3f ms (target <= 10 ms)\n",
                 percentile(rebuilds, 0.5), percentile(rebuilds, 0.95));
+    std::printf(
+        "  editor bound from a device without datablocks (every row new): median %.3f ms, p95 %.3f ms\n",
+        percentile(fromEmpty, 0.5), percentile(fromEmpty, 0.95));
     MirrorPair::releaseDevices();
     return 0;
 }

@@ -189,6 +189,7 @@ private slots:
     void trackingColumnsFollowTheLastRow_data();
     void trackingColumnsFollowTheLastRow();
     void removeCellRemovesTheCellOnce();
+    void rowsActForWhatTheyShow();
     void liveValuesReachTheValueColumn();
     void mqttValuesReachTheVariableTable();
     void screenshots();
@@ -600,6 +601,54 @@ void TestIOSettings::removeCellRemovesTheCellOnce()
     cells->clearSelection();
     rig.find<QPushButton>("removeCellButton")->click();
     QCOMPARE(rig.sentLog.size(), 0);
+}
+
+// Rows follow their datablocks and cells: rows shown before keep their
+// widgets and selection when another cell comes; after removals in front,
+// every row's widgets act for the datablock or cell the row now shows.
+void TestIOSettings::rowsActForWhatTheyShow()
+{
+    EditorRig rig;
+    const QUuid first = rig.addBlock(0, {"int16", "int32", "bool"});
+    const QUuid second = rig.addBlock(0, {});
+    QVERIFY(rig.mirrorHasBlocks(0));
+    QVERIFY(rig.bind());
+    rig.clickItem(rig.table("datablockTableWidget"), 0, 0);
+    QTableWidget *cells = rig.table("cellTableWidget");
+    QTableWidget *datablocks = rig.table("datablockTableWidget");
+    QCOMPARE(cells->rowCount(), 3);
+    QWidget *lastFormat = cells->cellWidget(2, 2);
+    cells->item(2, 0)->setSelected(true);
+    rig.back(0)->newCell(first, false);
+    QVERIFY(rig.mirrorHasBlocks(0));
+    QTRY_COMPARE_WITH_TIMEOUT(cells->rowCount(), 4, 10000);
+    QCOMPARE(cells->cellWidget(2, 2), lastFormat);
+    QVERIFY(cells->item(2, 0)->isSelected());
+
+    const QList<QUuid> before = rig.back(0)->getCells(first);
+    rig.back(0)->removeCell(first, before.at(0), false);
+    QVERIFY(rig.mirrorHasBlocks(0));
+    QTRY_COMPARE_WITH_TIMEOUT(cells->rowCount(), 3, 10000);
+    for (int row = 0; row < 3; ++row) {
+        const QString shown = Utils::uuidToText(before.at(row + 1));
+        QCOMPARE(cells->cellWidget(row, 2)->property("cell-uuid").toString(), shown);
+        QCOMPARE(cells->item(row, 0)->data(Qt::UserRole + 1).toString(), shown);
+    }
+    auto *format = qobject_cast<QComboBox *>(cells->cellWidget(0, 2));
+    QCOMPARE(format->currentData().toString(), QStringLiteral("int32"));
+    format->setCurrentIndex(0);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        rig.back(0)->getCellInformation(IOCommon::ColFormat, first, before.at(1)).toString(),
+        QStringLiteral("bool"), 10000);
+
+    rig.back(0)->removeDatablock(first, false);
+    QVERIFY(rig.mirrorHasBlocks(0));
+    QTRY_COMPARE_WITH_TIMEOUT(datablocks->rowCount(), 1, 10000);
+    auto *type = qobject_cast<QComboBox *>(datablocks->cellWidget(0, 2));
+    QCOMPARE(type->property("datablock-uuid").toString(), Utils::uuidToText(second));
+    type->setCurrentIndex(1);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.back(0)->getDatablockInformation(IOCommon::ColType, second).toString(),
+                              QStringLiteral("input-register"), 10000);
 }
 
 void TestIOSettings::liveValuesReachTheValueColumn()

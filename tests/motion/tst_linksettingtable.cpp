@@ -243,6 +243,50 @@ private slots:
                  m_pair->mirror()->items()->findDevice(late->uuid()));
         QVERIFY(m_sent->size() == 0);
     }
+
+    // Showing the construct again (each settings echo of the editor)
+    // rewrites the rows in place: the widgets stay, yet a renamed or new
+    // device, and links changed while the table heard nothing, show as the
+    // mirror holds them; a choice on a kept combo box still leaves.
+    void showingAgainRewritesInPlace()
+    {
+        LinkSettingTable table;
+        table.setConstruct(m_mirror);
+        QComboBox *devices = comboAt(table, 0, 0);
+        QComboBox *types = comboAt(table, 1, 1);
+        m_back->devices()->at(0)->setSetting(Device::Name, QStringLiteral("Chain 1"), false);
+        Device *late = m_pair->backEnd()->items()->addDevice(false);
+        late->setSetting(Device::Name, QStringLiteral("Late"), false);
+        QTRY_VERIFY_WITH_TIMEOUT(m_pair->mirror()->items()->findDevice(late->uuid()), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_pair->mirror()->items()->devices()->at(0)->getSetting(Device::Name).toString(),
+            QString("Chain 1"), 10000);
+        Device *lateMirror = m_pair->mirror()->items()->findDevice(late->uuid());
+        QTRY_COMPARE_WITH_TIMEOUT(lateMirror->getSetting(Device::Name).toString(), QString("Late"), 10000);
+        // Changed behind the table's back: no linkModified reaches it.
+        {
+            const QSignalBlocker blocker(m_mirror);
+            m_mirror->setLinkMotion(m_mirror->links().at(2), lateMirror, false);
+            m_mirror->setLinkType(m_mirror->links().at(1), Link::DirectPitch, false);
+            m_mirror->setLinkParameter(m_mirror->links().at(0), Link::ChildLocationX, 42, false);
+        }
+        m_sent->clear();
+        table.setConstruct(m_mirror);
+        QCOMPARE(comboAt(table, 0, 0), devices);
+        QCOMPARE(comboAt(table, 1, 1), types);
+        QCOMPARE(table.rowCount(), 3);
+        QCOMPARE(devices->count(), 5);
+        QCOMPARE(devices->currentText(), QString("Chain 1"));
+        QCOMPARE(comboAt(table, 2, 0)->currentText(), QString("Late"));
+        QCOMPARE(comboAt(table, 1, 0)->currentText(), QString("Hoist 2"));
+        QCOMPARE(types->currentText(), QString("Direct from Pitch"));
+        QCOMPARE(table.item(0, 5)->text(), QString("42"));
+        QVERIFY(m_sent->size() == 0);
+
+        devices->setCurrentIndex(4);
+        QCOMPARE(m_sent->size(), 1);
+        QCOMPARE(m_sent->data(kSetLink).at(0).value("value").toString(), Utils::uuidToText(late->uuid()));
+    }
 };
 
 QTEST_MAIN(LinkSettingTableTest)

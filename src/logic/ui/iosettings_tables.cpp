@@ -60,6 +60,37 @@ int ioTablesAppendRow(QTableWidget *table, const QUuid &datablock, const QUuid &
     return row;
 }
 
+// Keeps the leading rows whose header items already carry the uuids of
+// the rows to show (datablocks[i], with cells[i] when cells are given) and
+// removes the others, whose uuids are handed to dropped() first. A kept row
+// keeps its items, in-cell widgets, selection and an open editor; the
+// caller appends the rows from the returned count on. Rows are matched by
+// identity, never reused for another datablock or cell.
+template <typename Dropped>
+int ioTablesKeepRows(QTableWidget *table, const QList<QUuid> &datablocks, const QList<QUuid> &cells,
+                     Dropped dropped)
+{
+    const auto textOf = [](const QTableWidgetItem *header, int role) {
+        return header ? header->data(role).toString() : QString();
+    };
+    int kept = 0;
+    while (kept < table->rowCount() && kept < datablocks.size()) {
+        const QTableWidgetItem *header = table->verticalHeaderItem(kept);
+        if (textOf(header, kIoTablesDatablockRole) != Utils::uuidToText(datablocks.at(kept)))
+            break;
+        if (!cells.isEmpty() && textOf(header, kIoTablesCellRole) != Utils::uuidToText(cells.at(kept)))
+            break;
+        ++kept;
+    }
+    for (int row = kept; row < table->rowCount(); ++row) {
+        const QTableWidgetItem *header = table->verticalHeaderItem(row);
+        dropped(Utils::textToUuid(textOf(header, kIoTablesDatablockRole)),
+                Utils::textToUuid(textOf(header, kIoTablesCellRole)));
+    }
+    table->setRowCount(kept);
+    return kept;
+}
+
 QUuid ioTablesDatablockOf(const QTableWidgetItem *item)
 {
     return item ? Utils::textToUuid(item->data(kIoTablesDatablockRole).toString()) : QUuid();
@@ -185,11 +216,13 @@ void IOSettings::rebuildDatablockWidget()
         IoTablesUpdating updating(m_updating);
         QTableWidget *table = m_ui->datablockTableWidget;
         IoTablesFrozen frozen(table);
-        table->setRowCount(0);
-        m_typeCombos.clear();
-        m_writeChecks.clear();
         const QList<QUuid> datablocks = m_io ? m_io->getDatablocks() : QList<QUuid>();
-        for (const QUuid &datablock : datablocks) {
+        const int kept =
+            ioTablesKeepRows(table, datablocks, {}, [this](const QUuid &datablock, const QUuid &) {
+                m_typeCombos.remove(datablock);
+                m_writeChecks.remove(datablock);
+            });
+        for (const QUuid &datablock : datablocks.mid(kept)) {
             const int row = ioTablesAppendRow(table, datablock, QUuid());
             table->setItem(row, 0, ioTablesItem(datablock, QUuid(), Qt::AlignCenter, true));
             table->setItem(row, 1, ioTablesItem(datablock, QUuid(), Qt::AlignCenter, true));
@@ -225,10 +258,11 @@ void IOSettings::rebuildCellWidget()
     IoTablesUpdating updating(m_updating);
     QTableWidget *table = m_ui->cellTableWidget;
     IoTablesFrozen frozen(table);
-    table->setRowCount(0);
-    m_cellFormatCombos.clear();
     const QList<QUuid> cells = m_io ? m_io->getCells(m_selectedDatablock) : QList<QUuid>();
-    for (const QUuid &cell : cells) {
+    const int kept =
+        ioTablesKeepRows(table, QVector<QUuid>(cells.size(), m_selectedDatablock).toList(), cells,
+                         [this](const QUuid &, const QUuid &cell) { m_cellFormatCombos.remove(cell); });
+    for (const QUuid &cell : cells.mid(kept)) {
         const QUuid datablock = m_selectedDatablock;
         const int row = ioTablesAppendRow(table, datablock, cell);
         table->setItem(row, 0, ioTablesItem(datablock, cell, Qt::AlignLeft | Qt::AlignVCenter, true));
@@ -255,10 +289,12 @@ void IOSettings::rebuildTopicWidget()
         IoTablesUpdating updating(m_updating);
         QTableWidget *table = m_ui->topicTableWidget;
         IoTablesFrozen frozen(table);
-        table->setRowCount(0);
-        m_topicChecks.clear();
         const QList<QUuid> datablocks = m_io ? m_io->getDatablocks() : QList<QUuid>();
-        for (const QUuid &datablock : datablocks) {
+        const int kept =
+            ioTablesKeepRows(table, datablocks, {}, [this](const QUuid &datablock, const QUuid &) {
+                m_topicChecks.remove(datablock);
+            });
+        for (const QUuid &datablock : datablocks.mid(kept)) {
             const int row = ioTablesAppendRow(table, datablock, QUuid());
             table->setItem(row, 0, ioTablesItem(datablock, QUuid(), Qt::AlignCenter, true));
             auto *write = new QCheckBox;
@@ -280,10 +316,11 @@ void IOSettings::rebuildVariableWidget()
     IoTablesUpdating updating(m_updating);
     QTableWidget *table = m_ui->variableTableWidget;
     IoTablesFrozen frozen(table);
-    table->setRowCount(0);
-    m_variableFormatCombos.clear();
     const QList<QUuid> cells = m_io ? m_io->getCells(m_selectedDatablock) : QList<QUuid>();
-    for (const QUuid &cell : cells) {
+    const int kept =
+        ioTablesKeepRows(table, QVector<QUuid>(cells.size(), m_selectedDatablock).toList(), cells,
+                         [this](const QUuid &, const QUuid &cell) { m_variableFormatCombos.remove(cell); });
+    for (const QUuid &cell : cells.mid(kept)) {
         const QUuid datablock = m_selectedDatablock;
         const int row = ioTablesAppendRow(table, datablock, cell);
         for (int c = 0; c < 3; ++c)
@@ -311,12 +348,13 @@ void IOSettings::rebuildDataTrackingWidget()
     IoTablesUpdating updating(m_updating);
     QTableWidget *table = m_ui->dataTrackingTableWidget;
     IoTablesFrozen frozen(table);
-    table->setRowCount(0);
     // The tracking table always shows the first datablock; the selection of
     // the Modbus and MQTT groups stays.
     const QUuid datablock = trackingDatablock();
     const QList<QUuid> cells = m_io ? m_io->getCells(datablock) : QList<QUuid>();
-    for (const QUuid &cell : cells) {
+    const int kept = ioTablesKeepRows(table, QVector<QUuid>(cells.size(), datablock).toList(), cells,
+                                      [](const QUuid &, const QUuid &) {});
+    for (const QUuid &cell : cells.mid(kept)) {
         const int row = ioTablesAppendRow(table, datablock, cell);
         for (int c = 0; c < 8; ++c)
             table->setItem(row, c,

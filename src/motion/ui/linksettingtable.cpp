@@ -33,20 +33,24 @@ LinkSettingTable::~LinkSettingTable() = default;
 
 void LinkSettingTable::setConstruct(Construct *construct)
 {
-    m_construct = construct;
-    setRowCount(0);
-    // The combo boxes of the removed rows go by deferred deletion; their
-    // models go after them.
-    for (QStandardItemModel *model : qAsConst(m_replacedModels))
-        model->deleteLater();
-    m_replacedModels.clear();
-    if (construct) {
-        // Filled without repainting in between.
-        const bool updates = updatesEnabled();
-        setUpdatesEnabled(false);
-        for (Link *link : construct->links())
-            linkAdded(construct, link);
-        setUpdatesEnabled(updates);
+    if (construct && construct == m_construct && rowsMatch(construct)) {
+        refreshRows();
+    } else {
+        m_construct = construct;
+        setRowCount(0);
+        // The combo boxes of the removed rows go by deferred deletion; their
+        // models go after them.
+        for (QStandardItemModel *model : qAsConst(m_replacedModels))
+            model->deleteLater();
+        m_replacedModels.clear();
+        if (construct) {
+            // Filled without repainting in between.
+            const bool updates = updatesEnabled();
+            setUpdatesEnabled(false);
+            for (Link *link : construct->links())
+                linkAdded(construct, link);
+            setUpdatesEnabled(updates);
+        }
     }
     for (QMetaObject::Connection &connection : m_connections)
         disconnect(connection);
@@ -57,6 +61,41 @@ void LinkSettingTable::setConstruct(Construct *construct)
             connect(construct, &Construct::linkModified, this, &LinkSettingTable::setLinkInformation);
     }
     m_connections[2] = connect(this, &QTableWidget::itemChanged, this, &LinkSettingTable::itemChanged);
+}
+
+bool LinkSettingTable::rowsMatch(const Construct *construct) const
+{
+    const QList<Link *> links = construct->links();
+    if (links.size() != rowCount())
+        return false;
+    for (int row = 0; row < rowCount(); ++row) {
+        const QTableWidgetItem *header = verticalHeaderItem(row);
+        if (!links.at(row) || !header || !item(row, ColumnCount - 1) ||
+            header->data(Qt::UserRole).toByteArray() != links.at(row)->uuid().toRfc4122())
+            return false;
+    }
+    return true;
+}
+
+void LinkSettingTable::refreshRows()
+{
+    const bool guard = m_updateGuard;
+    m_updateGuard = true;
+    // A changed device list or name makes a new model: every row moves to
+    // it, and the model the rows leave goes once nothing shows it.
+    QStandardItemModel *model = deviceModel();
+    const QList<Link *> links = m_construct->links();
+    for (int row = 0; row < links.size(); ++row) {
+        if (auto *devices = qobject_cast<QComboBox *>(cellWidget(row, DeviceColumn))) {
+            if (devices->model() != model)
+                devices->setModel(model);
+        }
+        writeRow(row, links.at(row));
+    }
+    for (QStandardItemModel *replaced : qAsConst(m_replacedModels))
+        replaced->deleteLater();
+    m_replacedModels.clear();
+    m_updateGuard = guard;
 }
 
 Link *LinkSettingTable::linkOfRow(int row) const
@@ -173,22 +212,29 @@ void LinkSettingTable::setLinkInformation(Link *link)
     const bool guard = m_updateGuard;
     m_updateGuard = true;
     const int row = rowOfUuid(link->uuid());
-    if (row >= 0 && item(row, ColumnCount - 1)) {
-        if (auto *devices = qobject_cast<QComboBox *>(cellWidget(row, DeviceColumn))) {
-            int index = 0;
-            if (Device *device = link->motionDevice())
-                index = qMax(0, deviceIndex(devices, Utils::uuidToText(device->uuid())));
-            devices->setCurrentIndex(index);
-        }
-        if (auto *types = qobject_cast<QComboBox *>(cellWidget(row, TypeColumn)))
-            types->setCurrentIndex(link->linkType());
-        for (int column = FirstParameterColumn; column < ColumnCount; ++column) {
-            const QString text = QString::number(link->parameter(column - FirstParameterColumn), 'g', 6);
-            if (item(row, column)->text() != text)
-                item(row, column)->setText(text);
-        }
-    }
+    if (row >= 0 && item(row, ColumnCount - 1))
+        writeRow(row, link);
     m_updateGuard = guard;
+}
+
+void LinkSettingTable::writeRow(int row, Link *link)
+{
+    if (auto *devices = qobject_cast<QComboBox *>(cellWidget(row, DeviceColumn))) {
+        int index = 0;
+        if (Device *device = link->motionDevice())
+            index = qMax(0, deviceIndex(devices, Utils::uuidToText(device->uuid())));
+        if (devices->currentIndex() != index)
+            devices->setCurrentIndex(index);
+    }
+    if (auto *types = qobject_cast<QComboBox *>(cellWidget(row, TypeColumn))) {
+        if (types->currentIndex() != link->linkType())
+            types->setCurrentIndex(link->linkType());
+    }
+    for (int column = FirstParameterColumn; column < ColumnCount; ++column) {
+        const QString text = QString::number(link->parameter(column - FirstParameterColumn), 'g', 6);
+        if (item(row, column)->text() != text)
+            item(row, column)->setText(text);
+    }
 }
 
 void LinkSettingTable::linkRemoved(Construct *, QUuid uuid)

@@ -35,8 +35,11 @@ public:
     explicit LinkSettingTable(QWidget *parent = nullptr);
     ~LinkSettingTable() override;
 
-    // Shows the construct (not owned) and rebuilds every row; the four
-    // connections made for the construct shown before are replaced.
+    // Shows the construct (not owned); the four connections made for the
+    // construct shown before are replaced. The construct shown already,
+    // with the same links in the same order, has its rows rewritten in
+    // place (device list, choices and texts; the widgets stay); otherwise
+    // every row is built anew.
     void setConstruct(Construct *construct);
     void addNewLink();
     // The links of the selected cells, each once, in order of first
@@ -65,6 +68,13 @@ private:
     // names stay the same share one model.
     QStandardItemModel *deviceModel();
     int deviceIndex(const QComboBox *combo, const QString &uuidText) const;
+    // True when the rows are the construct's links in its order.
+    bool rowsMatch(const Construct *construct) const;
+    // Rewrites every row from its link (under the update guard).
+    void refreshRows();
+    // Writes a row's device, type and texts from its link; the caller holds
+    // the update guard.
+    void writeRow(int row, Link *link);
 
     QPointer<Construct> m_construct;
     QStandardItemModel *m_deviceModel = nullptr;  // child; shared by the rows' device combo boxes
