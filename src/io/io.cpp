@@ -36,6 +36,9 @@ IO::IO(QObject *parent, const QString &name, bool isClient, const QString &ip, i
     qRegisterMetaType<IO::TrackingData>("IO::TrackingData");
     m_uuid = uuidText.isEmpty() ? QUuid::createUuid() : Utils::textToUuid(uuidText);
     m_settingsTimer.setSingleShot(true);
+    // Coalesced edits go out no earlier than the delay promises (a coarse
+    // timer may fire up to 5 % early).
+    m_settingsTimer.setTimerType(Qt::PreciseTimer);
     if (m_isClient)
         return;
     m_mqttRetry.setSingleShot(true);
