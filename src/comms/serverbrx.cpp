@@ -230,15 +230,32 @@ void ServerBRX::setCustomBackupPath(QString path)
 void ServerBRX::settingsChanged()
 {
     ++m_changesSinceBackup;
-    if (m_backupTaken && m_changesSinceBackup <= 10 && monotonicMs() - m_lastBackupMs < 120000) {
+    if (!m_backupTaken) {
+        m_backupTaken = true;
+        backupFile();
+        return;
+    }
+    const qint64 sinceMs = monotonicMs() - m_lastBackupMs;
+    const bool due = sinceMs >= 120000 || (m_changesSinceBackup > 10 && sinceMs >= m_options.backupDelayMs);
+    if (!due) {
         // Counted from the first unsaved command, so a steady stream of
         // commands less than the delay apart is still saved in time.
         if (!m_backupTimer->isActive())
             m_backupTimer->start();
         return;
     }
-    m_backupTaken = true;
-    backupFile();
+    // Gathered after the rest of this read's commands, which it then holds.
+    if (!m_ruleBackupQueued) {
+        m_ruleBackupQueued = true;
+        QMetaObject::invokeMethod(this, &ServerBRX::ruleBackup, Qt::QueuedConnection);
+    }
+}
+
+void ServerBRX::ruleBackup()
+{
+    m_ruleBackupQueued = false;
+    if (m_changesSinceBackup > 0)
+        delayedBackup();
 }
 
 bool ServerBRX::backupFile()

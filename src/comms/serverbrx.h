@@ -29,21 +29,26 @@ class ShowData;
 //
 // Backups ("<show name>_YYYY-MM-DD_hh-mm-ss.kx", the show name made a safe
 // file name) go to the backup folder, and a copy to the user's folder when
-// one is set. The first applied client command after start writes one, then
-// the first applied command when more than ten were applied since the last
-// or at least 120,000 ms (monotonic) have passed. A command that rule leaves
-// unsaved is saved at most Options::backupDelayMs after it was applied
-// (later commands join that backup), so that no acknowledged change older
-// than about that is lost when the process dies. Every backup, whoever asked for
-// it, starts the rule's count and its 120,000 ms anew. The last-backup
-// setting is stored only after a good write; a failure goes to the internal
-// log.
+// one is set. The first applied client command after start writes one at
+// once. After that a backup falls due with the first applied command when
+// at least 120,000 ms (monotonic) have passed since the last, or when more
+// than ten were applied since the last and at least Options::backupDelayMs
+// have passed: a burst of commands is saved at most once per delay, not
+// once every eleven commands. A command that rule leaves unsaved is saved
+// at most Options::backupDelayMs after it was applied (later commands join
+// that backup), so that no acknowledged change older than about that is
+// lost when the process dies. Every backup, whoever asked for it, starts
+// the rule's count and its 120,000 ms anew. The last-backup setting is
+// stored only after a good write; a failure goes to the internal log.
 //
-// The delayed backup is gathered in this thread and written out by the
-// backup writer's thread (BackupWriter), so that it does not hold the
-// answers to the front ends; its last-backup setting is stored when the
-// write is done. The rule's backups and backupFile() write at once, after
-// any delayed backup still in hand; destruction waits for that one too.
+// A backup the rule calls for after the first is coalesced: it is gathered
+// once the commands of the current read (every settingsChanged() emitted
+// with it) are handled. It and the delayed backup are gathered in this
+// thread and written out by the backup writer's thread (BackupWriter), so
+// that neither holds the answers to the front ends nor the status cycle;
+// their last-backup setting is stored when the write is done. The first
+// backup and backupFile() write at once, after any backup still in hand;
+// destruction waits for those too.
 //
 // Status cycle: the delta is gathered in this thread straight into the
 // text of its packet (no JSON objects on the way) and then written to the
@@ -121,6 +126,9 @@ private:
     // The delay timer's backup: the show gathered here, written by the
     // backup writer.
     void delayedBackup();
+    // The rule's coalesced backup (queued by settingsChanged()): as the
+    // delayed one, unless a backup since has saved every change.
+    void ruleBackup();
     // Stores the setting of, or reports, each backup the writer finished.
     void takeBackupResults();
     // The encoded delta of one cycle (build: its number in
@@ -143,8 +151,9 @@ private:
     QTimer *m_statusTimer = nullptr;
     QTimer *m_backupTimer = nullptr; // single shot; runs while changes are unsaved
     bool m_started = false;
-    bool m_backupTaken = false; // false until the change rule wrote one
-    qint64 m_lastBackupMs = 0;  // monotonic
+    bool m_backupTaken = false;      // false until the change rule wrote one
+    bool m_ruleBackupQueued = false; // ruleBackup() is queued
+    qint64 m_lastBackupMs = 0;       // monotonic
     int m_changesSinceBackup = 0;
     QString m_customBackupPath;
     ServerSlot::Shared m_shared;

@@ -38,12 +38,17 @@ private slots:
     void cleanup()
     {
         m_server.reset();
+        m_clock = nullptr;
+        m_cycleObserver = nullptr;
         m_signer.reset();
         m_backEnd.reset();
     }
 
     void changeRuleWithInjectedClock()
     {
+        // Long enough that the delay timer never fires in this test; the
+        // injected clock passes it at will.
+        m_backupDelayMs = 60000;
         startServer();
         RawShowClient designer, theOperator;
         QVERIFY(designer.connectTo(kAddress, m_server->serverPort()));
@@ -56,24 +61,45 @@ private slots:
         QCOMPARE(backups(), QStringList{"Link Test_2026-03-14_09-26-53.kx"});
         QCOMPARE(m_backEnd->settings()->serverLastBackup(), backupDir().filePath(backups().first()));
 
-        // The next ten write nothing; refused and malformed ones count nothing.
+        // Once the delay has passed, the next ten write nothing; refused and
+        // malformed ones count nothing.
+        m_monotonic += m_backupDelayMs;
         apply(designer, 6);
         apply(theOperator, 3, true);
         designer.writeRaw("{\"commands\":[{{_} ");
         QVERIFY(designer.waitForCount(designer.count() + 1));
         apply(designer, 4);
         QCOMPARE(backups().size(), 1);
-        // The eleventh does.
+        // The eleventh does, written by the backup writer.
         apply(designer, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(backups().size(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backEnd->settings()->serverLastBackup(),
+                                  backupDir().filePath(backups().last()), 30000);
+
+        // Within the delay after the last backup, eleven and more write
+        // nothing: a burst is left to the delayed backup.
+        apply(designer, 11);
+        m_monotonic += m_backupDelayMs - 1;
+        apply(designer, 1);
+        QCoreApplication::processEvents();
         QCOMPARE(backups().size(), 2);
+        // The first one once the delay has passed does.
+        m_monotonic += 1;
+        apply(designer, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(backups().size(), 3, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backEnd->settings()->serverLastBackup(),
+                                  backupDir().filePath(backups().last()), 30000);
 
         // One command at least 120,000 ms after the last backup writes one.
         m_monotonic += 119999;
         apply(designer, 1);
-        QCOMPARE(backups().size(), 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(backups().size(), 3);
         m_monotonic += 1;
         apply(designer, 1);
-        QCOMPARE(backups().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(backups().size(), 4, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backEnd->settings()->serverLastBackup(),
+                                  backupDir().filePath(backups().last()), 30000);
 
         // A restart reloads exactly the last primary file.
         const QString last = m_backEnd->settings()->serverLastBackup();
@@ -162,6 +188,66 @@ private slots:
         }
         QVERIFY2(backups().size() == 2,
                  qPrintable(QString("no backup during %1 ms of commands").arg(stream.elapsed())));
+    }
+
+    // A burst of commands is saved by a few coalesced backups written by the
+    // backup writer, not by one whole-show backup every eleven commands on
+    // the server's thread; the status cycle keeps running meanwhile and the
+    // backup after the burst holds its last command.
+    void burstIsBackedUpByFewBackups()
+    {
+        m_backupDelayMs = 2000;
+        QElapsedTimer clock;
+        clock.start();
+        m_clock = [&clock] { return clock.elapsed(); };
+        QList<qint64> cycles;
+        m_cycleObserver = [&cycles, &clock](qint64, qint64, int) { cycles.append(clock.elapsed()); };
+        startServer();
+        RawShowClient designer;
+        QVERIFY(designer.connectTo(kAddress, m_server->serverPort()));
+        login(designer, "designer");
+        rename(designer, "Name 0");
+        QCOMPARE(backups().size(), 1);
+
+        // Sent without waiting for the replies: the server reads them in as
+        // few or as many pieces as the kernel hands over.
+        constexpr int kCommands = 600;
+        const int repliesBefore = designer.withKey("access-credentials").size();
+        const qint64 burstStartMs = clock.elapsed();
+        for (int i = 1; i <= kCommands; ++i) {
+            const QJsonObject command{{"command", "showsettings-set-name"},
+                                      {"data", QJsonObject{{"name", QString("Name %1").arg(i)}}}};
+            designer.send(
+                QJsonObject{{"access", m_credentials[&designer]}, {"commands", QJsonArray{command}}});
+        }
+        QVERIFY(designer.waitFor(
+            [&] { return designer.withKey("access-credentials").size() >= repliesBefore + kCommands; },
+            60000));
+        const qint64 burstMs = clock.elapsed() - burstStartMs;
+        const int duringBurst = backups().size() - 1;
+
+        // At most one coalesced backup per delay while the burst lasts (and
+        // one that may still be on its way); the old rule wrote 54.
+        const qint64 allowed = 2 + 2 * (burstMs / m_backupDelayMs);
+        QVERIFY2(duringBurst <= allowed,
+                 qPrintable(QString("%1 backups during a burst of %2 ms").arg(duringBurst).arg(burstMs)));
+        QVERIFY(duringBurst < kCommands / 11);
+
+        // The status cycle was not starved: its longest gap in the burst stays
+        // far below the seconds a run of whole-show backups would hold it.
+        qint64 longestGapMs = 0;
+        for (int i = 1; i < cycles.size(); ++i) {
+            if (cycles.at(i) >= burstStartMs)
+                longestGapMs = qMax(longestGapMs, cycles.at(i) - cycles.at(i - 1));
+        }
+        QVERIFY2(longestGapMs < 3000, qPrintable(QString("status cycle stalled %1 ms").arg(longestGapMs)));
+
+        // Once the burst settles, the newest backup holds its last command.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFileInfo(m_backEnd->settings()->serverLastBackup()).fileName().startsWith("Name 600_"), 30000);
+        ShowData reloaded(ShowData::BackEnd, QUuid::createUuid());
+        QVERIFY(reloaded.readFile(m_backEnd->settings()->serverLastBackup(), false));
+        QCOMPARE(reloaded.showSettings()->name(), QString("Name 600"));
     }
 
     void customFolderGetsTheSameBytes()
@@ -260,7 +346,8 @@ private:
     ServerBRX::Options options()
     {
         ServerBRX::Options options = loopbackServerOptions(kAddress, 0, m_dir->filePath("backups"));
-        options.monotonicMs = [this] { return m_monotonic; };
+        options.monotonicMs = m_clock ? m_clock : std::function<qint64()>([this] { return m_monotonic; });
+        options.cycleObserver = m_cycleObserver;
         options.backupDelayMs = m_backupDelayMs;
         options.now = [this] {
             // Every backup a second later, so that each gets a name of its own.
@@ -325,6 +412,10 @@ private:
     std::unique_ptr<ServerBRX> m_server;
     QHash<RawShowClient *, QJsonObject> m_credentials;
     qint64 m_monotonic = 0;
+    // Set by a test: the server's monotonic clock instead of m_monotonic,
+    // and its status cycle observer.
+    std::function<qint64()> m_clock;
+    std::function<void(qint64, qint64, int)> m_cycleObserver;
     int m_backupDelayMs = 0;
     QDateTime m_now;
 };
