@@ -53,11 +53,16 @@ void benchLibrarySeal()
         std::vector<double> sealMs, openMs;
         QByteArray sealed;
         for (int i = 0; i < repeats; ++i) {
+            sealed = QByteArray(); // the payload and one sealed text alive at a time
             QElapsedTimer clock;
             clock.start();
             sealed = SealBox::seal(data);
             sealMs.push_back(double(clock.nsecsElapsed()) / 1e6);
-            clock.restart();
+        }
+        data = QByteArray();
+        for (int i = 0; i < repeats; ++i) {
+            QElapsedTimer clock;
+            clock.start();
             const QByteArray opened = SealBox::open(sealed);
             openMs.push_back(double(clock.nsecsElapsed()) / 1e6);
             if (opened.size() != size)
@@ -66,7 +71,7 @@ void benchLibrarySeal()
         const double mb = double(size) / (1024.0 * 1024.0);
         const double grown = benchLibraryPeakRssMb() - rssBefore;
         std::printf("  %8d bytes: seal %.1f MB/s, open %.1f MB/s (median of %d); peak RSS grew %.1f MB "
-                    "(%.2f x payload, limit 4)\n",
+                    "(%.2f x payload with the payload and its text, limit 4)\n",
                     size, mb / (percentile(sealMs, 0.5) / 1000.0), mb / (percentile(openMs, 0.5) / 1000.0),
                     repeats, grown, size >= 1024 * 1024 ? grown / mb : 0.0);
     }

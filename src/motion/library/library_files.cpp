@@ -76,8 +76,10 @@ bool Library::writeEntries(const QString &folder, const QString &oldFolder, QJso
         QJsonArray records;
         for (OneLib *entry : qAsConst(m_libs[type])) {
             const QString relative = OneLib::entryPath(type, entry->uuid());
-            // An entry whose file never loaded keeps its old file and record.
-            if (entry->version() == OneLib::NoVersion && !oldFolder.isEmpty() &&
+            // An entry an index named whose file never loaded keeps its old
+            // file and record.
+            if (entry->version() == OneLib::NoVersion && entry->indexedVersion() != OneLib::NoVersion &&
+                !oldFolder.isEmpty() &&
                 QFileInfo::exists(oldFolder + relative) && QDir(oldFolder) != QDir(folder)) {
                 QDir().mkpath(folder + QLatin1Char('/') + entry->libTypeKey());
                 QFile::remove(folder + relative);
@@ -86,8 +88,7 @@ bool Library::writeEntries(const QString &folder, const QString &oldFolder, QJso
                     return false;
                 }
                 QJsonObject record = entry->indexRecord();
-                if (entry->indexedVersion() != OneLib::NoVersion)
-                    record.insert(QStringLiteral("version"), entry->indexedVersion());
+                record.insert(QStringLiteral("version"), entry->indexedVersion());
                 records.append(record);
                 continue;
             }

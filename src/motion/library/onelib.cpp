@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <cmath>
@@ -219,8 +218,11 @@ QJsonObject OneLib::writeEntryFile(const QString &folder, bool *written) const
         return record;
     }
     QDir().mkpath(folder + QLatin1Char('/') + libTypeKey());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(sealed) != sealed.size() || !file.commit()) {
+    // A plain write: the library's save writes a fresh folder, checks it and
+    // only then swaps it in, so a file cut short never replaces a good one.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(sealed) != sealed.size() ||
+        !file.flush()) {
         qWarning() << "OneLib: cannot write" << path << ":" << file.errorString();
         return record;
     }
