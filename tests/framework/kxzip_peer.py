@@ -255,10 +255,10 @@ def command_read_library(args):
 
 def command_write_library(args):
     try:
-        spec = json.loads(read_input(args).decode("utf-8"))
+        wanted = json.loads(read_input(args).decode("utf-8"))
     except (UnicodeDecodeError, ValueError) as e:
         raise PeerError("the input is not JSON: %s" % e)
-    plain = bool(spec.get("plain", False))
+    plain = bool(wanted.get("plain", False))
 
     def store(path, obj):
         data = json.dumps(obj, separators=(",", ":"), ensure_ascii=False).encode("utf-8")
@@ -266,14 +266,14 @@ def command_write_library(args):
         with open(path, "wb") as f:
             f.write(data if plain else seal_bytes(data, public_key(args)))
 
-    index = {"version": spec.get("version", 1)}
+    index = {"version": wanted.get("version", 1)}
     for key in KIND_KEYS:
         index[key] = []
-    for entry in spec.get("entries", []):
+    for entry in wanted.get("entries", []):
         rel = "/%s/%s.tlib" % (entry["libtype"], uuid_file_name(entry["uuid"]))
         store(args.folder + rel, entry)
         index[entry["libtype"]].append({"uuid": entry["uuid"], "path": rel, "version": entry["version"]})
-    for name in spec.get("index-names", ["lib.tlib"]):
+    for name in wanted.get("index-names", ["lib.tlib"]):
         store(os.path.join(args.folder, name), index)
 
 

@@ -94,10 +94,10 @@ QJsonObject peerRead(const QString &folder)
     return QJsonDocument::fromJson(out).object();
 }
 
-bool peerWrite(const QString &folder, const QJsonObject &spec, QString *error)
+bool peerWrite(const QString &folder, const QJsonObject &content, QString *error)
 {
     QByteArray out;
-    return KxzipPeer::run({"write-library", "--folder", folder}, compact(spec),
+    return KxzipPeer::run({"write-library", "--folder", folder}, compact(content),
                           SystemConfig::global().sealPublicKeyHex(), {}, &out, error);
 }
 
