@@ -57,6 +57,11 @@ export HOME="$profile/home" XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$pr
        XDG_CACHE_HOME="$profile/cache" XDG_RUNTIME_DIR="$profile/runtime" TMPDIR="$profile/tmp"
 unset QT_QPA_PLATFORM
 
+# The working directory holds the default library ("library/local.tlib"),
+# read when the profile's own library is empty: the show wizard offers the
+# demo show from it.
+cd "$root/resources"
+
 echo "run.sh: TARVEL on the demo show, show link on port 1025 of this namespace's loopback" >&2
 echo "run.sh: log in as user \"admin\" with the password \"$password\"" >&2
 

@@ -20,20 +20,18 @@ bool sodiumReady()
     return ready;
 }
 
-bool isHexDigit(char c)
+bool sealIsHexDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// The bytes of hex text of either case, or nothing when any character is
-// not a hex digit or the length is odd (QByteArray::fromHex alone would
-// skip such characters silently).
-bool decodeHex(const QByteArray &hex, QByteArray *out)
+// Strict form for keys: exactly hex digits of either case, even length.
+bool sealDecodeStrictHex(const QByteArray &hex, QByteArray *out)
 {
     if (hex.size() % 2 != 0)
         return false;
     for (const char c : hex) {
-        if (!isHexDigit(c))
+        if (!sealIsHexDigit(c))
             return false;
     }
     *out = QByteArray::fromHex(hex);
@@ -44,7 +42,7 @@ bool decodeHex(const QByteArray &hex, QByteArray *out)
 QByteArray decodeKey(const QByteArray &hex, int bytes)
 {
     QByteArray key;
-    if (hex.size() != 2 * bytes || !decodeHex(hex, &key))
+    if (hex.size() != 2 * bytes || !sealDecodeStrictHex(hex, &key))
         return {};
     return key;
 }
@@ -103,22 +101,15 @@ QByteArray SealBox::open(const QByteArray &hexText, const QByteArray &publicKeyH
 {
     if (!sodiumReady())
         return {};
-    if (hexText.size() / 2 > MaxBox) {
-        qWarning() << kPrefix << "text of" << hexText.size()
-                   << "characters is too large for a box; nothing opened";
+    // Texts of 48 characters or fewer never hold a box.
+    if (hexText.size() <= Overhead)
         return {};
-    }
-    QByteArray box;
-    if (!decodeHex(hexText, &box)) {
-        qWarning() << kPrefix << "text of" << hexText.size()
-                   << "characters is not hexadecimal; nothing opened";
+    // Lenient decoding (QByteArray::fromHex): characters that are not hex
+    // digits are skipped, digits pair from the end, an odd first digit forms
+    // the first byte alone. A wrong pairing simply fails to open below.
+    const QByteArray box = QByteArray::fromHex(hexText);
+    if (box.size() < Overhead || box.size() - Overhead > MaxBox)
         return {};
-    }
-    if (box.size() < Overhead) {
-        qWarning() << kPrefix << "box of" << box.size() << "bytes is shorter than" << Overhead
-                   << "bytes; nothing opened";
-        return {};
-    }
     const QByteArray publicKey = decodeKey(publicKeyHex, crypto_box_PUBLICKEYBYTES);
     QByteArray secretKey = decodeKey(secretKeyHex, crypto_box_SECRETKEYBYTES);
     Wipe wipe{secretKey};
@@ -135,7 +126,10 @@ QByteArray SealBox::open(const QByteArray &hexText, const QByteArray &publicKeyH
                              static_cast<unsigned long long>(box.size()),
                              reinterpret_cast<const unsigned char *>(publicKey.constData()),
                              reinterpret_cast<const unsigned char *>(secretKey.constData())) != 0) {
-        qWarning() << kPrefix << "box does not open under the key pair (changed, or sealed for another key)";
+        // Quiet: readers try every file as a box first and fall back to
+        // plain JSON, so a plain file must not flood the log.
+        qDebug() << kPrefix
+                 << "box does not open under the key pair (changed, plain text, or sealed for another key)";
         return {};
     }
     return plain;

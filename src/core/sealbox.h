@@ -9,8 +9,10 @@
 // changed byte makes the box unopenable.
 //
 // Never instantiated; every function is reentrant and callable from any
-// thread. Failures give an empty result and a diagnostic prefixed
-// "SealBox:"; a box whose plaintext is empty also opens to empty.
+// thread; libsodium is initialised once, before the first use. Key and size
+// failures give an empty result and a warning prefixed "SealBox:"; a box
+// that does not open gives an empty result and only a debug line; a box
+// whose plaintext is empty also opens to empty.
 class SealBox final
 {
 public:
@@ -33,10 +35,14 @@ public:
     static QByteArray seal(const QByteArray &data, const QByteArray &publicKeyHex);
 
     // The plaintext of a sealed box in hex text, opened with the configured
-    // key pair. Hex digits of either case are read (the text is the same
-    // bytes); empty when the text holds anything else (blanks and line
-    // breaks included), has an odd length, decodes to fewer than 48 or more
-    // than MaxBox bytes, or does not open under the key pair.
+    // key pair (read at each call). Decoding is lenient, as
+    // QByteArray::fromHex: characters that are not hex digits (line breaks,
+    // blanks) are skipped, digits of either case pair from the end and an
+    // odd first digit forms a byte alone. Every failure gives an empty
+    // array: a text of 48 characters or fewer, fewer than 48 or more than
+    // MaxBox decoded bytes, or a box that does not open under the pair
+    // (changed, truncated, sealed for another key, or plain text such as
+    // JSON). Readers take an empty result for plain content.
     static QByteArray open(const QByteArray &hexText);
     static QByteArray open(const QByteArray &hexText, const QByteArray &publicKeyHex,
                            const QByteArray &secretKeyHex);

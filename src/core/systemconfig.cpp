@@ -34,6 +34,7 @@ const QString kSealSecretKey = QStringLiteral("seal-secret-key");
 const QString kAdminPassword = QStringLiteral("admin-password");
 const QString kAccountService = QStringLiteral("account-service-url");
 const QString kLogServerHost = QStringLiteral("log-server-host");
+const QString kLibraryServerUrl = QStringLiteral("library-server-url");
 const QString kCloudHostKeys[SystemConfig::CloudHostCount] = {
     QStringLiteral("cloud-host-1"), QStringLiteral("cloud-host-2"), QStringLiteral("cloud-host-3")};
 
@@ -260,6 +261,21 @@ bool SystemConfig::applyJson(const QByteArray &json, const QString &origin)
     if (host.trimmed().isEmpty() || host.contains(QLatin1Char('/')))
         return fail(kLogServerHost, "is not a host name");
     next.m_logServerHost = host.trimmed();
+
+    if (object.contains(kLibraryServerUrl)) {
+        QString libraryText;
+        if (!stringOf(kLibraryServerUrl, &libraryText))
+            return false;
+        // Empty: no library server, nothing is ever requested.
+        if (!libraryText.isEmpty()) {
+            const QUrl url(libraryText, QUrl::StrictMode);
+            const QString scheme = url.scheme();
+            if (!url.isValid() || url.host().isEmpty() || !libraryText.endsWith(QLatin1Char('/')) ||
+                (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+                return fail(kLibraryServerUrl, "is not an http or https address ending in \"/\"");
+        }
+        next.m_libraryServerUrl = libraryText;
+    }
 
     *this = next;
     return true;

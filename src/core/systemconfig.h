@@ -8,8 +8,8 @@
 // key pair of user records, login objects and USB user keys, the Curve25519
 // key pair of sealed storage (packed show files), the password of
 // the back end's built-in administrator login, the address of the online
-// account service, the host of the default measurement server and the
-// hosts of the cloud show servers.
+// account service, the host of the default measurement server, the hosts of
+// the cloud show servers and the base URL of the library server.
 //
 // The delivered values are a JSON file compiled into the programs as a
 // resource. A file of the same form named "system.json" in the application
@@ -59,6 +59,10 @@ public:
     // Scheme and host (optionally port) of the online account service.
     QUrl accountServiceUrl() const { return m_accountServiceUrl; }
     QString logServerHost() const { return m_logServerHost; }
+    // Base URL of the library server ("library-server-url"): an http or
+    // https address ending in "/", or empty (the default) for none, so a
+    // fresh installation requests nothing from anywhere.
+    QString libraryServerUrl() const { return m_libraryServerUrl; }
     // The show servers of the maker's cloud service offered in the
     // connection window, in their fixed order; an empty host offers nothing.
     static constexpr int CloudHostCount = 3;
@@ -75,5 +79,6 @@ private:
     QString m_adminPassword;
     QUrl m_accountServiceUrl;
     QString m_logServerHost;
+    QString m_libraryServerUrl;
     QString m_cloudHosts[CloudHostCount];
 };

@@ -85,37 +85,47 @@ private slots:
         QCOMPARE(SealBox::open(again), data);
     }
 
-    // Hex digits are read in either case: upper-case text is the same bytes.
-    void upperCaseHexOpens()
-    {
-        const QByteArray sealed = SealBox::seal("cue list");
-        QCOMPARE(SealBox::open(sealed.toUpper()), QByteArray("cue list"));
-    }
-
-    void badTextOpensNothing_data()
+    // What open() gives for texts around the edges of the format: the
+    // message, or an empty array for every failure.
+    void openResults_data()
     {
         QTest::addColumn<QByteArray>("text");
-        const QByteArray sealed = SealBox::seal("show data");
-        QTest::newRow("first character changed") << changedAt(sealed, 0);
-        QTest::newRow("middle character changed") << changedAt(sealed, sealed.size() / 2);
-        QTest::newRow("last character changed") << changedAt(sealed, sealed.size() - 1);
-        QTest::newRow("last byte cut") << sealed.left(sealed.size() - 2);
-        QTest::newRow("byte appended") << sealed + "00";
-        QTest::newRow("odd length") << sealed.left(sealed.size() - 1);
-        QTest::newRow("not hex") << QByteArray(sealed).replace(10, 1, "g");
-        QTest::newRow("trailing line break") << sealed + '\n';
-        QTest::newRow("blank inside") << QByteArray(sealed).insert(20, ' ');
-        QTest::newRow("47 bytes") << QByteArray(94, 'a');
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("48 zero bytes") << QByteArray(96, '0');
-        QTest::newRow("sealed for another key") << SealBox::seal("show data", freshPair().publicHex);
+        QTest::addColumn<QByteArray>("opened");
+        const QByteArray sealed = SealBox::seal("abc");
+        QCOMPARE(sealed.size(), 102);
+        QTest::newRow("three bytes") << sealed << QByteArray("abc");
+        const QByteArray empty = SealBox::seal(QByteArray());
+        QCOMPARE(empty.size(), 96);
+        QTest::newRow("empty message, same as a failure") << empty << QByteArray();
+        QTest::newRow("48 characters") << QByteArray(48, 'a') << QByteArray();
+        QTest::newRow("47 decoded bytes") << QByteArray(94, 'a') << QByteArray();
+        QTest::newRow("48 decoded bytes from 95 digits") << QByteArray(95, 'a') << QByteArray();
+        QTest::newRow("48 zero bytes") << QByteArray(96, '0') << QByteArray();
+        QTest::newRow("first digit changed") << changedAt(sealed, 0) << QByteArray();
+        QTest::newRow("middle digit changed") << changedAt(sealed, sealed.size() / 2) << QByteArray();
+        QTest::newRow("last digit changed") << changedAt(sealed, sealed.size() - 1) << QByteArray();
+        QTest::newRow("last byte cut") << sealed.left(sealed.size() - 2) << QByteArray();
+        QTest::newRow("one digit cut") << sealed.left(sealed.size() - 1) << QByteArray();
+        QTest::newRow("byte appended") << sealed + "00" << QByteArray();
+        QByteArray wrapped = sealed.toUpper();
+        for (int at = wrapped.size() - 20; at > 0; at -= 20)
+            wrapped.insert(at, at % 40 ? "\n" : "\r\n");
+        QTest::newRow("upper case with line breaks") << wrapped + '\n' << QByteArray("abc");
+        QTest::newRow("blank inside") << QByteArray(sealed).insert(20, ' ') << QByteArray("abc");
+        QTest::newRow("plain JSON")
+            << QByteArray(
+                   R"({"uuid":"AAAAAAAAAAAAAAAAAAAAAA==","name":"Config 1","libtype":"configlib","id":0})")
+            << QByteArray();
+        QTest::newRow("empty text") << QByteArray() << QByteArray();
+        QTest::newRow("sealed for another key")
+            << SealBox::seal("show data", freshPair().publicHex) << QByteArray();
     }
 
-    void badTextOpensNothing()
+    void openResults()
     {
         QFETCH(QByteArray, text);
-        QTest::ignoreMessage(QtWarningMsg, kDiagnostic);
-        QVERIFY(SealBox::open(text).isEmpty());
+        QFETCH(QByteArray, opened);
+        QCOMPARE(SealBox::open(text), opened);
     }
 
     void explicitKeys()
@@ -124,7 +134,6 @@ private slots:
         const QByteArray sealed = SealBox::seal("rigging plot", pair.publicHex);
         QCOMPARE(SealBox::open(sealed, pair.publicHex, pair.secretHex), QByteArray("rigging plot"));
         // The configured pair is another one.
-        QTest::ignoreMessage(QtWarningMsg, kDiagnostic);
         QVERIFY(SealBox::open(sealed).isEmpty());
         // Upper-case key text is the same key.
         QCOMPARE(SealBox::open(sealed, pair.publicHex.toUpper(), pair.secretHex.toUpper()),
@@ -153,16 +162,17 @@ private slots:
         QTest::addColumn<QByteArray>("sealed");
         QTest::addColumn<QByteArray>("publicHex");
         QTest::addColumn<QByteArray>("secretHex");
+        QTest::addColumn<bool>("warns"); // a key that is no key is reported
         const KeyPair pair = freshPair();
         const QByteArray sealed = SealBox::seal("data", pair.publicHex);
         QVERIFY(!SealBox::open(sealed, pair.publicHex, pair.secretHex).isEmpty());
-        QTest::newRow("public short") << sealed << pair.publicHex.left(62) << pair.secretHex;
-        QTest::newRow("public not hex") << sealed << QByteArray(64, 'z') << pair.secretHex;
-        QTest::newRow("secret short") << sealed << pair.publicHex << pair.secretHex.left(62);
-        QTest::newRow("secret empty") << sealed << pair.publicHex << QByteArray();
-        QTest::newRow("secret of another pair") << sealed << pair.publicHex << freshPair().secretHex;
+        QTest::newRow("public short") << sealed << pair.publicHex.left(62) << pair.secretHex << true;
+        QTest::newRow("public not hex") << sealed << QByteArray(64, 'z') << pair.secretHex << true;
+        QTest::newRow("secret short") << sealed << pair.publicHex << pair.secretHex.left(62) << true;
+        QTest::newRow("secret empty") << sealed << pair.publicHex << QByteArray() << true;
+        QTest::newRow("secret of another pair") << sealed << pair.publicHex << freshPair().secretHex << false;
         const KeyPair other = freshPair();
-        QTest::newRow("another whole pair") << sealed << other.publicHex << other.secretHex;
+        QTest::newRow("another whole pair") << sealed << other.publicHex << other.secretHex << false;
     }
 
     void badKeyPairOpensNothing()
@@ -170,7 +180,9 @@ private slots:
         QFETCH(QByteArray, sealed);
         QFETCH(QByteArray, publicHex);
         QFETCH(QByteArray, secretHex);
-        QTest::ignoreMessage(QtWarningMsg, kDiagnostic);
+        QFETCH(bool, warns);
+        if (warns)
+            QTest::ignoreMessage(QtWarningMsg, kDiagnostic);
         QVERIFY(SealBox::open(sealed, publicHex, secretHex).isEmpty());
     }
 
@@ -203,7 +215,6 @@ private slots:
         QCOMPARE(SealBox::open(sealed), data);
 
         // Neither side opens a changed box of the other.
-        QTest::ignoreMessage(QtWarningMsg, kDiagnostic);
         QVERIFY(SealBox::open(changedAt(sealed, sealed.size() / 3)).isEmpty());
         QVERIFY(!KxzipPeer::open(changedAt(SealBox::seal(data), 70), config.sealPublicKeyHex(),
                                  config.sealSecretKeyHex(), &opened, &error));

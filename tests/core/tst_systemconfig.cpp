@@ -64,6 +64,8 @@ private slots:
         QVERIFY(isLowerHex(config.adminPassword().toLatin1()));
         QCOMPARE(config.logServerHost(), QStringLiteral("127.0.0.1"));
         QVERIFY(config.accountServiceUrl().isValid());
+        // No library server: a fresh installation requests nothing.
+        QVERIFY(config.libraryServerUrl().isEmpty());
 
         // The pair belongs together: what one program signs, another opens.
         const QByteArray signedText = Utils::signMessage("record", config.secretKeyHex());
@@ -108,6 +110,9 @@ private slots:
         QCOMPARE(loaded.logServerHost(), QStringLiteral("127.0.0.9"));
         QCOMPARE(loaded.accountServiceUrl(), QUrl(QStringLiteral("https://accounts.test")));
         QCOMPARE(loaded.adminPassword(), delivered.adminPassword());
+        QCOMPARE(loaded.libraryServerUrl(), delivered.libraryServerUrl());
+        writeFile(SystemConfig::overridePath(), json({{"library-server-url", "http://127.0.0.5:8080/lib/"}}));
+        QCOMPARE(SystemConfig::load().libraryServerUrl(), QStringLiteral("http://127.0.0.5:8080/lib/"));
         QCOMPARE(loaded.secretKeyHex(), delivered.secretKeyHex());
     }
 
@@ -147,6 +152,10 @@ private slots:
         QTest::newRow("service ftp") << json({{"account-service-url", "ftp://accounts.test"}});
         QTest::newRow("service no host") << json({{"account-service-url", "https://"}});
         QTest::newRow("host with path") << json({{"log-server-host", "a/b"}});
+        QTest::newRow("library url without end slash")
+            << json({{"library-server-url", "http://127.0.0.5/lib"}});
+        QTest::newRow("library url ftp") << json({{"library-server-url", "ftp://127.0.0.5/"}});
+        QTest::newRow("library url number") << json({{"library-server-url", 5}});
     }
 
     void badFileLeavesValues()
@@ -163,6 +172,7 @@ private slots:
         QCOMPARE(config.adminPassword(), before.adminPassword());
         QCOMPARE(config.accountServiceUrl(), before.accountServiceUrl());
         QCOMPARE(config.logServerHost(), before.logServerHost());
+        QCOMPARE(config.libraryServerUrl(), before.libraryServerUrl());
 
         // The same text as the override file: reported, delivered values stay.
         writeFile(SystemConfig::overridePath(), text);

@@ -363,7 +363,9 @@ private slots:
         QTest::newRow("middle character changed") << changed(good.size() / 2) << false << false;
         QTest::newRow("last character changed") << changed(good.size() - 1) << false << false;
         QTest::newRow("cut short") << good.left(good.size() - 2) << false << false;
-        QTest::newRow("line break added") << good + "\n" << false << false;
+        // Sealed text is read leniently: line breaks and upper case still open.
+        QTest::newRow("line break added") << good + "\n" << true << true;
+        QTest::newRow("upper case, wrapped") << good.toUpper().insert(64, "\r\n") << true << true;
         QTest::newRow("empty") << QByteArray() << false << false;
         QTest::newRow("not sealed") << compact({{"show", show}}) << false << false;
         QTest::newRow("sealed array") << SealBox::seal("[1,2]") << false << false;

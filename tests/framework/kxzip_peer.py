@@ -30,6 +30,20 @@ TARVEL_SEAL_PUBLIC_KEY / TARVEL_SEAL_SECRET_KEY.
       "show": {...}}) and writes it as a pack-and-go file: compact UTF-8 JSON
       with sorted keys, sealed, as lower-case hex without a line break.
 
+  kxzip_peer.py read-library --folder DIR [--secret-key HEX] [--out PATH]
+      Reads a library folder: both index files ("local.tlib" and "lib.tlib")
+      and every entry file their records name, and writes one JSON object:
+      {"local": index or null, "online": index or null, "entries": {record
+      path: entry object}, "all-sealed": every file read is lower-case hex
+      of a sealed box, "missing": record paths whose file is absent}.
+      Exit status 2 when a file present does not open or is no JSON object.
+
+  kxzip_peer.py write-library --folder DIR [--public-key HEX] [--in PATH]
+      Reads {"version": n, "entries": [entry objects], "index-names":
+      [names, default ["lib.tlib"]], "plain": false} and writes the library
+      folder: one file per entry at /<libtype>/<36-character uuid>.tlib and
+      the index under each name, sealed unless "plain".
+
 Each command is one function registered in COMMANDS; a new command adds its
 function and its arguments there and reuses seal_bytes / open_text.
 """
@@ -188,6 +202,81 @@ def command_write_kxzip(args):
     write_output(args, seal_bytes(plain.encode("utf-8"), public_key(args)))
 
 
+KIND_KEYS = ["configlib", "objectlib", "machinelib", "controllerlib", "safetylib",
+             "iolib", "meshlib", "imagelib", "showlib"]
+
+
+def uuid_file_name(base64_text):
+    import base64
+    import uuid
+    return str(uuid.UUID(bytes=base64.b64decode(base64_text)))
+
+
+def read_sealed_object(path, public_hex, secret_hex, verdict):
+    with open(path, "rb") as f:
+        text = f.read()
+    if re.fullmatch(rb"[0-9a-f]+", text) is None:
+        verdict["all-sealed"] = False
+    plain = open_text(text, public_hex, secret_hex)
+    try:
+        content = json.loads(plain.decode("utf-8"))
+    except (UnicodeDecodeError, ValueError) as e:
+        raise PeerError("%s is not JSON: %s" % (path, e))
+    if not isinstance(content, dict):
+        raise PeerError("%s is not a JSON object" % path)
+    return content
+
+
+def command_read_library(args):
+    public_hex = args.public_key or os.environ.get("TARVEL_SEAL_PUBLIC_KEY", "")
+    secret_hex = secret_key(args)
+    verdict = {"all-sealed": True}
+    result = {"local": None, "online": None, "entries": {}, "missing": []}
+    for name, slot in (("local.tlib", "local"), ("lib.tlib", "online")):
+        path = os.path.join(args.folder, name)
+        if os.path.exists(path):
+            result[slot] = read_sealed_object(path, public_hex, secret_hex, verdict)
+    for index in (result["local"], result["online"]):
+        if index is None:
+            continue
+        for key in KIND_KEYS:
+            for record in index.get(key, []):
+                rel = record["path"]
+                path = args.folder + rel
+                if rel in result["entries"]:
+                    continue
+                if not os.path.exists(path):
+                    result["missing"].append(rel)
+                    continue
+                result["entries"][rel] = read_sealed_object(path, public_hex, secret_hex, verdict)
+    result["all-sealed"] = verdict["all-sealed"]
+    write_output(args, json.dumps(result, ensure_ascii=False).encode("utf-8") + b"\n")
+
+
+def command_write_library(args):
+    try:
+        wanted = json.loads(read_input(args).decode("utf-8"))
+    except (UnicodeDecodeError, ValueError) as e:
+        raise PeerError("the input is not JSON: %s" % e)
+    plain = bool(wanted.get("plain", False))
+
+    def store(path, obj):
+        data = json.dumps(obj, separators=(",", ":"), ensure_ascii=False).encode("utf-8")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data if plain else seal_bytes(data, public_key(args)))
+
+    index = {"version": wanted.get("version", 1)}
+    for key in KIND_KEYS:
+        index[key] = []
+    for entry in wanted.get("entries", []):
+        rel = "/%s/%s.tlib" % (entry["libtype"], uuid_file_name(entry["uuid"]))
+        store(args.folder + rel, entry)
+        index[entry["libtype"]].append({"uuid": entry["uuid"], "path": rel, "version": entry["version"]})
+    for name in wanted.get("index-names", ["lib.tlib"]):
+        store(os.path.join(args.folder, name), index)
+
+
 def add_io(parser):
     parser.add_argument("--in", dest="input", help="read from this file instead of standard input")
     parser.add_argument("--out", dest="output", help="write to this file instead of standard output")
@@ -205,6 +294,8 @@ COMMANDS = {
     "open": (command_open, "open hex text into bytes", True),
     "read-kxzip": (command_read_kxzip, "read a pack-and-go file into a JSON summary", True),
     "write-kxzip": (command_write_kxzip, "write a JSON object as a pack-and-go file", False),
+    "read-library": (command_read_library, "read a library folder into one JSON object", True),
+    "write-library": (command_write_library, "write a library folder from entry objects", False),
 }
 
 
@@ -215,6 +306,8 @@ def main(argv):
         p = sub.add_parser(name, help=text)
         add_keys(p, secret)
         add_io(p)
+        if name.endswith("-library"):
+            p.add_argument("--folder", required=True, help="the library folder")
         p.set_defaults(function=function)
     args = parser.parse_args(argv)
     try:

@@ -416,7 +416,8 @@ void TestIOSettings::removedDeviceClosesTheEditor()
     QTRY_VERIFY_WITH_TIMEOUT(!rig.editor->io(), 10000);
     // A library change afterwards reads no device.
     rig.library.createOneLib(OneLib::IOLib);
-    QCOMPARE(rig.find<QComboBox>("librarySelect")->count(), 4);
+    // The library tells its users 500 ms after the addition.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.find<QComboBox>("librarySelect")->count(), 4, 5000);
     rig.find<QPushButton>("pushButtonNext")->click();
     QCOMPARE(rig.sentLog.size(), 0);
 }

@@ -199,8 +199,8 @@ private slots:
         stage.child<QGroupBox>("groupBox_9")->setChecked(true);
 
         select->setCurrentIndex(select->currentIndex());
-        addEntry(stage.library, "Later"); // libChanged: both combos rebuilt
-        QCOMPARE(select->count(), 5);
+        addEntry(stage.library, "Later"); // libChanged, 500 ms later: both combos rebuilt
+        QTRY_COMPARE_WITH_TIMEOUT(select->count(), 5, 5000);
         QCOMPARE(select->currentText(), QStringLiteral("Plain"));
         stage.back.a1->setSetting(Construct::PositionZ, 5, false); // a refresh on the mirror
         QTRY_COMPARE_WITH_TIMEOUT(stage.field("positionZ")->text(), QStringLiteral("5"), 5000);

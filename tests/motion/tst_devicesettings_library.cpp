@@ -150,10 +150,11 @@ private slots:
 
         m_heavy->setSetting(0, 5555.0); // a library change
         addConfig("Third", 3, 300, "mm");
-        QCOMPARE(combo->count(), 4);
+        // The library tells its users 500 ms after a burst of changes.
+        QTRY_COMPARE_WITH_TIMEOUT(combo->count(), 4, 5000);
         QCOMPARE(combo->currentIndex(), 1);
         QVERIFY(m_library->removeOneLib(m_heavy));
-        QCOMPARE(combo->count(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(combo->count(), 3, 5000);
         QCOMPARE(combo->currentIndex(), 0);
         QCOMPARE(combo->currentText(), QStringLiteral("Not Set - No match"));
         // "Reload" with no entry chosen applies nothing either.
@@ -299,16 +300,19 @@ private slots:
     // The library's own lookups that the editor rests on.
     void libraryLookups()
     {
+        settle(); // the additions of init() have been told
         QSignalSpy changed(m_library.get(), &Library::libChanged);
         QCOMPARE(m_library->findOneLibById(OneLib::ConfigLib, 9), m_rotary);
         QCOMPARE(m_library->findOneLibById(OneLib::MachineLib, 9), nullptr);
         QCOMPARE(m_library->findOneLibById(42, 9), nullptr);
         m_rotary->setName("Revolve 2");
-        QCOMPARE(changed.size(), 1);
+        // An entry edit: its change notice and its version step.
+        QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 2, 5000);
         QVERIFY(!m_rotary->setSetting(19, 1.0));
         QVERIFY(!m_rotary->setSetting(0, QStringLiteral("fast")));
         QCOMPARE(m_rotary->getSetting(0).toDouble(), configValue(200, 0));
-        QCOMPARE(changed.size(), 1);
+        settle();
+        QCOMPARE(changed.size(), 2);
         // The values go out and come back through the entry's JSON.
         QJsonObject json = m_rotary->toJson();
         json.insert("version", 2);

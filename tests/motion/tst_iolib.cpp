@@ -54,6 +54,12 @@ private slots:
         auto *entry = static_cast<IOLib *>(library.createOneLib(OneLib::IOLib));
         QSignalSpy changed(entry, &OneLib::settingsChanged);
         QCOMPARE(entry->setSetting(index, value), taken);
+        // A change is reported once, after the entry's short change delay.
+        if (taken) {
+            QVERIFY(changed.wait(5000));
+        } else {
+            QTest::qWait(150);
+        }
         QCOMPARE(changed.count(), taken ? 1 : 0);
         if (index <= 2)
             QCOMPARE(entry->getSetting(index).toString(), shown);

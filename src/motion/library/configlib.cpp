@@ -2,6 +2,7 @@
 
 #include "core/utils.h"
 
+#include <QDebug>
 #include <QJsonValue>
 
 #include <cmath>
@@ -43,7 +44,7 @@ bool ConfigLib::setSetting(int index, const QVariant &value)
         if (unit == m_unit)
             return true;
         m_unit = unit;
-        emit settingsChanged(this);
+        reportChange();
         return true;
     }
     if (index < 0 || index >= NumberCount)
@@ -56,8 +57,33 @@ bool ConfigLib::setSetting(int index, const QVariant &value)
     if (number == m_numbers[index])
         return true;
     m_numbers[index] = number;
-    emit settingsChanged(this);
+    reportChange();
     return true;
+}
+
+void ConfigLib::copyFrom(const OneLib *source)
+{
+    OneLib::copyFrom(source);
+    const auto *config = qobject_cast<const ConfigLib *>(source);
+    if (!config)
+        return;
+    bool changed = config->m_unit != m_unit;
+    for (int i = 0; i < NumberCount; ++i) {
+        changed = changed || m_numbers[i] != config->m_numbers[i];
+        m_numbers[i] = config->m_numbers[i];
+        m_present[i] = config->m_present[i];
+    }
+    m_unit = config->m_unit;
+    m_unitPresent = config->m_unitPresent;
+    if (changed)
+        reportChange();
+}
+
+bool ConfigLib::importPersonality(ConfigLib *entry, const QString &path)
+{
+    Q_UNUSED(entry)
+    qDebug() << "ConfigLib: motor personality import is not available; nothing read from" << path;
+    return false;
 }
 
 QJsonObject ConfigLib::toJson() const
@@ -93,6 +119,6 @@ bool ConfigLib::fromJson(const QJsonObject &json)
         m_unit = unit;
     }
     if (changed)
-        emit settingsChanged(this);
+        reportChange();
     return true;
 }

@@ -39,6 +39,14 @@ public:
     // settingsChanged on a change.
     bool setSetting(int index, const QVariant &value);
 
+    // The common copy, then every value and the unit.
+    void copyFrom(const OneLib *source) override;
+
+    // --- Library files ---
+    // Fills a configuration entry from a motor personality file. Not
+    // modelled yet: reads nothing and returns false.
+    static bool importPersonality(ConfigLib *entry, const QString &path);
+
     // The common keys, then every value that was read or set.
     QJsonObject toJson() const override;
     // The common part first; only when it accepts the object are the value

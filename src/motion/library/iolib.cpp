@@ -31,7 +31,7 @@ bool IOLib::setSetting(int index, const QVariant &value)
             return false;
         if (host != m_ip) {
             m_ip = host;
-            emit settingsChanged(this);
+            reportChange();
         }
         return true;
     }
@@ -42,7 +42,7 @@ bool IOLib::setSetting(int index, const QVariant &value)
             return false;
         if (port != m_port) {
             m_port = port;
-            emit settingsChanged(this);
+            reportChange();
         }
         return true;
     }
@@ -53,7 +53,7 @@ bool IOLib::setSetting(int index, const QVariant &value)
             return false;
         if (protocol != m_protocol) {
             m_protocol = protocol;
-            emit settingsChanged(this);
+            reportChange();
         }
         return true;
     }
@@ -67,7 +67,7 @@ bool IOLib::appendDatablock(IOCommon::Datablock *datablock)
         return false;
     }
     m_datablocks.append(datablock);
-    emit settingsChanged(this);
+    reportChange();
     return true;
 }
 
@@ -111,7 +111,7 @@ bool IOLib::fromJson(const QJsonObject &json)
             if (!appendDatablock(IOCommon::datablockFromJson(object)))
                 qWarning().noquote() << who << "skipped a datablock whose uuid it already holds";
         }
-        emit settingsChanged(this);
+        reportChange();
     } else if (!blocks.isUndefined()) {
         qWarning().noquote() << who << "\"datablocks\" is no array; kept the datablocks";
     }

@@ -33,9 +33,18 @@ bool ObjectLib::setSetting(int index, const QVariant &value)
         return false;
     if (number != m_delays[index]) {
         m_delays[index] = number;
-        emit settingsChanged(this);
+        reportChange();
     }
     return true;
+}
+
+void ObjectLib::copyFrom(const OneLib *source)
+{
+    OneLib::copyFrom(source);
+    if (const auto *object = qobject_cast<const ObjectLib *>(source)) {
+        setSetting(0, object->m_delays[0]);
+        setSetting(1, object->m_delays[1]);
+    }
 }
 
 AxisLib *ObjectLib::findAxisLib(int axisType) const

@@ -40,6 +40,10 @@ public:
     AxisLib *addAxisLib(int axisType);
     LinkLib *addLinkLib();
 
+    // The common copy, then the two delays (the templates are not copied
+    // while the entry's JSON does not carry them).
+    void copyFrom(const OneLib *source) override;
+
     // The common keys, then "premove" and "postmove".
     QJsonObject toJson() const override;
     // The common part first; only when it accepts the object are

@@ -1,9 +1,16 @@
 #include "motion/library/onelib.h"
 
+#include "core/sealbox.h"
 #include "core/utils.h"
+#include "motion/library/downloadmanager.h"
 #include "motion/meshcluster.h"
 
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
 #include <QJsonValue>
+#include <QUrl>
 
 #include <cmath>
 #include <limits>
@@ -69,6 +76,11 @@ OneLib::OneLib(LibType libType, const QString &uuidText, const QString &name, QO
         m_uuid = QUuid::createUuid();
     if (libType == ObjectLib)
         m_meshCluster = new MeshCluster(this, false, QStringLiteral("objectlib"));
+    m_changeTimer.setSingleShot(true);
+    m_changeTimer.setInterval(50);
+    connect(&m_changeTimer, &QTimer::timeout, this, &OneLib::sendSettingsSignal);
+    // Virtual: the kind's own fromJson runs.
+    connect(this, &OneLib::receivedJsonObject, this, [this](const QJsonObject &json) { fromJson(json); });
 }
 
 OneLib::~OneLib() = default;
@@ -78,7 +90,7 @@ void OneLib::setName(const QString &name)
     if (name == m_name)
         return;
     m_name = name;
-    emit settingsChanged(this);
+    reportChange();
 }
 
 void OneLib::setId(int id)
@@ -86,7 +98,7 @@ void OneLib::setId(int id)
     if (id == m_id)
         return;
     m_id = id;
-    emit settingsChanged(this);
+    reportChange();
 }
 
 QJsonObject OneLib::toJson() const
@@ -124,6 +136,7 @@ bool OneLib::fromJson(const QJsonObject &json)
     const QJsonValue id = json.value(QStringLiteral("id"));
 
     m_json = json;
+    m_jsonApplied = true;
     if (version.isDouble())
         m_version = int(std::trunc(version.toDouble()));
     const QJsonValue locked = json.value(QStringLiteral("locked"));
@@ -135,4 +148,122 @@ bool OneLib::fromJson(const QJsonObject &json)
     if (m_version == NoVersion)
         m_version = 1;
     return true;
+}
+
+void OneLib::copyFrom(const OneLib *source)
+{
+    if (!source)
+        return;
+    setName(QStringLiteral("Copy of ") + source->name());
+    if (source->libType() == m_libType && (m_libType == MeshLib || m_libType == ImageLib)) {
+        QJsonObject json = source->m_json;
+        for (const char *key : {"uuid", "name", "libtype", "id", "locked", "version"})
+            json.remove(QLatin1String(key));
+        if (json != m_json) {
+            m_json = json;
+            reportChange();
+        }
+    }
+}
+
+void OneLib::applyJson(const QJsonObject &json)
+{
+    emit receivedJsonObject(json);
+}
+
+void OneLib::reportChange()
+{
+    m_changeTimer.start();
+}
+
+void OneLib::sendSettingsSignal()
+{
+    emit settingsChanged(this);
+    if (!m_jsonApplied) {
+        ++m_version;
+        emit incrementVersion(this);
+    }
+    m_jsonApplied = false;
+}
+
+QJsonObject OneLib::jsonFromStored(const QByteArray &data)
+{
+    const QByteArray opened = SealBox::open(data);
+    const QJsonDocument document = QJsonDocument::fromJson(opened.isEmpty() ? data : opened);
+    return document.object();
+}
+
+QString OneLib::entryPath(int type, const QUuid &uuid)
+{
+    return QLatin1Char('/') + libTypeKey(type) + QLatin1Char('/') + uuid.toString(QUuid::WithoutBraces) +
+           QStringLiteral(".tlib");
+}
+
+QJsonObject OneLib::indexRecord() const
+{
+    return QJsonObject{{QStringLiteral("path"), entryPath(m_libType, m_uuid)},
+                       {QStringLiteral("version"), m_version},
+                       {QStringLiteral("uuid"), Utils::uuidToText(m_uuid)}};
+}
+
+QJsonObject OneLib::writeEntryFile(const QString &folder, bool *written) const
+{
+    const QJsonObject record = indexRecord();
+    if (written)
+        *written = false;
+    const QByteArray sealed = SealBox::seal(QJsonDocument(toJson()).toJson(QJsonDocument::Compact));
+    const QString path = folder + entryPath(m_libType, m_uuid);
+    if (sealed.isEmpty()) {
+        qWarning() << "OneLib:" << name() << "is too large for a sealed file; nothing written to" << path;
+        return record;
+    }
+    QDir().mkpath(folder + QLatin1Char('/') + libTypeKey());
+    // A plain write: the library's save writes a fresh folder, checks it and
+    // only then swaps it in, so a file cut short never replaces a good one.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(sealed) != sealed.size() ||
+        !file.flush()) {
+        qWarning() << "OneLib: cannot write" << path << ":" << file.errorString();
+        return record;
+    }
+    if (written)
+        *written = true;
+    return record;
+}
+
+void OneLib::loadFrom(const QString &path)
+{
+    if (!path.startsWith(QLatin1String("http"))) {
+        QFile file(path);
+        QByteArray data;
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+            data = file.readAll();
+        else
+            qWarning() << "OneLib: cannot read" << path << ":" << file.errorString();
+        applyJson(jsonFromStored(data));
+        return;
+    }
+    // The text the download manager reports back: the fully encoded URL.
+    const QUrl url(path);
+    m_locked = true;
+    m_pendingDownloads.append(QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded)));
+    if (m_downloadManager)
+        m_downloadManager->append(url);
+}
+
+void OneLib::setDownloadManager(DownloadManager *downloadManager)
+{
+    if (m_downloadManager)
+        disconnect(m_downloadManager, nullptr, this, nullptr);
+    m_downloadManager = downloadManager;
+    if (downloadManager)
+        connect(downloadManager, &DownloadManager::fileDownloaded, this, &OneLib::fileDownloaded);
+}
+
+void OneLib::fileDownloaded(const QString &path, const QByteArray &data)
+{
+    if (!m_pendingDownloads.contains(path))
+        return;
+    m_pendingDownloads.removeAll(path);
+    applyJson(jsonFromStored(data));
 }

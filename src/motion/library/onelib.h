@@ -5,21 +5,34 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 #include <QUuid>
 
+class DownloadManager;
 class MeshCluster;
 
 // One library entry: a reusable, named, versioned record of one kind
 // (device configuration, object template, machine / controller / safety
 // tag, IO device, mesh, image or stored show).
 //
-// This is the entry as far as the window system and the show files need it:
-// the common fields, the common JSON ("uuid", "name", "libtype", "id",
-// "locked", "version") and the whole JSON object last applied, kept so that
-// the kinds whose own fields are not modelled yet write their keys back
-// unchanged. Only the show kind reads its own keys (ShowLib). Object
-// entries (kind 1) own a mesh cluster, still empty: its mesh objects are not
-// read from the entry's JSON yet.
+// The base holds the common fields and the common JSON ("uuid", "name",
+// "libtype", "id", "locked", "version") and keeps the whole JSON object last
+// applied, so that a kind whose own fields are not modelled yet (mesh and
+// image entries are plain OneLib stand-ins) writes its keys back unchanged
+// and no save drops them. Object entries (kind 1) own a mesh cluster, still
+// empty: its mesh objects are not read from the entry's JSON yet.
+//
+// Change reporting: every setter that changes a value calls reportChange(),
+// which (re)starts a 50 ms single-shot timer; when it fires the entry emits
+// settingsChanged and, unless JSON was applied since the last report, steps
+// its version and emits incrementVersion. A burst of edits thus gives one
+// report and one step; the report that applied JSON causes steps nothing.
+//
+// Files: an entry is stored sealed (SealBox) in a library folder at
+// entryPath(kind, uuid); writeEntryFile writes it and returns the entry's
+// index record, loadFrom reads a local file at once or queues a download
+// (which locks the entry until its file arrives through fileDownloaded).
 //
 // Built only by the library (Library::createOneLib), which is its Qt parent.
 // Thread: the library's thread (the GUI thread); no locks.
@@ -63,6 +76,17 @@ public:
     OneLib(LibType libType, const QString &uuidText, const QString &name, QObject *parent);
     ~OneLib() override;
 
+    // The object of stored library content: SealBox::open of data, or data
+    // itself when that opens nothing, parsed as JSON; an empty object when
+    // neither is a JSON object.
+    static QJsonObject jsonFromStored(const QByteArray &data);
+
+    // The relative path of an entry file in a library folder:
+    // "/" + kind key + "/" + the uuid's 36-character text + ".tlib".
+    static QString entryPath(int type, const QUuid &uuid);
+    // The index record {"uuid": Base64 text, "path": entryPath, "version"}.
+    QJsonObject indexRecord() const;
+
     QUuid uuid() const { return m_uuid; }
     QString name() const { return m_name; }
     int id() const { return m_id; }
@@ -74,6 +98,11 @@ public:
 
     void setName(const QString &name);
     void setId(int id);
+
+    // Starts with the name "Copy of " + the source's name; a kind takes over
+    // its own values after it. The stand-in kinds (mesh, image) take over
+    // the source's whole JSON but for the common keys.
+    virtual void copyFrom(const OneLib *source);
 
     // The mesh objects of an object entry (kind 1); null for other kinds.
     MeshCluster *meshCluster() const { return m_meshCluster; }
@@ -90,11 +119,55 @@ public:
     virtual bool fromJson(const QJsonObject &json);
     // Whether fromJson accepts the object's common part.
     static bool acceptsJson(const QJsonObject &json);
+    // Emits receivedJsonObject, which runs the kind's fromJson.
+    void applyJson(const QJsonObject &json);
+
+    // Writes toJson() sealed to folder + entryPath (creating the kind's
+    // subfolder, replacing an existing file) and returns the index record.
+    // *written (when given) tells whether the whole file was written; an
+    // entry too large for a sealed box writes nothing.
+    QJsonObject writeEntryFile(const QString &folder, bool *written = nullptr) const;
+    // A path beginning "http" (case-sensitive) queues its download on the
+    // download manager and locks the entry; any other path is read at once
+    // as a local file (sealed or plain JSON) and applied.
+    void loadFrom(const QString &path);
+    // The URL texts queued by loadFrom and not yet received.
+    QStringList pendingDownloads() const { return m_pendingDownloads; }
+    // Where loadFrom queues downloads; fileDownloaded follows its files.
+    void setDownloadManager(DownloadManager *downloadManager);
+
+    // The version an index last named for this entry (NoVersion when none):
+    // kept so that an entry whose file did not load keeps its old file and
+    // record on the next save.
+    int indexedVersion() const { return m_indexedVersion; }
+    void setIndexedVersion(int version) { m_indexedVersion = version; }
+
+public slots:
+    void sendSettingsSignal();
+    // A file the download manager received: taken only when path is one of
+    // this entry's pending downloads, then applied (sealed or plain JSON).
+    void fileDownloaded(const QString &path, const QByteArray &data);
 
 signals:
     void settingsChanged(OneLib *oneLib);
+    void incrementVersion(OneLib *oneLib);
+    void receivedJsonObject(const QJsonObject &jsonObject);
+
+protected slots:
+    // (Re)starts the 50 ms change report.
+    void reportChange();
+
+protected:
+    // The object last applied (the stand-in kinds write it back).
+    const QJsonObject &appliedJson() const { return m_json; }
 
 private:
+    DownloadManager *m_downloadManager = nullptr;
+    QStringList m_pendingDownloads;
+    QTimer m_changeTimer;
+    bool m_jsonApplied = false;
+    int m_indexedVersion = NoVersion;
+
     LibType m_libType;
     QUuid m_uuid;
     QString m_name;

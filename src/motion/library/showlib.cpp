@@ -24,7 +24,7 @@ void ShowLib::setFileName(const QString &fileName)
     if (fileName == m_fileName)
         return;
     m_fileName = fileName;
-    emit settingsChanged(this);
+    reportChange();
 }
 
 void ShowLib::setFileType(const QString &fileType)
@@ -32,7 +32,7 @@ void ShowLib::setFileType(const QString &fileType)
     if (fileType == m_fileType)
         return;
     m_fileType = fileType;
-    emit settingsChanged(this);
+    reportChange();
 }
 
 void ShowLib::setFileData(const QByteArray &data)
@@ -41,7 +41,21 @@ void ShowLib::setFileData(const QByteArray &data)
     if (text == m_fileDataBase64)
         return;
     m_fileDataBase64 = text;
-    emit settingsChanged(this);
+    reportChange();
+}
+
+void ShowLib::copyFrom(const OneLib *source)
+{
+    OneLib::copyFrom(source);
+    const auto *show = qobject_cast<const ShowLib *>(source);
+    if (!show)
+        return;
+    setFileName(show->m_fileName);
+    setFileType(show->m_fileType);
+    if (show->m_fileDataBase64 != m_fileDataBase64) {
+        m_fileDataBase64 = show->m_fileDataBase64;
+        reportChange();
+    }
 }
 
 QJsonObject ShowLib::toJson() const
@@ -66,7 +80,7 @@ bool ShowLib::fromJson(const QJsonObject &json)
     const QJsonValue fileData = json.value(QStringLiteral("file-data"));
     if (fileData.isString() && fileData.toString().toLatin1() != m_fileDataBase64) {
         m_fileDataBase64 = fileData.toString().toLatin1();
-        emit settingsChanged(this);
+        reportChange();
     }
     return true;
 }

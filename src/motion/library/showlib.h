@@ -26,6 +26,9 @@ public:
     // Stores the file's bytes (as Base64 text).
     void setFileData(const QByteArray &data);
 
+    // The common copy, then the file name, type and data.
+    void copyFrom(const OneLib *source) override;
+
     QJsonObject toJson() const override;
     // The common part first; only when it accepts the object are
     // "file-name", "file-type" and "file-data" taken, each when it is a
