@@ -131,15 +131,7 @@ struct BuilderWorld
         QTest::keyClick(edit, Qt::Key_Return);
     }
 
-    QVector<MirrorPair::Message> sent(const QString &command) const
-    {
-        QCoreApplication::processEvents();
-        QVector<MirrorPair::Message> out;
-        for (const auto &m : pair->toBackEnd())
-            if (m.command == command)
-                out << m;
-        return out;
-    }
+    QVector<MirrorPair::Message> sent(const QString &command) const { return pair->sentToBackEnd(command); }
     QStringList sentNames() const
     {
         QCoreApplication::processEvents();

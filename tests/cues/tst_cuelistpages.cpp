@@ -162,16 +162,7 @@ struct ListPageWorld
         for (int row : rows)
             table->selectionModel()->select(table->model()->index(row, 0), QItemSelectionModel::Select);
     }
-    // The mirror's commands by name since the record was cleared.
-    QVector<MirrorPair::Message> sent(const QString &command) const
-    {
-        QCoreApplication::processEvents();
-        QVector<MirrorPair::Message> out;
-        for (const auto &m : pair->toBackEnd())
-            if (m.command == command)
-                out << m;
-        return out;
-    }
+    QVector<MirrorPair::Message> sent(const QString &command) const { return pair->sentToBackEnd(command); }
     QStringList sentNames() const
     {
         QCoreApplication::processEvents();

@@ -144,17 +144,7 @@ struct CueTablesWorld
         QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, tree.visualItemRect(row).center());
     }
 
-    // Commands the mirror sent since the record was cleared (the link is
-    // queued: one event loop turn delivers them).
-    QVector<MirrorPair::Message> sent(const QString &command) const
-    {
-        QCoreApplication::processEvents();
-        QVector<MirrorPair::Message> out;
-        for (const auto &m : pair->toBackEnd())
-            if (m.command == command)
-                out << m;
-        return out;
-    }
+    QVector<MirrorPair::Message> sent(const QString &command) const { return pair->sentToBackEnd(command); }
 };
 
 class CueTablesTest : public QObject

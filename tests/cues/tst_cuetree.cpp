@@ -81,17 +81,9 @@ QPoint emptySpace(CueTreeView *tree)
     return QPoint(20, tree->viewport()->height() - 4);
 }
 
-// The commands the mirror sent by that name since the record was cleared
-// (the link is queued: one turn of the event loop delivers them).
 QVector<MirrorPair::Message> sent(MirrorPair &pair, const QString &command)
 {
-    QCoreApplication::processEvents();
-    QVector<MirrorPair::Message> out;
-    for (const auto &m : pair.toBackEnd()) {
-        if (m.command == command)
-            out << m;
-    }
-    return out;
+    return pair.sentToBackEnd(command);
 }
 
 // Records the three selection signals of a view in emission order.

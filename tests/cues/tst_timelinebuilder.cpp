@@ -120,15 +120,7 @@ struct LineWorld
         return file.fileName();
     }
 
-    QVector<MirrorPair::Message> sent(const QString &command) const
-    {
-        QCoreApplication::processEvents();
-        QVector<MirrorPair::Message> out;
-        for (const auto &m : pair->toBackEnd())
-            if (m.command == command)
-                out << m;
-        return out;
-    }
+    QVector<MirrorPair::Message> sent(const QString &command) const { return pair->sentToBackEnd(command); }
 };
 
 class TestTimeLineBuilder : public QObject

@@ -5,6 +5,7 @@
 #include "motion/engine.h"
 #include "show/showdata.h"
 
+#include <QCoreApplication>
 #include <QUuid>
 
 MirrorPair::MirrorPair(const QString &user, QObject *parent)
@@ -96,6 +97,17 @@ QStringList MirrorPair::commandsToBackEnd() const
     for (const Message &m : m_toBackEnd)
         commands << m.command;
     return commands;
+}
+
+QVector<MirrorPair::Message> MirrorPair::sentToBackEnd(const QString &command) const
+{
+    QCoreApplication::processEvents();
+    QVector<Message> out;
+    for (const Message &m : m_toBackEnd) {
+        if (m.command == command)
+            out << m;
+    }
+    return out;
 }
 
 QStringList MirrorPair::commandsToMirror() const

@@ -73,6 +73,9 @@ public:
     const QVector<Message> &toBackEnd() const { return m_toBackEnd; }
     const QVector<Message> &toMirror() const { return m_toMirror; }
     QStringList commandsToBackEnd() const;
+    // The commands by that name that passed so far, after one turn of the
+    // event loop (the link is queued: one turn delivers what was sent).
+    QVector<Message> sentToBackEnd(const QString &command) const;
     QStringList commandsToMirror() const;
     // Deltas applied that carried anything.
     const QVector<QJsonObject> &deltas() const { return m_deltas; }
