@@ -164,8 +164,10 @@ void TestNoteView::rowHeightAndInsert()
     QCOMPARE(selected.first().row(), 0);
     waitUntilIdle();
     QCOMPARE(m_delegate->animationState(), NoteWidgetDelegate::None);
+    // The view lays its rows out again on its own delayed turn.
     for (int row = 0; row < 4; ++row)
-        QCOMPARE(m_view->visualRect(m_proxy->index(row, 0)).top(), row * NoteWidgetDelegate::kRowHeight);
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->visualRect(m_proxy->index(row, 0)).top(),
+                                  row * NoteWidgetDelegate::kRowHeight, 5000);
 }
 
 void TestNoteView::insertAndRemoveWhileSearching_data()
@@ -250,7 +252,8 @@ void TestNoteView::leavingRowShrinksAboveItsFollower()
     QCOMPARE(m_delegate->leavingHeight(), 0);
     QCOMPARE(m_delegate->leavingRowAtEnd(), false);
     for (int r = 0; r < 2; ++r)
-        QCOMPARE(m_view->visualRect(m_proxy->index(r, 0)).height(), NoteWidgetDelegate::kRowHeight);
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->visualRect(m_proxy->index(r, 0)).height(),
+                                  NoteWidgetDelegate::kRowHeight, 5000);
 }
 
 void TestNoteView::moveToTop()
@@ -272,7 +275,8 @@ void TestNoteView::moveToTop()
     waitUntilIdle();
     QCOMPARE(shownTitles(), QStringList({"Note 3", "Note 0", "Note 1", "Note 2", "Note 4"}));
     for (int row = 0; row < 5; ++row)
-        QCOMPARE(m_view->visualRect(m_proxy->index(row, 0)).top(), row * NoteWidgetDelegate::kRowHeight);
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->visualRect(m_proxy->index(row, 0)).top(),
+                                  row * NoteWidgetDelegate::kRowHeight, 5000);
 }
 
 void TestNoteView::resetDropsLeavingRow()
