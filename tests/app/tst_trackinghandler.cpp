@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "framework/testenv.h"
 #include "app/trackinghandler.h"
 #include "framework/backendshow.h"
 #include "motion/items.h"
@@ -14,6 +15,8 @@ class TrackingHandlerTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { TestEnv::keepThreadMessagesOutOfTestLog(); }
+
     void init()
     {
         qRegisterMetaType<IO *>();

@@ -3,6 +3,7 @@
 // test-timeout: 180
 #include <QtTest>
 
+#include "framework/testenv.h"
 #include "desktop/floatingapp.h"
 #include "desktopworld.h"
 #include "framework/screenshot.h"
@@ -33,6 +34,8 @@ class IOSetupWindowsTest : public QObject
     }
 
 private slots:
+    void initTestCase() { TestEnv::keepThreadMessagesOutOfTestLog(); }
+
     void setupWindowsAndEditor()
     {
         DesktopWorld world(AppProperties::Floating);

@@ -1,5 +1,7 @@
 #include "framework/mirrorpair.h"
 
+#include "framework/testenv.h"
+
 #include "core/showsettings.h"
 #include "motion/device.h"
 #include "motion/engine.h"
@@ -40,6 +42,7 @@ std::unique_ptr<MirrorPair> MirrorPair::create(int modules, bool connect)
 
 void MirrorPair::holdDevicesIdle()
 {
+    TestEnv::keepThreadMessagesOutOfTestLog();
     Engine::setStartDelayForTests(Engine::StepByHand);
     Device::setDriverFactory([](Device *) { return Device::Drivers(); });
 }

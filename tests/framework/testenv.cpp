@@ -1,12 +1,51 @@
 #include "framework/testenv.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QMutex>
+#include <QThread>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QUdpSocket>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::atomic<QtMessageHandler> testLogHandler{nullptr};
+QMutex stderrMutex;
+
+void routeThreadMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    const QtMessageHandler testLog = testLogHandler.load();
+    if (testLog && app && QThread::currentThread() == app->thread()) {
+        testLog(type, context, message);
+        return;
+    }
+    const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit();
+    QMutexLocker locker(&stderrMutex);
+    fprintf(stderr, "%s\n", line.constData());
+    fflush(stderr);
+    if (type == QtFatalMsg)
+        abort();
+}
+
+} // namespace
+
 namespace TestEnv {
+
+void keepThreadMessagesOutOfTestLog()
+{
+    if (testLogHandler.load())
+        return;
+    const QtMessageHandler previous = qInstallMessageHandler(routeThreadMessages);
+    if (previous != routeThreadMessages)
+        testLogHandler.store(previous);
+}
 
 QString sourceDir()
 {

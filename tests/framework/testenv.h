@@ -25,4 +25,13 @@ QStringList commandsOf(const QSignalSpy &spy);
 // characters at most); pid 0 is this process.
 QStringList threadNames(qint64 pid = 0);
 
+// From now until the test run ends, messages of threads other than the
+// main one go straight to the standard error stream instead of through
+// Qt Test's log, which reads the current test function's name and data tag
+// without a lock: a link thread's message arriving while a test function
+// ends would read them as they are freed. Call it in initTestCase (Qt Test
+// installs its own handler before that); QTest::ignoreMessage then covers
+// the main thread's messages only. Calling it again does nothing.
+void keepThreadMessagesOutOfTestLog();
+
 } // namespace TestEnv

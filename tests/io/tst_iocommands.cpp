@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "framework/testenv.h"
 #include "core/utils.h"
 #include "io/io.h"
 
@@ -32,6 +33,8 @@ class IOCommandsTest : public QObject
     }
 
 private slots:
+    void initTestCase() { TestEnv::keepThreadMessagesOutOfTestLog(); }
+
     // The editor asks on the mirror, the back end builds, the mirror follows.
     void datablockAddRoundTrip()
     {

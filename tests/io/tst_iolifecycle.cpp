@@ -1,6 +1,7 @@
 // test-labels: integration
 #include <QtTest>
 
+#include "framework/testenv.h"
 #include "core/utils.h"
 #include "framework/blackholelistener.h"
 #include "framework/fakeiodevice.h"
@@ -36,6 +37,8 @@ class IOLifecycleTest : public QObject
     }
 
 private slots:
+    void initTestCase() { TestEnv::keepThreadMessagesOutOfTestLog(); }
+
     void removeWhileConnecting()
     {
         BlackHoleListener hole(QStringLiteral("127.0.14.50"));

@@ -3,6 +3,7 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include "framework/testenv.h"
 #include "framework/blackholelistener.h"
 #include "framework/fakeiodevice.h"
 #include "framework/scriptedtcpserver.h"
@@ -86,6 +87,8 @@ class IOModbusTest : public QObject
     }
 
 private slots:
+    void initTestCase() { TestEnv::keepThreadMessagesOutOfTestLog(); }
+
     void period()
     {
         for (const auto &pair : QVector<QPair<int, int>>{{0, 5}, {3, 5}, {25, 25}}) {

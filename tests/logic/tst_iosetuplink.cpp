@@ -3,6 +3,7 @@
 // test-libs: tarvel_app
 #include <QtTest>
 
+#include "framework/testenv.h"
 #include "app/appdata.h"
 #include "comms/clientbrx.h"
 #include "core/appproperties.h"
@@ -75,6 +76,8 @@ class IOSetupLinkTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { TestEnv::keepThreadMessagesOutOfTestLog(); }
+
     void accessOverTheRealLink()
     {
         QTemporaryDir data;

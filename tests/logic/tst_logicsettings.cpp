@@ -417,7 +417,8 @@ private slots:
         QCOMPARE(sent(show, "indicator-").first().command, QStringLiteral("indicator-set-logging-interval"));
         QTRY_COMPARE_WITH_TIMEOUT(back->getLoggingInterval(), 60000, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(box->currentText(), QStringLiteral("minute"), 5000);
-        QCOMPARE(box->count(), 14);
+        // The entry that was not offered goes once the mirror hears the change back.
+        QTRY_COMPARE_WITH_TIMEOUT(box->count(), 14, 5000);
     }
 
     // A live value shows bare; the next redraw shows it between asterisks.

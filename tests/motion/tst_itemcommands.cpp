@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "framework/testenv.h"
 #include "core/utils.h"
 #include "io/io.h"
 #include "motion/axis.h"
@@ -105,6 +106,7 @@ class ItemCommandsTest : public QObject
 private slots:
     void initTestCase()
     {
+        TestEnv::keepThreadMessagesOutOfTestLog();
         Device::setDriverFactory([this](Device *) {
             ++m_driverFactoryCalls;
             return Device::Drivers(); // no drive link, no simulator

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "framework/testenv.h"
 #include "core/measurementlog.h"
 #include "core/utils.h"
 #include "io/io.h"
@@ -155,6 +156,7 @@ class ItemsTest : public QObject
 private slots:
     void initTestCase()
     {
+        TestEnv::keepThreadMessagesOutOfTestLog();
         Device::setDriverFactory([this](Device *) {
             ++m_driverFactoryCalls;
             return Device::Drivers(); // no drive link, no simulator

@@ -1,6 +1,7 @@
 // test-labels: integration
 #include <QtTest>
 
+#include "framework/testenv.h"
 #include "core/utils.h"
 #include "framework/mirrorpair.h"
 #include "io/io.h"
@@ -31,6 +32,7 @@ class MotionObjectsMirrorTest : public QObject
 private slots:
     void initTestCase()
     {
+        TestEnv::keepThreadMessagesOutOfTestLog();
         Engine::setStartDelayForTests(Engine::StepByHand);
         Device::setDriverFactory([](Device *) { return Device::Drivers(); });
     }

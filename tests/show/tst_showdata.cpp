@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "framework/testenv.h"
 #include "core/appproperties.h"
 #include "core/measurementlog.h"
 #include "core/showsettings.h"
@@ -94,6 +95,8 @@ class ShowDataTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { TestEnv::keepThreadMessagesOutOfTestLog(); }
+
     void construction()
     {
         ShowData backEnd(0, QUuid::createUuid());
