@@ -91,7 +91,9 @@ private slots:
         ::kill(pid_t(python.processId()), SIGKILL);
         QVERIFY(python.waitForFinished(10000));
 
-        QTRY_COMPARE_WITH_TIMEOUT(designer.mirror->items()->devices()->size(), 3, 60000);
+        // Reading 20 MB back takes over a minute under the sanitizers on a
+        // loaded machine.
+        QTRY_COMPARE_WITH_TIMEOUT(designer.mirror->items()->devices()->size(), 3, 180000);
         // Still serving: the designer moves, a new front end is greeted.
         const double start = designer.device(0)->position();
         designer.device(0)->move(QUuid(), start + 200, 1000, 2000, 2000, 0, true);
