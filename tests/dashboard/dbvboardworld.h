@@ -29,6 +29,7 @@ public:
         resize(964, 484);
     }
     using DbvCanvas::setTime;
+    void setLiveFlagForTest(bool live) { setLiveFlag(live); }
 
     // A layout pass (and a full replot), as a data tick runs it.
     void pass() { replot(QCustomPlot::rpImmediateRefresh); }
