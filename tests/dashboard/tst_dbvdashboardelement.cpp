@@ -29,7 +29,8 @@ public:
         m_thread.reset(QThread::create([this, manager, uuid] {
             qint32 value = 0;
             while (!m_stop) {
-                manager->addValue(uuid, 3600.0 + value, DbvSampleValue::fromInt32(++value));
+                ++value;
+                manager->addValue(uuid, 3600.0 + value, DbvSampleValue::fromInt32(value));
                 m_last = value;
                 QThread::msleep(5);
             }
