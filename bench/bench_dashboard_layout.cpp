@@ -114,8 +114,9 @@ QList<QSharedPointer<DataParameter>> fill(BenchBoard &board, DbvDataManager &man
         }
         auto *element = new BenchElement(nullptr);
         element->initializeElement(&board);
-        // Ten columns of 2 x 4 cells, six rows: 20 x 24 of the 24 x 24 cells.
-        board.layout()->addElement(element, (i % 10) * 2, (i / 10) * 4, 2, 4);
+        // Twelve columns of 2 x 2 cells, five rows: rows 0 to 9 of the 24 x
+        // 24 cells, the rows below free for the drag.
+        board.layout()->addElement(element, (i % 12) * 2, (i / 12) * 2, 2, 2);
         element->addParameter(parameters.at(i));
     }
     return parameters;
@@ -152,15 +153,19 @@ int main(int argc, char **argv)
         unchanged.push_back(clock.nsecsElapsed() / 1000.0);
     }
 
-    // Drag the first element back and forth across ten columns; the
-    // element's cells follow wherever they are free.
-    const QPoint press(2 + 40, 2 + 40);
+    // Drag the first element ten rows down into the free rows and back:
+    // every step moves it (cells rebuilt) and replots the overlay.
+    const QPoint press(2 + 40, 2 + 20);
     QTest::mousePress(&board, Qt::LeftButton, Qt::NoModifier, press);
     for (int step = 0; step < rounds; ++step) {
-        const QPoint at = press + QPoint(step % 2 ? 0 : 400, 0);
+        const QPoint at = press + QPoint(0, step % 2 ? 0 : 200);
         clock.start();
         board.moveMouse(at);
         drag.push_back(clock.nsecsElapsed() / 1000.0);
+        if (board.layout()->elementRow(0) != (step % 2 ? 0 : 10)) {
+            std::printf("drag step %d: the element did not move\n", step);
+            return 1;
+        }
     }
     QTest::mouseRelease(&board, Qt::LeftButton, Qt::NoModifier, press);
 
