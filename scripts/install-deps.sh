@@ -54,6 +54,9 @@ packages=(
   sqlite3 fonts-roboto
   # library store: the certificate of the TLS case of the test library server
   openssl
+  # dashboard canvas: the plotting widget (its Qt 5 build) and the canvas's
+  # Roboto faces, compiled into the resources
+  libqcustomplot-dev fonts-roboto-unhinted
 )
 
 missing=()

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <qcustomplot.h>
+
+// A grid layout that skips its layout pass while its inner rectangle is
+// unchanged and nothing marked it dirty. Elements mark it after changing
+// what it holds.
+//
+// Thread: GUI thread only.
+class DbvLayoutGrid : public QCPLayoutGrid
+{
+    Q_OBJECT
+public:
+    using QCPLayoutGrid::QCPLayoutGrid;
+
+    bool isDirty() const { return m_dirty; }
+    void setDirty(bool dirty) { m_dirty = dirty; }
+    // Passes actually run (not skipped): for tests and benchmarks.
+    int layoutPasses() const { return m_passes; }
+
+protected:
+    void updateLayout() override;
+
+private:
+    QRect m_lastRect{0, 0, 0, 0};
+    bool m_dirty = false;
+    int m_passes = 0;
+};
