@@ -26,9 +26,11 @@
 #include <QJsonDocument>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 constexpr int kParameters = 200;
@@ -205,37 +207,56 @@ int main(int argc, char **argv)
     }
     // Each configuration its own document, as the element parameters carry
     // them; the model's share (toJson, fromJson) is printed apart from Qt's
-    // text writer and parser.
+    // text writer and parser. Several passes per kind: the median, and the
+    // first pass, which after the sample store's run also pays the C
+    // library's consolidation of the store's freed memory.
     QElapsedTimer forms;
+    constexpr int kFormPasses = 5;
     for (const int kind : {0, 1, 6}) {
-        QVector<QJsonObject> objects;
-        objects.reserve(configs.size());
-        QVector<QByteArray> texts;
-        texts.reserve(configs.size());
-        forms.start();
-        for (const auto &c : configs)
-            objects.append(c->toJson(kind));
-        const double toJsonMs = double(forms.nsecsElapsed()) / 1e6;
-        for (const QJsonObject &object : qAsConst(objects))
-            texts.append(QJsonDocument(object).toJson(QJsonDocument::Compact));
-        const double writeMs = double(forms.nsecsElapsed()) / 1e6;
+        std::vector<double> written, toJson, read, fromJson;
         qint64 bytes = 0;
-        forms.restart();
-        QVector<QJsonObject> parsed;
-        parsed.reserve(texts.size());
-        for (const QByteArray &text : qAsConst(texts)) {
-            bytes += text.size();
-            parsed.append(QJsonDocument::fromJson(text).object());
+        for (int pass = 0; pass < kFormPasses; ++pass) {
+            QVector<QJsonObject> objects;
+            objects.reserve(configs.size());
+            QVector<QByteArray> texts;
+            texts.reserve(configs.size());
+            forms.start();
+            for (const auto &c : configs)
+                objects.append(c->toJson(kind));
+            const double toJsonMs = double(forms.nsecsElapsed()) / 1e6;
+            for (const QJsonObject &object : qAsConst(objects))
+                texts.append(QJsonDocument(object).toJson(QJsonDocument::Compact));
+            const double writeMs = double(forms.nsecsElapsed()) / 1e6;
+            bytes = 0;
+            forms.restart();
+            QVector<QJsonObject> parsed;
+            parsed.reserve(texts.size());
+            for (const QByteArray &text : qAsConst(texts)) {
+                bytes += text.size();
+                parsed.append(QJsonDocument::fromJson(text).object());
+            }
+            const double parseMs = double(forms.nsecsElapsed()) / 1e6;
+            for (const QJsonObject &object : qAsConst(parsed)) {
+                DbvParamConfig c;
+                c.fromJson(object, kind);
+            }
+            const double readMs = double(forms.nsecsElapsed()) / 1e6;
+            written.push_back(writeMs);
+            toJson.push_back(toJsonMs);
+            read.push_back(readMs);
+            fromJson.push_back(readMs - parseMs);
         }
-        const double parseMs = double(forms.nsecsElapsed()) / 1e6;
-        for (const QJsonObject &object : qAsConst(parsed)) {
-            DbvParamConfig c;
-            c.fromJson(object, kind);
-        }
-        const double readMs = double(forms.nsecsElapsed()) / 1e6;
-        std::printf("1000 display configurations, kind %d (%d kB): written %.1f ms (toJson %.1f ms), "
-                    "read %.1f ms (fromJson %.1f ms)\n",
-                    kind, int(bytes / 1024), writeMs, toJsonMs, readMs, readMs - parseMs);
+        const double firstWritten = written.front();
+        const double firstRead = read.front();
+        const auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        std::printf(
+            "1000 display configurations, kind %d (%d kB), median of %d: written %.1f ms (toJson %.1f ms), "
+            "read %.1f ms (fromJson %.1f ms); first pass written %.1f ms, read %.1f ms (target <= 50 ms)\n",
+            kind, int(bytes / 1024), kFormPasses, median(written), median(toJson), median(read),
+            median(fromJson), firstWritten, firstRead);
     }
 
     // A project of 50 pages x 40 elements.

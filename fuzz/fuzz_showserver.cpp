@@ -16,9 +16,12 @@
 // stays open, and everything the slot writes after the login splits into
 // JSON objects.
 //
-// Between inputs the show is emptied and loaded again with its devices, the
-// slot and its socket are deleted and the state the connections share is
-// reset. Kept for the whole process: the application settings (no server
+// Between inputs the slot and its socket are deleted and the state the
+// connections share is reset; after an input that applied a command the
+// show is emptied and loaded again with its devices (one that applied none
+// left it as loaded: in the leak-checked replay of scripts/fuzz.sh, a show
+// that then writes out anything else than when it was loaded is a
+// finding). Kept for the whole process: the application settings (no server
 // password), the access object (no user list: only the built-in
 // administrator, online logins off, so no credential check starts a request
 // or keeps state) and the show document with its parts and engine, which
@@ -106,6 +109,8 @@ struct Server
     ShowData *show = nullptr;
     QJsonObject baseShow;
     QByteArray login;
+    // The show is loaded with baseShow and no command was applied since.
+    bool asLoaded = false;
 };
 
 Server &server()
@@ -143,14 +148,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Server &s = server();
     if (size == 0)
         return 0;
-    FuzzEnv::resetShow(s.show);
-    s.show->applyNewShow(s.baseShow);
-    FuzzEnv::settle();
+    if (s.asLoaded) {
+        FuzzEnv::checkUnchanged(s.show, "an input that applied no command changed the show or its status");
+    } else {
+        FuzzEnv::resetShow(s.show);
+        s.show->applyNewShow(s.baseShow);
+        FuzzEnv::settle();
+        FuzzEnv::noteState(s.show);
+        s.asLoaded = true;
+    }
 
     ServerSlot::Shared shared;
     auto *socket = new FuzzSocket;
     QPointer<ServerSlot> slot =
         new ServerSlot(socket, s.show, s.access, nullptr, s.settings, &shared, nullptr);
+    // Once per applied command (refused motion included).
+    QObject::connect(slot.data(), &ServerSlot::settingsChanged, [&s] { s.asLoaded = false; });
     socket->arrive(s.login);
     if (slot->level() != Access::Administrator)
         fail("the administrator's login was refused");

@@ -39,6 +39,8 @@ struct Written
     QJsonObject status;
 };
 QHash<const ShowData *, Written> *newShows = nullptr;
+// What a show wrote out at its last FuzzEnv::noteState.
+QHash<const ShowData *, Written> *notedStates = nullptr;
 
 // What stays after a reset as it is no part of the show: the text of the
 // last clock action ("Timer Stopped") and the engine's load (on a mirror,
@@ -161,6 +163,29 @@ void resetShow(ShowData *show)
     if (now.status != fresh.status)
         failWithDifference("the emptied show writes out another status than a new one", fresh.status,
                            now.status);
+}
+
+void noteState(ShowData *show)
+{
+    if (!checkResets())
+        return;
+    if (!notedStates)
+        notedStates = new QHash<const ShowData *, Written>;
+    notedStates->insert(show, writtenBy(show));
+}
+
+void checkUnchanged(ShowData *show, const char *why)
+{
+    if (!checkResets())
+        return;
+    if (!notedStates || !notedStates->contains(show))
+        fail("checkUnchanged needs a state noted by noteState");
+    const Written &noted = (*notedStates)[show];
+    const Written now = writtenBy(show);
+    if (now.show != noted.show)
+        failWithDifference(why, noted.show, now.show);
+    if (now.status != noted.status)
+        failWithDifference(why, noted.status, now.status);
 }
 
 QJsonObject object(const QByteArray &bytes)

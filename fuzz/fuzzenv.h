@@ -39,6 +39,15 @@ ShowData *newShow(int clientMode, const QUuid &appId);
 // the clocks' last texts and the uuids the show makes itself (random).
 void resetShow(ShowData *show);
 
+// With TARVEL_FUZZ_CHECK_RESET=1: notes what the show writes out now (whole
+// show, full status but for the clocks' texts of their last action) as the
+// state that checkUnchanged compares with. Does nothing otherwise.
+void noteState(ShowData *show);
+// With TARVEL_FUZZ_CHECK_RESET=1: a show that writes out anything else than
+// at its last noteState is a finding (why says what was assumed). Does
+// nothing otherwise.
+void checkUnchanged(ShowData *show, const char *why);
+
 // The input as a JSON object; empty when it is not one.
 QJsonObject object(const QByteArray &bytes);
 

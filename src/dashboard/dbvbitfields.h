@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,10 @@ public:
     // bits are ignored.
     void setBitEnabled(int bit, bool enabled);
     void setBitName(int bit, const QString &name);
+
+    // [{"logic": enabled, "description": name}] for bits 0 to 31. Bits
+    // as a new bit field has them give one array made once and shared.
+    QJsonArray mappingJson() const;
 
     bool isModified() const { return m_modified; }
     void setModified(bool modified) { m_modified = modified; }

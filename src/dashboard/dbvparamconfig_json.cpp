@@ -140,13 +140,9 @@ QJsonObject DbvParamConfig::toJson(DbvConfigKind kind) const
                                        {QStringLiteral("text"), texts.value(it.key())}});
         json.insert(QStringLiteral("states"), QJsonObject{{QStringLiteral("mapping"), mapping}});
     }
-    if (sections.bitfields) {
-        QJsonArray mapping;
-        for (int bit = 0; bit < DbvBitfields::BitCount; ++bit)
-            mapping.append(QJsonObject{{QStringLiteral("logic"), m_bitfields.enabledFlags().at(bit)},
-                                       {QStringLiteral("description"), m_bitfields.names().at(bit)}});
-        json.insert(QStringLiteral("bitfields"), QJsonObject{{QStringLiteral("mapping"), mapping}});
-    }
+    if (sections.bitfields)
+        json.insert(QStringLiteral("bitfields"),
+                    QJsonObject{{QStringLiteral("mapping"), m_bitfields.mappingJson()}});
     return json;
 }
 

@@ -169,6 +169,19 @@ Group *Items::findGroup(const QUuid &uuid) const
 
 // --- append ---------------------------------------------------------------
 
+void Items::setEchoRelay(const std::function<bool()> &relayHasReceivers)
+{
+    m_relayHasReceivers = relayHasReceivers;
+}
+
+bool Items::echoWanted() const
+{
+    const int direct = receivers(SIGNAL(serverRemoteCommand(QString, QJsonObject)));
+    if (!m_relayHasReceivers)
+        return direct > 0;
+    return direct > 1 || m_relayHasReceivers();
+}
+
 Device *Items::appendDevice(Device *device)
 {
     if (!device)
@@ -182,7 +195,8 @@ Device *Items::appendDevice(Device *device)
         m_devices.append(device);
     }
     emit deviceAdded(device);
-    emit serverRemoteCommand(QStringLiteral("device-new"), device->toJson(nullptr));
+    if (echoWanted())
+        emit serverRemoteCommand(QStringLiteral("device-new"), device->toJson(nullptr));
     connect(device, &Device::clientRemoteCommand, this, &Items::receiveCommandForClient);
     connect(device, &Device::serverRemoteCommand, this, &Items::receiveCommandForServer);
     connect(device, qOverload<QString, QString, QString>(&Device::log), this,
@@ -205,7 +219,8 @@ IO *Items::appendIo(IO *io)
         m_ios.append(io);
     }
     emit ioAdded(io);
-    emit serverRemoteCommand(QStringLiteral("io-new"), io->toJson());
+    if (echoWanted())
+        emit serverRemoteCommand(QStringLiteral("io-new"), io->toJson());
     connect(io, &IO::clientRemoteCommand, this, &Items::receiveCommandForClient);
     connect(io, &IO::serverRemoteCommand, this, &Items::receiveCommandForServer);
     connect(io, &IO::log, this, qOverload<QString, QString, QString>(&Items::processLog));
@@ -227,7 +242,8 @@ Construct *Items::appendConstruct(Construct *construct)
         m_constructs.append(construct);
     }
     emit constructAdded(construct);
-    emit serverRemoteCommand(QStringLiteral("construct-new"), construct->toJson(nullptr));
+    if (echoWanted())
+        emit serverRemoteCommand(QStringLiteral("construct-new"), construct->toJson(nullptr));
     connect(construct, &Construct::clientRemoteCommand, this, &Items::receiveCommandForClient);
     connect(construct, &Construct::serverRemoteCommand, this, &Items::receiveCommandForServer);
     connect(construct, qOverload<QString, QString, QString>(&Construct::log), this,
@@ -250,7 +266,8 @@ ScenicObject *Items::appendScenicObject(ScenicObject *scenicObject)
         m_scenicObjects.append(scenicObject);
     }
     emit scenicObjectAdded(scenicObject);
-    emit serverRemoteCommand(QStringLiteral("scenicobject-new"), scenicObject->toJson(nullptr));
+    if (echoWanted())
+        emit serverRemoteCommand(QStringLiteral("scenicobject-new"), scenicObject->toJson(nullptr));
     connect(scenicObject, &ScenicObject::clientRemoteCommand, this, &Items::receiveCommandForClient);
     connect(scenicObject, &ScenicObject::serverRemoteCommand, this, &Items::receiveCommandForServer);
     return scenicObject;
@@ -269,7 +286,8 @@ Group *Items::appendGroup(Group *group)
         m_groups.append(group);
     }
     emit groupAdded(group);
-    emit serverRemoteCommand(QStringLiteral("group-new"), group->toJson());
+    if (echoWanted())
+        emit serverRemoteCommand(QStringLiteral("group-new"), group->toJson());
     connect(group, &Group::clientRemoteCommand, this, &Items::receiveCommandForClient);
     connect(group, &Group::serverRemoteCommand, this, &Items::receiveCommandForServer);
     connect(group, &Group::log, this, qOverload<QString, QString, QString>(&Items::processLog));

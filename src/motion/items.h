@@ -94,6 +94,13 @@ public:
     // already through clear() or fromJson(). Emit nothing from change.
     void changeMemberList(const std::function<void()> &change);
 
+    // The one receiver of serverRemoteCommand that only passes it on (the
+    // show document) and whether anything receives what it passes on. An
+    // echo that writes out a whole member ("-new") is built only while an
+    // echo reaches anyone: a receiver besides the relay, or the relay's own
+    // receivers. Without a relay every receiver counts.
+    void setEchoRelay(const std::function<bool()> &relayHasReceivers);
+
     // The member lists, in display order; owned by the container and shared
     // by pointer for as long as it lives. Change them only through the
     // container's operations.
@@ -113,7 +120,8 @@ public:
     Group *findGroup(const QUuid &uuid) const;
 
     // Appends a member at the end of its list, emits the kind's added signal
-    // and its "-new" command with the member's settings JSON, and relays the
+    // and its "-new" command with the member's settings JSON (built only
+    // while an echo reaches anyone, see setEchoRelay), and relays the
     // member's commands (and log lines) from then on. Null, or a member
     // already listed, is refused and gives null.
     Device *appendDevice(Device *device);
@@ -260,6 +268,9 @@ private:
     void reorderIn(QList<T *> &list, T *member, const QUuid &uuid, int from, int to, bool remote,
                    const QString &command, void (Items::*reordered)(T *, int, int));
     void armDefaultScenery();
+    // Whether an echo through serverRemoteCommand reaches anyone (see
+    // setEchoRelay).
+    bool echoWanted() const;
 
     const bool m_clientMode;
     ShowSettings *const m_showSettings; // not owned
@@ -275,6 +286,7 @@ private:
     QList<Group *> m_groups;
     QTimer *m_discoveryTimer = nullptr; // single shot, child
     bool m_discovering = false;
+    std::function<bool()> m_relayHasReceivers;
 };
 
 // Holds the engine mutex for the lifetime of the object (one list change),

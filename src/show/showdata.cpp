@@ -28,6 +28,7 @@
 
 #include <QDebug>
 #include <QHash>
+#include <QMetaMethod>
 #include <QMutexLocker>
 
 #include <type_traits>
@@ -115,6 +116,9 @@ ShowData::ShowData(int clientMode, QUuid appId, QObject *parent) : QObject(paren
     relay(m_timerEngine);
     relay(m_showSettings);
     relay(m_timecodes);
+    // A whole member written out for nobody is skipped (see Items::setEchoRelay).
+    m_items->setEchoRelay(
+        [this] { return isSignalConnected(QMetaMethod::fromSignal(&ShowData::serverRemoteCommand)); });
 
     if (m_clientMode == BackEnd) {
         connect(m_showSettings, &ShowSettings::showTypeChanged, this, &ShowData::showSettingsShowTypeChanged);

@@ -6,6 +6,8 @@
 #include "dashboard/dbvstates.h"
 #include "dashboard/dbvthresholds.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -16,6 +18,17 @@ DbvColorSetting colorsTestSetting(const QColor &color, int mode = DbvColorSettin
     setting.setMode(mode);
     setting.setColor(color);
     return setting;
+}
+
+// The bits a written mapping carries, in the bit fields' own form.
+void colorsTestCompareMapping(const QJsonArray &mapping, const DbvBitfields &bits)
+{
+    QCOMPARE(mapping.size(), DbvBitfields::BitCount);
+    for (int bit = 0; bit < DbvBitfields::BitCount; ++bit) {
+        const QJsonObject entry = mapping.at(bit).toObject();
+        QCOMPARE(entry.value("description").toString(), bits.names().at(bit));
+        QCOMPARE(entry.value("logic").toBool(), bits.enabledFlags().at(bit));
+    }
 }
 } // namespace
 
@@ -198,8 +211,13 @@ private slots:
         QCOMPARE(bits.names().first(), QStringLiteral("#Bit 00"));
         QCOMPARE(bits.names().last(), QStringLiteral("#Bit 31"));
         QVERIFY(!bits.enabledFlags().contains(false));
+        // A new bit field's mapping is written first: a later change must
+        // not find it in what the next write gives.
+        const QJsonArray fresh = bits.mappingJson();
+        colorsTestCompareMapping(fresh, bits);
         bits.setBitName(bit, "Valve");
         bits.setBitEnabled(bit, false);
+        colorsTestCompareMapping(bits.mappingJson(), bits);
         QCOMPARE(bits.isModified(), taken);
         QCOMPARE(bits.names().size(), 32);
         QCOMPARE(bits.enabledFlags().size(), 32);
@@ -211,6 +229,10 @@ private slots:
             bits.setModified(false);
             bits.setBitName(bit, "Valve");
             QVERIFY(bits.isModified());
+            // Back to the bits of a new one: the same mapping as new.
+            bits.setBitName(bit, QStringLiteral("#Bit %1").arg(bit, 2, 10, QLatin1Char('0')));
+            bits.setBitEnabled(bit, true);
+            QCOMPARE(bits.mappingJson(), fresh);
         }
     }
 
