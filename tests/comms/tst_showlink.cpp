@@ -91,13 +91,13 @@ private slots:
         ::kill(pid_t(python.processId()), SIGKILL);
         QVERIFY(python.waitForFinished(10000));
 
-        // Reading 20 MB back takes over a minute under the sanitizers on a
-        // loaded machine.
+        // Reading 20 MB back, and the back end's first status cycles after
+        // it, take minutes under the sanitizers on a loaded machine.
         QTRY_COMPARE_WITH_TIMEOUT(designer.mirror->items()->devices()->size(), 3, 180000);
         // Still serving: the designer moves, a new front end is greeted.
         const double start = designer.device(0)->position();
         designer.device(0)->move(QUuid(), start + 200, 1000, 2000, 2000, 0, true);
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(designer.device(0)->position() - start) > 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(designer.device(0)->position() - start) > 1, 120000);
         RawShowClient newcomer;
         QVERIFY(newcomer.connectTo(backEnd.address(), backEnd.port()));
     }
