@@ -36,6 +36,8 @@ private slots:
     void hiddenListStaysHiddenAndComesBackWide();
     void typingStoresOneRowThenModifiesIt();
     void editingLowerNoteMovesItToTop();
+    void leavingANoteSavesItsEdit_data();
+    void leavingANoteSavesItsEdit();
     void titleOfTypedText_data();
     void titleOfTypedText();
     void newNotesNeverOverwriteStoredRows();
@@ -222,6 +224,41 @@ void TestNoteWidget::editingLowerNoteMovesItToTop()
     QTRY_COMPARE_WITH_TIMEOUT(
         m_world.sql(QStringLiteral("SELECT id, content FROM active_notes ORDER BY id;")),
         QStringLiteral("1|oldest!\n2|middle\n3|newest"), 30000);
+}
+
+void TestNoteWidget::leavingANoteSavesItsEdit_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("down") << QStringLiteral("selectNoteDown");
+    QTest::newRow("new note") << QStringLiteral("onNewNoteButtonClicked");
+    QTest::newRow("click") << QStringLiteral("click");
+    QTest::newRow("search") << QStringLiteral("search");
+}
+
+void TestNoteWidget::leavingANoteSavesItsEdit()
+{
+    QFETCH(QString, how);
+    const QDateTime now = QDateTime::currentDateTime();
+    seed({{QStringLiteral("lower"), now.addDays(-2)}, {QStringLiteral("upper"), now.addDays(-1)}});
+    const QString lowerBefore = m_world.sql(QStringLiteral("SELECT * FROM active_notes WHERE id = 1;"));
+    NoteWidget *w = m_world.open();
+    editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor(), QStringLiteral(" edited"));
+    // Another note becomes current before the autosave's 500 ms are up.
+    if (how == QLatin1String("click")) {
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                          list()->visualRect(w->proxyModel()->index(1, 0)).center());
+    } else if (how == QLatin1String("search")) {
+        QTest::keyClicks(search(), QStringLiteral("lower"));
+    } else {
+        invoke(how.toLatin1().constData());
+    }
+    QVERIFY(currentContent() != QStringLiteral("upper edited"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_world.sql(QStringLiteral("SELECT content FROM active_notes WHERE id = 2;")),
+                              QStringLiteral("upper edited"), 30000);
+    // Past the autosave: the note that became current is not touched.
+    QTest::qWait(800);
+    QCOMPARE(m_world.sql(QStringLiteral("SELECT * FROM active_notes WHERE id = 1;")), lowerBefore);
 }
 
 void TestNoteWidget::titleOfTypedText_data()

@@ -136,6 +136,7 @@ void NoteWidget::setupShortcuts()
         auto *shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, slot);
+        m_shortcuts.append(shortcut);
     };
     add(QKeySequence(Qt::CTRL + Qt::Key_N), &NoteWidget::onNewNoteButtonClicked);
     add(QKeySequence(Qt::CTRL + Qt::Key_Delete), &NoteWidget::deleteSelectedNote);
@@ -503,6 +504,12 @@ void NoteWidget::showEvent(QShowEvent *event)
     QWidget *host = hostWindow();
     if (host != this)
         host->installEventFilter(this);
+    // Inside a window of the desktop area the top-level window holds other
+    // windows too: the keys act only while the focus is in this one.
+    const Qt::ShortcutContext context =
+        host->isWindow() ? Qt::WindowShortcut : Qt::WidgetWithChildrenShortcut;
+    for (QShortcut *shortcut : qAsConst(m_shortcuts))
+        shortcut->setContext(context);
     QWidget::showEvent(event);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QModelIndex>
 #include <QPersistentModelIndex>
 #include <QPoint>
@@ -14,6 +15,7 @@ class NoteModel;
 class QAction;
 class QMenu;
 class QProgressDialog;
+class QShortcut;
 class QSettings;
 class QSortFilterProxyModel;
 class QSystemTrayIcon;
@@ -140,6 +142,9 @@ private:
     void makeNewNote();
     void bringCurrentNoteToTop();
     void saveNoteToDB(const QModelIndex &index);
+    // Saves the current note's pending edit before another note becomes
+    // current.
+    void saveBeforeLeaving();
     void selectNote(const QModelIndex &noteIndex);
     void filterNotes(const QString &keyword);
     void resetSearch();
@@ -173,6 +178,7 @@ private:
     QAction *m_quitAction = nullptr;
     QMenu *m_trayMenu = nullptr;
     QPointer<QMenu> m_openMenu;
+    QList<QShortcut *> m_shortcuts;
     QPointer<QProgressDialog> m_progress;
     QTimer *m_autoSaveTimer = nullptr;
 

@@ -163,6 +163,15 @@ void NoteWidget::saveNoteToDB(const QModelIndex &index)
     m_isContentModified = false;
 }
 
+void NoteWidget::saveBeforeLeaving()
+{
+    // The autosave would otherwise save whichever note is current then.
+    if (isValidIndex(m_currentSelectedNoteProxy) && m_isContentModified) {
+        m_autoSaveTimer->stop();
+        saveNoteToDB(m_currentSelectedNoteProxy);
+    }
+}
+
 void NoteWidget::onAutosaveTimeout()
 {
     m_autoSaveTimer->stop();
@@ -210,6 +219,7 @@ void NoteWidget::selectNoteUp()
     if (isValidIndex(m_currentSelectedNoteProxy)) {
         const QModelIndex above = m_proxyModel->index(m_ui->listView->currentIndex().row() - 1, 0);
         if (above.isValid()) {
+            saveBeforeLeaving();
             m_ui->listView->setCurrentIndex(above);
             m_currentSelectedNoteProxy = above;
             loadEditorFromRow(above);
@@ -231,10 +241,7 @@ void NoteWidget::selectNoteDown()
         } else {
             const QModelIndex below = m_proxyModel->index(m_ui->listView->currentIndex().row() + 1, 0);
             if (below.isValid()) {
-                if (m_isContentModified) {
-                    m_autoSaveTimer->stop();
-                    saveNoteToDB(m_currentSelectedNoteProxy);
-                }
+                saveBeforeLeaving();
                 m_ui->listView->setCurrentIndex(below);
                 m_currentSelectedNoteProxy = below;
                 loadEditorFromRow(below);
