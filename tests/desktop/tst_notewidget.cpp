@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -34,6 +35,7 @@ private slots:
     void newProfileStartsWithOneTemporaryNote();
     void closeWhileMaximisedKeepsEarlierGeometry();
     void hiddenListStaysHiddenAndComesBackWide();
+    void menuFollowsListAndNotes();
     void typingStoresOneRowThenModifiesIt();
     void editingLowerNoteMovesItToTop();
     void leavingANoteSavesItsEdit_data();
@@ -182,6 +184,37 @@ void TestNoteWidget::hiddenListStaysHiddenAndComesBackWide()
     QCOMPARE(splitter->sizes().value(0), 0);
     invoke("expandNoteList");
     QVERIFY2(splitter->sizes().value(0) >= 185, qPrintable(QString::number(splitter->sizes().value(0))));
+}
+
+void TestNoteWidget::menuFollowsListAndNotes()
+{
+    seed({{QStringLiteral("only"), QDateTime::currentDateTime().addDays(-1)}});
+    NoteWidget *w = m_world.open();
+    // The submenus' actions, read from inside the menu's own loop.
+    const auto menuTexts = [w] {
+        QStringList texts;
+        QTimer::singleShot(0, w, [&texts, w] {
+            QMenu *menu = w->openMenu();
+            if (!menu)
+                return;
+            for (QAction *entry : menu->actions()) {
+                if (!entry->menu())
+                    continue;
+                texts << QStringLiteral("[%1]").arg(entry->text());
+                for (QAction *action : entry->menu()->actions())
+                    texts << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+            }
+            menu->close();
+        });
+        QMetaObject::invokeMethod(w, "onDotsButtonClicked");
+        return texts;
+    };
+    QCOMPARE(menuTexts(), QStringList({"[View]", "Hide notes list", "[Import/Export Notes]", "Export",
+                                       "Import", "Restore"}));
+    invoke("deleteSelectedNote");
+    invoke("collapseNoteList");
+    QCOMPARE(menuTexts(), QStringList({"[View]", "Show notes list", "[Import/Export Notes]", "Export (off)",
+                                       "Import", "Restore"}));
 }
 
 void TestNoteWidget::typingStoresOneRowThenModifiesIt()
