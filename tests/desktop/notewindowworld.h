@@ -26,7 +26,7 @@ class NoteWindowWorld
 public:
     // Backup files: write FILE JSON-NOTES COUNT CUT (COUNT -1: the number of
     // notes; CUT: bytes dropped from the end), read FILE (the notes as JSON:
-    // [id, title, [y, m, d, h, mi, s, ms, spec] x2, content]).
+    // [id, title, [y, m, d, h, mi, s, ms, timespec] x2, content]).
     static constexpr const char *kBackupPeer = R"PY(
 import datetime, json, struct, sys
 def text(s):
@@ -59,9 +59,9 @@ else:
         pos += n
         return s
     def rmoment():
-        jd, ms, spec = take('>qIb')
+        jd, ms, timespec = take('>qIb')
         d = datetime.date.fromordinal(jd - 1721425)
-        return [d.year, d.month, d.day, ms // 3600000, ms // 60000 % 60, ms // 1000 % 60, ms % 1000, spec]
+        return [d.year, d.month, d.day, ms // 3600000, ms // 60000 % 60, ms // 1000 % 60, ms % 1000, timespec]
     (count,) = take('>i')
     notes = [[rtext(), rtext(), rmoment(), rmoment(), rtext()] for _ in range(count)]
     if pos != len(data):
