@@ -52,6 +52,8 @@ packages=(
   # notes store: an independent SQLite client for the store's tests, and the
   # note list's font
   sqlite3 fonts-roboto
+  # notes window: the editor's font (Arimo)
+  fonts-croscore
   # library store: the certificate of the TLS case of the test library server
   openssl
   # dashboard canvas: the plotting widget (its Qt 5 build) and the canvas's

@@ -29,6 +29,8 @@
 #include "contents_timeline.h"
 // Desk accessories.
 #include "contents_accessories.h"
+// Notes window.
+#include "contents_notes.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -87,6 +89,8 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(TimeLineContents::rows());
     // Desk accessories.
     rows.insert(AccessoriesContents::rows());
+    // Notes window.
+    rows.insert(NotesContents::rows());
     return rows;
 }
 

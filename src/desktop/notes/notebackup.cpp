@@ -46,21 +46,28 @@ NoteBackup::ReadResult NoteBackup::read(QIODevice *device, qint64 size)
 
 NoteBackup::Status NoteBackup::write(const QString &path, const QList<NoteData *> &notes, QString *errorText)
 {
+    QByteArray bytes;
+    {
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream.setVersion(QDataStream::Qt_5_6);
+        stream << qint32(notes.size());
+        for (const NoteData *note : notes)
+            stream << note;
+    }
+    // Unbuffered: a short write (a full disk) shows in write()'s count
+    // instead of being left in a buffer that commit() may drop.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (errorText)
             *errorText = file.errorString();
         return Status::CannotOpen;
     }
-    QDataStream stream(&file);
-    stream.setVersion(QDataStream::Qt_5_6);
-    stream << qint32(notes.size());
-    for (const NoteData *note : notes)
-        stream << note;
-    if (stream.status() != QDataStream::Ok) {
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason =
+            file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("the disk is full");
         file.cancelWriting();
         if (errorText)
-            *errorText = file.errorString();
+            *errorText = reason;
         return Status::WriteFailed;
     }
     if (!file.commit()) {
