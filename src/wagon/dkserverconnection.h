@@ -1,27 +1,190 @@
 #pragma once
 
-#include <QByteArray>
+#include "wagon/logging/metainfo.h"
+#include "wagon/wagonstreamreader.h"
 
+#include "ClientServerMessages.pb.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
 #include <functional>
+#include <map>
+#include <queue>
 #include <string>
+#include <vector>
+
+class QTimer;
+class QTcpSocket;
+class QUdpSocket;
 
 namespace google::protobuf {
 class Message;
 }
 
+namespace kd::dornbeck::client_server_messages {
+class Request;
+class Response;
+class Response_ClientRequestRej;
+class RegisterClientCnf;
+class RegisterClientRej;
+class UnregisterClientCnf;
+class UnregisterClientRej;
+class ServerStatusCnf;
+} // namespace kd::dornbeck::client_server_messages
+
 namespace KX {
 
-// A connection of the client to one wagon server. So far it holds the
-// frame codec: every message goes out as one frame, a 32-bit big-endian
-// payload length, the serialized message and a big-endian CRC-32 of both;
-// an inbound frame may hold several length-and-payload records before its
-// one checksum. The codec members are const and touch no state; each call
-// uses a Crc32 object of its own. Thread: the connection's own.
-class DKServerConnection
+class DKWagon;
+
+// A connection of the client to one wagon server. Requests go out as one
+// frame per UDP datagram on a UDP socket connected to the server; replies
+// come in on that socket and on a TCP connection to the server, whose
+// state is the state of the link. Every request carries a sequence number;
+// the reply with that number goes to the handler stored with the request.
+//
+// When the TCP link comes up the client registers under the application's
+// name; while registered it asks for the server's status once a second and
+// keeps one DKWagon (a QObject child) per wagon id the server offers.
+//
+// Frames: a 32-bit big-endian payload length, the serialized message and a
+// big-endian CRC-32 of both; an inbound frame may hold several records
+// before its one checksum. The codec members are const and touch no state.
+//
+// Reply handlers are kept at most handlerLifetimeMs after their request and
+// at most maximumHandlers at once (the oldest go first); a dropped handler
+// is called once with an empty Response, which no handler takes for its
+// confirmation or rejection.
+//
+// Thread: every member runs on the thread that owns the connection.
+class DKServerConnection : public QObject
 {
+    Q_OBJECT
+
 public:
+    enum State {
+        Disconnected = 0,
+        Connected = 1,
+        Connecting = 2,
+        Disconnecting = 3,
+        Registering = 4,
+        Unregistering = 5,
+        Registered = 6,
+    };
+    Q_ENUM(State)
+
+    // The last status a wagon server reported.
+    struct ServerStatus
+    {
+        bool serverOk = false;
+        bool virtualMode = false;
+        bool isMaster = false;
+        bool emergencyStopped = false;
+        QString version;
+        QString installation;
+        quint32 nrOfMessages = 0;
+        std::vector<quint32> availableWagons;
+        QStringList triggeredEstops;
+
+        ~ServerStatus();
+        bool operator!=(const ServerStatus &other) const;
+    };
+
+    using Request = kd::dornbeck::client_server_messages::Request;
+    using Response = kd::dornbeck::client_server_messages::Response;
+    using ResponseCallback = std::function<void(const Response &)>;
     // Receives the payload of one record of a decoded frame.
     using RecordHandler = std::function<void(const QByteArray &)>;
+
+    // A reply handler is dropped this long after its request went out.
+    static constexpr qint64 handlerLifetimeMs = 5000;
+    // At most this many reply handlers are kept at once.
+    static constexpr int maximumHandlers = 4096;
+
+    explicit DKServerConnection(QObject *parent = nullptr);
+    // Disconnects (unregistering first, waiting up to 2000 ms for the reply).
+    ~DKServerConnection() override;
+
+    // Starts connecting the UDP socket to (address, udpPort) and the TCP
+    // socket to (address, tcpPort); refused unless the TCP socket is
+    // unconnected.
+    void connectToServer(const QString &address, int udpPort, int tcpPort);
+    // Unregisters first when registered (waiting up to 2000 ms for the
+    // reply while running the thread's events), then closes both sockets
+    // when the TCP link is up; otherwise nothing.
+    void disconnectFromServer();
+    bool isConnected() const;
+    // Always false: requests go out as UDP datagrams.
+    bool isUsingTcp() const;
+
+    // Registers under `clientName` (the application's name when empty).
+    // Only while the TCP link is up and no name is registered or registering.
+    void registerClient(const QString &clientName = QString());
+    // Sends the unregister request when registered.
+    void unregisterClient();
+
+    // Frames and writes `message`; false when the socket refused the write.
+    bool sendMessage(const google::protobuf::Message &message, bool useTcp);
+    // Stamps the next sequence number into `request` (the number is used up
+    // whether or not the request goes out), sends it and keeps `callback`
+    // (unless empty) until the reply with that number comes or the handler
+    // is dropped. False when the number still has a handler or the write
+    // failed.
+    bool sendRequest(Request &request, bool useTcp, ResponseCallback callback);
+    // Dispatches one parsed reply; false when nothing took it.
+    bool processResponse(const Response &response);
+    // Decodes one datagram and processes its records; the decoder's result.
+    bool processPacket(const QByteArray &datagram);
+
+    State state() const { return _state; }
+    QString serverAddress() const { return _serverAddress; }
+    const ServerStatus &serverStatus() const { return _serverStatus; }
+    // The name registered or registering, empty when neither.
+    QString clientName() const { return QString::fromStdString(_clientName); }
+    QString groupName() const { return QString::fromStdString(_groupName); }
+    QString playbackName() const { return QString::fromStdString(_playbackName); }
+    // Reply handlers kept now.
+    int pendingResponseCount() const { return int(_responseCallbacks.size()); }
+
+    // Status polling and the wagon list.
+    void startKeepAliveTimer();
+    void stopKeepAliveTimer();
+    bool isKeepAliveRunning() const;
+    void requestServerStatus();
+    // One keep-alive message without a reply handler, in any state.
+    void sendKeepAlive();
+    // Brings the wagon list in line with the stored status's wagon ids.
+    void checkServerWagons();
+    DKWagon *addWagon(quint32 wagonId, const QString &address, const QString &version);
+    bool removeWagon(quint32 wagonId);
+    void clearWagons();
+    bool hasWagon(quint32 wagonId) const;
+    DKWagon *wagon(quint32 wagonId) const;
+    // The wagon of lowest id whose address equals `address`, or null.
+    DKWagon *wagonWithAddress(const QString &address) const;
+    // The smallest id from 1 up that holds no wagon.
+    quint32 firstAvailableWagonId() const;
+    QList<quint32> wagonIds() const { return _wagons.keys(); }
+
+    // "ServerConnection/<server address>/<quantity>".
+    QString logName(const QString &quantity) const;
+    // "ServerConnection/%1/<quantity>".
+    static QString logWildcardName(const QString &quantity);
+    void logState(const QString &quantity, int value);
+    void logValue(const QString &quantity, double value);
+    // Records the raw status mask and the number of messages.
+    void logStatus(const kd::dornbeck::client_server_messages::ServerStatusCnf &reply);
+    // Registers the connection's log meta information once per process.
+    static void setupLogMetaData();
+    static bool setLogCategoryMetaData(const QString &path, QString name, const QString &description);
+    static bool setLogMetaData(const QString &quantity, QString name, const QString &description);
+    static bool setLogMetaData(const QString &quantity, QString name, const QString &description,
+                               const std::vector<KX::MetaInfo::ParamInfo> &parameters);
 
     // The frame of `message` (8 + L bytes for L serialized bytes), or an
     // empty string when the message serializes to no bytes.
@@ -43,6 +206,97 @@ public:
 
     // Always true: the hosts this runs on are little-endian.
     bool isLittleEndian() const;
+
+signals:
+    void stateChanged(KX::DKServerConnection::State oldState, KX::DKServerConnection::State newState);
+    void serverStatusChanged(KX::DKServerConnection::ServerStatus status);
+    void wagonsWillChange();
+    void wagonsChanged();
+    void connectToServerStarted(const QString &address, int udpPort, int tcpPort);
+    void connectToServerFinished(bool success, const QString &errorMsg = QString());
+    void disconnectedFromServer(const QString &errorMsg = QString());
+    void registerClientStarted(const QString &clientName);
+    void registerClientFinished(const QString &clientName, bool success, const QString &errorMsg = QString());
+    void unregisterClientStarted(const QString &clientName);
+    void unregisterClientFinished(const QString &clientName, bool success,
+                                  const QString &errorMsg = QString());
+    void scanForControllersStarted(uchar thirdOctetFrom, uchar thirdOctetTo, uchar fourthOctetFrom,
+                                   uchar fourthOctetTo);
+    void scanForControllersFinished(bool success, const QString &errorMsg = QString());
+    void newControllerFound(const QString &address, const QString &version, uint wagonIdOnServer);
+    void controllerUpdated(const QString &address, const QString &version, uint wagonIdOnServer);
+
+private:
+    struct PendingResponse
+    {
+        ResponseCallback callback;
+        qint64 sentAtMs = 0;
+        quint64 serial = 0;
+    };
+
+    void setState(State state);
+    void setupKeepAliveTimer();
+    void setupUdpSocket();
+    void setupTcpSocket();
+    void processPendingDatagrams();
+    void processPendingTcpData();
+    // Parses and processes one record's payload.
+    void processRecord(const QByteArray &record);
+    void handleTcpStateChanged(int socketState);
+    void handleUdpError(int error);
+    void handleTcpError(int error);
+    void handleConnected();
+    void handleUnconnected();
+    void handleClientUnregistered();
+    void
+    processRegisterClientConfirmation(const kd::dornbeck::client_server_messages::RegisterClientCnf &cnf);
+    void processRegisterClientRejection(const kd::dornbeck::client_server_messages::RegisterClientRej &rej);
+    void
+    processUnregisterClientConfirmation(const kd::dornbeck::client_server_messages::UnregisterClientCnf &cnf);
+    void
+    processUnregisterClientRejection(const kd::dornbeck::client_server_messages::UnregisterClientRej &rej);
+    void
+    processClientRequestRejection(const kd::dornbeck::client_server_messages::Response_ClientRequestRej &rej);
+    void handleServerStatusResponse(const Response &response);
+    // Drops the handlers past their lifetime and those evicted by the
+    // bound, calling each once with an empty Response.
+    void expireResponseCallbacks();
+    void scheduleExpiry();
+    void registeredAfterDrop(quint32 sequenceNumber);
+    void log(int level, const QString &text) const;
+
+    State _state = Disconnected;
+    QString _serverAddress;
+    int _udpPort = -1;
+    int _tcpPort = -1;
+    quint32 _nextSequenceNumber = 0;
+    std::map<quint32, PendingResponse> _responseCallbacks;
+    QUdpSocket *_pUdpSocket = nullptr;
+    QTcpSocket *_pTcpSocket = nullptr;
+    WagonStreamReader _tcpReceiveBuffer;
+    std::string _clientName;
+    std::string _groupName;
+    std::string _playbackName;
+    QTimer *_pKeepAliveTimer = nullptr;
+    ServerStatus _serverStatus;
+    std::queue<Request> _scanRequests;
+    QMap<quint32, DKWagon *> _wagons;
+
+    // The handlers in the order their requests went out (sequence number,
+    // serial); entries whose handler already ran are skipped when reached.
+    std::deque<std::pair<quint32, quint64>> _responseOrder;
+    std::vector<std::pair<quint32, PendingResponse>> _evictedResponses;
+    quint64 _nextResponseSerial = 1;
+    QElapsedTimer _clock;
+    QTimer *_pExpiryTimer = nullptr;
+    bool _expiryQueued = false;
+    // The sequence number of the register request in flight.
+    quint32 _registerSequenceNumber = 0;
+    bool _registerPending = false;
+    // Set when the TCP link drops: the next status reply rebuilds the wagons.
+    bool _wagonsStale = false;
 };
 
 } // namespace KX
+
+Q_DECLARE_METATYPE(KX::DKServerConnection::ServerStatus)

@@ -1,5 +1,6 @@
 #include "wagon/dkwagon.h"
 
+#include "wagon/dkserverconnection.h"
 #include "wagon/logging/logmanager.h"
 
 #include "ClientWagonMessages.pb.h"
@@ -42,6 +43,13 @@ const MetaInfo::ParamInfo &wagonLogIdParam()
 
 DKWagon::DKWagon(quint32 wagonId, QObject *parent)
     : QObject(parent), _wagonId(wagonId),
+      _logPrefix(wagonLogCategory() + QLatin1Char('/') + QString::number(wagonId) + QLatin1Char('/'))
+{
+}
+
+DKWagon::DKWagon(DKServerConnection *connection, quint32 wagonId, const QString &address,
+                 const QString &version)
+    : QObject(connection), _connection(connection), _wagonId(wagonId), _address(address), _version(version),
       _logPrefix(wagonLogCategory() + QLatin1Char('/') + QString::number(wagonId) + QLatin1Char('/'))
 {
 }

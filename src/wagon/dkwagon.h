@@ -13,6 +13,8 @@ class WagonStatusCnf;
 
 namespace KX {
 
+class DKServerConnection;
+
 // One wagon of one wagon server as this client sees it. This form holds
 // the wagon's id and records its status confirmations in the process-wide
 // log store (LogManager): integer quantities as states, floating-point ones
@@ -27,7 +29,16 @@ class DKWagon : public QObject
 
 public:
     explicit DKWagon(quint32 wagonId, QObject *parent = nullptr);
+    // A wagon of `connection`'s server, a QObject child of the connection;
+    // `address` is its controller's address, `version` its controller's
+    // version text (both may be empty until the controller is found).
+    DKWagon(DKServerConnection *connection, quint32 wagonId, const QString &address, const QString &version);
     ~DKWagon() override;
+
+    // The connection that owns the wagon, or null for a wagon made alone.
+    DKServerConnection *connection() const { return _connection; }
+    QString address() const { return _address; }
+    QString version() const { return _version; }
 
     // The wagon's id on its server, fixed for the object's life.
     quint32 wagonId() const { return _wagonId; }
@@ -62,7 +73,10 @@ public:
     static void setupLogMetaData();
 
 private:
+    DKServerConnection *_connection = nullptr;
     quint32 _wagonId = 0;
+    QString _address;
+    QString _version;
     QString _logPrefix; // "Wagon/<id>/"
 };
 
