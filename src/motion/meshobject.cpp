@@ -226,10 +226,10 @@ void MeshObject::setValue(int index, const QVariant &value, bool remote)
     }
     if (!changed)
         return;
-    if (remote && m_clientMode)
+    if (remote && m_clientMode) {
         m_pendingEdits.note(index);
-    if (remote)
         m_burstRemote = true;
+    }
     m_settingsTimer->stop();
     disconnect(m_settingsConnection);
     m_settingsConnection =

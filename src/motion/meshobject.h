@@ -65,10 +65,10 @@ public:
     // (re)starts the 250 ms settings timer. Indexes outside 0..37, numbers
     // that are not finite and, for a double, a text that is no number (C
     // locale: "1,5" is none) are refused with a diagnostic.
-    // Once any change of a burst was remote, the burst's send stays a client
-    // send until it goes out, whatever local changes follow. In a mirror, an
-    // unsent user (remote) edit also keeps its setting safe from local
-    // changes (echoes).
+    // In a mirror, once any change of a burst was remote (a user's edit),
+    // the burst's send stays a client send until it goes out, whatever local
+    // changes follow, and the edited setting is safe from local changes
+    // (echoes). A back end holds nothing: its last change picks the send.
     void setValue(int index, const QVariant &value, bool remote);
     // Copies every setting but the name, the bounding-box flag, the light
     // type, cut angle and attenuations (setValue, local).
@@ -104,7 +104,7 @@ public:
     // outside the tables fall back as the keys do.
     static QString materialTypeLabel(int type);
     static QString lightTypeLabel(int type);
-    // Whether a client send of user edits is armed and not yet sent.
+    // Whether a mirror's client send of user edits is armed and not yet sent.
     bool remoteSendPending() const { return m_burstRemote; }
 
 signals:

@@ -184,7 +184,7 @@ private slots:
         QFETCH(double, stored);
         QFETCH(double, hundredfold);
         QCOMPARE(Utils::hundredfold(to), hundredfold);
-        MeshObject object(nullptr, "M", false, QString());
+        MeshObject object(nullptr, "M", true, QString()); // a mirror: the editor's edits
         object.setValue(5, from, true);
         QSignalSpy client(&object, &MeshObject::clientRemoteCommand);
         QVERIFY(client.wait(5000));
@@ -248,6 +248,7 @@ private slots:
     // is refused and the list keeps one object per uuid.
     void twinRefused()
     {
+        qRegisterMetaType<MeshObject *>();
         MeshCluster cluster(nullptr, false, "construct");
         MeshObject *first = cluster.newMeshObject(false);
         QSignalSpy added(&cluster, &MeshCluster::meshObjectAdded);
@@ -261,16 +262,16 @@ private slots:
         QCOMPARE(cluster.meshObjects().size(), 1);
     }
 
-    // A burst with any remote change leaves as one client send; in a mirror
-    // an older echo arriving while that send waits changes nothing, and the
+    // In a mirror a burst with any remote change leaves as one client send,
+    // and an older echo arriving while that send waits changes nothing; the
     // send carries the newer state.
     void remoteBurstAndOlderEcho()
     {
-        MeshObject backEndSide(nullptr, "B", false, QString());
-        QSignalSpy client(&backEndSide, &MeshObject::clientRemoteCommand);
-        QSignalSpy server(&backEndSide, &MeshObject::serverRemoteCommand);
-        backEndSide.setValue(MeshObject::LightIntensity, 0.5, true);
-        backEndSide.setValue(MeshObject::LightColour, "#ff0000", false);
+        MeshObject edited(nullptr, "E", true, QString());
+        QSignalSpy client(&edited, &MeshObject::clientRemoteCommand);
+        QSignalSpy server(&edited, &MeshObject::serverRemoteCommand);
+        edited.setValue(MeshObject::LightIntensity, 0.5, true);
+        edited.setValue(MeshObject::LightColour, "#ff0000", false);
         QVERIFY(client.wait(5000));
         QTest::qWait(300);
         QCOMPARE(client.count(), 1);
