@@ -29,6 +29,8 @@
 #include "contents_timeline.h"
 // Desk accessories.
 #include "contents_accessories.h"
+// Mesh object editor.
+#include "contents_meshobject.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -87,6 +89,8 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(TimeLineContents::rows());
     // Desk accessories.
     rows.insert(AccessoriesContents::rows());
+    // Mesh object editor.
+    rows.insert(MeshObjectContents::rows());
     return rows;
 }
 
