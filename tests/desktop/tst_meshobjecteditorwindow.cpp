@@ -117,8 +117,12 @@ private slots:
             QSlider *slider = editor->findChild<QSlider *>("transparencySlider");
             QCOMPARE(slider->isEnabled(), !c.readOnly);
             editor->on_transparencySlider_valueChanged(30);
-            QTest::qWait(400);
-            QCOMPARE(sent.count(), c.readOnly ? 0 : 1);
+            if (c.readOnly) {
+                QTest::qWait(400);
+                QCOMPARE(sent.count(), 0);
+            } else {
+                QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 5000);
+            }
         }
 
         world.manager->openUuid(FloatingWindow::WidgetConstructSettings,

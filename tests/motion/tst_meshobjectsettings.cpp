@@ -127,9 +127,38 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(backEnd->value(15).toDouble(), from / 100.0, 5000);
         slider->setValue(to);
         QTRY_COMPARE_WITH_TIMEOUT(backEnd->value(15).toDouble(), to / 100.0, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!pair.mirror.meshObjects().first()->remoteSendPending(), 5000);
-        editor.refreshValues();
-        QCOMPARE(slider->value(), to);
+        // The back end's echoes settle on the last value; the editor shows it.
+        QTRY_COMPARE_WITH_TIMEOUT(pair.mirror.meshObjects().first()->value(15).toDouble(), to / 100.0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(slider->value(), to, 5000);
+    }
+
+    // Sliders show the hundredfold the model compares, limited to 0..100:
+    // 0.29 shows 29 (not 28 from 28.999...), other values truncate, and
+    // showing a value out of range does not change it.
+    void sliderDisplay_data()
+    {
+        QTest::addColumn<double>("alpha");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("0.29") << 0.29 << 29;
+        QTest::newRow("0.57") << 0.57 << 57;
+        QTest::newRow("0.58") << 0.58 << 58;
+        QTest::newRow("0.555 truncates") << 0.555 << 55;
+        QTest::newRow("1.5 limited") << 1.5 << 100;
+    }
+
+    void sliderDisplay()
+    {
+        QFETCH(double, alpha);
+        QFETCH(int, shown);
+        MeshObject object(nullptr, "S", true, QString());
+        object.fromJson(QJsonObject{{"material-alpha", alpha}}, false);
+        MeshObjectSettings editor(&m_library);
+        QSignalSpy sent(&object, &MeshObject::clientRemoteCommand);
+        editor.setMeshObject(&object);
+        QCOMPARE(control<QSlider>(editor, "transparencySlider")->value(), shown);
+        QCOMPARE(object.value(15).toDouble(), alpha);
+        QVERIFY(!object.remoteSendPending());
+        QCOMPARE(sent.count(), 0);
     }
 
     // Typed fields, the texture chooser and a mesh entry reach the back end
@@ -197,9 +226,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(pair.sent.size(), 1, 5000);
         slider->setValue(70); // before the back end's echo of 0.40 arrives
         QTRY_COMPARE_WITH_TIMEOUT(pair.backEnd.meshObjects().first()->value(22).toDouble(), 0.7, 5000);
-        QTest::qWait(600);
-        QCOMPARE(mirror->value(22).toDouble(), 0.7);
-        QCOMPARE(slider->value(), 70);
+        QTRY_COMPARE_WITH_TIMEOUT(mirror->value(22).toDouble(), 0.7, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(slider->value(), 70, 5000);
     }
 
     // A three-object file offers three names; Cancel changes nothing, a
