@@ -61,3 +61,18 @@ QString DebugPrompt::text(QObject *, const QString &title, const QString &label,
         *accepted = false;
     return QString();
 }
+
+QString Prompt::colourName(QObject *, const QString &title, const QString &initialName)
+{
+    qDebug().noquote() << "@Prompt colour (cancelled):" << title << "-" << initialName;
+    return QString();
+}
+
+QString Prompt::item(QObject *, const QString &title, const QString &label, const QStringList &items, int,
+                     bool *accepted)
+{
+    qDebug().noquote() << "@Prompt item (cancelled):" << title << "-" << label << items;
+    if (accepted)
+        *accepted = false;
+    return QString();
+}

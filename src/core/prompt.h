@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QObject;
 
@@ -59,6 +60,17 @@ public:
     // text is returned whichever button closed the dialog.
     virtual QString text(QObject *parent, const QString &title, const QString &label, Echo echo,
                          const QString &initialText, bool *accepted) = 0;
+
+    // --- Choices (colour, one of a list) ---
+    // A colour dialog opened on the colour named initialName; the chosen
+    // colour's name ("#rrggbb", lower case), or empty when cancelled. The
+    // base answers as a cancelled dialog, logging the request.
+    virtual QString colourName(QObject *parent, const QString &title, const QString &initialName);
+    // One of items (current first shown, not editable); *accepted (when
+    // given) tells whether Ok closed it. Empty when cancelled. The base
+    // answers as a cancelled dialog, logging the request.
+    virtual QString item(QObject *parent, const QString &title, const QString &label, const QStringList &items,
+                         int current, bool *accepted);
 
     // The program-wide instance (never null).
     static Prompt *instance();

@@ -138,13 +138,24 @@ bool Utils::readPackets(QIODevice *device, QByteArray &buffer, QList<QByteArray>
 
 // --- Set-if-changed --------------------------------------------------------
 
+double Utils::hundredfold(double value)
+{
+    const double scaled = value * 100.0;
+    if (!std::isfinite(scaled))
+        return scaled;
+    const double magnitude = std::fabs(scaled);
+    const double whole = std::ceil(magnitude);
+    const double truncated = whole - magnitude <= HundredfoldTolerance ? whole : std::floor(magnitude);
+    return std::copysign(truncated, scaled);
+}
+
 bool Utils::setIfChanged(double value, double &target, bool &changed)
 {
     const double a = value * 100.0;
     const double b = target * 100.0;
     bool differ;
     if (std::isfinite(a) && std::isfinite(b))
-        differ = std::trunc(a) != std::trunc(b);
+        differ = hundredfold(value) != hundredfold(target);
     else
         differ = !(value == target || (std::isnan(value) && std::isnan(target)));
     if (!differ)

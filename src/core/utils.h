@@ -115,10 +115,15 @@ public:
     // Assigns value to target and raises changed only when they differ;
     // never lowers changed. Returns whether this call assigned.
 
-    // Doubles differ when their hundredfolds, truncated toward zero, differ.
+    // Doubles differ when their hundredfolds (see hundredfold) differ.
     // Outside the range where the hundredfold is finite the values are
     // compared directly (two NaN count as equal).
     static bool setIfChanged(double value, double &target, bool &changed);
+    // 100 x value truncated toward zero, except that a magnitude within
+    // HundredfoldTolerance below a whole number counts as that number (0.29
+    // gives 29, not 28 from 28.999...). Not finite: the product itself.
+    static double hundredfold(double value);
+    static constexpr double HundredfoldTolerance = 1e-9;
     static bool setIfChanged(bool value, bool &target, bool &changed);
     static bool setIfChanged(int value, int &target, bool &changed);
     static bool setIfChanged(const QString &value, QString &target, bool &changed);

@@ -5,6 +5,8 @@
 #include "motion/construct.h"
 #include "motion/items.h"
 #include "motion/ui/constructsettings.h"
+// Mesh object lists gated by the station's level.
+#include "contents_meshobject.h"
 #include "show/showdata.h"
 
 namespace ConstructContents {
@@ -30,6 +32,7 @@ ContentFactory::Row constructRow()
                          &FloatingWindow::openSiblingUuidFromWidget);
         QObject::connect(editor, &ConstructSettings::openUuid, window, &FloatingWindow::openUuidFromWidget);
         QObject::connect(editor, &ConstructSettings::constructDestroyed, window, &FloatingWindow::close);
+        MeshObjectContents::gateMeshLists(window, editor, QStringLiteral("construct"));
         editor->setConstruct(static_cast<Construct *>(object));
         return editor;
     };

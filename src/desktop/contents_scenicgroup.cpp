@@ -7,6 +7,8 @@
 #include "motion/scenicobject.h"
 #include "motion/ui/groupsettings.h"
 #include "motion/ui/scenicobjectsettings.h"
+// Mesh object lists gated by the station's level.
+#include "contents_meshobject.h"
 #include "show/showdata.h"
 
 namespace ScenicGroupContents {
@@ -33,6 +35,7 @@ ContentFactory::Row scenicObjectRow()
         QObject::connect(editor, &ScenicObjectSettings::openUuid, window,
                          &FloatingWindow::openUuidFromWidget);
         QObject::connect(editor, &ScenicObjectSettings::objectDestroyed, window, &FloatingWindow::close);
+        MeshObjectContents::gateMeshLists(window, editor, QStringLiteral("scenicobject"));
         editor->setScenicObject(static_cast<ScenicObject *>(object));
         return editor;
     };

@@ -31,6 +31,8 @@
 #include "contents_accessories.h"
 // Notes window.
 #include "contents_notes.h"
+// Mesh object editor.
+#include "contents_meshobject.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -91,6 +93,8 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(AccessoriesContents::rows());
     // Notes window.
     rows.insert(NotesContents::rows());
+    // Mesh object editor.
+    rows.insert(MeshObjectContents::rows());
     return rows;
 }
 

@@ -61,6 +61,13 @@ MeshObject *MeshCluster::addMeshObject(MeshObject *meshObject, bool remote)
         receiveCommandForClient(QStringLiteral("meshobject-new"), meshObject->toJson());
         return meshObject;
     }
+    if (m_meshObjects.contains(meshObject))
+        return nullptr;
+    if (this->meshObject(meshObject->uuid())) {
+        qWarning() << MeshClusterPrefix << "refused a mesh object whose uuid"
+                   << Utils::uuidToText(meshObject->uuid()) << "the cluster already holds";
+        return nullptr;
+    }
     m_meshObjects.append(meshObject);
     emit meshObjectAdded(meshObject);
     receiveCommandForServer(QStringLiteral("meshobject-new"), meshObject->toJson());
@@ -134,8 +141,11 @@ void MeshCluster::fromJson(const QJsonObject &json, bool clientMode)
     if (!array.isArray())
         return;
     for (const QJsonValue &element : array.toArray()) {
-        if (element.isObject())
-            addMeshObject(MeshObject::createFromJson(element.toObject(), clientMode, this), false);
+        if (!element.isObject())
+            continue;
+        MeshObject *object = MeshObject::createFromJson(element.toObject(), clientMode, this);
+        if (object && !addMeshObject(object, false))
+            delete object; // a twin
     }
 }
 
@@ -188,7 +198,9 @@ void MeshCluster::applyCommand(const QString &command, const QJsonObject &data)
         return;
     }
     if (verb == QLatin1String("meshobject-new")) {
-        addMeshObject(MeshObject::createFromJson(payload, m_clientMode, this), false);
+        MeshObject *object = MeshObject::createFromJson(payload, m_clientMode, this);
+        if (object && !addMeshObject(object, false))
+            delete object; // a twin
         return;
     }
     const QJsonValue uuid = payload.value(QStringLiteral("uuid"));

@@ -26,6 +26,8 @@ public:
     MeshCluster(QObject *parent, bool clientMode, const QString &prefix);
 
     QList<MeshObject *> meshObjects() const { return m_meshObjects; }
+    // The owner's command word given at construction.
+    QString prefix() const { return m_prefix; }
     // The first listed object with that uuid, or null.
     MeshObject *meshObject(const QUuid &uuid) const;
 
@@ -37,6 +39,9 @@ public:
     // Null gives null. With remote set sends "meshobject-new" and leaves the
     // object with the caller; otherwise appends it, emits meshObjectAdded and
     // "meshobject-new" with its JSON, and relays its commands from then on.
+    // An object already listed, or one whose uuid a listed object has (a
+    // twin no command could reach), is refused: null, with a diagnostic for
+    // the twin, and the object stays with the caller.
     MeshObject *addMeshObject(MeshObject *meshObject, bool remote);
     // A new object (newMeshObject) that takes the source's settings.
     MeshObject *copyMeshObject(MeshObject *source, bool remote);
@@ -72,6 +77,9 @@ public:
     void applyCommand(const QString &command, const QJsonObject &data);
 
 signals:
+    // Declared for the owners' common signal set; never emitted.
+    void settingsChanged(MeshCluster *meshCluster);
+    void statusChanged(MeshCluster *meshCluster);
     void meshObjectAdded(MeshObject *meshObject);
     void meshObjectRemoved(QUuid meshObject);
     void meshObjectReordered(MeshObject *meshObject, int from, int to);

@@ -2,6 +2,7 @@
 
 #include "core/utils.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonValue>
 #include <QTimer>
@@ -76,6 +77,14 @@ const int CopyOrder[] = {1,  2,  3,  10, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
 const char *const MaterialKeys[] = {"phong", "transparent-phong", "wireframe", "texture", "metal-rought",
                                     "gooch", "diffuse-map"};
 const char *const LightKeys[] = {"no-light", "spotlight", "pointlight", "directional-light"};
+const char *const MaterialLabels[] = {
+    QT_TRANSLATE_NOOP("MeshObject", "Phong"),       QT_TRANSLATE_NOOP("MeshObject", "Transparent Phong"),
+    QT_TRANSLATE_NOOP("MeshObject", "Wireframe"),   QT_TRANSLATE_NOOP("MeshObject", "Texture"),
+    QT_TRANSLATE_NOOP("MeshObject", "Metal Rough"), QT_TRANSLATE_NOOP("MeshObject", "Gooch"),
+    QT_TRANSLATE_NOOP("MeshObject", "Diffuse Map")};
+const char *const LightLabels[] = {
+    QT_TRANSLATE_NOOP("MeshObject", "No Light"), QT_TRANSLATE_NOOP("MeshObject", "Spotlight"),
+    QT_TRANSLATE_NOOP("MeshObject", "Pointlight"), QT_TRANSLATE_NOOP("MeshObject", "Directional Light")};
 
 // A kind's key by number (fallback for a number outside the table) and its
 // number by key (0 for a key not in the table; case-sensitive).
@@ -175,7 +184,13 @@ void MeshObject::setValue(int index, const QVariant &value, bool remote)
         break;
     }
     case Kind::Double: {
-        const double number = value.toDouble();
+        bool isNumber = false;
+        const double number = value.toDouble(&isNumber);
+        if (!isNumber) {
+            qWarning() << MeshObjectPrefix << Properties[index].key << "refuses" << value.toString()
+                       << "which is no number";
+            return;
+        }
         if (!std::isfinite(number)) {
             qWarning() << MeshObjectPrefix << Properties[index].key << "ignores a value that is not finite";
             return;
@@ -211,13 +226,15 @@ void MeshObject::setValue(int index, const QVariant &value, bool remote)
     }
     if (!changed)
         return;
-    if (remote && m_clientMode)
+    if (remote && m_clientMode) {
         m_pendingEdits.note(index);
+        m_burstRemote = true;
+    }
     m_settingsTimer->stop();
     disconnect(m_settingsConnection);
-    m_settingsConnection = connect(m_settingsTimer, &QTimer::timeout, this,
-                                   remote || m_pendingEdits.any() ? &MeshObject::sendRemoteSettings
-                                                                  : &MeshObject::sendLocalSettings);
+    m_settingsConnection =
+        connect(m_settingsTimer, &QTimer::timeout, this,
+                m_burstRemote ? &MeshObject::sendRemoteSettings : &MeshObject::sendLocalSettings);
     m_settingsTimer->start(SettingsDelayMs);
 }
 
@@ -338,6 +355,10 @@ void MeshObject::applyCommand(const QString &command, const QJsonObject &data)
 {
     if (command != QLatin1String("meshobject-set-settings"))
         return;
+    if (m_clientMode && m_burstRemote) {
+        qDebug() << MeshObjectPrefix << "settings echo ignored while the user's newer edit waits to be sent";
+        return;
+    }
     for (int index : CommandOrder) {
         const QJsonValue v = data.value(QLatin1String(Properties[index].key));
         const Kind kind = Properties[index].kind;
@@ -382,6 +403,30 @@ int MeshObject::lightTypeFromKey(const QString &key)
     return numberOf(LightKeys, key);
 }
 
+QString MeshObject::materialTypeLabel(int type)
+{
+    const int n = int(sizeof(MaterialLabels) / sizeof(MaterialLabels[0]));
+    return QCoreApplication::translate("MeshObject", MaterialLabels[type >= 0 && type < n ? type : 5]);
+}
+
+QString MeshObject::lightTypeLabel(int type)
+{
+    const int n = int(sizeof(LightLabels) / sizeof(LightLabels[0]));
+    return QCoreApplication::translate("MeshObject", LightLabels[type >= 0 && type < n ? type : 3]);
+}
+
+void MeshObject::receiveCommandForClient(QString command, QJsonObject jsonObject)
+{
+    jsonObject.insert(QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
+    emit clientRemoteCommand(command, jsonObject);
+}
+
+void MeshObject::receiveCommandForServer(QString command, QJsonObject jsonObject)
+{
+    jsonObject.insert(QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
+    emit serverRemoteCommand(command, jsonObject);
+}
+
 void MeshObject::sendLocalSettings()
 {
     emit settingsChanged(this);
@@ -391,6 +436,7 @@ void MeshObject::sendLocalSettings()
 void MeshObject::sendRemoteSettings()
 {
     m_pendingEdits.clear();
+    m_burstRemote = false;
     emit settingsChanged(this);
     emit clientRemoteCommand(QStringLiteral("meshobject-set-settings"), toJson());
 }

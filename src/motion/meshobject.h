@@ -60,12 +60,15 @@ public:
     // The value of a property index: 13 and 33 as their key texts;
     // QVariant(int 0) for an index outside 0..37.
     QVariant value(int index) const;
-    // Sets one property when it differs (doubles compared to the hundredth;
-    // a deform factor of 0 or below becomes 1). A change (re)starts the
-    // 250 ms settings timer. Indexes outside 0..37 and numbers that are not
-    // finite are ignored.
-    // In a mirror, an unsent user (remote) edit keeps the send a client
-    // command and its setting safe from local changes (echoes).
+    // Sets one property when it differs (doubles compared by
+    // Utils::hundredfold; a deform factor of 0 or below becomes 1). A change
+    // (re)starts the 250 ms settings timer. Indexes outside 0..37, numbers
+    // that are not finite and, for a double, a text that is no number (C
+    // locale: "1,5" is none) are refused with a diagnostic.
+    // In a mirror, once any change of a burst was remote (a user's edit),
+    // the burst's send stays a client send until it goes out, whatever local
+    // changes follow, and the edited setting is safe from local changes
+    // (echoes). A back end holds nothing: its last change picks the send.
     void setValue(int index, const QVariant &value, bool remote);
     // Copies every setting but the name, the bounding-box flag, the light
     // type, cut angle and attenuations (setValue, local).
@@ -80,7 +83,9 @@ public:
     // remote set sends the settings to the back end at once.
     void fromJson(const QJsonObject &json, bool remote);
     // "meshobject-set-settings": applies each known key of its JSON type
-    // through setValue (local); any other command is ignored.
+    // through setValue (local); any other command is ignored. A mirror
+    // whose remote send is pending ignores the whole command (an echo older
+    // than the user's edit): the pending send carries the newer state.
     void applyCommand(const QString &command, const QJsonObject &data);
 
     // A mesh object has no live status: {} and false.
@@ -94,13 +99,27 @@ public:
     static int materialTypeFromKey(const QString &key);
     static QString lightTypeKey(int type);
     static int lightTypeFromKey(const QString &key);
+    // The kinds' display texts ("Phong" ... "Diffuse Map", "No Light" ...
+    // "Directional Light"), translated in the context "MeshObject"; numbers
+    // outside the tables fall back as the keys do.
+    static QString materialTypeLabel(int type);
+    static QString lightTypeLabel(int type);
+    // Whether a mirror's client send of user edits is armed and not yet sent.
+    bool remoteSendPending() const { return m_burstRemote; }
 
 signals:
     void settingsChanged(MeshObject *meshObject);
+    // Declared for the owners' common signal set; a mesh object has no live
+    // status, so it is never emitted.
+    void statusChanged(MeshObject *meshObject);
     void clientRemoteCommand(QString command, QJsonObject dataObject);
     void serverRemoteCommand(QString command, QJsonObject dataObject);
 
 public slots:
+    // Set "uuid" in the data to this object's uuid text and re-emit it as
+    // clientRemoteCommand / serverRemoteCommand.
+    void receiveCommandForClient(QString command, QJsonObject jsonObject);
+    void receiveCommandForServer(QString command, QJsonObject jsonObject);
     void sendLocalSettings();
     void sendRemoteSettings();
 
@@ -115,4 +134,5 @@ private:
     QTimer *m_settingsTimer = nullptr;            // single shot, child
     QMetaObject::Connection m_settingsConnection; // timeout -> the send chosen last
     PendingEdits m_pendingEdits;                  // user edits not yet sent (mirror only)
+    bool m_burstRemote = false;                   // the armed send is a client send
 };

@@ -276,7 +276,9 @@ void UtilsTest::setIfChangedDouble_data()
 
     QTest::newRow("same hundredths") << 2.504 << 2.5 << false;
     QTest::newRow("next hundredth") << 2.504 << 2.6 << true;
-    QTest::newRow("truncated, not rounded") << 2.504 << 2.51 << false; // 2.51*100 = 250.99999...
+    // 2.51 * 100 is 250.99999...: a rounding error below 251 counts as 251.
+    QTest::newRow("rounding error below the next hundredth") << 2.504 << 2.51 << true;
+    QTest::newRow("truncated, not rounded") << 2.504 << 2.5099 << false;
     QTest::newRow("1.234 / 1.239") << 1.234 << 1.239 << false;
     QTest::newRow("1.23 / 1.24") << 1.23 << 1.24 << true;
     QTest::newRow("toward zero, negative") << -1.234 << -1.239 << false;

@@ -12,8 +12,9 @@
 #include "motion/meshobject.h"
 #include "motion/ui/constructsettings.h"
 #include "motion/ui/meshobjectwidget.h"
+#include "motion/ui/meshobjecttable.h"
 
-#include <QListWidget>
+#include <QHeaderView>
 #include <QProcess>
 #include <QPushButton>
 
@@ -62,9 +63,9 @@ private slots:
         window->floatingApp()->move(40, 40);
 
         QSignalSpy opened(window, &FloatingWindow::openUuid);
-        QListWidget *meshList = editor->findChild<MeshObjectWidget *>("loadMeshObjectWidget")->list();
-        QCOMPARE(meshList->count(), 1);
-        emit meshList->itemDoubleClicked(meshList->item(0));
+        MeshObjectTable *meshTable = editor->findChild<MeshObjectWidget *>("loadMeshObjectWidget")->table();
+        QCOMPARE(meshTable->rowCount(), 1);
+        emit meshTable->verticalHeader()->sectionDoubleClicked(0);
         QVERIFY(!opened.isEmpty());
         QCOMPARE(opened.last().at(1).toUuid(), mesh);
 

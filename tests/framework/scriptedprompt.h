@@ -19,7 +19,7 @@
 class ScriptedPrompt final : public Prompt
 {
 public:
-    enum class Kind { Message, Question, OpenFile, SaveFile, Folder, Text };
+    enum class Kind { Message, Question, OpenFile, SaveFile, Folder, Text, Colour, Item };
 
     // One recorded call. `title` is the title or caption, `text` the text or
     // label, `startPath` the start path of a file or folder dialog or the
@@ -36,6 +36,7 @@ public:
         Buttons buttons = NoButton;
         Button defaultButton = NoButton;
         Echo echo = Echo::Normal;
+        QStringList items; // the choices of an item call
     };
 
     struct TextAnswer
@@ -55,6 +56,10 @@ public:
     QQueue<QString> saveFileAnswers;
     QQueue<QString> folderAnswers;
     QQueue<TextAnswer> textAnswers;
+    // Colour names (empty: cancelled) and item answers (an empty text not
+    // accepted: cancelled).
+    QQueue<QString> colourAnswers;
+    QQueue<TextAnswer> itemAnswers;
 
     // Every call, in order.
     QList<Call> calls;
@@ -75,6 +80,10 @@ public:
     QString folderName(QObject *parent, const QString &caption, const QString &startPath) override;
     QString text(QObject *parent, const QString &title, const QString &label, Echo echo,
                  const QString &initialText, bool *accepted) override;
+    // startPath records the initial colour name.
+    QString colourName(QObject *parent, const QString &title, const QString &initialName) override;
+    QString item(QObject *parent, const QString &title, const QString &label, const QStringList &items,
+                 int current, bool *accepted) override;
 
 private:
     Prompt *m_previous = nullptr;

@@ -1,5 +1,6 @@
 #include "core/ui/qtprompt.h"
 
+#include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -90,4 +91,22 @@ QString QtPrompt::text(QObject *parent, const QString &title, const QString &lab
     if (accepted)
         *accepted = ok;
     return dialog.textValue();
+}
+
+QString QtPrompt::colourName(QObject *parent, const QString &title, const QString &initialName)
+{
+    const QColor initial(initialName);
+    const QColor chosen =
+        QColorDialog::getColor(initial.isValid() ? initial : QColor(Qt::black), parentWidget(parent), title);
+    return chosen.isValid() ? chosen.name() : QString();
+}
+
+QString QtPrompt::item(QObject *parent, const QString &title, const QString &label, const QStringList &items,
+                       int current, bool *accepted)
+{
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(parentWidget(parent), title, label, items, current, false, &ok);
+    if (accepted)
+        *accepted = ok;
+    return ok ? chosen : QString();
 }

@@ -33,6 +33,11 @@ public:
     QString folderName(QObject *parent, const QString &caption, const QString &startPath) override;
     QString text(QObject *parent, const QString &title, const QString &label, Echo echo,
                  const QString &initialText, bool *accepted) override;
+    // Qt's colour dialog (no options); an invalid initial name opens black.
+    QString colourName(QObject *parent, const QString &title, const QString &initialName) override;
+    // Qt's item input dialog, not editable.
+    QString item(QObject *parent, const QString &title, const QString &label, const QStringList &items,
+                 int current, bool *accepted) override;
 
     // The nearest widget among `parent` and its ancestors, or null.
     static QWidget *parentWidget(QObject *parent);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "motion/axis.h"
+#include "motion/device.h"
+
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>

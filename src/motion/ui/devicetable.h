@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devicestatustable.h"
+#include "motion/device.h"
 
 #include <QPointer>
 

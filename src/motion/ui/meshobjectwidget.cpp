@@ -1,66 +1,105 @@
 #include "meshobjectwidget.h"
 
+#include "meshexchangedialogs.h"
+#include "meshobjecttable.h"
 #include "motion/meshcluster.h"
 #include "motion/meshobject.h"
+#include "ui_meshobjectwidget.h"
 
-#include <QListWidget>
-#include <QVBoxLayout>
+#include <QHeaderView>
+#include <QJsonObject>
 
-MeshObjectWidget::MeshObjectWidget(QWidget *parent) : QWidget(parent), m_list(new QListWidget(this))
+#include <memory>
+
+MeshObjectWidget::MeshObjectWidget(QWidget *parent) : QWidget(parent), ui(new Ui::MeshObjectWidget)
 {
-    m_list->setObjectName(QStringLiteral("meshObjectList"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_list);
-    connect(m_list, &QListWidget::itemDoubleClicked, this, &MeshObjectWidget::itemDoubleClicked);
+    ui->setupUi(this);
+    MeshObjectTable *table = ui->meshObjectTableWidget;
+    connect(table->verticalHeader(), &QHeaderView::sectionDoubleClicked, table,
+            &MeshObjectTable::verticalMeshObjectHeaderDoubleClicked);
+    connect(table->horizontalHeader(), &QHeaderView::sectionClicked, table,
+            &MeshObjectTable::horitzontalMeshObjectHeaderClicked);
+    connect(table, &MeshObjectTable::openUuid, this, &MeshObjectWidget::receivedOpenUuid);
+}
+
+MeshObjectWidget::~MeshObjectWidget()
+{
+    delete ui;
 }
 
 void MeshObjectWidget::setMeshCluster(MeshCluster *cluster, Library *library)
 {
-    for (const QMetaObject::Connection &connection : qAsConst(m_connections))
-        disconnect(connection);
-    m_connections.clear();
     m_cluster = cluster;
     m_library = library;
-    if (cluster) {
-        m_connections << connect(cluster, &MeshCluster::meshObjectAdded, this, &MeshObjectWidget::refresh)
-                      << connect(cluster, &MeshCluster::meshObjectRemoved, this,
-                                 &MeshObjectWidget::objectRemoved)
-                      << connect(cluster, &MeshCluster::meshObjectReordered, this,
-                                 &MeshObjectWidget::refresh);
-    }
-    refresh();
+    ui->meshObjectTableWidget->setMeshCluster(cluster, true);
 }
 
-MeshCluster *MeshObjectWidget::meshCluster() const
+MeshObjectTable *MeshObjectWidget::table() const
 {
-    return m_cluster.data();
+    return ui->meshObjectTableWidget;
 }
 
-void MeshObjectWidget::refresh()
+void MeshObjectWidget::setReadOnly(bool readOnly)
 {
-    m_list->clear();
-    if (!m_cluster)
+    m_readOnly = readOnly;
+    for (QWidget *button :
+         {static_cast<QWidget *>(ui->importButton), static_cast<QWidget *>(ui->addNewMeshButton),
+          static_cast<QWidget *>(ui->copySelectedMeshButton),
+          static_cast<QWidget *>(ui->deleteSelectedButton)})
+        button->setEnabled(!readOnly);
+    ui->meshObjectTableWidget->setReadOnly(readOnly);
+}
+
+void MeshObjectWidget::on_addNewMeshButton_clicked()
+{
+    if (!m_readOnly)
+        ui->meshObjectTableWidget->addMeshObject();
+}
+
+void MeshObjectWidget::on_copySelectedMeshButton_clicked()
+{
+    if (!m_readOnly)
+        ui->meshObjectTableWidget->copySelected();
+}
+
+void MeshObjectWidget::on_deleteSelectedButton_clicked()
+{
+    if (!m_readOnly)
+        ui->meshObjectTableWidget->deleteSelected();
+}
+
+void MeshObjectWidget::receivedOpenUuid(QUuid uuid)
+{
+    emit openUuid(uuid);
+}
+
+void MeshObjectWidget::on_exportSelectedButton_clicked()
+{
+    MeshExchangeDialogs::writeExchangeFile(
+        this, m_library, ui->meshObjectTableWidget->selectedMeshObjects(),
+        MeshExchangeDialogs::documentsPath(QStringLiteral("New Object.kxobj")));
+}
+
+void MeshObjectWidget::on_importButton_clicked()
+{
+    if (m_readOnly || !m_cluster)
         return;
-    for (MeshObject *object : m_cluster->meshObjects()) {
-        auto *item = new QListWidgetItem(object->value(MeshObject::Name).toString(), m_list);
-        item->setData(Qt::UserRole, object->uuid().toRfc4122());
+    bool found = false;
+    const QJsonArray objects = MeshExchangeDialogs::readExchangeFile(
+        this, m_library, MeshExchangeDialogs::objectFileFilter(), &found);
+    for (const QJsonValue &element : objects) {
+        if (!element.isObject())
+            continue;
+        // The object only carries its JSON (with a fresh uuid) to the cluster.
+        std::unique_ptr<MeshObject> carrier(MeshObject::createFromJson(element.toObject(), true, nullptr));
+        if (carrier)
+            m_cluster->addMeshObject(carrier.get(), true);
     }
 }
 
-// The cluster announces a removal before the object leaves its list.
-void MeshObjectWidget::objectRemoved(const QUuid &uuid)
+void MeshObjectWidget::on_exportAllButton_clicked()
 {
-    const QByteArray bytes = uuid.toRfc4122();
-    for (int row = m_list->count() - 1; row >= 0; --row) {
-        if (m_list->item(row)->data(Qt::UserRole).toByteArray() == bytes)
-            delete m_list->takeItem(row);
-    }
-}
-
-void MeshObjectWidget::itemDoubleClicked(QListWidgetItem *item)
-{
-    const QByteArray bytes = item ? item->data(Qt::UserRole).toByteArray() : QByteArray();
-    if (bytes.size() == 16)
-        emit openUuid(QUuid::fromRfc4122(bytes));
+    MeshExchangeDialogs::writeExchangeFile(
+        this, m_library, m_cluster ? m_cluster->meshObjects() : QList<MeshObject *>(),
+        MeshExchangeDialogs::documentsPath(QStringLiteral("New Object.kxobj")));
 }
