@@ -54,6 +54,9 @@ packages=(
   sqlite3 fonts-roboto
   # library store: the certificate of the TLS case of the test library server
   openssl
+  # desk accessories: an independent image library (Python's PIL) writes the
+  # movie player's animated GIFs and reads the scribble pad's saved images
+  python3-pil
 )
 
 missing=()

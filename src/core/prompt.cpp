@@ -61,3 +61,18 @@ QString DebugPrompt::text(QObject *, const QString &title, const QString &label,
         *accepted = false;
     return QString();
 }
+
+QColor DebugPrompt::color(QObject *, const QString &title, const QColor &)
+{
+    qDebug().noquote() << "@Prompt colour (cancelled):" << title;
+    return QColor();
+}
+
+int DebugPrompt::integer(QObject *, const QString &title, const QString &label, int value, int, int, int,
+                         bool *accepted)
+{
+    qDebug().noquote() << "@Prompt number (cancelled):" << title << "-" << label;
+    if (accepted)
+        *accepted = false;
+    return value;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 class QObject;
@@ -60,6 +61,15 @@ public:
     virtual QString text(QObject *parent, const QString &title, const QString &label, Echo echo,
                          const QString &initialText, bool *accepted) = 0;
 
+    // Colour and whole-number questions (desk accessories).
+    // A colour, starting at `initial`; an invalid colour when cancelled.
+    virtual QColor color(QObject *parent, const QString &title, const QColor &initial) = 0;
+    // A whole number in [minimum, maximum], starting at `value` and moved by
+    // `step`; no other number can be chosen. *accepted (when given) tells
+    // whether Ok closed it; the number is `value` when it was not.
+    virtual int integer(QObject *parent, const QString &title, const QString &label, int value, int minimum,
+                        int maximum, int step, bool *accepted) = 0;
+
     // The program-wide instance (never null).
     static Prompt *instance();
     // Installs an instance (not owned; it must outlive its use); null
@@ -81,4 +91,8 @@ public:
     QString folderName(QObject *parent, const QString &caption, const QString &startPath) override;
     QString text(QObject *parent, const QString &title, const QString &label, Echo echo, const QString &initialText,
                  bool *accepted) override;
+    // Colour and whole-number questions (desk accessories).
+    QColor color(QObject *parent, const QString &title, const QColor &initial) override;
+    int integer(QObject *parent, const QString &title, const QString &label, int value, int minimum,
+                int maximum, int step, bool *accepted) override;
 };

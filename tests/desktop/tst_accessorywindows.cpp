@@ -28,6 +28,10 @@ private slots:
             << "Encoder Calculator";
         QTest::newRow("stopwatch") << int(FloatingWindow::WidgetStopWatch) << "StopWatch"
                                    << "StopWatch";
+        QTest::newRow("movie player") << int(FloatingWindow::WidgetMoviePlayer) << "MoviePlayer"
+                                      << "Movie Player";
+        QTest::newRow("scribble pad") << int(FloatingWindow::WidgetScribble) << "ScribbleWidget"
+                                      << "Scribble";
     }
     void windowKinds()
     {

@@ -35,7 +35,8 @@ QStringList ScriptedPrompt::texts() const
 bool ScriptedPrompt::allAnswered() const
 {
     return buttonAnswers.isEmpty() && openFileAnswers.isEmpty() && saveFileAnswers.isEmpty() &&
-           folderAnswers.isEmpty() && textAnswers.isEmpty();
+           folderAnswers.isEmpty() && textAnswers.isEmpty() && colorAnswers.isEmpty() &&
+           integerAnswers.isEmpty();
 }
 
 void ScriptedPrompt::message(QObject *parent, Icon icon, const QString &title, const QString &text)
@@ -123,4 +124,36 @@ QString ScriptedPrompt::text(QObject *parent, const QString &title, const QStrin
     if (accepted)
         *accepted = answer.accepted;
     return answer.text;
+}
+
+QColor ScriptedPrompt::color(QObject *parent, const QString &title, const QColor &initial)
+{
+    Call call;
+    call.kind = Kind::Color;
+    call.parent = parent;
+    call.title = title;
+    call.color = initial;
+    calls << call;
+    return colorAnswers.isEmpty() ? QColor() : colorAnswers.dequeue();
+}
+
+int ScriptedPrompt::integer(QObject *parent, const QString &title, const QString &label, int value,
+                            int minimum, int maximum, int step, bool *accepted)
+{
+    Call call;
+    call.kind = Kind::Integer;
+    call.parent = parent;
+    call.title = title;
+    call.text = label;
+    call.value = value;
+    call.minimum = minimum;
+    call.maximum = maximum;
+    call.step = step;
+    calls << call;
+    IntegerAnswer answer = integerAnswers.isEmpty() ? IntegerAnswer{value, false} : integerAnswers.dequeue();
+    if (answer.value < minimum || answer.value > maximum)
+        answer = IntegerAnswer{value, false};
+    if (accepted)
+        *accepted = answer.accepted;
+    return answer.accepted ? answer.value : value;
 }

@@ -1,5 +1,6 @@
 #include "core/ui/qtprompt.h"
 
+#include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -90,4 +91,31 @@ QString QtPrompt::text(QObject *parent, const QString &title, const QString &lab
     if (accepted)
         *accepted = ok;
     return dialog.textValue();
+}
+
+QColor QtPrompt::color(QObject *parent, const QString &title, const QColor &initial)
+{
+    QColorDialog dialog(initial, parentWidget(parent));
+    dialog.setWindowTitle(title);
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted)
+        return QColor();
+    return dialog.selectedColor();
+}
+
+int QtPrompt::integer(QObject *parent, const QString &title, const QString &label, int value, int minimum,
+                      int maximum, int step, bool *accepted)
+{
+    QInputDialog dialog(parentWidget(parent));
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setInputMode(QInputDialog::IntInput);
+    dialog.setIntRange(minimum, maximum);
+    dialog.setIntStep(step);
+    dialog.setIntValue(value);
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    if (accepted)
+        *accepted = ok;
+    return ok ? dialog.intValue() : value;
 }

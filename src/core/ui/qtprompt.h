@@ -33,6 +33,12 @@ public:
     QString folderName(QObject *parent, const QString &caption, const QString &startPath) override;
     QString text(QObject *parent, const QString &title, const QString &label, Echo echo,
                  const QString &initialText, bool *accepted) override;
+    // Colour and whole-number questions (desk accessories): Qt's own colour
+    // dialog (never the platform's), and an integer input whose spin box
+    // holds the range and step.
+    QColor color(QObject *parent, const QString &title, const QColor &initial) override;
+    int integer(QObject *parent, const QString &title, const QString &label, int value, int minimum,
+                int maximum, int step, bool *accepted) override;
 
     // The nearest widget among `parent` and its ancestors, or null.
     static QWidget *parentWidget(QObject *parent);
