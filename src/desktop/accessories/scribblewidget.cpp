@@ -34,6 +34,7 @@ ScribbleWidget::ScribbleWidget(QWidget *parent) : QWidget(parent)
 
     setWindowTitle(tr("Scribble"));
     setMinimumSize(500, 500);
+    watchAncestors();
 }
 
 void ScribbleWidget::closeEvent(QCloseEvent *event)
@@ -42,6 +43,43 @@ void ScribbleWidget::closeEvent(QCloseEvent *event)
         event->accept();
     else
         event->ignore();
+}
+
+bool ScribbleWidget::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange)
+        watchAncestors();
+    return QWidget::event(event);
+}
+
+bool ScribbleWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Close) {
+        for (const QPointer<QWidget> &ancestor : qAsConst(m_watchedAncestors)) {
+            if (ancestor == watched && !askToSaveChanges()) {
+                event->ignore();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The holders of the pad are watched for their close: the windows a user or
+// the window manager closes are ancestors, never the pad itself.
+void ScribbleWidget::watchAncestors()
+{
+    for (const QPointer<QWidget> &ancestor : qAsConst(m_watchedAncestors)) {
+        if (ancestor)
+            ancestor->removeEventFilter(this);
+    }
+    m_watchedAncestors.clear();
+    for (QWidget *ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        ancestor->installEventFilter(this);
+        m_watchedAncestors.append(ancestor);
+        if (ancestor->isWindow())
+            break;
+    }
 }
 
 void ScribbleWidget::open()

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QAction;
@@ -15,7 +16,9 @@ class ScribbleArea;
 // the canvas. Every dialog goes through the program's prompt. Closing with
 // unsaved changes asks Save, Discard or Cancel; a file that cannot be opened
 // or written is reported, and after a failed save the drawing stays marked
-// modified, so closing asks again. GUI thread.
+// modified, so closing asks again. Closing the window that holds the pad
+// (any ancestor up to the top-level window) asks the same question, and a
+// Cancel keeps that window open. GUI thread.
 class ScribbleWidget : public QWidget
 {
     Q_OBJECT
@@ -32,6 +35,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void open();
@@ -44,6 +49,7 @@ private:
     void createMenus();
     bool askToSaveChanges();
     bool saveFile(const QByteArray &fileFormat);
+    void watchAncestors();
 
     ScribbleArea *m_scribbleArea = nullptr;
     QMenuBar *m_menuBar = nullptr;
@@ -55,4 +61,5 @@ private:
     QAction *m_penColorAct = nullptr;
     QAction *m_penWidthAct = nullptr;
     QAction *m_clearScreenAct = nullptr;
+    QList<QPointer<QWidget>> m_watchedAncestors;
 };
