@@ -404,13 +404,21 @@ private slots:
         QVERIFY(widget.isVisible());
     }
 
-    // An image from another library opens padded to the widget's size, and
-    // the drawing is then unmodified.
+    // An image from another library (an indexed GIF) opens padded with
+    // white to the widget's size, or at its own size when larger; the pen
+    // draws on it, and the drawing is unmodified until then.
+    void opensImage_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("smaller than the widget") << QSize(40, 30);
+        QTest::newRow("larger than the widget") << QSize(1300, 1100);
+    }
     void opensImage()
     {
-        const QString gif = m_dir.filePath(QStringLiteral("small.gif"));
+        QFETCH(QSize, size);
+        const QString gif = m_dir.filePath(QStringLiteral("opened.gif"));
         QString error;
-        QVERIFY2(ImagePeer::writeGif(gif, 1, QSize(40, 30), &error), qPrintable(error));
+        QVERIFY2(ImagePeer::writeGif(gif, 1, size, &error), qPrintable(error));
         ScriptedPrompt prompt;
         prompt.openFileAnswers << gif;
         ScribbleWidget widget;
@@ -420,10 +428,15 @@ private slots:
         QCOMPARE(prompt.calls.first().startPath,
                  QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
         ScribbleArea *area = widget.area();
-        QCOMPARE(area->image().size(), area->size());
+        QCOMPARE(area->image().size(), size.expandedTo(area->size()));
         QCOMPARE(area->image().pixelColor(10, 10), QColor(Qt::red));
-        QCOMPARE(area->image().pixelColor(45, 35), QColor(Qt::white));
+        if (size.width() < area->width())
+            QCOMPARE(area->image().pixelColor(size.width() + 5, size.height() + 5), QColor(Qt::white));
         QVERIFY(!area->isModified());
+        area->setPenWidth(6);
+        scribbleStroke(area, {{20, 20}, {20, 25}});
+        QCOMPARE(area->image().pixelColor(20, 22), QColor(Qt::blue));
+        QVERIFY(area->isModified());
     }
 
     void scribbleScreenshot()

@@ -19,9 +19,15 @@ bool ScribbleArea::loadImageFile(const QString &fileName, QString *error)
             *error = reader.errorString();
         return false;
     }
-    const QSize newSize = loadedImage.size().expandedTo(size());
-    resizeImage(&loadedImage, newSize);
-    m_image = loadedImage;
+    // Strokes need an image a painter draws on: an indexed or transparent
+    // file is laid on white as 32-bit RGB, then padded to the widget.
+    QImage rgbImage(loadedImage.size(), QImage::Format_RGB32);
+    rgbImage.fill(qRgb(255, 255, 255));
+    QPainter painter(&rgbImage);
+    painter.drawImage(QPoint(0, 0), loadedImage);
+    painter.end();
+    resizeImage(&rgbImage, rgbImage.size().expandedTo(size()));
+    m_image = rgbImage;
     m_modified = false;
     update();
     return true;
