@@ -59,6 +59,9 @@ packages=(
   # dashboard canvas: the plotting widget (its Qt 5 build) and the canvas's
   # Roboto faces, compiled into the resources
   libqcustomplot-dev fonts-roboto-unhinted
+  # desk accessories: an independent image library (Python's PIL) writes the
+  # movie player's animated GIFs and reads the scribble pad's saved images
+  python3-pil
 )
 
 missing=()

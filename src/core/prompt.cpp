@@ -62,14 +62,23 @@ QString DebugPrompt::text(QObject *, const QString &title, const QString &label,
     return QString();
 }
 
-QString Prompt::colourName(QObject *, const QString &title, const QString &initialName)
+QColor DebugPrompt::color(QObject *, const QString &title, const QColor &)
 {
-    qDebug().noquote() << "@Prompt colour (cancelled):" << title << "-" << initialName;
-    return QString();
+    qDebug().noquote() << "@Prompt colour (cancelled):" << title;
+    return QColor();
 }
 
-QString Prompt::item(QObject *, const QString &title, const QString &label, const QStringList &items, int,
-                     bool *accepted)
+int DebugPrompt::integer(QObject *, const QString &title, const QString &label, int value, int, int, int,
+                         bool *accepted)
+{
+    qDebug().noquote() << "@Prompt number (cancelled):" << title << "-" << label;
+    if (accepted)
+        *accepted = false;
+    return value;
+}
+
+QString DebugPrompt::item(QObject *, const QString &title, const QString &label, const QStringList &items, int,
+                          bool *accepted)
 {
     qDebug().noquote() << "@Prompt item (cancelled):" << title << "-" << label << items;
     if (accepted)

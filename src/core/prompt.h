@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -61,16 +62,18 @@ public:
     virtual QString text(QObject *parent, const QString &title, const QString &label, Echo echo,
                          const QString &initialText, bool *accepted) = 0;
 
-    // --- Choices (colour, one of a list) ---
-    // A colour dialog opened on the colour named initialName; the chosen
-    // colour's name ("#rrggbb", lower case), or empty when cancelled. The
-    // base answers as a cancelled dialog, logging the request.
-    virtual QString colourName(QObject *parent, const QString &title, const QString &initialName);
+    // Colour and whole-number questions (desk accessories).
+    // A colour, starting at `initial`; an invalid colour when cancelled.
+    virtual QColor color(QObject *parent, const QString &title, const QColor &initial) = 0;
+    // A whole number in [minimum, maximum], starting at `value` and moved by
+    // `step`; no other number can be chosen. *accepted (when given) tells
+    // whether Ok closed it; the number is `value` when it was not.
+    virtual int integer(QObject *parent, const QString &title, const QString &label, int value, int minimum,
+                        int maximum, int step, bool *accepted) = 0;
     // One of items (current first shown, not editable); *accepted (when
-    // given) tells whether Ok closed it. Empty when cancelled. The base
-    // answers as a cancelled dialog, logging the request.
+    // given) tells whether Ok closed it. Empty when cancelled.
     virtual QString item(QObject *parent, const QString &title, const QString &label, const QStringList &items,
-                         int current, bool *accepted);
+                         int current, bool *accepted) = 0;
 
     // The program-wide instance (never null).
     static Prompt *instance();
@@ -93,4 +96,10 @@ public:
     QString folderName(QObject *parent, const QString &caption, const QString &startPath) override;
     QString text(QObject *parent, const QString &title, const QString &label, Echo echo, const QString &initialText,
                  bool *accepted) override;
+    // Colour and whole-number questions (desk accessories).
+    QColor color(QObject *parent, const QString &title, const QColor &initial) override;
+    int integer(QObject *parent, const QString &title, const QString &label, int value, int minimum,
+                int maximum, int step, bool *accepted) override;
+    QString item(QObject *parent, const QString &title, const QString &label, const QStringList &items,
+                 int current, bool *accepted) override;
 };

@@ -4,6 +4,8 @@
 #include "accessories/calendar.h"
 #include "accessories/digitalclock.h"
 #include "accessories/encoderscalingcalculator.h"
+#include "accessories/movieplayer.h"
+#include "accessories/scribblewidget.h"
 #include "accessories/stopwatch.h"
 #include "floatingwindow.h"
 
@@ -34,6 +36,18 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(
         FloatingWindow::WidgetCalendar,
         {[](FloatingWindow *window, void *) -> QWidget * { return new Calendar(window); }, {}, {}, {}, {}});
+    rows.insert(FloatingWindow::WidgetMoviePlayer,
+                {[](FloatingWindow *window, void *) -> QWidget * { return new MoviePlayer(window); },
+                 {},
+                 {},
+                 {},
+                 {}});
+    rows.insert(FloatingWindow::WidgetScribble,
+                {[](FloatingWindow *window, void *) -> QWidget * { return new ScribbleWidget(window); },
+                 {},
+                 {},
+                 {},
+                 {}});
     return rows;
 }
 

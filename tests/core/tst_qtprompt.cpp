@@ -5,11 +5,13 @@
 #include "core/ui/qtprompt.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -33,6 +35,11 @@ struct Seen
     QStringList filters;
     QWidget *parent = nullptr;
     bool modal = false;
+    QColor color;
+    int value = 0;
+    int minimum = 0;
+    int maximum = 0;
+    int step = 0;
 };
 
 // Answers the next modal dialog once it is shown: records it, then lets
@@ -82,9 +89,16 @@ private:
             seen.folder = files->directory().path();
             seen.filters = files->nameFilters();
         } else if (auto *input = qobject_cast<QInputDialog *>(dialog)) {
-            seen.kind = "text";
+            seen.kind = input->inputMode() == QInputDialog::IntInput ? "integer" : "text";
             seen.text = input->labelText();
             seen.echo = input->textEchoMode();
+            seen.value = input->intValue();
+            seen.minimum = input->intMinimum();
+            seen.maximum = input->intMaximum();
+            seen.step = input->intStep();
+        } else if (auto *colors = qobject_cast<QColorDialog *>(dialog)) {
+            seen.kind = "color";
+            seen.color = colors->currentColor();
         }
     }
     std::function<void(QWidget *)> m_answer;
@@ -287,6 +301,75 @@ private slots:
         QCOMPARE(answerer.seen.echo,
                  int(echo == int(Prompt::Echo::Hidden) ? QLineEdit::Password : QLineEdit::Normal));
         QVERIFY(answerer.seen.modal);
+    }
+
+    // A whole number typed into the dialog's spin box: digits that would
+    // leave the range are refused as they are typed.
+    void integers_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("typed 7") << Answer{Answer::Accept, 0, "7"} << 7 << true;
+        QTest::newRow("typed 50") << Answer{Answer::Accept, 0, "50"} << 50 << true;
+        QTest::newRow("typed 51: the 1 refused") << Answer{Answer::Accept, 0, "51"} << 5 << true;
+        QTest::newRow("typed 0: refused") << Answer{Answer::Accept, 0, "0"} << 3 << true;
+        QTest::newRow("rejected") << Answer{Answer::Reject, 0, "20"} << 3 << false;
+    }
+    void integers()
+    {
+        QFETCH(Answer, answer);
+        QFETCH(int, expected);
+        QFETCH(bool, accepted);
+        DialogAnswerer answerer([answer](QWidget *widget) {
+            auto *dialog = static_cast<QInputDialog *>(widget);
+            auto *spin = dialog->findChild<QSpinBox *>();
+            spin->selectAll();
+            QTest::keyClicks(spin, answer.typed);
+            answer.action == Answer::Accept ? dialog->accept() : dialog->reject();
+        });
+        QWidget window;
+        bool ok = !accepted;
+        QCOMPARE(QtPrompt().integer(&window, "Scribble", "Select pen width:", 3, 1, 50, 1, &ok), expected);
+        QVERIFY(!answerer.stuck);
+        QCOMPARE(ok, accepted);
+        QCOMPARE(answerer.seen.kind, QString("integer"));
+        QCOMPARE(answerer.seen.title, QString("Scribble"));
+        QCOMPARE(answerer.seen.text, QString("Select pen width:"));
+        QCOMPARE(answerer.seen.value, 3);
+        QCOMPARE(answerer.seen.minimum, 1);
+        QCOMPARE(answerer.seen.maximum, 50);
+        QCOMPARE(answerer.seen.step, 1);
+        QCOMPARE(answerer.seen.parent, &window);
+        QVERIFY(answerer.seen.modal);
+    }
+
+    // Qt's own colour dialog, starting at the given colour; cancelled, an
+    // invalid colour.
+    void colors_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("chosen") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void colors()
+    {
+        QFETCH(bool, accept);
+        const QColor chosen(0x33, 0x66, 0x99);
+        DialogAnswerer answerer([accept, chosen](QWidget *widget) {
+            auto *dialog = static_cast<QColorDialog *>(widget);
+            dialog->setCurrentColor(chosen);
+            accept ? dialog->accept() : dialog->reject();
+        });
+        QWidget window;
+        const QColor result = QtPrompt().color(&window, "Pen Color", QColor(Qt::blue));
+        QVERIFY(!answerer.stuck);
+        QCOMPARE(answerer.seen.kind, QString("color"));
+        QCOMPARE(answerer.seen.title, QString("Pen Color"));
+        QCOMPARE(answerer.seen.color, QColor(Qt::blue));
+        QCOMPARE(answerer.seen.parent, &window);
+        QVERIFY(answerer.seen.modal);
+        QCOMPARE(result, accept ? chosen : QColor());
     }
 
     void parentIsTheNearestWidget()

@@ -35,7 +35,8 @@ QStringList ScriptedPrompt::texts() const
 bool ScriptedPrompt::allAnswered() const
 {
     return buttonAnswers.isEmpty() && openFileAnswers.isEmpty() && saveFileAnswers.isEmpty() &&
-           folderAnswers.isEmpty() && textAnswers.isEmpty() && colourAnswers.isEmpty() && itemAnswers.isEmpty();
+           folderAnswers.isEmpty() && textAnswers.isEmpty() && colorAnswers.isEmpty() &&
+           integerAnswers.isEmpty() && itemAnswers.isEmpty();
 }
 
 void ScriptedPrompt::message(QObject *parent, Icon icon, const QString &title, const QString &text)
@@ -125,30 +126,6 @@ QString ScriptedPrompt::text(QObject *parent, const QString &title, const QStrin
     return answer.text;
 }
 
-QString ScriptedPrompt::colourName(QObject *parent, const QString &title, const QString &initialName)
-{
-    Call call;
-    call.kind = Kind::Colour;
-    call.parent = parent;
-    call.title = title;
-    call.startPath = initialName;
-    calls << call;
-    return colourAnswers.isEmpty() ? QString() : colourAnswers.dequeue();
-}
-
-QString ScriptedPrompt::item(QObject *parent, const QString &title, const QString &label, const QStringList &items,
-                             int current, bool *accepted)
-{
-    Call call;
-    call.kind = Kind::Item;
-    call.parent = parent;
-    call.title = title;
-    call.text = label;
-    call.items = items;
-    call.startPath = items.value(current);
-    calls << call;
-    const TextAnswer answer = itemAnswers.isEmpty() ? TextAnswer{QString(), false} : itemAnswers.dequeue();
-    if (accepted)
-        *accepted = answer.accepted;
-    return answer.accepted ? answer.text : QString();
+           folderAnswers.isEmpty() && textAnswers.isEmpty() && colorAnswers.isEmpty() &&
+           integerAnswers.isEmpty() && itemAnswers.isEmpty();
 }

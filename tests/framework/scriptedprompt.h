@@ -2,6 +2,7 @@
 
 #include "core/prompt.h"
 
+#include <QColor>
 #include <QList>
 #include <QQueue>
 #include <QString>
@@ -19,7 +20,7 @@
 class ScriptedPrompt final : public Prompt
 {
 public:
-    enum class Kind { Message, Question, OpenFile, SaveFile, Folder, Text, Colour, Item };
+    enum class Kind { Message, Question, OpenFile, SaveFile, Folder, Text, Color, Integer, Item };
 
     // One recorded call. `title` is the title or caption, `text` the text or
     // label, `startPath` the start path of a file or folder dialog or the
@@ -36,6 +37,13 @@ public:
         Buttons buttons = NoButton;
         Button defaultButton = NoButton;
         Echo echo = Echo::Normal;
+        // Colour and whole-number questions: the start colour; the start
+        // number, range and step.
+        QColor color;
+        int value = 0;
+        int minimum = 0;
+        int maximum = 0;
+        int step = 0;
         QStringList items; // the choices of an item call
     };
 
@@ -56,9 +64,17 @@ public:
     QQueue<QString> saveFileAnswers;
     QQueue<QString> folderAnswers;
     QQueue<TextAnswer> textAnswers;
-    // Colour names (empty: cancelled) and item answers (an empty text not
-    // accepted: cancelled).
-    QQueue<QString> colourAnswers;
+    // An invalid colour answers as Cancel does.
+    QQueue<QColor> colorAnswers;
+    // A number outside the asked range is refused as the dialog's spin box
+    // refuses it: the question answers not accepted, with its start value.
+    struct IntegerAnswer
+    {
+        int value = 0;
+        bool accepted = true;
+    };
+    QQueue<IntegerAnswer> integerAnswers;
+    // Item answers (an empty text not accepted: cancelled).
     QQueue<TextAnswer> itemAnswers;
 
     // Every call, in order.
@@ -80,8 +96,9 @@ public:
     QString folderName(QObject *parent, const QString &caption, const QString &startPath) override;
     QString text(QObject *parent, const QString &title, const QString &label, Echo echo,
                  const QString &initialText, bool *accepted) override;
-    // startPath records the initial colour name.
-    QString colourName(QObject *parent, const QString &title, const QString &initialName) override;
+    QColor color(QObject *parent, const QString &title, const QColor &initial) override;
+    int integer(QObject *parent, const QString &title, const QString &label, int value, int minimum,
+                int maximum, int step, bool *accepted) override;
     QString item(QObject *parent, const QString &title, const QString &label, const QStringList &items,
                  int current, bool *accepted) override;
 

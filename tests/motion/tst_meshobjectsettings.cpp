@@ -317,9 +317,9 @@ private slots:
         MeshObjectSettings editor(&m_library);
         editor.setMeshObject(&object);
         ScriptedPrompt prompt;
-        prompt.colourAnswers << QString() << "#12ab34";
+        prompt.colorAnswers << QColor() << QColor("#12ab34");
         editor.on_specularColourButton_clicked();
-        QCOMPARE(prompt.calls.last().startPath, QStringLiteral("#000000"));
+        QCOMPARE(prompt.calls.last().color, QColor(Qt::black));
         QCOMPARE(object.value(17).toString(), QStringLiteral("not a colour"));
         editor.on_specularColourButton_clicked();
         QCOMPARE(object.value(17).toString(), QStringLiteral("#12ab34"));

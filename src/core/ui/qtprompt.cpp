@@ -93,12 +93,31 @@ QString QtPrompt::text(QObject *parent, const QString &title, const QString &lab
     return dialog.textValue();
 }
 
-QString QtPrompt::colourName(QObject *parent, const QString &title, const QString &initialName)
+QColor QtPrompt::color(QObject *parent, const QString &title, const QColor &initial)
 {
-    const QColor initial(initialName);
-    const QColor chosen =
-        QColorDialog::getColor(initial.isValid() ? initial : QColor(Qt::black), parentWidget(parent), title);
-    return chosen.isValid() ? chosen.name() : QString();
+    QColorDialog dialog(initial, parentWidget(parent));
+    dialog.setWindowTitle(title);
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted)
+        return QColor();
+    return dialog.selectedColor();
+}
+
+int QtPrompt::integer(QObject *parent, const QString &title, const QString &label, int value, int minimum,
+                      int maximum, int step, bool *accepted)
+{
+    QInputDialog dialog(parentWidget(parent));
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setInputMode(QInputDialog::IntInput);
+    dialog.setIntRange(minimum, maximum);
+    dialog.setIntStep(step);
+    dialog.setIntValue(value);
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    if (accepted)
+        *accepted = ok;
+    return ok ? dialog.intValue() : value;
 }
 
 QString QtPrompt::item(QObject *parent, const QString &title, const QString &label, const QStringList &items,

@@ -33,8 +33,12 @@ public:
     QString folderName(QObject *parent, const QString &caption, const QString &startPath) override;
     QString text(QObject *parent, const QString &title, const QString &label, Echo echo,
                  const QString &initialText, bool *accepted) override;
-    // Qt's colour dialog (no options); an invalid initial name opens black.
-    QString colourName(QObject *parent, const QString &title, const QString &initialName) override;
+    // Colour and whole-number questions (desk accessories): Qt's own colour
+    // dialog (never the platform's), and an integer input whose spin box
+    // holds the range and step.
+    QColor color(QObject *parent, const QString &title, const QColor &initial) override;
+    int integer(QObject *parent, const QString &title, const QString &label, int value, int minimum,
+                int maximum, int step, bool *accepted) override;
     // Qt's item input dialog, not editable.
     QString item(QObject *parent, const QString &title, const QString &label, const QStringList &items,
                  int current, bool *accepted) override;

@@ -239,10 +239,8 @@ void MeshObjectSettings::chooseColour(int index, QAbstractButton *button)
     if (!m_bound || !m_meshObject || m_readOnly)
         return;
     const QColor stored(m_meshObject->value(index).toString());
-    const QString name = Prompt::instance()->colourName(
-        this, QString(), stored.isValid() ? stored.name() : QStringLiteral("#000000"));
-    const QColor chosen(name);
-    if (name.isEmpty() || !chosen.isValid())
+    const QColor chosen = Prompt::instance()->color(this, QString(), stored.isValid() ? stored : QColor(Qt::black));
+    if (!chosen.isValid())
         return;
     qDebug() << "Color Choosen : " << chosen.name();
     write(index, chosen.name());
