@@ -6,7 +6,14 @@
 //
 //   TARVEL_SOURCE_DIR=<source> bench_library   (under the isolated tool)
 //
-// The data location is a temporary folder of its own.
+// Entry kinds: toJson and fromJson of an IO entry with 100 datablocks x 50
+// cells and of a mesh entry carrying a 50 MB model (time; peak RSS over the
+// RSS before, against 4 x the model), and imageUrl / meshUrl: the first call
+// (writes the copy) against later calls (target 10 us each, asked at every
+// visualiser refresh).
+//
+// The data location and the cache location are temporary folders of their
+// own.
 
 #include "benchstats.h"
 #include "core/sealbox.h"
@@ -16,13 +23,18 @@
 #include "framework/libraryserver.h"
 #include "motion/library/configlib.h"
 #include "motion/library/downloadmanager.h"
+#include "motion/library/imagelib.h"
+#include "motion/library/iolib.h"
 #include "motion/library/library.h"
+#include "motion/library/meshlib.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -161,12 +173,129 @@ void benchLibraryFind()
                 double(clock.nsecsElapsed()) / 1e3 / kLookups, found, kLookups);
 }
 
+// Resident set sizes from /proc/self/status, in MB: "VmRSS" now, "VmHWM"
+// the peak since the last benchLibraryResetPeak().
+double benchLibraryStatusMb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+void benchLibraryResetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// Runs op once and returns its time in ms; *grownMb the peak RSS during it
+// over the RSS before it.
+template <typename Op> double benchLibraryMeasure(Op op, double *grownMb)
+{
+    const double before = benchLibraryStatusMb("VmRSS:");
+    benchLibraryResetPeak();
+    QElapsedTimer clock;
+    clock.start();
+    op();
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    *grownMb = benchLibraryStatusMb("VmHWM:") - before;
+    return ms;
+}
+
+void benchLibraryIoEntry()
+{
+    Library library;
+    auto *entry = static_cast<IOLib *>(library.createOneLib(OneLib::IOLib));
+    for (int d = 0; d < 100; ++d) {
+        const QUuid block = entry->addDatablock();
+        for (int c = 0; c < 50; ++c)
+            entry->addCell(block);
+    }
+    QJsonObject json;
+    double grown = 0;
+    const double toMs = benchLibraryMeasure([&] { json = entry->toJson(); }, &grown);
+    std::printf("  IO entry 100 datablocks x 50 cells: toJson %.1f ms (peak RSS +%.1f MB)", toMs, grown);
+    auto *other = static_cast<IOLib *>(library.createOneLib(OneLib::IOLib));
+    const double fromMs = benchLibraryMeasure([&] { other->fromJson(json); }, &grown);
+    std::printf(", fromJson %.1f ms (peak RSS +%.1f MB), %d datablocks read\n", fromMs, grown,
+                other->datablocks().size());
+}
+
+void benchLibraryMeshEntry()
+{
+    constexpr int kModel = 50 * 1024 * 1024;
+    const double modelMb = kModel / (1024.0 * 1024.0);
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/model.obj");
+    {
+        QByteArray bytes(kModel, Qt::Uninitialized);
+        QRandomGenerator generator(58);
+        generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), kModel / 4);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != kModel) {
+            std::printf("  mesh entry: the model file was not written\n");
+            return;
+        }
+    }
+    Library library;
+    auto *mesh = static_cast<MeshLib *>(library.createOneLib(OneLib::MeshLib));
+    double grown = 0;
+    const double loadMs = benchLibraryMeasure([&] { mesh->loadFile(path); }, &grown);
+    std::printf("  mesh entry, 50 MB model: loadFile %.0f ms (peak RSS +%.0f MB, %.2f x model)\n", loadMs,
+                grown, grown / modelMb);
+    QJsonObject json;
+    const double toMs = benchLibraryMeasure([&] { json = mesh->toJson(); }, &grown);
+    std::printf("    toJson %.0f ms (peak RSS +%.0f MB, %.2f x model, target 4; the entry already holds "
+                "%.2f x)\n",
+                toMs, grown, grown / modelMb, 4.0 / 3.0);
+    auto *other = static_cast<MeshLib *>(library.createOneLib(OneLib::MeshLib));
+    const double fromMs = benchLibraryMeasure([&] { other->fromJson(json); }, &grown);
+    std::printf("    fromJson %.0f ms (peak RSS +%.0f MB, %.2f x model, target 4; the JSON already holds "
+                "%.2f x)\n",
+                fromMs, grown, grown / modelMb, 4.0 / 3.0);
+    json = QJsonObject();
+
+    const double firstMs = benchLibraryMeasure([&] { mesh->meshUrl(); }, &grown);
+    QElapsedTimer clock;
+    constexpr int kCalls = 100000;
+    clock.start();
+    int valid = 0;
+    for (int i = 0; i < kCalls; ++i)
+        valid += mesh->meshUrl().isValid() ? 1 : 0;
+    std::printf("    meshUrl: first call %.0f ms (writes the copy; peak RSS +%.0f MB), later calls %.3f us "
+                "each (target 10 us; %d of %d valid)\n",
+                firstMs, grown, double(clock.nsecsElapsed()) / 1e3 / kCalls, valid, kCalls);
+
+    auto *image = static_cast<ImageLib *>(library.createOneLib(OneLib::ImageLib));
+    image->setFileName(QStringLiteral("canvas"));
+    image->setFileType(QStringLiteral("png"));
+    image->setFileData(QByteArray(512 * 1024, 'p'));
+    clock.restart();
+    image->imageUrl();
+    const double imageFirstUs = double(clock.nsecsElapsed()) / 1e3;
+    clock.restart();
+    valid = 0;
+    for (int i = 0; i < kCalls; ++i)
+        valid += image->imageUrl().isValid() ? 1 : 0;
+    std::printf("    imageUrl (512 KB image): first call %.0f us (writes the copy), later calls %.3f us each "
+                "(target 10 us; %d of %d valid)\n",
+                imageFirstUs, double(clock.nsecsElapsed()) / 1e3 / kCalls, valid, kCalls);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QTemporaryDir data;
     qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(benchLibraryQuiet);
     std::printf("bench_library (%s)\n", loadAverageText().c_str());
@@ -174,5 +303,7 @@ int main(int argc, char **argv)
     benchLibraryFiles();
     benchLibraryDownload();
     benchLibraryFind();
+    benchLibraryIoEntry();
+    benchLibraryMeshEntry();
     return 0;
 }

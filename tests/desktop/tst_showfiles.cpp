@@ -70,15 +70,29 @@ const QUuid kHoistType("{2b0c6d1e-7a4f-4e8b-9c3d-5f1a0e9b7c01}");
 const QUuid kDeviceA("{2b0c6d1e-7a4f-4e8b-9c3d-5f1a0e9b7c11}");
 const QUuid kDeviceB("{2b0c6d1e-7a4f-4e8b-9c3d-5f1a0e9b7c12}");
 
-// A library entry as pack-and-go files carry it.
+// A library entry as pack-and-go files carry it: a configuration entry with
+// every key.
 QJsonObject hoistEntry(double version = 3)
 {
-    return QJsonObject{{"uuid", Utils::uuidToText(kHoistType)},
-                       {"libtype", "configlib"},
-                       {"version", version},
-                       {"name", "Chain hoist 500 kg"},
-                       {"id", 0},
-                       {"locked", false}};
+    QJsonObject entry{{"uuid", Utils::uuidToText(kHoistType)},
+                      {"libtype", "configlib"},
+                      {"version", version},
+                      {"name", "Chain hoist 500 kg"},
+                      {"id", 0},
+                      {"locked", false},
+                      {"units", "mm"}};
+    const char *const keys[] = {"maxspeed",    "maxaccel",     "maxweight",    "minspeed",      "minaccel",
+                                "minweight",   "estopdecel",   "errordecel",   "deadmandecel",  "manualspeed",
+                                "manualaccel", "manualdecel",  "premove",      "postmove",      "loadscale",
+                                "loadtare",    "encoderscale", "staticwindow", "dynamicwindow", "kp",
+                                "kd",          "ki",           "clamp-pi"};
+    const double values[] = {500, 250, 500,  1, 1,      0, 2000, 1500, 1800, 100, 100, 100,
+                             250, 500, 1000, 0, 100000, 5, 50,   2,    1,    0,   0.35};
+    for (int i = 0; i < 23; ++i)
+        entry.insert(QLatin1String(keys[i]), values[i]);
+    for (const char *link : {"machine-uuid", "controller-uuid", "safety-uuid"})
+        entry.insert(QLatin1String(link), Utils::uuidToText(QUuid()));
+    return entry;
 }
 
 // Two devices; with `typed` the first one's type names the library entry

@@ -308,7 +308,7 @@ private slots:
         m_rotary->setName("Revolve 2");
         // An entry edit: its change notice and its version step.
         QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 2, 5000);
-        QVERIFY(!m_rotary->setSetting(19, 1.0));
+        QVERIFY(!m_rotary->setSetting(27, 1.0));
         QVERIFY(!m_rotary->setSetting(0, QStringLiteral("fast")));
         QCOMPARE(m_rotary->getSetting(0).toDouble(), configValue(200, 0));
         settle();

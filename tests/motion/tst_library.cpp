@@ -168,7 +168,7 @@ private slots:
         Library source;
         QCOMPARE(source.importJsonArray({entry("configlib", configUuid, 4, "Chain hoist",
                                                {{"maxspeed", 120.5}, {"units", "mm"}}),
-                                         entry("meshlib", meshUuid, 2, "Truss", {{"mesh-data", "AAEC"}}),
+                                         entry("meshlib", meshUuid, 2, "Truss", {{"mesh-file-data", "AAEC"}}),
                                          entry("imagelib", imageUuid, 7, "Logo", {{"file-data", "iVBO"}}),
                                          entry("showlib", showUuid, 1, "Demo", {{"file-data", "e30="}})}),
                  4);
@@ -183,7 +183,7 @@ private slots:
         QCOMPARE(exported.at(2).toObject().value("name").toString(), QStringLiteral("Chain hoist"));
         QCOMPARE(exported.at(3).toObject().value("name").toString(), QStringLiteral("Chain hoist"));
         QCOMPARE(uuids, (QList<QUuid>{unknown, showUuid}));
-        QCOMPARE(exported.at(0).toObject().value("mesh-data").toString(), QStringLiteral("AAEC"));
+        QCOMPARE(exported.at(0).toObject().value("mesh-file-data").toString(), QStringLiteral("AAEC"));
         QCOMPARE(exported.at(2).toObject().value("maxspeed").toDouble(), 120.5);
 
         Library target;
@@ -354,8 +354,8 @@ private slots:
             {entry("showlib", QUuid::createUuid(), 1, "Demo", {{"file-data", "not*base64"}})});
         auto *show = qobject_cast<ShowLib *>(library.libsOfType(OneLib::ShowLib).value(0));
         QVERIFY(show);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ShowLib:")));
-        QVERIFY(show->fileData().isEmpty());
+        // Decoded leniently: characters outside the alphabet are skipped.
+        QCOMPARE(show->fileData(), QByteArray::fromBase64("notbase64"));
 
         // Stored bytes come back; a number for "file-data" leaves them.
         show->setFileData(QByteArray("\x01\x02 show", 7));

@@ -109,8 +109,7 @@ QStringList names(const Library &library, int type)
     return list;
 }
 
-// A library of one entry of several kinds, including a stand-in kind's
-// own keys.
+// A library of one entry of several kinds, with some of their own keys.
 void fill(Library &library)
 {
     auto *config = static_cast<ConfigLib *>(library.createOneLib(OneLib::ConfigLib));
@@ -119,7 +118,8 @@ void fill(Library &library)
     library.createOneLib(OneLib::IOLib)->setName("Desk");
     auto *show = static_cast<ShowLib *>(library.createOneLib(OneLib::ShowLib));
     show->setFileData("show bytes");
-    library.importJsonArray({entryJson("meshlib", QUuid::createUuid(), 3, "Truss", {{"mesh-type", 2}})});
+    library.importJsonArray(
+        {entryJson("meshlib", QUuid::createUuid(), 3, "Truss", {{"mesh-type", "torus"}})});
     library.createOneLib(OneLib::SafetyLib)->setId(12);
 }
 
@@ -182,7 +182,8 @@ private slots:
         auto *config = qobject_cast<ConfigLib *>(again.libsOfType(0).value(0));
         QVERIFY(config);
         QCOMPARE(config->getSetting(0).toDouble(), 250.0);
-        QCOMPARE(again.libsOfType(OneLib::MeshLib).value(0)->toJson().value("mesh-type").toInt(), 2);
+        QCOMPARE(again.libsOfType(OneLib::MeshLib).value(0)->toJson().value("mesh-type").toString(),
+                 QStringLiteral("torus"));
         QCOMPARE(again.localVersion(), expected.value("local").toObject().value("version").toInt());
         QCOMPARE(qobject_cast<ShowLib *>(again.libsOfType(8).value(0))->fileData(), QByteArray("show bytes"));
     }
@@ -213,7 +214,8 @@ private slots:
         QVERIFY(player.exportLibrary(dir.path()));
         QCOMPARE(written.count(), 1);
         QCOMPARE(written.first().at(0).toString(), dir.path() + "/lib.tlib");
-        const QJsonObject index = QJsonDocument::fromJson(SealBox::open(readFile(dir.path() + "/lib.tlib"))).object();
+        const QJsonObject index =
+            QJsonDocument::fromJson(SealBox::open(readFile(dir.path() + "/lib.tlib"))).object();
         QCOMPARE(index.keys(), (QStringList{"imagelib", "meshlib", "version"}));
         QCOMPARE(index.value("meshlib").toArray().size(), 1);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"meshlib"});

@@ -67,10 +67,10 @@ private slots:
                                 << "Safety 1";
         QTest::newRow("io") << 5 << "IOLib"
                             << "IO 1";
-        QTest::newRow("mesh stand-in") << 6 << "OneLib"
-                                       << "Mesh 1";
-        QTest::newRow("image stand-in") << 7 << "OneLib"
-                                        << "Image 1";
+        QTest::newRow("mesh") << 6 << "MeshLib"
+                              << "Mesh 1";
+        QTest::newRow("image") << 7 << "ImageLib"
+                               << "Image 1";
         QTest::newRow("show") << 8 << "ShowLib"
                               << "Show 1";
         QTest::newRow("9") << 9 << ""

@@ -236,13 +236,16 @@ private slots:
         QVERIFY(copy);
         QVERIFY(copy->uuid() != show->uuid());
         QCOMPARE(copy->name(), QStringLiteral("Copy of Gala"));
-        QCOMPARE(copy->fileData(), QByteArray("show bytes"));
+        // The file's name and type, not its data.
+        QCOMPARE(copy->fileData(), QByteArray());
         QCOMPARE(copy->fileName(), QStringLiteral("gala.kx"));
-        // A mesh stand-in takes over the kind's own keys.
+        // A mesh entry takes over its model too.
         OneLib *mesh = library.createOneLib(OneLib::MeshLib);
-        mesh->fromJson(QJsonObject{{"uuid", "x"}, {"name", "Truss"}, {"mesh-type", 3}});
+        mesh->fromJson(
+            QJsonObject{{"uuid", "x"}, {"name", "Truss"}, {"mesh-type", "cone"}, {"mesh-file-data", "AAEC"}});
         OneLib *meshCopy = library.copyOneLib(OneLib::MeshLib, mesh);
-        QCOMPARE(meshCopy->toJson().value("mesh-type").toInt(), 3);
+        QCOMPARE(meshCopy->toJson().value("mesh-type").toString(), QStringLiteral("cone"));
+        QCOMPARE(meshCopy->toJson().value("mesh-file-data").toString(), QStringLiteral("AAEC"));
         QCOMPARE(meshCopy->toJson().value("uuid").toString(), Utils::uuidToText(meshCopy->uuid()));
         // Of another kind, or none: nothing.
         QVERIFY(!library.copyOneLib(OneLib::ConfigLib, show));

@@ -1,12 +1,18 @@
 #include "motion/library/iolib.h"
 
+#include "core/utils.h"
+#include "motion/library/libraryvalue.h"
+
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonValue>
 
+#include <limits>
+
 IOLib::IOLib(const QString &uuidText, const QString &name, QObject *parent)
     : OneLib(OneLib::IOLib, uuidText, name, parent)
 {
+    setKeepsAppliedJson(false);
 }
 
 IOLib::~IOLib()
@@ -25,10 +31,13 @@ QVariant IOLib::getSetting(int index) const
 
 bool IOLib::setSetting(int index, const QVariant &value)
 {
+    const QString who = QStringLiteral("IO library entry \"%1\":").arg(name());
     if (index == 0) {
         const QString host = value.toString().trimmed();
-        if (host.isEmpty())
+        if (host.isEmpty()) {
+            qWarning().noquote() << who << "an empty host is no host; kept" << m_ip;
             return false;
+        }
         if (host != m_ip) {
             m_ip = host;
             reportChange();
@@ -36,10 +45,12 @@ bool IOLib::setSetting(int index, const QVariant &value)
         return true;
     }
     if (index == 1) {
-        bool ok = false;
-        const int port = value.toString().toInt(&ok);
-        if (!ok || port < 1 || port > 65535)
+        int port = 0;
+        if (!LibraryValue::toInteger(value, &port) || port < 1 || port > 65535) {
+            qWarning().noquote() << who << QStringLiteral("\"%1\"").arg(value.toString())
+                                 << "is no port (an integer from 1 to 65535); kept" << m_port;
             return false;
+        }
         if (port != m_port) {
             m_port = port;
             reportChange();
@@ -49,15 +60,117 @@ bool IOLib::setSetting(int index, const QVariant &value)
     if (index == 2) {
         const QString key = value.toString();
         const IOCommon::Protocol protocol = IOCommon::protocolFromString(key);
-        if (IOCommon::protocolToString(protocol) != key)
+        if (IOCommon::protocolToString(protocol) != key) {
+            qWarning().noquote() << who << QStringLiteral("\"%1\"").arg(key) << "is no protocol key; kept"
+                                 << IOCommon::protocolToString(m_protocol);
             return false;
+        }
         if (protocol != m_protocol) {
             m_protocol = protocol;
+            if (protocol == IOCommon::Pozyx && m_datablocks.isEmpty())
+                addDatablock();
             reportChange();
         }
         return true;
     }
     return false;
+}
+
+QVariant IOLib::getDatablockInformation(int column, const QUuid &datablockUuid) const
+{
+    return IOCommon::getDatablockInformation(column, datablockUuid, m_datablocks);
+}
+
+QVariant IOLib::getCellInformation(int column, const QUuid &datablockUuid, const QUuid &cellUuid) const
+{
+    return IOCommon::getCellInformation(column, datablockUuid, cellUuid, m_datablocks);
+}
+
+QVariant IOLib::getCellInformation(int column, const QUuid &cellUuid) const
+{
+    return IOCommon::getCellInformationByUuid(column, cellUuid, m_datablocks);
+}
+
+void IOLib::setDatablockInformation(int column, const QVariant &value, const QUuid &datablockUuid)
+{
+    IOCommon::Datablock *datablock = IOCommon::findDatablock(datablockUuid, m_datablocks);
+    if (!datablock)
+        return;
+    bool changed = false;
+    switch (column) {
+    case 0:
+        Utils::setIfChanged(value.toBool(), datablock->doWrite, changed);
+        break;
+    case 1:
+        if (value.toString() != IOCommon::registerTypeToString(datablock->type)) {
+            datablock->type = IOCommon::registerTypeFromString(value.toString());
+            changed = true;
+        }
+        break;
+    case 2:
+    case 3: {
+        int number = 0;
+        if (!LibraryValue::toInteger(value, &number)) {
+            qWarning().noquote() << QStringLiteral("IO library entry \"%1\": \"%2\" is no integer; kept")
+                                        .arg(name(), value.toString());
+            return;
+        }
+        Utils::setIfChanged(number, column == 2 ? datablock->modbusRegister : datablock->address, changed);
+        break;
+    }
+    case 4:
+        Utils::setIfChanged(value.toString(), datablock->topic, changed);
+        break;
+    default:
+        return;
+    }
+    if (changed)
+        reportChange();
+}
+
+void IOLib::setCellInformation(int column, const QVariant &value, const QUuid &datablockUuid,
+                               const QUuid &cellUuid)
+{
+    IOCommon::Cell *cell = IOCommon::findCell(datablockUuid, cellUuid, m_datablocks);
+    if (!cell)
+        return;
+    bool changed = false;
+    switch (column) {
+    case 0:
+        if (value.toString() != IOCommon::cellFormatToString(cell->format)) {
+            cell->format = IOCommon::cellFormatFromString(value.toString());
+            changed = true;
+        }
+        break;
+    case 1:
+        Utils::setIfChanged(value.toString(), cell->name, changed);
+        break;
+    case 2:
+        Utils::setIfChanged(value.toString(), cell->unit, changed);
+        break;
+    case 3:
+        Utils::setIfChanged(value.toString(), cell->filter, changed);
+        break;
+    default:
+        return;
+    }
+    if (changed)
+        reportChange();
+}
+
+QUuid IOLib::addDatablock()
+{
+    auto *datablock = new IOCommon::Datablock;
+    if (!m_datablocks.isEmpty()) {
+        const IOCommon::Datablock *last = m_datablocks.last();
+        datablock->doWrite = last->doWrite;
+        datablock->type = last->type;
+        if (last->modbusRegister < std::numeric_limits<qint32>::max())
+            datablock->modbusRegister = last->modbusRegister + 1;
+    }
+    const QUuid uuid = datablock->uuid;
+    appendDatablock(datablock);
+    return uuid;
 }
 
 bool IOLib::appendDatablock(IOCommon::Datablock *datablock)
@@ -67,8 +180,50 @@ bool IOLib::appendDatablock(IOCommon::Datablock *datablock)
         return false;
     }
     m_datablocks.append(datablock);
+    emit datablockAdded(datablock->uuid);
     reportChange();
     return true;
+}
+
+void IOLib::removeDatablock(const QUuid &datablockUuid)
+{
+    IOCommon::Datablock *datablock = IOCommon::findDatablock(datablockUuid, m_datablocks);
+    if (!datablock)
+        return;
+    while (!datablock->cells.isEmpty())
+        removeCell(datablockUuid, datablock->cells.last()->uuid);
+    m_datablocks.removeAll(datablock);
+    delete datablock;
+    emit datablockRemoved(datablockUuid);
+    reportChange();
+}
+
+QUuid IOLib::addCell(const QUuid &datablockUuid)
+{
+    IOCommon::Datablock *datablock = IOCommon::findDatablock(datablockUuid, m_datablocks);
+    if (!datablock)
+        return QUuid();
+    auto *cell = new IOCommon::Cell;
+    if (!datablock->cells.isEmpty())
+        cell->format = datablock->cells.last()->format;
+    cell->name = name() + QStringLiteral(" - D") + QString::number(datablock->modbusRegister) +
+                 QStringLiteral(" : ") + QLatin1Char(' ') + QString::number(datablock->cells.size() + 1);
+    datablock->cells.append(cell);
+    emit cellAdded(datablockUuid, cell->uuid);
+    reportChange();
+    return cell->uuid;
+}
+
+void IOLib::removeCell(const QUuid &datablockUuid, const QUuid &cellUuid)
+{
+    if (IOCommon::Datablock *datablock = IOCommon::findDatablock(datablockUuid, m_datablocks)) {
+        if (IOCommon::Cell *cell = IOCommon::findCell(datablockUuid, cellUuid, m_datablocks)) {
+            datablock->cells.removeAll(cell);
+            delete cell;
+        }
+    }
+    reportChange();
+    emit cellRemoved(datablockUuid, cellUuid);
 }
 
 QJsonObject IOLib::toJson() const
@@ -89,19 +244,36 @@ bool IOLib::fromJson(const QJsonObject &json)
     if (!OneLib::fromJson(json))
         return false;
     const QString who = QStringLiteral("IO library entry \"%1\":").arg(name());
-    if (json.contains(QStringLiteral("ip")) && !setSetting(0, json.value(QStringLiteral("ip")).toString()))
-        qWarning().noquote() << who << "\"ip\" is no host text; kept" << m_ip;
+    const QJsonValue ip = json.value(QStringLiteral("ip"));
+    if (ip.isString())
+        setSetting(0, ip.toString());
+    else if (!ip.isUndefined())
+        qWarning().noquote() << who << "\"ip\" is no text; kept" << m_ip;
     const QJsonValue port = json.value(QStringLiteral("port"));
-    if (!port.isUndefined() && (!port.isDouble() || !setSetting(1, QString::number(port.toDouble()))))
-        qWarning().noquote() << who << "\"port\" is no port number; kept" << m_port;
+    if (port.isDouble())
+        setSetting(1, port.toDouble());
+    else if (!port.isUndefined())
+        qWarning().noquote() << who << "\"port\" is no number; kept" << m_port;
     const QJsonValue protocol = json.value(QStringLiteral("protocol"));
-    if (!protocol.isUndefined() && (!protocol.isString() || !setSetting(2, protocol.toString())))
-        qWarning().noquote() << who << "\"protocol\" is no protocol key; kept"
+    if (protocol.isString()) {
+        // Not through setSetting: JSON brings its own datablocks, none is
+        // added for a tracking protocol here.
+        const IOCommon::Protocol known = IOCommon::protocolFromString(protocol.toString());
+        if (IOCommon::protocolToString(known) != protocol.toString())
+            qWarning().noquote() << who << QStringLiteral("\"%1\"").arg(protocol.toString())
+                                 << "is no protocol key; kept" << IOCommon::protocolToString(m_protocol);
+        else if (known != m_protocol) {
+            m_protocol = known;
+            reportChange();
+        }
+    } else if (!protocol.isUndefined())
+        qWarning().noquote() << who << "\"protocol\" is no text; kept"
                              << IOCommon::protocolToString(m_protocol);
     const QJsonValue blocks = json.value(QStringLiteral("datablocks"));
     if (blocks.isArray()) {
-        qDeleteAll(m_datablocks);
-        m_datablocks.clear();
+        // A newer version replaces the datablocks (the same uuids again).
+        while (!m_datablocks.isEmpty())
+            removeDatablock(m_datablocks.last()->uuid);
         for (const QJsonValue &element : blocks.toArray()) {
             const QJsonObject object = element.toObject();
             if (!object.value(QStringLiteral("datablock-uuid")).isString()) {
@@ -111,7 +283,6 @@ bool IOLib::fromJson(const QJsonObject &json)
             if (!appendDatablock(IOCommon::datablockFromJson(object)))
                 qWarning().noquote() << who << "skipped a datablock whose uuid it already holds";
         }
-        reportChange();
     } else if (!blocks.isUndefined()) {
         qWarning().noquote() << who << "\"datablocks\" is no array; kept the datablocks";
     }

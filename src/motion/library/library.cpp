@@ -7,6 +7,9 @@
 #include "motion/library/objectlib.h"
 #include "motion/library/showlib.h"
 #include "motion/library/taglib.h"
+// Mesh and image entries.
+#include "motion/library/imagelib.h"
+#include "motion/library/meshlib.h"
 
 #include <QDebug>
 #include <QDir>
@@ -102,8 +105,12 @@ OneLib *Library::createOneLib(int type, const QString &uuidText)
     case OneLib::ShowLib:
         entry = new ShowLib(uuidText, name, this);
         break;
-    default: // mesh and image entries: the common entry keeps their JSON
-        entry = new OneLib(kind, uuidText, name, this);
+    // Mesh and image entries.
+    case OneLib::MeshLib:
+        entry = new MeshLib(uuidText, name, this);
+        break;
+    case OneLib::ImageLib:
+        entry = new ImageLib(uuidText, name, this);
         break;
     }
     entry->setDownloadManager(m_downloadManager);

@@ -62,8 +62,8 @@ public:
 
     // A new entry of the kind appended to its list, named by the kind's
     // label and the list's new length ("Show 3"): ConfigLib, ObjectLib,
-    // TagLib (2 to 4), IOLib, ShowLib, and the common entry as the stand-in
-    // of mesh and image entries. oneLibAdded, then a version step.
+    // TagLib (2 to 4), IOLib, MeshLib, ImageLib, ShowLib. oneLibAdded, then
+    // a version step.
     // uuidText: Utils::uuidToText form, or empty for a new random uuid.
     // Null for a kind outside 0 to 8.
     OneLib *createOneLib(int type, const QString &uuidText = QString());

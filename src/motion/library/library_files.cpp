@@ -195,7 +195,7 @@ bool Library::importFiles(const QString &path)
     const QString extension = dot < 0 ? path : path.mid(dot + 1);
     if (extension == QLatin1String("xml")) {
         auto *entry = static_cast<ConfigLib *>(createOneLib(OneLib::ConfigLib));
-        return ConfigLib::importPersonality(entry, path);
+        return entry->importPersonality(path);
     }
     if (extension != QLatin1String("tlib")) {
         qDebug() << kFilesPrefix << path << "is neither a library index (.tlib) nor a personality (.xml)";

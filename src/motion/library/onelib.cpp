@@ -135,7 +135,8 @@ bool OneLib::fromJson(const QJsonObject &json)
     const QJsonValue version = json.value(QStringLiteral("version"));
     const QJsonValue id = json.value(QStringLiteral("id"));
 
-    m_json = json;
+    if (m_keepAppliedJson)
+        m_json = json;
     m_jsonApplied = true;
     if (version.isDouble())
         m_version = int(std::trunc(version.toDouble()));
@@ -155,15 +156,6 @@ void OneLib::copyFrom(const OneLib *source)
     if (!source)
         return;
     setName(QStringLiteral("Copy of ") + source->name());
-    if (source->libType() == m_libType && (m_libType == MeshLib || m_libType == ImageLib)) {
-        QJsonObject json = source->m_json;
-        for (const char *key : {"uuid", "name", "libtype", "id", "locked", "version"})
-            json.remove(QLatin1String(key));
-        if (json != m_json) {
-            m_json = json;
-            reportChange();
-        }
-    }
 }
 
 void OneLib::applyJson(const QJsonObject &json)

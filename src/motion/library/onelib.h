@@ -17,10 +17,10 @@ class MeshCluster;
 // tag, IO device, mesh, image or stored show).
 //
 // The base holds the common fields and the common JSON ("uuid", "name",
-// "libtype", "id", "locked", "version") and keeps the whole JSON object last
-// applied, so that a kind whose own fields are not modelled yet (mesh and
-// image entries are plain OneLib stand-ins) writes its keys back unchanged
-// and no save drops them. Object entries (kind 1) own a mesh cluster, still
+// "libtype", "id", "locked", "version") and, unless the kind turns it off,
+// keeps the whole JSON object last applied, so that a kind whose own keys
+// are not all modelled yet writes them back unchanged and no save drops
+// them. Object entries (kind 1) own a mesh cluster, still
 // empty: its mesh objects are not read from the entry's JSON yet.
 //
 // Change reporting: every setter that changes a value calls reportChange(),
@@ -100,8 +100,7 @@ public:
     void setId(int id);
 
     // Starts with the name "Copy of " + the source's name; a kind takes over
-    // its own values after it. The stand-in kinds (mesh, image) take over
-    // the source's whole JSON but for the common keys.
+    // its own values after it.
     virtual void copyFrom(const OneLib *source);
 
     // The mesh objects of an object entry (kind 1); null for other kinds.
@@ -158,8 +157,15 @@ protected slots:
     void reportChange();
 
 protected:
-    // The object last applied (the stand-in kinds write it back).
+    // The object last applied (kinds that keep it write it back).
     const QJsonObject &appliedJson() const { return m_json; }
+
+    // --- Entry kinds that model every key of their own ---
+    // Whether fromJson keeps the whole object applied, for toJson to write
+    // its unmodelled keys back (true by default). A kind that models all
+    // its keys turns it off, so that a large entry (a mesh file) is not
+    // held twice.
+    void setKeepsAppliedJson(bool keep) { m_keepAppliedJson = keep; }
 
 private:
     DownloadManager *m_downloadManager = nullptr;
@@ -175,5 +181,6 @@ private:
     int m_version = NoVersion;
     bool m_locked = false;
     QJsonObject m_json;
+    bool m_keepAppliedJson = true;
     MeshCluster *m_meshCluster = nullptr;
 };
