@@ -126,6 +126,51 @@ QString ScriptedPrompt::text(QObject *parent, const QString &title, const QStrin
     return answer.text;
 }
 
-           folderAnswers.isEmpty() && textAnswers.isEmpty() && colorAnswers.isEmpty() &&
-           integerAnswers.isEmpty() && itemAnswers.isEmpty();
+QColor ScriptedPrompt::color(QObject *parent, const QString &title, const QColor &initial)
+{
+    Call call;
+    call.kind = Kind::Color;
+    call.parent = parent;
+    call.title = title;
+    call.color = initial;
+    calls << call;
+    return colorAnswers.isEmpty() ? QColor() : colorAnswers.dequeue();
+}
+
+int ScriptedPrompt::integer(QObject *parent, const QString &title, const QString &label, int value,
+                            int minimum, int maximum, int step, bool *accepted)
+{
+    Call call;
+    call.kind = Kind::Integer;
+    call.parent = parent;
+    call.title = title;
+    call.text = label;
+    call.value = value;
+    call.minimum = minimum;
+    call.maximum = maximum;
+    call.step = step;
+    calls << call;
+    IntegerAnswer answer = integerAnswers.isEmpty() ? IntegerAnswer{value, false} : integerAnswers.dequeue();
+    if (answer.value < minimum || answer.value > maximum)
+        answer = IntegerAnswer{value, false};
+    if (accepted)
+        *accepted = answer.accepted;
+    return answer.accepted ? answer.value : value;
+}
+
+QString ScriptedPrompt::item(QObject *parent, const QString &title, const QString &label, const QStringList &items,
+                             int current, bool *accepted)
+{
+    Call call;
+    call.kind = Kind::Item;
+    call.parent = parent;
+    call.title = title;
+    call.text = label;
+    call.items = items;
+    call.startPath = items.value(current);
+    calls << call;
+    const TextAnswer answer = itemAnswers.isEmpty() ? TextAnswer{QString(), false} : itemAnswers.dequeue();
+    if (accepted)
+        *accepted = answer.accepted;
+    return answer.accepted ? answer.text : QString();
 }
