@@ -54,6 +54,11 @@ packages=(
   sqlite3 fonts-roboto
   # library store: the certificate of the TLS case of the test library server
   openssl
+  # intercom audio: the streaming resampler under the resampler kernel, Qt
+  # Multimedia with its PulseAudio and ALSA back ends, and the independent
+  # resampler, sound server and analysis the audio tests compare against
+  libsoxr-dev qtmultimedia5-dev libqt5multimedia5-plugins
+  sox pulseaudio pulseaudio-utils python3-numpy
 )
 
 missing=()
