@@ -45,6 +45,17 @@ r8brain::~r8brain()
     thread()->quit();
 }
 
+void r8brain::dispose(r8brain *wrapper)
+{
+    if (!wrapper)
+        return;
+    QThread *thread = wrapper->thread();
+    wrapper->deleteLater();
+    thread->wait();
+    // Deleting the finished thread here drops its own deferred deletion.
+    delete thread;
+}
+
 void r8brain::start(int in_sample_rate, int out_sample_rate, int in_channels, int out_channels,
                     int sample_size)
 {

@@ -36,6 +36,11 @@ public:
     explicit r8brain(QObject *parent);
     ~r8brain() override;
 
+    // Deletes `wrapper` in its own thread after the blocks already written,
+    // and returns once its thread has ended and is deleted. Called from the
+    // thread that created the wrapper; null does nothing.
+    static void dispose(r8brain *wrapper);
+
 signals:
     // One converted block per accepted write, also an empty one.
     void resampled(QByteArray block);
