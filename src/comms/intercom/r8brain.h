@@ -31,7 +31,7 @@ class r8brain : public QObject
     Q_OBJECT
 public:
     // The kernels' maximum input length (frames per piece).
-    static const int MaxKernelFrames = 65536;
+    static constexpr int MaxKernelFrames = 65536;
 
     explicit r8brain(QObject *parent);
     ~r8brain() override;
