@@ -66,6 +66,8 @@ struct CaptureHarness
         std::vector<float> out;
         for (const QList<QVariant> &b : blocks) {
             const QByteArray bytes = b.at(0).toByteArray();
+            if (bytes.size() < 4)
+                continue;
             const size_t at = out.size();
             out.resize(at + static_cast<size_t>(bytes.size()) / 4);
             std::memcpy(out.data() + at, bytes.constData(), static_cast<size_t>(bytes.size()) / 4 * 4);
