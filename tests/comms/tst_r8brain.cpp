@@ -300,6 +300,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 30000);
     }
 
+    // dispose converts what was written first, then returns with the
+    // wrapper and its thread gone.
+    void disposeAfterPendingBlocks()
+    {
+        QObject owner;
+        auto *wrapper = new r8brain(&owner);
+        QPointer<r8brain> guard(wrapper);
+        QPointer<QThread> thread(wrapper->thread());
+        QSignalSpy blocks(wrapper, &r8brain::resampled);
+        wrapper->start(48000, 44100, 1, 1, 32);
+        for (int i = 0; i < 20; ++i)
+            wrapper->write(r8Floats(std::vector<float>(480, 0.1f)));
+        r8brain::dispose(wrapper);
+        QVERIFY(guard.isNull());
+        QVERIFY(thread.isNull());
+        QTRY_COMPARE_WITH_TIMEOUT(blocks.count(), 20, 30000); // queued before the end
+        r8brain::dispose(nullptr);
+    }
+
     void convertToFloat_data()
     {
         QTest::addColumn<int>("sampleSize");
