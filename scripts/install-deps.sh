@@ -62,6 +62,11 @@ packages=(
   # desk accessories: an independent image library (Python's PIL) writes the
   # movie player's animated GIFs and reads the scribble pad's saved images
   python3-pil
+  # intercom audio: the streaming resampler under the resampler kernel, Qt
+  # Multimedia with its PulseAudio and ALSA back ends, and the independent
+  # resampler and analysis the audio tests compare against
+  libsoxr-dev qtmultimedia5-dev libqt5multimedia5-plugins
+  sox python3-numpy
 )
 
 missing=()
