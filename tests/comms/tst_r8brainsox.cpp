@@ -106,19 +106,11 @@ private slots:
     }
 
 private:
-    // The system interpreter, which sees the Debian python3-numpy package.
-    static QString systemPython()
-    {
-        const QString system = QStringLiteral("/usr/bin/python3");
-        if (QFileInfo(system).isExecutable())
-            return system;
-        return QStandardPaths::findExecutable(QStringLiteral("python3"));
-    }
 
     static QJsonObject measure(const QString &file)
     {
         QProcess python;
-        python.start(systemPython(),
+        python.start(TestEnv::python3(),
                      {TestEnv::sourceDir() + "/tests/comms/tone_measure.py", file, "44100", "1", "0.25"});
         if (!python.waitForFinished(120000) || python.exitCode() != 0) {
             qWarning() << python.readAllStandardError();

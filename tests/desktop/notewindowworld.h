@@ -9,6 +9,7 @@
 
 #include "desktop/notes/notewidget.h"
 #include "framework/scriptedprompt.h"
+#include "framework/testenv.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -24,51 +25,6 @@
 class NoteWindowWorld
 {
 public:
-    // Backup files: write FILE JSON-NOTES COUNT CUT (COUNT -1: the number of
-    // notes; CUT: bytes dropped from the end), read FILE (the notes as JSON:
-    // [id, title, [y, m, d, h, mi, s, ms, timespec] x2, content]).
-    static constexpr const char *kBackupPeer = R"PY(
-import datetime, json, struct, sys
-def text(s):
-    b = s.encode('utf-16-be')
-    return struct.pack('>I', len(b)) + b
-def moment(v):
-    y, m, d, h, mi, s, ms = v
-    jd = datetime.date(y, m, d).toordinal() + 1721425
-    return struct.pack('>qIb', jd, ((h * 60 + mi) * 60 + s) * 1000 + ms, 0)
-if sys.argv[1] == 'write':
-    notes = json.loads(sys.argv[3])
-    count = int(sys.argv[4])
-    out = struct.pack('>i', len(notes) if count == -1 else count)
-    for n in notes:
-        out += text(n[0]) + text(n[1]) + moment(n[2]) + moment(n[3]) + text(n[4])
-    cut = int(sys.argv[5])
-    open(sys.argv[2], 'wb').write(out[:len(out) - cut] if cut else out)
-else:
-    data = open(sys.argv[2], 'rb').read()
-    pos = 0
-    def take(fmt):
-        global pos
-        v = struct.unpack_from(fmt, data, pos)
-        pos += struct.calcsize(fmt)
-        return v
-    def rtext():
-        global pos
-        (n,) = take('>I')
-        s = data[pos:pos + n].decode('utf-16-be')
-        pos += n
-        return s
-    def rmoment():
-        jd, ms, timespec = take('>qIb')
-        d = datetime.date.fromordinal(jd - 1721425)
-        return [d.year, d.month, d.day, ms // 3600000, ms // 60000 % 60, ms // 1000 % 60, ms % 1000, timespec]
-    (count,) = take('>i')
-    notes = [[rtext(), rtext(), rmoment(), rmoment(), rtext()] for _ in range(count)]
-    if pos != len(data):
-        sys.exit('trailing bytes')
-    print(json.dumps(notes))
-)PY";
-
     // Call once, before any settings object is made.
     bool setUp()
     {
@@ -128,8 +84,10 @@ else:
     static QByteArray python(const QStringList &arguments)
     {
         QProcess python;
+        // Backup files by the independent peer (see note_backup_peer.py).
         python.start(QStringLiteral("python3"),
-                     QStringList{QStringLiteral("-c"), QString::fromLatin1(kBackupPeer)} + arguments);
+                     QStringList{TestEnv::sourceDir() + QStringLiteral("/tests/framework/note_backup_peer.py")} +
+                         arguments);
         if (!python.waitForFinished(60000) || python.exitCode() != 0) {
             qWarning() << "python3:" << python.readAllStandardError();
             return QByteArray();

@@ -16,10 +16,7 @@ QString ImagePeer::script()
 
 QString ImagePeer::python()
 {
-    const QString system = QStringLiteral("/usr/bin/python3");
-    if (QFile::exists(system))
-        return system;
-    return QStandardPaths::findExecutable(QStringLiteral("python3"));
+    return TestEnv::python3();
 }
 
 bool ImagePeer::run(const QStringList &arguments, QByteArray *output, QString *error)

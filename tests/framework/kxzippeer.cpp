@@ -14,10 +14,7 @@ QString KxzipPeer::script()
 
 QString KxzipPeer::python()
 {
-    const QString system = QStringLiteral("/usr/bin/python3");
-    if (QFile::exists(system))
-        return system;
-    return QStandardPaths::findExecutable(QStringLiteral("python3"));
+    return TestEnv::python3();
 }
 
 bool KxzipPeer::run(const QStringList &arguments, const QByteArray &input, const QByteArray &publicKeyHex,

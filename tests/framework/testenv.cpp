@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QThread>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QUdpSocket>
 
@@ -37,6 +39,14 @@ void routeThreadMessages(QtMsgType type, const QMessageLogContext &context, cons
 } // namespace
 
 namespace TestEnv {
+
+QString python3()
+{
+    const QString system = QStringLiteral("/usr/bin/python3");
+    if (QFileInfo(system).isExecutable())
+        return system;
+    return QStandardPaths::findExecutable(QStringLiteral("python3"));
+}
 
 void keepThreadMessagesOutOfTestLog()
 {

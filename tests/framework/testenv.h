@@ -25,6 +25,10 @@ QStringList commandsOf(const QSignalSpy &spy);
 // characters at most); pid 0 is this process.
 QStringList threadNames(qint64 pid = 0);
 
+// The system's Python 3 (Debian's, which sees the python3-* packages the
+// peers need), or else the first one on the path.
+QString python3();
+
 // From now until the test run ends, messages of threads other than the
 // main one go straight to the standard error stream instead of through
 // Qt Test's log, which reads the current test function's name and data tag

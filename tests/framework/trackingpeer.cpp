@@ -10,10 +10,7 @@ namespace {
 
 QString python()
 {
-    const QString system = QStringLiteral("/usr/bin/python3");
-    if (QFile::exists(system))
-        return system;
-    return QStandardPaths::findExecutable(QStringLiteral("python3"));
+    return TestEnv::python3();
 }
 
 } // namespace

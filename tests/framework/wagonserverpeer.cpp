@@ -15,14 +15,6 @@
 
 namespace {
 
-QString wagonPeerPython()
-{
-    const QString system = QStringLiteral("/usr/bin/python3");
-    if (QFile::exists(system))
-        return system;
-    return QStandardPaths::findExecutable(QStringLiteral("python3"));
-}
-
 // Runs the event loop until `done` or the deadline.
 bool wagonPeerWaitFor(const std::function<bool()> &done, int timeoutMs)
 {
@@ -54,7 +46,7 @@ bool WagonServerPeer::start(const QString &host, QString *error)
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { readLines(); });
-    m_process.start(wagonPeerPython(),
+    m_process.start(TestEnv::python3(),
                     {TestEnv::sourceDir() + QStringLiteral("/tests/framework/wagon_server_peer.py"), host});
     if (!m_process.waitForStarted(30000)) {
         *error = QStringLiteral("wagon server peer did not start: ") + m_process.errorString();

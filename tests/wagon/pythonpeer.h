@@ -4,6 +4,8 @@
 // sees Debian's python3-protobuf in its pure-Python runtime) and the
 // modules generated from our schema files on its path.
 
+#include "framework/testenv.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
@@ -24,9 +26,7 @@ inline QByteArray run(const QString &script, const QStringList &args, const QByt
                        QCoreApplication::applicationDirPath() + QStringLiteral("/wagon/python"));
     environment.insert(QStringLiteral("PROTOCOL_BUFFERS_PYTHON_IMPLEMENTATION"), QStringLiteral("python"));
     process.setProcessEnvironment(environment);
-    const QString interpreter = QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
-                                    ? QStringLiteral("/usr/bin/python3")
-                                    : QStandardPaths::findExecutable(QStringLiteral("python3"));
+    const QString interpreter = TestEnv::python3();
     process.start(interpreter, QStringList{qEnvironmentVariable("TARVEL_SOURCE_DIR") +
                                            QStringLiteral("/tests/wagon/") + script} +
                                    args);
