@@ -163,6 +163,8 @@ protected:
     void updateLayout() override;
 
 private:
+    // The element in the cell under a board position (null: none, or no cell there).
+    QCPLayoutElement *elementUnder(const QPoint &position) const;
     void rebuildCells();
     bool isCellFree(int column, int row) const;
     bool handleHit(int index, const QPointF &position) const;

@@ -42,15 +42,20 @@ void DbvLayoutReactive::replotOverlay()
         overlay->replot();
 }
 
+QCPLayoutElement *DbvLayoutReactive::elementUnder(const QPoint &position) const
+{
+    int column = 0, row = 0;
+    if (!cellAt(position, &column, &row))
+        return nullptr;
+    return m_cells.at(column).at(row);
+}
+
 void DbvLayoutReactive::mousePress(QMouseEvent *event)
 {
     if (m_locked || !event)
         return;
     const QPoint position = dbvLayoutRounded(event->localPos());
-    int column = 0, row = 0;
-    if (!cellAt(position, &column, &row))
-        return;
-    QCPLayoutElement *element = m_cells.at(column).at(row);
+    QCPLayoutElement *element = elementUnder(position);
     if (!element)
         return;
     const int index = m_elements.indexOf(element);
@@ -223,10 +228,7 @@ void DbvLayoutReactive::mouseDoubleClick(QMouseEvent *event)
     if (m_locked || !event)
         return;
     const QPoint position = dbvLayoutRounded(event->localPos());
-    int column = 0, row = 0;
-    if (!cellAt(position, &column, &row))
-        return;
-    QCPLayoutElement *element = m_cells.at(column).at(row);
+    QCPLayoutElement *element = elementUnder(position);
     if (element && element->realVisibility() && element->selectTest(position, false) >= 0)
         openEditorOf(element);
 }
