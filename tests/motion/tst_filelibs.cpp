@@ -433,7 +433,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QByteArray bytes(300 * 1024, Qt::Uninitialized);
         for (int i = 0; i < bytes.size(); ++i)
-            bytes[i] = char((i * 7919) >> 3);
+            bytes[i] = char((quint32(i) * 7919u) >> 3);
         const QString base64 = QString::fromLatin1(bytes.toBase64());
         QTest::newRow("plain Base64") << base64;
         QTest::newRow("with a quote and a backslash") << base64.left(1000) + "\"\\\n" + base64.mid(1000);
