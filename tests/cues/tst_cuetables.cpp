@@ -1,5 +1,6 @@
 // test-labels: integration gui
 // test-timeout: 300
+#include "framework/testenv.h"
 #include "core/utils.h"
 #include "core/windowconfig.h"
 #include "cues/cue.h"
@@ -166,6 +167,8 @@ class CueTablesTest : public QObject
     }
 
 private slots:
+    void initTestCase() { TestEnv::keepThreadMessagesOutOfTestLog(); }
+
     void init() { w = std::make_unique<CueTablesWorld>(); }
     void cleanup() { w.reset(); }
 

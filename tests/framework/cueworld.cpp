@@ -1,5 +1,7 @@
 #include "framework/cueworld.h"
 
+#include "framework/testenv.h"
+
 #include "core/utils.h"
 #include "io/io.h"
 #include "motion/construct.h"
@@ -11,6 +13,8 @@
 
 CueWorld::CueWorld()
 {
+    // The IO device below runs a link thread that logs.
+    TestEnv::keepThreadMessagesOutOfTestLog();
     Device::setDriverFactory([](Device *) { return Device::Drivers(); });
     device = items.appendDevice(new Device(&items, QStringLiteral("Hoist 1"), false, &settings,
                                            QStringLiteral("127.0.17.11"), 502, QString()));
