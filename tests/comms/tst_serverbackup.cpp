@@ -23,7 +23,14 @@ class ServerBackupTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { BackEndShow::installSimulatorDrivers(); }
+    void initTestCase()
+    {
+        BackEndShow::installSimulatorDrivers();
+        // The default scenery arrives by a timer after the show loads and
+        // is no command, so no backup holds it: without it the show changes
+        // only through the commands of these tests.
+        Items::setDefaultSceneryDelayForTests(-1);
+    }
 
     void init()
     {
