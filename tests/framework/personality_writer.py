@@ -3,9 +3,9 @@
 (xml.etree.ElementTree), an XML producer that shares no code with the
 system's reader.
 
-  personality_writer.py --out PATH [--cut N] < SPEC
+  personality_writer.py --out PATH [--cut N] < MODEL
 
-SPEC is a JSON object {"root": name (default "MotorModel"), "attributes":
+MODEL is a JSON object {"root": name (default "MotorModel"), "attributes":
 {name: text}, "children": [[name, text or a list of children], ...]}.
 The document is written as UTF-8 with an XML declaration; --cut N leaves
 out its last N bytes (a document that breaks off).
@@ -30,9 +30,9 @@ def main(argv):
     parser.add_argument("--out", required=True)
     parser.add_argument("--cut", type=int, default=0)
     args = parser.parse_args(argv)
-    spec = json.load(sys.stdin)
-    root = ET.Element(spec.get("root", "MotorModel"), spec.get("attributes", {}))
-    add_children(root, spec.get("children", []))
+    model = json.load(sys.stdin)
+    root = ET.Element(model.get("root", "MotorModel"), model.get("attributes", {}))
+    add_children(root, model.get("children", []))
     data = ET.tostring(root, encoding="utf-8", xml_declaration=True)
     if args.cut > 0:
         data = data[:-args.cut]

@@ -26,14 +26,14 @@ const double kDefaults[23] = {0,   0,   0,    0, 0,      0, 10000, 10000, 10000,
                               250, 500, 1000, 0, 100000, 5, 50,    2,     1,     0,   0.35};
 
 // Writes a personality document with Python's own XML writer.
-bool writePersonality(const QString &path, const QJsonObject &spec, int cut = 0)
+bool writePersonality(const QString &path, const QJsonObject &model, int cut = 0)
 {
     QProcess process;
     process.start(KxzipPeer::python(), {TestEnv::sourceDir() + "/tests/framework/personality_writer.py",
                                         "--out", path, "--cut", QString::number(cut)});
     if (!process.waitForStarted(30000))
         return false;
-    process.write(QJsonDocument(spec).toJson(QJsonDocument::Compact));
+    process.write(QJsonDocument(model).toJson(QJsonDocument::Compact));
     process.closeWriteChannel();
     if (!process.waitForFinished(60000)) {
         process.kill();
