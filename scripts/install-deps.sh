@@ -9,8 +9,10 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   # a fast linker for the many test executables (the default one is used without it)
   mold
-  # fuzzing (scripts/fuzz.sh): clang with its libFuzzer and sanitizer runtimes
-  clang libclang-rt-14-dev
+  # the sanitized build (scripts/test.sh --sanitize) and fuzzing
+  # (scripts/fuzz.sh): clang with its libFuzzer and sanitizer runtimes, and
+  # llvm-symbolizer, which names the frames the leak suppressions match
+  clang libclang-rt-14-dev llvm
   # Qt 5
   qtbase5-dev qtbase5-dev-tools qtbase5-private-dev libqt5sql5-sqlite
   # tracking formulas of IO devices

@@ -44,7 +44,10 @@ bool writePersonality(const QString &path, const QJsonObject &model, int cut = 0
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-QJsonArray element(const QString &name, const QJsonValue &content)
+// [name, content] as a value: a braced list of these is a list of
+// elements whatever its length (a braced list holding one array would copy
+// that array instead under some compilers).
+QJsonValue element(const QString &name, const QJsonValue &content)
 {
     return QJsonArray{name, content};
 }

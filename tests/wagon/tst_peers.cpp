@@ -142,7 +142,11 @@ private slots:
                  QByteArray::fromStdString(config.DebugString() + reflectors.DebugString()));
     }
 
-    // The host program defines none of the library's symbols itself.
+    // The host program defines none of the library's symbols itself: it
+    // may only refer to them (U) or keep an inline copy that the library's
+    // definition wins over (W, V) or that no other module sees (a local
+    // text symbol, as a compiler may emit an inline member it could not
+    // inline).
     void hostProgramUsesOnlyTheLibrary()
     {
         const QByteArray symbols =
@@ -158,7 +162,7 @@ private slots:
             const char kind = simplified.at(kindAt);
             const QByteArray name = simplified.mid(kindAt + 2);
             if (name.startsWith("dornbeck::protobuf::") || name.startsWith("descriptor_table_"))
-                QVERIFY2(kind == 'U' || kind == 'W' || kind == 'V', line.constData());
+                QVERIFY2(kind == 'U' || kind == 'W' || kind == 'V' || kind == 't', line.constData());
         }
         QVERIFY(symbols.contains(" U dornbeck::protobuf::Configuration::"));
     }
