@@ -69,6 +69,8 @@ packages=(
   # resampler and analysis the audio tests compare against
   libsoxr-dev qtmultimedia5-dev libqt5multimedia5-plugins
   sox python3-numpy
+  # the SFTP client of the library upload (pscp)
+  putty-tools
 )
 
 missing=()

@@ -54,6 +54,12 @@ QString DebugPrompt::folderName(QObject *, const QString &caption, const QString
     return QString();
 }
 
+QStringList DebugPrompt::openFileNames(QObject *, const QString &caption, const QString &, const QString &)
+{
+    qDebug().noquote() << "@Prompt open files (cancelled):" << caption;
+    return QStringList();
+}
+
 QString DebugPrompt::text(QObject *, const QString &title, const QString &label, Echo, const QString &, bool *accepted)
 {
     qDebug().noquote() << "@Prompt text (cancelled):" << title << "-" << label;

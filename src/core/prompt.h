@@ -57,6 +57,10 @@ public:
     virtual QString saveFileName(QObject *parent, const QString &caption, const QString &startPath,
                                  const QString &filter) = 0;
     virtual QString folderName(QObject *parent, const QString &caption, const QString &startPath) = 0;
+    // One or more existing files, in the order the user chose them; empty
+    // when cancelled.
+    virtual QStringList openFileNames(QObject *parent, const QString &caption, const QString &startPath,
+                                      const QString &filter) = 0;
     // A line of text; *accepted (when given) tells whether Ok closed it. The
     // text is returned whichever button closed the dialog.
     virtual QString text(QObject *parent, const QString &title, const QString &label, Echo echo,
@@ -94,6 +98,8 @@ public:
     QString saveFileName(QObject *parent, const QString &caption, const QString &startPath,
                          const QString &filter) override;
     QString folderName(QObject *parent, const QString &caption, const QString &startPath) override;
+    QStringList openFileNames(QObject *parent, const QString &caption, const QString &startPath,
+                              const QString &filter) override;
     QString text(QObject *parent, const QString &title, const QString &label, Echo echo, const QString &initialText,
                  bool *accepted) override;
     // Colour and whole-number questions (desk accessories).

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <sodium.h>
@@ -35,6 +36,10 @@ const QString kAdminPassword = QStringLiteral("admin-password");
 const QString kAccountService = QStringLiteral("account-service-url");
 const QString kLogServerHost = QStringLiteral("log-server-host");
 const QString kLibraryServerUrl = QStringLiteral("library-server-url");
+const QString kLibraryUploadHost = QStringLiteral("library-upload-host");
+const QString kLibraryUploadHostKey = QStringLiteral("library-upload-host-key");
+const QString kLibraryUploadKeyFile = QStringLiteral("library-upload-key-file");
+const QString kLibraryUploadClient = QStringLiteral("library-upload-client");
 const QString kCloudHostKeys[SystemConfig::CloudHostCount] = {
     QStringLiteral("cloud-host-1"), QStringLiteral("cloud-host-2"), QStringLiteral("cloud-host-3")};
 
@@ -276,6 +281,29 @@ bool SystemConfig::applyJson(const QByteArray &json, const QString &origin)
         }
         next.m_libraryServerUrl = libraryText;
     }
+
+    // The upload values become arguments of the client's command line: a
+    // value that the client could read as an option of its own, or a path
+    // that depends on the working directory, is refused.
+    QString uploadHost = next.m_libraryUploadHost, uploadHostKey = next.m_libraryUploadHostKey;
+    QString uploadKeyFile = next.m_libraryUploadKeyFile, uploadClient = next.m_libraryUploadClient;
+    if (!stringOf(kLibraryUploadHost, &uploadHost) || !stringOf(kLibraryUploadHostKey, &uploadHostKey) ||
+        !stringOf(kLibraryUploadKeyFile, &uploadKeyFile) || !stringOf(kLibraryUploadClient, &uploadClient))
+        return false;
+    static const QRegularExpression hostForm(QStringLiteral("^[A-Za-z0-9._:\\[\\]%-]*$"));
+    if (uploadHost.startsWith(QLatin1Char('-')) || !hostForm.match(uploadHost).hasMatch())
+        return fail(kLibraryUploadHost, "is not a host name or address");
+    static const QRegularExpression keyForm(QStringLiteral("^[A-Za-z0-9:+/=_. -]*$"));
+    if (uploadHostKey.startsWith(QLatin1Char('-')) || !keyForm.match(uploadHostKey).hasMatch())
+        return fail(kLibraryUploadHostKey, "is not a host key fingerprint");
+    if (!uploadKeyFile.isEmpty() && !QDir::isAbsolutePath(uploadKeyFile))
+        return fail(kLibraryUploadKeyFile, "is not an absolute path");
+    if (!uploadClient.isEmpty() && !QDir::isAbsolutePath(uploadClient))
+        return fail(kLibraryUploadClient, "is not an absolute path");
+    next.m_libraryUploadHost = uploadHost;
+    next.m_libraryUploadHostKey = uploadHostKey;
+    next.m_libraryUploadKeyFile = uploadKeyFile;
+    next.m_libraryUploadClient = uploadClient;
 
     *this = next;
     return true;

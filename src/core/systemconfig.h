@@ -63,6 +63,18 @@ public:
     // https address ending in "/", or empty (the default) for none, so a
     // fresh installation requests nothing from anywhere.
     QString libraryServerUrl() const { return m_libraryServerUrl; }
+    // Upload of the library to the library server with an SFTP client, all
+    // empty by default (no upload until configured; no key ships):
+    // "library-upload-host", the server's host name or address;
+    // "library-upload-host-key", the fingerprint of its host key in a form
+    // the client's -hostkey option accepts; "library-upload-key-file", the
+    // absolute path of the private key file; "library-upload-client", the
+    // absolute path of the client program (empty: "pscp" found on the
+    // search path).
+    QString libraryUploadHost() const { return m_libraryUploadHost; }
+    QString libraryUploadHostKey() const { return m_libraryUploadHostKey; }
+    QString libraryUploadKeyFile() const { return m_libraryUploadKeyFile; }
+    QString libraryUploadClient() const { return m_libraryUploadClient; }
     // The show servers of the maker's cloud service offered in the
     // connection window, in their fixed order; an empty host offers nothing.
     static constexpr int CloudHostCount = 3;
@@ -80,5 +92,9 @@ private:
     QUrl m_accountServiceUrl;
     QString m_logServerHost;
     QString m_libraryServerUrl;
+    QString m_libraryUploadHost;
+    QString m_libraryUploadHostKey;
+    QString m_libraryUploadKeyFile;
+    QString m_libraryUploadClient;
     QString m_cloudHosts[CloudHostCount];
 };

@@ -33,6 +33,8 @@
 #include "contents_notes.h"
 // Mesh object editor.
 #include "contents_meshobject.h"
+// Library window and library entry editors.
+#include "contents_library.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -95,6 +97,8 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(NotesContents::rows());
     // Mesh object editor.
     rows.insert(MeshObjectContents::rows());
+    // Library window and library entry editors.
+    rows.insert(LibraryContents::rows());
     return rows;
 }
 

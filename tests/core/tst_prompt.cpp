@@ -19,6 +19,7 @@ private slots:
         QVERIFY(prompt->openFileName(nullptr, "Open", "/", "*.kx").isEmpty());
         QVERIFY(prompt->saveFileName(nullptr, "Save", "/", "*.kx").isEmpty());
         QVERIFY(prompt->folderName(nullptr, "Folder", "/").isEmpty());
+        QVERIFY(prompt->openFileNames(nullptr, "Open several", "/", "*.kx").isEmpty());
         bool accepted = true;
         QVERIFY(prompt->text(nullptr, "Name", "Name:", Prompt::Echo::Normal, "old", &accepted).isEmpty());
         QVERIFY(!accepted);

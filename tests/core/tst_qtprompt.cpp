@@ -83,9 +83,10 @@ private:
             seen.buttons = int(box->standardButtons());
             seen.defaultButton = box->defaultButton() ? int(box->standardButton(box->defaultButton())) : 0;
         } else if (auto *files = qobject_cast<QFileDialog *>(dialog)) {
-            seen.kind = files->fileMode() == QFileDialog::Directory      ? "folder"
-                        : files->acceptMode() == QFileDialog::AcceptSave ? "save"
-                                                                         : "open";
+            seen.kind = files->fileMode() == QFileDialog::Directory       ? "folder"
+                        : files->fileMode() == QFileDialog::ExistingFiles ? "several"
+                        : files->acceptMode() == QFileDialog::AcceptSave  ? "save"
+                                                                          : "open";
             seen.folder = files->directory().path();
             seen.filters = files->nameFilters();
         } else if (auto *input = qobject_cast<QInputDialog *>(dialog)) {
@@ -130,6 +131,8 @@ private slots:
         QVERIFY(QDir(m_dir.path()).mkpath("sub"));
         QFile existing(m_dir.filePath("show.kx"));
         QVERIFY(existing.open(QIODevice::WriteOnly));
+        QFile second(m_dir.filePath("second.kx"));
+        QVERIFY(second.open(QIODevice::WriteOnly));
     }
 
     void messages_data()
@@ -209,7 +212,8 @@ private slots:
     }
 
     // File and folder dialogs: caption, start folder, filter and the answer.
-    // "<dir>" stands for a temporary folder holding "show.kx" and "sub".
+    // "<dir>" stands for a temporary folder holding "show.kx", "second.kx"
+    // and "sub". Several files are answered joined by "|".
     void files_data()
     {
         QTest::addColumn<QString>("call");
@@ -222,6 +226,10 @@ private slots:
         QTest::newRow("folder as shown") << "folder" << Answer{Answer::Accept, 0, {}} << "<dir>";
         QTest::newRow("folder chosen") << "folder" << Answer{Answer::Accept, 0, "<dir>/sub"} << "<dir>/sub";
         QTest::newRow("folder cancelled") << "folder" << Answer{Answer::Reject, 0, {}} << "";
+        QTest::newRow("several in the order typed")
+            << "several" << Answer{Answer::Accept, 0, "\"second.kx\" \"show.kx\""}
+            << "<dir>/second.kx|<dir>/show.kx";
+        QTest::newRow("several cancelled") << "several" << Answer{Answer::Reject, 0, "\"show.kx\""} << "";
     }
     void files()
     {
@@ -250,14 +258,17 @@ private slots:
             result = prompt.openFileName(&window, "Open Show", dir, filter);
         else if (call == "save")
             result = prompt.saveFileName(&window, "Save Show As", dir, filter);
+        else if (call == "several")
+            result = prompt.openFileNames(&window, "Open Shows", dir, filter).join(QLatin1Char('|'));
         else
             result = prompt.folderName(&window, "Choose a folder", dir);
         QVERIFY(!answerer.stuck);
         QCOMPARE(result, expected);
         QCOMPARE(answerer.seen.kind, call);
-        QCOMPARE(answerer.seen.title, QString(call == "open"   ? "Open Show"
-                                              : call == "save" ? "Save Show As"
-                                                               : "Choose a folder"));
+        QCOMPARE(answerer.seen.title, QString(call == "open"      ? "Open Show"
+                                              : call == "save"    ? "Save Show As"
+                                              : call == "several" ? "Open Shows"
+                                                                  : "Choose a folder"));
         QCOMPARE(answerer.seen.folder, dir);
         if (call != "folder")
             QCOMPARE(answerer.seen.filters, QStringList{filter});

@@ -156,6 +156,33 @@ private slots:
             << json({{"library-server-url", "http://127.0.0.5/lib"}});
         QTest::newRow("library url ftp") << json({{"library-server-url", "ftp://127.0.0.5/"}});
         QTest::newRow("library url number") << json({{"library-server-url", 5}});
+        QTest::newRow("upload host as option") << json({{"library-upload-host", "-oProxyCommand=x"}});
+        QTest::newRow("upload host with account") << json({{"library-upload-host", "root@127.0.0.1"}});
+        QTest::newRow("upload host key as option") << json({{"library-upload-host-key", "-batch"}});
+        QTest::newRow("upload key file relative")
+            << json({{"library-upload-key-file", "tools/ssh/private.ppk"}});
+        QTest::newRow("upload client relative") << json({{"library-upload-client", "./tools/ssh/pscp.exe"}});
+        QTest::newRow("upload client number") << json({{"library-upload-client", 3}});
+    }
+
+    // The upload values: empty by default (no upload, no key shipped), taken
+    // when of their form.
+    void uploadValues()
+    {
+        SystemConfig config;
+        QCOMPARE(config.libraryUploadHost(), QString());
+        QCOMPARE(config.libraryUploadHostKey(), QString());
+        QCOMPARE(config.libraryUploadKeyFile(), QString());
+        QCOMPARE(config.libraryUploadClient(), QString());
+        QVERIFY(config.applyJson(json({{"library-upload-host", "lib.example.test"},
+                                       {"library-upload-host-key", "ssh-ed25519 255 SHA256:abc+/="},
+                                       {"library-upload-key-file", "/keys/upload.ppk"},
+                                       {"library-upload-client", "/opt/putty/pscp"}}),
+                                 QStringLiteral("test")));
+        QCOMPARE(config.libraryUploadHost(), QStringLiteral("lib.example.test"));
+        QCOMPARE(config.libraryUploadHostKey(), QStringLiteral("ssh-ed25519 255 SHA256:abc+/="));
+        QCOMPARE(config.libraryUploadKeyFile(), QStringLiteral("/keys/upload.ppk"));
+        QCOMPARE(config.libraryUploadClient(), QStringLiteral("/opt/putty/pscp"));
     }
 
     void badFileLeavesValues()
@@ -173,6 +200,9 @@ private slots:
         QCOMPARE(config.accountServiceUrl(), before.accountServiceUrl());
         QCOMPARE(config.logServerHost(), before.logServerHost());
         QCOMPARE(config.libraryServerUrl(), before.libraryServerUrl());
+        QCOMPARE(config.libraryUploadHost(), before.libraryUploadHost());
+        QCOMPARE(config.libraryUploadKeyFile(), before.libraryUploadKeyFile());
+        QCOMPARE(config.libraryUploadClient(), before.libraryUploadClient());
 
         // The same text as the override file: reported, delivered values stay.
         writeFile(SystemConfig::overridePath(), text);

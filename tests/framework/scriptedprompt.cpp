@@ -36,7 +36,7 @@ bool ScriptedPrompt::allAnswered() const
 {
     return buttonAnswers.isEmpty() && openFileAnswers.isEmpty() && saveFileAnswers.isEmpty() &&
            folderAnswers.isEmpty() && textAnswers.isEmpty() && colorAnswers.isEmpty() &&
-           integerAnswers.isEmpty() && itemAnswers.isEmpty();
+           integerAnswers.isEmpty() && itemAnswers.isEmpty() && openFilesAnswers.isEmpty();
 }
 
 void ScriptedPrompt::message(QObject *parent, Icon icon, const QString &title, const QString &text)
@@ -107,6 +107,19 @@ QString ScriptedPrompt::folderName(QObject *parent, const QString &caption, cons
     call.startPath = startPath;
     calls << call;
     return takeOrEmpty(folderAnswers);
+}
+
+QStringList ScriptedPrompt::openFileNames(QObject *parent, const QString &caption, const QString &startPath,
+                                          const QString &filter)
+{
+    Call call;
+    call.kind = Kind::OpenFiles;
+    call.parent = parent;
+    call.title = caption;
+    call.startPath = startPath;
+    call.filter = filter;
+    calls << call;
+    return openFilesAnswers.isEmpty() ? QStringList() : openFilesAnswers.dequeue();
 }
 
 QString ScriptedPrompt::text(QObject *parent, const QString &title, const QString &label, Echo echo,

@@ -20,7 +20,7 @@
 class ScriptedPrompt final : public Prompt
 {
 public:
-    enum class Kind { Message, Question, OpenFile, SaveFile, Folder, Text, Color, Integer, Item };
+    enum class Kind { Message, Question, OpenFile, SaveFile, Folder, Text, Color, Integer, Item, OpenFiles };
 
     // One recorded call. `title` is the title or caption, `text` the text or
     // label, `startPath` the start path of a file or folder dialog or the
@@ -63,6 +63,8 @@ public:
     QQueue<QString> openFileAnswers;
     QQueue<QString> saveFileAnswers;
     QQueue<QString> folderAnswers;
+    // Several existing files: one answer per call (an empty list cancels).
+    QQueue<QStringList> openFilesAnswers;
     QQueue<TextAnswer> textAnswers;
     // An invalid colour answers as Cancel does.
     QQueue<QColor> colorAnswers;
@@ -94,6 +96,8 @@ public:
     QString saveFileName(QObject *parent, const QString &caption, const QString &startPath,
                          const QString &filter) override;
     QString folderName(QObject *parent, const QString &caption, const QString &startPath) override;
+    QStringList openFileNames(QObject *parent, const QString &caption, const QString &startPath,
+                              const QString &filter) override;
     QString text(QObject *parent, const QString &title, const QString &label, Echo echo,
                  const QString &initialText, bool *accepted) override;
     QColor color(QObject *parent, const QString &title, const QColor &initial) override;

@@ -66,6 +66,12 @@ QString QtPrompt::saveFileName(QObject *parent, const QString &caption, const QS
     return QFileDialog::getSaveFileName(parentWidget(parent), caption, startPath, filter);
 }
 
+QStringList QtPrompt::openFileNames(QObject *parent, const QString &caption, const QString &startPath,
+                                    const QString &filter)
+{
+    return QFileDialog::getOpenFileNames(parentWidget(parent), caption, startPath, filter);
+}
+
 QString QtPrompt::folderName(QObject *parent, const QString &caption, const QString &startPath)
 {
     QFileDialog dialog(parentWidget(parent), caption, startPath);

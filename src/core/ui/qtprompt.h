@@ -16,6 +16,7 @@ class QWidget;
 //   path and filter, default options (a save dialog confirms overwriting).
 // - folderName: a file dialog in directory mode that still lists files; on
 //   Ok the selected folder, else the folder it shows.
+// - openFileNames: Qt's dialog for one or more existing files.
 // - text: a line input with normal or password echo; returns the text
 //   whichever button closed it.
 //
@@ -31,6 +32,8 @@ public:
     QString saveFileName(QObject *parent, const QString &caption, const QString &startPath,
                          const QString &filter) override;
     QString folderName(QObject *parent, const QString &caption, const QString &startPath) override;
+    QStringList openFileNames(QObject *parent, const QString &caption, const QString &startPath,
+                              const QString &filter) override;
     QString text(QObject *parent, const QString &title, const QString &label, Echo echo,
                  const QString &initialText, bool *accepted) override;
     // Colour and whole-number questions (desk accessories): Qt's own colour

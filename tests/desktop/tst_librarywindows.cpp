@@ -1,0 +1,133 @@
+// test-display: xvfb
+// test-labels: gui
+// test-timeout: 180
+#include <QtTest>
+
+#include "desktopworld.h"
+#include "framework/screenshot.h"
+#include "motion/library/library.h"
+#include "motion/library/onelib.h"
+#include "motion/ui/library/imagelibsettings.h"
+#include "motion/ui/library/librarywidget.h"
+#include "motion/ui/library/onelibtable.h"
+#include "motion/ui/library/showlibsettings.h"
+#include "motion/ui/library/taglibsettings.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+
+namespace {
+
+// Double-clicks the header of a table row as the operator does.
+void doubleClickRowHeader(OneLibTable *table, int row)
+{
+    QHeaderView *header = table->verticalHeader();
+    QTest::mouseDClick(
+        header->viewport(), Qt::LeftButton, {},
+        QPoint(header->width() / 2, header->sectionViewportPosition(row) + header->sectionSize(row) / 2));
+}
+
+QList<OneLib *> makeEntries(Library *library, int kind, const QStringList &names)
+{
+    QList<OneLib *> entries;
+    for (const QString &name : names) {
+        OneLib *entry = library->createOneLib(kind);
+        entry->setName(name);
+        entries << entry;
+    }
+    return entries;
+}
+
+} // namespace
+
+// The library window and the tag, image and show editors in floating
+// windows of the window manager on a real X display: a double click in
+// the library window opens the entry in the editor of its kind, Previous
+// and Next step through the kind's list in the same window and wrap, and
+// the editor follows only the entry it shows.
+class LibraryWindowsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void openEntries_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("windowKind");
+        QTest::newRow("show") << 7 << int(OneLib::ShowLib) << int(FloatingWindow::WidgetShowLibSettings);
+        QTest::newRow("image") << 6 << int(OneLib::ImageLib) << int(FloatingWindow::WidgetImageLibSettings);
+        QTest::newRow("machine") << 1 << int(OneLib::MachineLib) << int(FloatingWindow::WidgetTagLibSettings);
+        QTest::newRow("safety") << 3 << int(OneLib::SafetyLib) << int(FloatingWindow::WidgetTagLibSettings);
+    }
+
+    void openEntries()
+    {
+        QFETCH(int, tab);
+        QFETCH(int, kind);
+        QFETCH(int, windowKind);
+        DesktopWorld world(AppProperties::Floating);
+        world.skin->resize(800, 600);
+        world.skin->show();
+        QVERIFY(QTest::qWaitForWindowExposed(world.skin.data()));
+        world.init();
+        Library *library = world.appData->library();
+        QVERIFY(library);
+        const QList<OneLib *> entries = makeEntries(library, kind, {"First", "Second", "Last"});
+        // Another tag kind, so the tag editor's lookup has to choose.
+        makeEntries(library, kind == OneLib::MachineLib ? OneLib::ControllerLib : OneLib::MachineLib,
+                    {"Other"});
+
+        world.manager->openLibrary();
+        FloatingWindow *libraryWindow = world.first(FloatingWindow::WidgetLibrary);
+        QVERIFY(libraryWindow);
+        auto *widget = qobject_cast<LibraryWidget *>(libraryWindow->content());
+        QVERIFY(widget);
+        QCOMPARE(widget->library(), library);
+        QVERIFY(!widget->hasUploadPage());
+        widget->findChild<QTabWidget *>("tabWidget")->setCurrentIndex(tab);
+        OneLibTable *table = widget->table(tab);
+        QTRY_VERIFY_WITH_TIMEOUT(table->isVisible(), 5000);
+
+        doubleClickRowHeader(table, 2);
+        FloatingWindow *editorWindow = world.first(FloatingWindow::WidgetType(windowKind));
+        QVERIFY(editorWindow);
+        QCOMPARE(editorWindow->uuid(), entries.last()->uuid());
+        auto *editor = qobject_cast<LibEditorFrame *>(editorWindow->content());
+        QVERIFY(editor);
+        QCOMPARE(editor->entry(), entries.last());
+        // No other editor kind opened a window with content for it.
+        for (int other = FloatingWindow::WidgetConfigLibSettings;
+             other <= FloatingWindow::WidgetIOLibSettings; ++other) {
+            if (other == windowKind)
+                continue;
+            FloatingWindow *window = world.first(FloatingWindow::WidgetType(other));
+            QVERIFY(!window || !window->content());
+        }
+
+        // Next on the last entry shows the first, in the same window and
+        // the same editor.
+        QTest::mouseClick(editor->findChild<QPushButton *>("pushButtonNext"), Qt::LeftButton);
+        QCOMPARE(editorWindow->uuid(), entries.first()->uuid());
+        QCOMPARE(editorWindow->content(), editor);
+        QCOMPARE(editor->entry(), entries.first());
+        QTest::mouseClick(editor->findChild<QPushButton *>("pushButtonPrevious"), Qt::LeftButton);
+        QCOMPARE(editor->entry(), entries.last());
+        QTest::mouseClick(editor->findChild<QPushButton *>("pushButtonPrevious"), Qt::LeftButton);
+        QCOMPARE(editor->entry(), entries.at(1));
+
+        // Removing an entry shown before does not close the editor.
+        QVERIFY(library->removeOneLib(kind, entries.last()));
+        QSignalSpy gone(entries.last(), &QObject::destroyed);
+        QVERIFY(gone.wait(5000));
+        QTest::qWait(100);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->entry(), entries.at(1));
+        QCOMPARE(table->rowCount(), 2);
+    }
+};
+
+QTEST_MAIN(LibraryWindowsTest)
+#include "tst_librarywindows.moc"
