@@ -175,6 +175,9 @@ private:
     kd::dornbeck::client_server_messages::Request playbackWagonRequest() const;
     void send(kd::dornbeck::client_server_messages::Request &request,
               std::function<void(const kd::dornbeck::client_server_messages::Response &)> handler);
+    // A reply handler that calls `handler` while the wagon exists.
+    std::function<void(const kd::dornbeck::client_server_messages::Response &)>
+    guardedHandler(void (DKWagon::*handler)(const kd::dornbeck::client_server_messages::Response &));
     // Reply handlers of the requests that refer to the wagon.
     void handleStatusResponse(const kd::dornbeck::client_server_messages::Response &response);
     void handleReserveResponse(const kd::dornbeck::client_server_messages::Response &response);

@@ -139,13 +139,15 @@ void DKWagon::send(Request &request, std::function<void(const Response &)> handl
     _pServer->sendRequest(request, _pServer->isUsingTcp(), std::move(handler));
 }
 
-// A reply handler that calls `member` of the wagon while it exists: a
-// reply can come after the connection deleted the wagon.
-#define KX_WAGON_HANDLER(member)                                                                             \
-    [self = QPointer<DKWagon>(this)](const Response &response) {                                             \
-        if (self)                                                                                            \
-            self->member(response);                                                                          \
-    }
+// A reply can come after the connection deleted the wagon: the handler
+// watches the wagon and does nothing once it is gone.
+std::function<void(const Response &)> DKWagon::guardedHandler(void (DKWagon::*handler)(const Response &))
+{
+    return [self = QPointer<DKWagon>(this), handler](const Response &response) {
+        if (self)
+            (self.data()->*handler)(response);
+    };
+}
 
 void DKWagon::requestStatus()
 {
@@ -157,7 +159,7 @@ void DKWagon::requestStatus()
     status->set_include_locks(false);
     status->set_include_drive_units(false);
     status->set_include_reflections(false);
-    send(request, KX_WAGON_HANDLER(handleStatusResponse));
+    send(request, guardedHandler(&DKWagon::handleStatusResponse));
 }
 
 void DKWagon::reserve()
@@ -166,7 +168,7 @@ void DKWagon::reserve()
         return;
     Request request = playbackWagonRequest();
     request.mutable_playback_wagon_request()->mutable_reserve_wagon_req();
-    send(request, KX_WAGON_HANDLER(handleReserveResponse));
+    send(request, guardedHandler(&DKWagon::handleReserveResponse));
 }
 
 void DKWagon::unreserve()
@@ -175,7 +177,7 @@ void DKWagon::unreserve()
         return;
     Request request = playbackWagonRequest();
     request.mutable_playback_wagon_request()->mutable_unreserve_wagon_req();
-    send(request, KX_WAGON_HANDLER(handleUnreserveResponse));
+    send(request, guardedHandler(&DKWagon::handleUnreserveResponse));
 }
 
 bool DKWagon::setFreeMode()
@@ -185,7 +187,7 @@ bool DKWagon::setFreeMode()
     Request request = playbackWagonRequest();
     auto *freeMode = request.mutable_playback_wagon_request()->mutable_set_free_mode_req();
     freeMode->set_playbackmonitorenabled(true);
-    send(request, KX_WAGON_HANDLER(handleFreeModeResponse));
+    send(request, guardedHandler(&DKWagon::handleFreeModeResponse));
     return true;
 }
 
@@ -196,7 +198,7 @@ bool DKWagon::setQueueMode(const SetQueModeReq *queueRequest)
     Request request = playbackWagonRequest();
     request.mutable_playback_wagon_request()->mutable_set_que_mode_req()->CopyFrom(*queueRequest);
     qDebug() << request.DebugString().c_str();
-    send(request, KX_WAGON_HANDLER(handleQueueModeResponse));
+    send(request, guardedHandler(&DKWagon::handleQueueModeResponse));
     return true;
 }
 
@@ -206,7 +208,7 @@ bool DKWagon::disableWagon(bool force)
         return false;
     Request request = playbackWagonRequest();
     request.mutable_playback_wagon_request()->mutable_disable_wagon_req();
-    send(request, KX_WAGON_HANDLER(handleDisableResponse));
+    send(request, guardedHandler(&DKWagon::handleDisableResponse));
     return true;
 }
 
@@ -288,8 +290,6 @@ bool DKWagon::setConfiguration(const dornbeck::protobuf::Configuration &configur
     });
     return true;
 }
-
-#undef KX_WAGON_HANDLER
 
 void DKWagon::setReserved(bool reserved)
 {

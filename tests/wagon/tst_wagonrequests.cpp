@@ -156,6 +156,7 @@ private slots:
         QVERIFY(m.s.connection->state() == DKServerConnection::Registered);
         m.wagon = m.s.connection->addWagon(WagonSession::wagonId, QString(), QString());
         QVERIFY(m.skipAll());
+        KX::LogManager::getInstance().clear();
     }
 
     void polling()
@@ -267,7 +268,6 @@ private slots:
         const bool logged =
             !KX::LogManager::getInstance().states(QStringLiteral("Wagon/7/estop_status")).isEmpty();
         QCOMPARE(logged, emitted);
-        KX::LogManager::getInstance().clear();
     }
 
     // An equal confirmation still announces; the version follows every
