@@ -1,9 +1,16 @@
 #include "wagon/dkwagon.h"
 
+#include "wagon/configurationtext.h"
 #include "wagon/dkserverconnection.h"
 #include "wagon/logging/logmanager.h"
 
 #include "ClientWagonMessages.pb.h"
+#include "WagonConfiguration.pb.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QMutexLocker>
+#include <QTimer>
 
 using kd::dornbeck::client_server_messages::WagonStatusCnf;
 
@@ -42,19 +49,83 @@ const MetaInfo::ParamInfo &wagonLogIdParam()
 } // namespace
 
 DKWagon::DKWagon(quint32 wagonId, QObject *parent)
-    : QObject(parent), _wagonId(wagonId),
+    : QObject(parent), _wagonId(wagonId), _pConfiguration(new dornbeck::protobuf::Configuration),
       _logPrefix(wagonLogCategory() + QLatin1Char('/') + QString::number(wagonId) + QLatin1Char('/'))
 {
+    _status.clear();
+    setupStatusTimer();
 }
 
 DKWagon::DKWagon(DKServerConnection *connection, quint32 wagonId, const QString &address,
                  const QString &version)
-    : QObject(connection), _connection(connection), _wagonId(wagonId), _address(address), _version(version),
+    : QObject(connection), _pServer(connection), _wagonId(wagonId), _address(address), _version(version),
+      _pConfiguration(new dornbeck::protobuf::Configuration),
       _logPrefix(wagonLogCategory() + QLatin1Char('/') + QString::number(wagonId) + QLatin1Char('/'))
 {
+    Q_ASSERT(connection);
+    _status.clear();
+    setupStatusTimer();
 }
 
-DKWagon::~DKWagon() = default;
+// Reply handlers still pending in the connection hold guarded pointers and
+// do nothing once the wagon is gone; the timer goes with the children.
+DKWagon::~DKWagon()
+{
+    delete _pConfiguration;
+}
+
+const DKWagonStatus &DKWagon::status() const
+{
+    QMutexLocker lock(&_statusMutex);
+    return _status;
+}
+
+const dornbeck::protobuf::Configuration &DKWagon::configuration() const
+{
+    return *_pConfiguration;
+}
+
+void DKWagon::setupStatusTimer()
+{
+    Q_ASSERT(!_pStatusTimer);
+    _pStatusTimer = new QTimer(this);
+    _pStatusTimer->setInterval(40);
+    _pStatusTimer->setSingleShot(false);
+    connect(_pStatusTimer, &QTimer::timeout, this, &DKWagon::requestStatus);
+}
+
+void DKWagon::startStatusTimer()
+{
+    _pStatusTimer->start();
+}
+
+void DKWagon::stopStatusTimer()
+{
+    _pStatusTimer->stop();
+}
+
+void DKWagon::setAutoRequestStatus(bool on)
+{
+    if (on == _pStatusTimer->isActive())
+        return;
+    if (on)
+        startStatusTimer();
+    else
+        stopStatusTimer();
+}
+
+bool DKWagon::setConfiguration(const QString &path, bool localOnly, bool simulate)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    dornbeck::protobuf::Configuration configuration;
+    if (!readConfigurationText(file.readAll(), simulate, &configuration)) {
+        qDebug() << "Error loading wagon configuration from" << path;
+        return false;
+    }
+    return setConfiguration(configuration, localOnly);
+}
 
 QString DKWagon::logName(const QString &quantity) const
 {
