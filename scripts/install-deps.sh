@@ -67,6 +67,9 @@ packages=(
   # resampler and analysis the audio tests compare against
   libsoxr-dev qtmultimedia5-dev libqt5multimedia5-plugins
   sox python3-numpy
+  # intercom audio tests: a private sound server with null sinks, and its
+  # command-line player and recorder
+  pulseaudio pulseaudio-utils
 )
 
 missing=()
