@@ -136,6 +136,18 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_written;
     }
+    // How many bytes were written to output devices in all.
+    qint64 writtenBytes() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_writtenBytes;
+    }
+    // Keeps no copy of what is written from now on (long runs).
+    void setKeepWritten(bool keep)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_keepWritten = keep;
+    }
     QList<int> bufferSizes() const
     {
         QMutexLocker lock(&m_mutex);
@@ -236,7 +248,9 @@ private:
                     ScriptedAudioDeviceBackend *backend = m_backend;
                     m_stream->m_sink = [backend](const char *data, qint64 n) {
                         QMutexLocker lock(&backend->m_mutex);
-                        backend->m_written.append(data, static_cast<int>(n));
+                        if (backend->m_keepWritten)
+                            backend->m_written.append(data, static_cast<int>(n));
+                        backend->m_writtenBytes += n;
                         backend->m_bytesFree = qMax(0, backend->m_bytesFree - static_cast<int>(n));
                     };
                 }
@@ -305,6 +319,8 @@ private:
     int m_periodSize = 1764;
     int m_bytesFree = 0;
     QByteArray m_written;
+    qint64 m_writtenBytes = 0;
+    bool m_keepWritten = true;
     QList<int> m_bufferSizes;
     bool m_stopHeld = false;
     Device *m_stopping = nullptr;
