@@ -71,6 +71,9 @@ packages=(
   sox python3-numpy
   # the SFTP client of the library upload (pscp)
   putty-tools
+  # intercom audio tests: a private sound server with null sinks, and its
+  # command-line player and recorder
+  pulseaudio pulseaudio-utils
 )
 
 missing=()

@@ -10,6 +10,8 @@
 #include <QMutexLocker>
 #include <QPointer>
 
+#include <functional>
+
 // A sound device backend for the intercom tests, installed while it
 // exists: scripted supported and nearest formats and open failures; input
 // devices deliver the bytes the test feeds (in the device's thread).
@@ -38,10 +40,17 @@ public:
             m_pending.remove(0, static_cast<int>(n));
             return n;
         }
-        qint64 writeData(const char *, qint64 maxSize) override { return maxSize; }
+        qint64 writeData(const char *data, qint64 maxSize) override
+        {
+            if (m_sink)
+                m_sink(data, maxSize);
+            return maxSize;
+        }
 
     private:
+        friend class ScriptedAudioDeviceBackend;
         QByteArray m_pending;
+        std::function<void(const char *, qint64)> m_sink;
     };
 
     ScriptedAudioDeviceBackend() { install(this); }
@@ -103,6 +112,92 @@ public:
         }
     }
 
+    // Output devices. Every device reports this period size (bytes).
+    void setPeriodSize(int bytes)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_periodSize = bytes;
+    }
+    // The free bytes of the output devices: each write takes its length
+    // off, until the test sets them again (the device has played).
+    void setBytesFree(int bytes)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_bytesFree = bytes;
+    }
+    int bytesFree() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_bytesFree;
+    }
+    // Every byte written to an output device, in order.
+    QByteArray written() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_written;
+    }
+    // How many bytes were written to output devices in all.
+    qint64 writtenBytes() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_writtenBytes;
+    }
+    // Keeps no copy of what is written from now on (long runs).
+    void setKeepWritten(bool keep)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_keepWritten = keep;
+    }
+    QList<int> bufferSizes() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_bufferSizes;
+    }
+    // While held, a stopped device stays in its stopping phase (it takes
+    // no bytes, its state unchanged) until releaseStop.
+    void setStopHeld(bool held)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_stopHeld = held;
+    }
+    // Ends the stopping phase of the device being stopped, in its thread.
+    void releaseStop()
+    {
+        QPointer<Stream> context;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_stopHeld = false;
+            if (m_stopping)
+                context = m_stopping->m_stream;
+        }
+        if (!context)
+            return;
+        QMetaObject::invokeMethod(
+            context,
+            [this]() {
+                Device *device = nullptr;
+                {
+                    QMutexLocker lock(&m_mutex);
+                    device = m_stopping;
+                    m_stopping = nullptr;
+                }
+                if (device)
+                    device->setState(QAudio::StoppedState);
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    // The clock the playback reads: stepped by hand from 0.
+    void advanceClock(qint64 ms)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_clock += ms;
+    }
+    qint64 clockMs() override
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_clock;
+    }
+
     bool isFormatSupported(const QAudioDeviceInfo &, const QAudioFormat &format) override
     {
         QMutexLocker lock(&m_mutex);
@@ -134,30 +229,84 @@ private:
         }
         ~Device() override
         {
-            QMutexLocker lock(&m_backend->m_mutex);
-            --m_backend->m_live;
+            {
+                QMutexLocker lock(&m_backend->m_mutex);
+                --m_backend->m_live;
+                if (m_backend->m_stopping == this)
+                    m_backend->m_stopping = nullptr;
+            }
             delete m_stream;
         }
         QIODevice *start() override
         {
-            QMutexLocker lock(&m_backend->m_mutex);
-            if (m_backend->m_startFails)
-                return nullptr;
-            if (!m_stream)
-                m_stream = new Stream;
-            m_backend->m_latest = m_stream;
-            m_state = QAudio::ActiveState;
+            {
+                QMutexLocker lock(&m_backend->m_mutex);
+                if (m_backend->m_startFails)
+                    return nullptr;
+                if (!m_stream) {
+                    m_stream = new Stream;
+                    ScriptedAudioDeviceBackend *backend = m_backend;
+                    m_stream->m_sink = [backend](const char *data, qint64 n) {
+                        QMutexLocker lock(&backend->m_mutex);
+                        if (backend->m_keepWritten)
+                            backend->m_written.append(data, static_cast<int>(n));
+                        backend->m_writtenBytes += n;
+                        backend->m_bytesFree = qMax(0, backend->m_bytesFree - static_cast<int>(n));
+                    };
+                }
+                m_backend->m_latest = m_stream;
+            }
+            setState(QAudio::ActiveState);
             return m_stream;
         }
-        int periodSize() const override { return 1764; }
-        int bytesFree() const override { return 0; }
+        int periodSize() const override
+        {
+            QMutexLocker lock(&m_backend->m_mutex);
+            return m_backend->m_periodSize;
+        }
+        int bytesFree() const override
+        {
+            QMutexLocker lock(&m_backend->m_mutex);
+            if (m_state == QAudio::StoppedState || m_backend->m_stopping == this)
+                return 0;
+            return m_backend->m_bytesFree;
+        }
         QAudio::State state() const override { return m_state; }
-        void stop() override { m_state = QAudio::StoppedState; }
+        void stop() override
+        {
+            {
+                QMutexLocker lock(&m_backend->m_mutex);
+                if (m_state != QAudio::StoppedState && m_backend->m_stopHeld) {
+                    m_backend->m_stopping = this;
+                    return;
+                }
+            }
+            setState(QAudio::StoppedState);
+        }
+        void setBufferSize(int bytes) override
+        {
+            QMutexLocker lock(&m_backend->m_mutex);
+            m_backend->m_bufferSizes.append(bytes);
+        }
+        void setStateHandler(std::function<void(QAudio::State)> handler) override
+        {
+            m_handler = std::move(handler);
+        }
+        void setState(QAudio::State state)
+        {
+            if (state == m_state)
+                return;
+            m_state = state;
+            if (m_handler)
+                m_handler(state);
+        }
 
     private:
+        friend class ScriptedAudioDeviceBackend;
         ScriptedAudioDeviceBackend *m_backend;
         Stream *m_stream = nullptr;
         QAudio::State m_state = QAudio::StoppedState;
+        std::function<void(QAudio::State)> m_handler;
     };
 
     mutable QMutex m_mutex; // guards everything below
@@ -167,4 +316,13 @@ private:
     QList<QAudioFormat> m_created;
     int m_live = 0;
     QPointer<Stream> m_latest;
+    int m_periodSize = 1764;
+    int m_bytesFree = 0;
+    QByteArray m_written;
+    qint64 m_writtenBytes = 0;
+    bool m_keepWritten = true;
+    QList<int> m_bufferSizes;
+    bool m_stopHeld = false;
+    Device *m_stopping = nullptr;
+    qint64 m_clock = 0;
 };

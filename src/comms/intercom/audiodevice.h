@@ -2,6 +2,8 @@
 
 #include <QAudio>
 
+#include <functional>
+
 class QIODevice;
 
 // One opened sound device of the intercom, input or output, in the format
@@ -23,4 +25,11 @@ public:
     virtual int bytesFree() const = 0;
     virtual QAudio::State state() const = 0;
     virtual void stop() = 0;
+
+    // Output: the device's own buffer (bytes); set before start.
+    virtual void setBufferSize(int bytes) = 0;
+    // Called in the device's thread with each new state, also from within
+    // start and stop; a device may reach StoppedState only some time after
+    // stop (while it is stopping it takes no bytes).
+    virtual void setStateHandler(std::function<void(QAudio::State)> handler) = 0;
 };

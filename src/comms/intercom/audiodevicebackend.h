@@ -22,6 +22,10 @@ public:
     virtual std::unique_ptr<AudioDevice> create(const QAudioDeviceInfo &device, const QAudioFormat &format,
                                                 QAudio::Mode mode) = 0;
 
+    // A monotonic clock (ms) by which the playback measures how fast
+    // blocks arrive; the steady clock unless a test steps its own.
+    virtual qint64 clockMs();
+
     // The installed backend, or Qt Multimedia's.
     static AudioDeviceBackend *current();
 

@@ -6,6 +6,7 @@
 #include <QAudioOutput>
 
 #include <atomic>
+#include <chrono>
 
 namespace {
 
@@ -31,6 +32,13 @@ std::atomic<AudioDeviceBackend *> qtAudioInstalledBackend{nullptr};
 
 } // namespace
 
+qint64 AudioDeviceBackend::clockMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 AudioDeviceBackend *AudioDeviceBackend::current()
 {
     static QtAudioDeviceBackend qt;
@@ -55,10 +63,19 @@ QtAudioDevice::QtAudioDevice(const QAudioDeviceInfo &device, const QAudioFormat 
         m_input = new QAudioInput(device, format);
     else
         m_output = new QAudioOutput(device, format);
+    auto report = [this](QAudio::State state) {
+        if (m_stateHandler)
+            m_stateHandler(state);
+    };
+    if (m_input)
+        QObject::connect(m_input, &QAudioInput::stateChanged, report);
+    else
+        QObject::connect(m_output, &QAudioOutput::stateChanged, report);
 }
 
 QtAudioDevice::~QtAudioDevice()
 {
+    m_stateHandler = nullptr;
     stop();
     delete m_input;
     delete m_output;
@@ -91,4 +108,17 @@ void QtAudioDevice::stop()
         m_input->stop();
     if (m_output)
         m_output->stop();
+}
+
+void QtAudioDevice::setBufferSize(int bytes)
+{
+    if (m_output)
+        m_output->setBufferSize(bytes);
+    else
+        m_input->setBufferSize(bytes);
+}
+
+void QtAudioDevice::setStateHandler(std::function<void(QAudio::State)> handler)
+{
+    m_stateHandler = std::move(handler);
 }

@@ -22,9 +22,12 @@ public:
     int bytesFree() const override;
     QAudio::State state() const override;
     void stop() override;
+    void setBufferSize(int bytes) override;
+    void setStateHandler(std::function<void(QAudio::State)> handler) override;
 
 private:
     QAudioInput *m_input = nullptr;
     QAudioOutput *m_output = nullptr;
     QPointer<QIODevice> m_io;
+    std::function<void(QAudio::State)> m_stateHandler;
 };
