@@ -97,7 +97,15 @@ void DbvSingleDisplay::initializeElement(DbvCanvas *board)
     m_innerGrid->initializeGrid(board, this, main);
     m_outerGrid = new DbvLayoutGrid;
     m_outerGrid->initializeGrid(board, this, main);
-    updateOrientation();
+    // The texts' heights are shares of the element's: no gaps between them.
+    for (QCPLayoutGrid *grid :
+         {static_cast<QCPLayoutGrid *>(m_innerGrid), static_cast<QCPLayoutGrid *>(m_outerGrid)}) {
+        grid->setRowSpacing(0);
+        grid->setColumnSpacing(0);
+    }
+    // The texts placed, with "-" for header and unit until a parameter
+    // slot is added.
+    updateLabels();
 }
 
 void DbvSingleDisplay::clearElement()
