@@ -1,5 +1,6 @@
 // test-labels: gui
 #include "dbvboardworld.h"
+#include "dbvdropworld.h"
 
 #include "dashboard/dataparameter.h"
 #include "dashboard/dbvpage.h"
@@ -16,6 +17,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QtTest>
+
+using namespace DropWorld;
 
 namespace {
 
@@ -39,22 +42,6 @@ public:
     int reloads = 0;
     QJsonObject settings;
 };
-
-QPoint cellCentre(int column, int row)
-{
-    return QPoint(2 + column * 40 + 20, 2 + row * 20 + 10);
-}
-
-QByteArray uuidList(const QList<QUuid> &uuids)
-{
-    QStringList texts;
-    for (const QUuid &uuid : uuids)
-        texts << QString::fromLatin1(uuid.toRfc4122().toBase64());
-    QByteArray data;
-    QDataStream stream(&data, QIODevice::WriteOnly);
-    stream << texts;
-    return data;
-}
 
 // An initialised board of 24 x 24 cells of 40 x 20 pixels over a data
 // manager and a project with the pages "Stage" and "Fly".
@@ -90,22 +77,10 @@ struct PageWorld
         canvas.replot(QCustomPlot::rpImmediateRefresh);
         return element;
     }
-    // Real drag events handed to the board itself (the application would
-    // route them through the window system's drag in progress).
-    static bool deliver(DbvCanvas *board, QEvent *event)
-    {
-        QObject *target = board;
-        target->event(event);
-        return event->isAccepted();
-    }
     // A drop; accepted or not.
     bool drop(const QString &format, const QByteArray &data, const QPoint &at)
     {
-        QMimeData mime;
-        mime.setData(format, data);
-        QDropEvent event(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        event.ignore();
-        return deliver(&canvas, &event);
+        return DropWorld::drop(&canvas, format, data, at);
     }
     QJsonArray stored(const QString &page) const
     {
@@ -117,47 +92,6 @@ struct PageWorld
     DbvCanvas canvas;
     QSharedPointer<DataParameter> known;
     QSharedPointer<DataParameter> other;
-};
-
-// Answers the next element kind dialog: records the names it offers, then
-// picks the choice and presses Ok, or presses Cancel for an empty choice.
-class DialogAnswer : public QObject
-{
-public:
-    explicit DialogAnswer(const QString &choice) : m_choice(choice)
-    {
-        connect(&m_poll, &QTimer::timeout, this, &DialogAnswer::poll);
-        m_poll.start(20);
-    }
-    QStringList offered;
-    bool answered = false;
-
-private:
-    void poll()
-    {
-        QWidget *dialog = QApplication::activeModalWidget();
-        auto *picker = dialog ? dialog->findChild<ElementPickerWidget *>() : nullptr;
-        auto *buttons = dialog ? dialog->findChild<QDialogButtonBox *>() : nullptr;
-        if (!picker || !buttons)
-            return;
-        m_poll.stop();
-        answered = true;
-        offered = picker->elementNames();
-        // Ok without a selection keeps the dialog open.
-        buttons->button(QDialogButtonBox::Ok)->click();
-        if (!dialog->isVisible())
-            return;
-        if (m_choice.isEmpty()) {
-            buttons->button(QDialogButtonBox::Cancel)->click();
-            return;
-        }
-        const QList<QListWidgetItem *> items = picker->list()->findItems(m_choice, Qt::MatchExactly);
-        if (!items.isEmpty())
-            picker->list()->setCurrentItem(items.first());
-        buttons->button(QDialogButtonBox::Ok)->click();
-    }
-    QString m_choice;
-    QTimer m_poll;
 };
 
 } // namespace
@@ -251,9 +185,9 @@ void TstDbvPageDisplay::placeholderRefusesDrags()
     mime.setData(format,
                  format == "dbv/element" ? QByteArray("Value - Display") : uuidList({w.known->uuid()}));
     QDragEnterEvent enter(cellCentre(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QVERIFY(!PageWorld::deliver(&w.canvas, &enter));
+    QVERIFY(!deliver(&w.canvas, &enter));
     QDragMoveEvent move(cellCentre(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QVERIFY(!PageWorld::deliver(&w.canvas, &move));
+    QVERIFY(!deliver(&w.canvas, &move));
     DialogAnswer answer("Value - Display");
     QVERIFY(!w.drop(format, mime.data(format), cellCentre(5, 5)));
     QVERIFY(!answer.answered);
@@ -263,13 +197,13 @@ void TstDbvPageDisplay::placeholderRefusesDrags()
     // With a page shown the same drag is taken.
     w.show("Stage");
     QDragEnterEvent again(cellCentre(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QVERIFY(PageWorld::deliver(&w.canvas, &again));
+    QVERIFY(deliver(&w.canvas, &again));
     QDragMoveEvent moveAgain(cellCentre(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QVERIFY(PageWorld::deliver(&w.canvas, &moveAgain));
+    QVERIFY(deliver(&w.canvas, &moveAgain));
     QMimeData text;
     text.setText("plain");
     QDragEnterEvent plain(cellCentre(5, 5), Qt::MoveAction, &text, Qt::LeftButton, Qt::NoModifier);
-    QVERIFY(!PageWorld::deliver(&w.canvas, &plain));
+    QVERIFY(!deliver(&w.canvas, &plain));
 }
 
 void TstDbvPageDisplay::loadAndSave()
