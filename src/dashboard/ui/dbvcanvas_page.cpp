@@ -33,7 +33,10 @@ void DbvCanvas::initialize(QSharedPointer<DbvDataManager> manager, QSharedPointe
     }
     setAcceptDrops(true);
     m_project = project;
-    setOpenGl(false, 16);
+    // Off: this build of the plotting library has no OpenGL and says so on
+    // every call.
+    if (openGl())
+        setOpenGl(false, 16);
     setPlottingHints(QCP::phFastPolylines | QCP::phImmediateRefresh | QCP::phCacheLabels);
     plotLayout()->clear();
     setupTheme();
