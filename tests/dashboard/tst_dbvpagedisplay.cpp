@@ -5,6 +5,7 @@
 #include "dashboard/dataparameter.h"
 #include "dashboard/dbvpage.h"
 #include "dashboard/ui/dbvadjusttextelement.h"
+#include "dashboard/ui/dbvelementresizehandle.h"
 #include "dashboard/ui/dbvlayoutgrid.h"
 #include "dashboard/ui/dbvpageoperations.h"
 #include "dashboard/ui/dbvvaluedisplay.h"
@@ -13,6 +14,7 @@
 #include "framework/testenv.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
@@ -158,10 +160,17 @@ void TstDbvPageDisplay::initialisation()
     QCOMPARE(canvas.layout()->geometryToJson(0),
              (QJsonObject{{"column", 0}, {"row", 0}, {"width", 24}, {"height", 24}}));
     QVERIFY(!canvas.layout()->isResizeHandleShown(0));
+    QVERIFY(!canvas.layout()->resizeHandle(0)->visible());
     QVERIFY(!canvas.layout()->isElementMovable(0));
     QVERIFY(!canvas.layout()->isElementEditable(0));
     QVERIFY(!canvas.layout()->isElementClosable(0));
     QVERIFY(w.project->loadedPageName().isEmpty());
+    canvas.replot(QCustomPlot::rpImmediateRefresh);
+    QVERIFY(text->visible());
+    QVERIFY(text->pointSize() <= 12);
+    const QString folder = qEnvironmentVariable("TARVEL_SCREENSHOT_DIR", QDir::currentPath());
+    QDir().mkpath(folder);
+    QVERIFY(canvas.grab().save(QDir(folder).filePath("dashboard_placeholder.png")));
     // Saving without a page does nothing.
     QSignalSpy saved(w.project.data(), &DbvProject::pageSaved);
     canvas.markModified();

@@ -5,6 +5,7 @@
 #include "dashboard/ui/dbvadjusttextelement.h"
 #include "dashboard/ui/dbvcanvas.h"
 #include "dashboard/ui/dbvdashboardelement.h"
+#include "dashboard/ui/dbvelementresizehandle.h"
 #include "dashboard/ui/dbvlayoutreactive.h"
 #include "dashboard/ui/dbvpageoperations.h"
 
@@ -178,6 +179,9 @@ void DbvCanvas::showPlaceholder()
         return;
     const int index = m_layout->elementCount() - 1;
     m_layout->setResizeHandleShown(index, false);
+    // The flag counts from the next unlock; the board is unlocked already.
+    if (QCPLayoutElement *handle = m_layout->resizeHandle(index))
+        handle->setVisible(false);
     m_layout->setElementMovable(index, false);
     m_layout->setElementEditable(index, false);
     m_layout->setElementClosable(index, false);
