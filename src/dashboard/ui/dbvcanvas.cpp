@@ -47,6 +47,7 @@ DbvCanvas::DbvCanvas(QWidget *parent) : QCustomPlot(parent)
 {
     m_modificationTimer = new QTimer(this);
     m_modificationTimer->setInterval(ModificationCheckMs);
+    connect(m_modificationTimer, &QTimer::timeout, this, &DbvCanvas::checkModification);
     m_modificationTimer->start();
 }
 

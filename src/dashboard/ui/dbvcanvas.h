@@ -10,6 +10,7 @@
 #include <functional>
 
 class DbvDataManager;
+class DbvDashboardElement;
 class DbvLayoutReactive;
 class DbvProject;
 class QTimer;
@@ -26,11 +27,32 @@ class QTimer;
 // load the project asks for) goes through whenIdle and waits until the last
 // guard ends.
 //
+// Page display: initialize wires the board to the data manager (its data
+// tick, parameter changes and replot requests) and to the project (the page
+// it asks for, its replacement). Each data tick lays the elements out once
+// and replots only the buffered element layers "grid", "main" and "axes"
+// (the whole board on the first tick and when a full replot was asked for).
+// A page is shown when the project asks for it and written back into the
+// page on save, before another page is shown, and by the check for unsaved
+// changes. When the project is replaced (a "dashboard" command, the echo of
+// this board's own save included) the board shows again the page it showed
+// when the new project holds one of that name, after writing its unsaved
+// changes into it; otherwise it shows its placeholder.
+//
+// Drops: "dbv/element" places a new element of that kind, "dbv/dataparam"
+// adds data parameters to the element under the pointer (or, on a free
+// cell, to a new element of a kind chosen in a dialog), "dbv/paramconfig"
+// adds a shared configuration, "dbv/alarmconfig" does nothing. Every drop
+// is refused while no page is shown.
+//
 // Thread: GUI thread only.
 class DbvCanvas : public QCustomPlot
 {
     Q_OBJECT
 public:
+    // The placeholder's text while no page is shown.
+    static constexpr const char *PlaceholderText = "Create or Open a page";
+
     // Elements of a fresh board's grid.
     static constexpr int DefaultRows = 24;
     static constexpr int DefaultColumns = 24;
@@ -45,6 +67,28 @@ public:
     // Fonts, the flat background and the application-wide palette of the
     // colour dialogs; restarts the colour sequence.
     void setupTheme();
+
+    // Wires the board to the show's data manager and dashboard project and
+    // shows the placeholder. Called once.
+    void initialize(QSharedPointer<DbvDataManager> manager, QSharedPointer<DbvProject> project);
+    // Nothing when unchanged; switching to live first reloads every
+    // element's data.
+    void setLive(bool live);
+    void reloadElements();
+    // savePage when the project has a loaded page.
+    void saveCurrentPage();
+    // The dashboard elements of the layout, in layout order.
+    QList<DbvDashboardElement *> dashboardElements() const;
+    // Interval of the check for unsaved page changes (tests shorten it).
+    void setModificationCheckInterval(int ms);
+    int modificationCheckInterval() const;
+
+    // Counters of the redraws the data ticks made: whole-board replots and
+    // replots of single element layers.
+    int fullReplotCount() const { return m_fullReplots; }
+    int layerReplotCount() const { return m_layerReplots; }
+
+    using QCustomPlot::update;
 
     DbvLayoutReactive *layout() const { return m_layout; }
     QSharedPointer<DbvDataManager> dataManager() const { return m_dataManager; }
@@ -93,10 +137,29 @@ public:
     // True while such work waits for the modal work to end.
     bool hasDeferredWork() const { return !m_deferred.isEmpty(); }
 
+public slots:
+    // The data tick: the time, then (unless a page is loading) one layout
+    // pass and the element layers, or the whole board when pending.
+    void update(QDateTime time);
+    void checkParameters();
+    // Shows the project's requested page (after saving a modified one).
+    void loadPage();
+    // Shows the placeholder.
+    void clearPage();
+    // Writes the elements into the loaded page and clears modified.
+    void savePage();
+    // saveCurrentPage when modified.
+    void checkModification();
+
 signals:
     void timeUpdate(QDateTime time);
 
 protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
     // The board's own part of initialisation: the buffered layers, the
     // element background layer, the layout (24 x 24, the only element of
     // the main layout, unlocked) wired to the board's mouse signals.
@@ -112,6 +175,15 @@ protected:
 
 private:
     void endModal();
+    void loadRequestedPage();
+    void showPlaceholder();
+    // The project was replaced: show the same page again when it holds it.
+    void projectReplaced();
+    bool hasLoadedPage() const;
+    void dropParamConfig(QDropEvent *event);
+    void dropDataParameters(QDropEvent *event);
+    // The name of the element kind the user chose; empty when cancelled.
+    QString chooseElementKind(int kindFilter);
 
     QFont m_lightFont;
     QFont m_lightItalicFont;
@@ -129,5 +201,7 @@ private:
     bool m_fullReplotPending = true;
     QTimer *m_modificationTimer = nullptr; // child
     int m_modalDepth = 0;
+    int m_fullReplots = 0;
+    int m_layerReplots = 0;
     QList<std::function<void()>> m_deferred;
 };

@@ -22,3 +22,13 @@ void DbvLayoutGrid::updateLayout()
     m_dirty = false;
     m_lastRect = r;
 }
+
+void DbvLayoutGrid::initializeGrid(QCustomPlot *board, QCPLayerable *parentLayerable,
+                                   const QString &layerName)
+{
+    if (board && !mParentPlot)
+        initializeParentPlot(board);
+    setParentLayerable(parentLayerable);
+    if (mParentPlot)
+        setLayer(layerName);
+}

@@ -13,6 +13,12 @@ class DbvLayoutGrid : public QCPLayoutGrid
 public:
     using QCPLayoutGrid::QCPLayoutGrid;
 
+    // A grid inside an element: drawn on the board's layer, its visibility
+    // following its parent element's.
+    void initializeGrid(QCustomPlot *board, QCPLayerable *parentLayerable, const QString &layerName);
+    // Runs the layout pass now (itself skipped unless dirty or resized).
+    void layoutPass() { updateLayout(); }
+
     bool isDirty() const { return m_dirty; }
     void setDirty(bool dirty) { m_dirty = dirty; }
     // Passes actually run (not skipped): for tests and benchmarks.

@@ -1,0 +1,79 @@
+#include "dashboard/ui/dbvstatedisplay.h"
+
+#include "dashboard/ui/dbvadjusttextelement.h"
+
+#include <QSettings>
+
+namespace {
+
+const QString kSpecDisplay = QStringLiteral("spec-display");
+const QString kOrientation = QStringLiteral("orientation");
+
+} // namespace
+
+DbvStateDisplay::DbvStateDisplay(DbvCanvas *board) : DbvValueDisplay(board)
+{
+    setConfigKind(2);
+}
+
+void DbvStateDisplay::updateValues(int mode)
+{
+    Q_UNUSED(mode)
+    DbvDashboardElement::updateValues(2);
+}
+
+void DbvStateDisplay::updateDisplay()
+{
+    if (!m_value)
+        return;
+    const ParameterPtr slot = parameter(0);
+    if (slot && !slot->uuid().isNull()) {
+        m_value->setText(slot->stateText());
+        m_value->setTextColor(slot->foregroundColor());
+        m_value->setBackgroundBrush(slot->backgroundBrush());
+    } else {
+        m_value->setText(QStringLiteral("X"));
+    }
+}
+
+void DbvStateDisplay::checkParameters()
+{
+    DbvValueDisplay::checkParameters();
+    for (const ParameterPtr &slot : qAsConst(m_parameters))
+        slot->setUnit(QString());
+}
+
+void DbvStateDisplay::saveSettingsJson(QJsonObject &json)
+{
+    DbvSingleDisplay::saveSettingsJson(json);
+    json.insert(kSpecDisplay, QJsonObject{{kOrientation, m_orientation}});
+}
+
+void DbvStateDisplay::loadSettingsJson(const QJsonObject &json)
+{
+    DbvSingleDisplay::loadSettingsJson(json);
+    const QJsonValue spec = json.value(kSpecDisplay);
+    if (spec.isObject() && spec.toObject().value(kOrientation).isDouble())
+        setOrientation(spec.toObject().value(kOrientation).toInt());
+}
+
+void DbvStateDisplay::saveSettings(QSettings *settings)
+{
+    if (!settings)
+        return;
+    DbvSingleDisplay::saveSettings(settings);
+    settings->beginGroup(QStringLiteral("SpecDisplay"));
+    settings->setValue(QStringLiteral("Orientation"), m_orientation);
+    settings->endGroup();
+}
+
+void DbvStateDisplay::loadSettings(QSettings *settings)
+{
+    if (!settings)
+        return;
+    DbvSingleDisplay::loadSettings(settings);
+    settings->beginGroup(QStringLiteral("SpecDisplay"));
+    if (settings->contains(QStringLiteral("Orientation")))
+        setOrientation(settings->value(QStringLiteral("Orientation")).toInt());
+    settings->endGroup();
+}
