@@ -268,6 +268,29 @@ private slots:
         QCOMPARE(names(library, OneLib::IOLib), QStringList{"Desk"});
     }
 
+    // An entry exported before its first change report (its version still
+    // the placeholder) is imported whole into another library.
+    void freshEntryExportedAndImported()
+    {
+        QTemporaryDir dir;
+        QUuid uuid;
+        {
+            Library source;
+            OneLib *entry = source.createOneLib(OneLib::IOLib);
+            entry->setName("Desk");
+            uuid = entry->uuid();
+            QCOMPARE(entry->version(), OneLib::NoVersion);
+            QVERIFY(source.exportLibrary(dir.path()));
+        }
+        QDir(Library::dataLocation()).removeRecursively();
+        Library target;
+        const QStringList files = QDir(dir.path()).entryList({"*.tlib"}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(target.importFiles(dir.path() + "/" + files.first()));
+        QCOMPARE(names(target, OneLib::IOLib), QStringList{"Desk"});
+        QCOMPARE(target.libsOfType(OneLib::IOLib).first()->uuid(), uuid);
+    }
+
     // A file that is no readable index leaves the library and its folder
     // exactly as they were.
     void importRefused_data()

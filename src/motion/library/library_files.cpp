@@ -79,8 +79,8 @@ bool Library::writeEntries(const QString &folder, const QString &oldFolder, QJso
             // An entry an index named whose file never loaded keeps its old
             // file and record.
             if (entry->version() == OneLib::NoVersion && entry->indexedVersion() != OneLib::NoVersion &&
-                !oldFolder.isEmpty() &&
-                QFileInfo::exists(oldFolder + relative) && QDir(oldFolder) != QDir(folder)) {
+                !oldFolder.isEmpty() && QFileInfo::exists(oldFolder + relative) &&
+                QDir(oldFolder) != QDir(folder)) {
                 QDir().mkpath(folder + QLatin1Char('/') + entry->libTypeKey());
                 QFile::remove(folder + relative);
                 if (!QFile::copy(oldFolder + relative, folder + relative)) {
@@ -268,7 +268,11 @@ void Library::readIndex(int type, const QJsonObject &index, const QString &baseP
             continue;
         }
         OneLib *entry = findOneLib(type, uuid);
-        if (!entry)
+        // An entry this read creates always reads its file: an index
+        // written before its entry's first change report names the
+        // placeholder version, which a new entry also has.
+        const bool created = !entry;
+        if (created)
             entry = createOneLib(type, Utils::uuidToText(uuid));
         named.append(entry);
         const int position = list.indexOf(entry);
@@ -276,7 +280,7 @@ void Library::readIndex(int type, const QJsonObject &index, const QString &baseP
         if (position != target)
             list.move(position, target);
         const int version = int(versionValue.toDouble());
-        if (version != entry->version()) {
+        if (created || version != entry->version()) {
             entry->setIndexedVersion(version);
             entry->loadFrom(basePath + pathValue.toString());
         }
