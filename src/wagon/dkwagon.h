@@ -26,6 +26,8 @@ class DKServerConnection;
 class DKWagon : public QObject
 {
     Q_OBJECT
+    // Controller discovery writes the address and version of its wagons.
+    friend class DKServerConnection;
 
 public:
     explicit DKWagon(quint32 wagonId, QObject *parent = nullptr);
