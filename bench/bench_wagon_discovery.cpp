@@ -204,7 +204,9 @@ int main(int argc, char **argv)
     }
     printRow("confirmation of 500 new controllers", "ms", confirmMs, percentile(confirmMs, 0.95), 20.0,
              percentile(confirmMs, 0.5) <= 20.0);
-    std::printf("  %d bind requests answered for %d controllers\n", responder.binds - bindsBefore,
+    // A burst of 500 datagrams overflows the responder's socket buffer on
+    // loopback; the binds lost there end unanswered at the handler lifetime.
+    std::printf("  %d of %d bind requests reached the responder\n", responder.binds - bindsBefore,
                 confirmRuns * 500);
     connection.clearWagons();
 

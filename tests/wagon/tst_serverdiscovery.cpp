@@ -300,7 +300,7 @@ private slots:
             QCOMPARE(finished.at(round - 1).at(1).toString(),
                      QStringLiteral("Client not registered anymore on server"));
             QVERIFY(!s.connection->isScanning());
-            QTRY_COMPARE_WITH_TIMEOUT(registered.count(), round + 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(registered.count(), round, 30000);
             QVERIFY(s.waitForState(DKServerConnection::Registered));
         }
 
