@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -36,6 +37,8 @@ class RegisterClientRej;
 class UnregisterClientCnf;
 class UnregisterClientRej;
 class ServerStatusCnf;
+class ScanForControllersCnf;
+class ScanForControllersRej;
 } // namespace kd::dornbeck::client_server_messages
 
 namespace KX {
@@ -95,6 +98,15 @@ public:
         bool operator!=(const ServerStatus &other) const;
     };
 
+    // A wagon controller as the last scan reply that named it reported it.
+    struct ControllerInfo
+    {
+        qint64 lastSeen = 0; // ms since 1970-01-01 00:00 UTC
+        QString address;
+        QString version;
+        quint32 wagonIdOnServer = 0;
+    };
+
     using Request = kd::dornbeck::client_server_messages::Request;
     using Response = kd::dornbeck::client_server_messages::Response;
     using ResponseCallback = std::function<void(const Response &)>;
@@ -105,6 +117,11 @@ public:
     static constexpr qint64 handlerLifetimeMs = 5000;
     // At most this many reply handlers are kept at once.
     static constexpr int maximumHandlers = 4096;
+    // The auto-joystick's period.
+    static constexpr int autoJoystickIntervalMs = 50;
+    // The auto-joystick lets go of the deadman (zero speeds, motion not
+    // allowed) once setNextJoyStick has not been called for this long.
+    static constexpr qint64 autoJoystickHoldMs = 500;
 
     explicit DKServerConnection(QObject *parent = nullptr);
     // Disconnects (unregistering first, waiting up to 2000 ms for the reply).
@@ -170,6 +187,58 @@ public:
     // The smallest id from 1 up that holds no wagon.
     quint32 firstAvailableWagonId() const;
     QList<quint32> wagonIds() const { return _wagons.keys(); }
+
+    // Controller discovery. A scan of the addresses 10.11.x.y for x from
+    // thirdOctetFrom to thirdOctetTo and y from fourthOctetFrom to
+    // fourthOctetTo goes out as requests of at most two x values each, one
+    // after the reply to the one before; exactly one
+    // scanForControllersFinished ends a started scan (a reply handler that
+    // is dropped unanswered ends it with false). Only while registered.
+    void scanForControllers(uchar thirdOctetFrom, uchar thirdOctetTo, uchar fourthOctetFrom,
+                            uchar fourthOctetTo);
+    // Sends the front request of a running scan.
+    void checkNextScanRequest();
+    // Records every controller of a scan reply and matches it with the
+    // wagons: a controller no wagon knows gets a wagon of the id derived
+    // from its address (third part * 1000 + fourth part) and a bind request.
+    void processScanForControllersConfirmation(
+        const kd::dornbeck::client_server_messages::ScanForControllersCnf &cnf);
+    // Ends the running scan with false.
+    void processScanForControllersRejection(
+        const kd::dornbeck::client_server_messages::ScanForControllersRej &rej);
+    bool hasDiscoveredController(const QString &address) const;
+    // The record of a discovered controller (a default one when unknown).
+    ControllerInfo discoveredController(const QString &address) const;
+    // True while a scan runs (its requests are queued).
+    bool isScanning() const { return !_scanRequests.empty(); }
+    // Asks the server to bind `wagonId` to the controller at `address`; the
+    // reply is only written to the debug output.
+    void bindIdToWagon(const QString &address, quint32 wagonId);
+
+    // Server commands. restartServer only while registered; systemEStop
+    // (global group) in any state; the others send in any state.
+    void setVirtual(bool on);
+    void restartServer();
+    void disableAllWagons();
+    void requestMessages();
+    void systemEStop();
+    void systemReset();
+
+    // The joystick of the client's playback: four speeds (sent in
+    // thousandths, truncated toward zero) and the deadman. A speed that is
+    // not finite or whose thousandths lie outside the signed 32-bit range
+    // sends nothing (debug line).
+    void setJoyStick(double speed1, double speed2, double speed3, double speed4, bool deadman);
+    // The speeds the auto-joystick sends; refused (kept as they were, with
+    // a debug line) when setJoyStick would refuse them.
+    void setNextJoyStick(double speed1, double speed2, double speed3, double speed4);
+    // While on and registered, the last speeds of setNextJoyStick go out
+    // every 50 ms with the deadman held; once setNextJoyStick has not been
+    // called for autoJoystickHoldMs (or never was), zero speeds go out with
+    // the deadman released until the next call.
+    void setAutoJoystick(bool on);
+    void updateJoyStickTimer();
+    bool autoJoystick() const { return _autoJoystick; }
 
     // "ServerConnection/<server address>/<quantity>".
     QString logName(const QString &quantity) const;
@@ -263,6 +332,16 @@ private:
     void expireResponseCallbacks();
     void scheduleExpiry();
     void registeredAfterDrop(quint32 sequenceNumber);
+    // The reply to the scan request with `sequenceNumber`.
+    void handleScanResponse(quint32 sequenceNumber, const Response &response);
+    // Ends the running scan (when one runs) with `success` and `errorMsg`.
+    void finishScan(bool success, const QString &errorMsg);
+    // bindIdToWagon; `addedWagon`: discovery made the wagon of this id and
+    // address before the bind, and removes it again when the bind is refused.
+    void sendBindRequest(const QString &address, quint32 wagonId, bool addedWagon);
+    void handleBindResponse(const QString &address, quint32 wagonId, bool addedWagon,
+                            const Response &response);
+    void autoJoystickTick();
     void log(int level, const QString &text) const;
 
     State _state = Disconnected;
@@ -295,6 +374,14 @@ private:
     bool _registerPending = false;
     // Set when the TCP link drops: the next status reply rebuilds the wagons.
     bool _wagonsStale = false;
+
+    // Controller discovery and the joystick.
+    QMap<QString, ControllerInfo> _discoveredControllers;
+    QTimer *_pAutoJoyStickTimer = nullptr;
+    bool _autoJoystick = false;
+    std::array<double, 4> _nextJoyStick{{0, 0, 0, 0}};
+    // Restarted by every accepted setNextJoyStick; invalid before the first.
+    QElapsedTimer _nextJoyStickAge;
 };
 
 } // namespace KX

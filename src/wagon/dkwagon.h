@@ -50,6 +50,8 @@ class DKServerConnection;
 class DKWagon : public QObject
 {
     Q_OBJECT
+    // Controller discovery writes the address and version of its wagons.
+    friend class DKServerConnection;
 
 public:
     enum RunMode {

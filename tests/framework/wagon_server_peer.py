@@ -19,6 +19,8 @@ Script, one command per line on standard input:
   answer MEMBER MODE [OPTION...]  how to answer requests of MEMBER from now on
   next MEMBER MODE [OPTION...]    the same for the next request only (queued)
       MODE  confirm | reject | grouprej GROUP | silent
+            (the discovery and server commands also: empty | wrong, and the
+            option results=...: see command_reply)
       OPTION name=TEXT (client name in the reply), reason=N, late=MS (answer
              after MS), via=tcp (answer on the TCP link)
       GROUP global | client | client_playback | client_wagon | playback_wagon
@@ -58,6 +60,21 @@ GROUP_REJECTIONS = {
     "client_playback": ("client_playback_response", "client_playback__request_rej"),
     "client_wagon": ("client_wagon_response", "client_wagon_request_rej"),
     "playback_wagon": ("playback_wagon_response", "playback_wagon_request_rej"),
+}
+
+# The replies of the discovery and server commands: the response group,
+# the confirmation and the rejection member (None: the server has none).
+COMMAND_REPLIES = {
+    "scan_for_controllers_req": ("client_response", "scan_for_controllers_cnf", "scan_for_controllers_rej"),
+    "bind_id_to_controller_req": ("client_response", "bind_id_to_controller_cnf", "bind_id_to_controller_rej"),
+    "setup_server_for_client_req": (
+        "client_response",
+        "setup_server_for_client_cnf",
+        "setup_server_for_client_rej",
+    ),
+    "server_restart_req": ("client_response", "server_restart_response", None),
+    "system_estop_req": ("global_response", "system_estop_cnf", "system_estop_rej"),
+    "system_reset_req": ("client_response", "system_reset_cnf", "system_reset_rej"),
 }
 
 
@@ -174,7 +191,7 @@ class Peer:
                 self.build_status(response.client_response.server_status_cnf)
             else:
                 response.client_response.server_status_rej.SetInParent()
-        else:
+        elif not self.command_reply(member, mode, options, name, reason, request, response):
             return
         data = frame([response.SerializeToString()])
         via = options.get("via", "udp")
@@ -183,6 +200,47 @@ class Peer:
             heapq.heappush(self.timers, (time.monotonic() + late / 1000.0, next(self.counter), via, data))
         else:
             self.write(via, [data])
+
+    def command_reply(self, member, mode, options, name, reason, request, response):
+        """Fills the reply to a discovery or server command; False for a
+        member this does not answer. Beside confirm and reject, MODE may be
+        "empty" (a reply of nothing but the sequence number) or "wrong" (a
+        get-messages confirmation, a reply of another kind). Options:
+        results=ADDRESS|VERSION|ID,... the controllers of a scan confirmation
+        (none when left out); a bind reply names the request's address and
+        id, a bind rejection carries reason=N."""
+        if member not in COMMAND_REPLIES:
+            return False
+        outer, confirm, reject = COMMAND_REPLIES[member]
+        if mode[0] == "empty":
+            return True
+        if mode[0] == "wrong":
+            response.client_response.client_name = name
+            response.client_response.get_messages_cnf.SetInParent()
+            return True
+        group = getattr(response, outer)
+        if outer != "global_response":
+            group.client_name = name
+        field = confirm if mode[0] == "confirm" else reject
+        if not field:
+            return False
+        reply = getattr(group, field)
+        reply.SetInParent()
+        if field == "scan_for_controllers_cnf":
+            for item in options.get("results", "").split(","):
+                if item:
+                    address, version, wagon_id = item.split("|")
+                    result = reply.result.add()
+                    result.ip_address = address
+                    result.version = version
+                    result.wagon_id = int(wagon_id)
+        elif member == "bind_id_to_controller_req":
+            bind = request.client_request.bind_id_to_controller_req
+            reply.ip_address = bind.ip_address
+            reply.wagon_id = bind.wagon_id
+            if field == "bind_id_to_controller_rej":
+                reply.reason = reason
+        return True
 
     def write(self, via, frames, split=None):
         if via == "tcp":
