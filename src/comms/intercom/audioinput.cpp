@@ -81,22 +81,13 @@ void AudioInput::shutdownPrivate()
 void AudioInput::startPrivate(QAudioDeviceInfo devinfo, QAudioFormat format)
 {
     m_streamFormat = format;
-    m_deviceFormat = format;
-    m_deviceFormat.setSampleSize(16);
-    m_deviceFormat.setSampleType(QAudioFormat::SignedInt);
-    m_deviceFormat.setChannelCount(qMin(format.channelCount(), 2));
-
-    AudioDeviceBackend *backend = AudioDeviceBackend::current();
-    if (!backend->isFormatSupported(devinfo, m_deviceFormat)) {
-        const QAudioFormat used = m_deviceFormat;
-        m_deviceFormat = backend->nearestFormat(devinfo, m_deviceFormat);
-        if (!audioFormatUsable(m_deviceFormat)) {
-            emit error(QStringLiteral("Format not supported by the input device\n\nFormat used:\n%0\n\n"
-                                      "Format supported:\n%1")
-                           .arg(describeAudioFormat(used), describeAudioFormat(m_deviceFormat)));
-            return;
-        }
+    QString formatError;
+    m_deviceFormat = chooseDeviceFormat(devinfo, format, QStringLiteral("input"), &formatError);
+    if (!formatError.isEmpty()) {
+        emit error(formatError);
+        return;
     }
+    AudioDeviceBackend *backend = AudioDeviceBackend::current();
 
     // A start replaces the device and the resampler of the last one.
     closeDevice();

@@ -154,24 +154,13 @@ void AudioOutput::startPrivate(QAudioDeviceInfo devinfo, QAudioFormat format, in
                                bool is_very_output_enabled)
 {
     m_streamFormat = format;
-    m_deviceFormat = format;
-    m_deviceFormat.setSampleSize(16);
-    m_deviceFormat.setSampleType(QAudioFormat::SignedInt);
-    m_deviceFormat.setChannelCount(qMin(format.channelCount(), 2));
-
-    AudioDeviceBackend *backend = AudioDeviceBackend::current();
-    if (!backend->isFormatSupported(devinfo, m_deviceFormat)) {
-        const QAudioFormat used = m_deviceFormat;
-        m_deviceFormat = backend->nearestFormat(devinfo, m_deviceFormat);
-        // Sample sizes the conversions cannot produce (24 bits) are refused
-        // here too: their blocks would convert to nothing.
-        if (!audioFormatUsable(m_deviceFormat)) {
-            emit error(QStringLiteral("Format not supported by the output device\n\nFormat used:\n%0\n\n"
-                                      "Format supported:\n%1")
-                           .arg(describeAudioFormat(used), describeAudioFormat(m_deviceFormat)));
-            return;
-        }
+    QString formatError;
+    m_deviceFormat = chooseDeviceFormat(devinfo, format, QStringLiteral("output"), &formatError);
+    if (!formatError.isEmpty()) {
+        emit error(formatError);
+        return;
     }
+    AudioDeviceBackend *backend = AudioDeviceBackend::current();
 
     // A start replaces the resampler, the device and the timers of the
     // last one; the replaced resampler ends with its thread here.
