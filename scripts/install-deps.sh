@@ -67,6 +67,9 @@ packages=(
   # resampler and analysis the audio tests compare against
   libsoxr-dev qtmultimedia5-dev libqt5multimedia5-plugins
   sox python3-numpy
+  # the 3D scene of the show: Qt 3D, and its loader of custom mesh files
+  # (Wavefront OBJ, STL, PLY)
+  qt3d5-dev qt3d-defaultgeometryloader-plugin
 )
 
 missing=()
