@@ -170,7 +170,7 @@ void MaterialWrapper::rebuild()
     case Texture: {
         auto *material = new Qt3DExtras::QTextureMaterial(m_mesh);
         m_textureLoader = newLoader(nullptr, true, true);
-        material->setTexture(m_textureLoader);
+        material->setTexture(m_textureLoader.data());
         m_material = material;
         break;
     }
@@ -181,12 +181,12 @@ void MaterialWrapper::rebuild()
         m_roughnessLoader = newLoader(nullptr, false, true);
         m_normalLoader = newLoader(nullptr, false, true);
         m_ambientOcclusionLoader = newLoader(nullptr, false, false);
-        material->setBaseColor(QVariant::fromValue<Qt3DRender::QAbstractTexture *>(m_baseLoader));
-        material->setMetalness(QVariant::fromValue<Qt3DRender::QAbstractTexture *>(m_metalnessLoader));
-        material->setRoughness(QVariant::fromValue<Qt3DRender::QAbstractTexture *>(m_roughnessLoader));
-        material->setNormal(QVariant::fromValue<Qt3DRender::QAbstractTexture *>(m_normalLoader));
+        material->setBaseColor(QVariant::fromValue<Qt3DRender::QAbstractTexture *>(m_baseLoader.data()));
+        material->setMetalness(QVariant::fromValue<Qt3DRender::QAbstractTexture *>(m_metalnessLoader.data()));
+        material->setRoughness(QVariant::fromValue<Qt3DRender::QAbstractTexture *>(m_roughnessLoader.data()));
+        material->setNormal(QVariant::fromValue<Qt3DRender::QAbstractTexture *>(m_normalLoader.data()));
         material->setAmbientOcclusion(
-            QVariant::fromValue<Qt3DRender::QAbstractTexture *>(m_ambientOcclusionLoader));
+            QVariant::fromValue<Qt3DRender::QAbstractTexture *>(m_ambientOcclusionLoader.data()));
         m_material = material;
         break;
     }
@@ -196,7 +196,7 @@ void MaterialWrapper::rebuild()
     case DiffuseMap: {
         auto *material = new Qt3DExtras::QDiffuseMapMaterial(m_mesh);
         m_textureLoader = newLoader(m_mesh, true, true);
-        material->setDiffuse(m_textureLoader);
+        material->setDiffuse(m_textureLoader.data());
         m_material = material;
         break;
     }
@@ -277,16 +277,17 @@ void MaterialWrapper::apply()
 
 void MaterialWrapper::clear()
 {
-    // The material may refer to the loaders: it goes first.
+    // The material goes first; it may own a loader (Qt 3D adopts a node
+    // without a parent that is set as a material's texture).
     if (m_material) {
         if (m_mesh && m_mesh->components().contains(m_material.data()))
             m_mesh->removeComponent(m_material.data());
         delete m_material.data();
     }
-    for (Qt3DRender::QTextureLoader **loader :
+    for (QPointer<Qt3DRender::QTextureLoader> *loader :
          {&m_textureLoader, &m_baseLoader, &m_metalnessLoader, &m_roughnessLoader, &m_normalLoader,
           &m_ambientOcclusionLoader}) {
-        delete *loader;
+        delete loader->data();
         *loader = nullptr;
     }
     m_material = nullptr;

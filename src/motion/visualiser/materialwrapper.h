@@ -2,16 +2,13 @@
 
 #include <Qt3DCore/QEntity>
 #include <Qt3DRender/QMaterial>
+#include <Qt3DRender/QTexture>
 
 #include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
 #include <QVariant>
-
-namespace Qt3DRender {
-class QTextureLoader;
-}
 
 // The material of one mesh: builds one of the seven material kinds
 // (MeshObject::MaterialType: 0 phong, 1 transparent phong, 2 wireframe,
@@ -96,11 +93,12 @@ private:
     float m_lineTransparency = 1.0f;
     float m_alpha = 1.0f;
     QUrl m_texture;
-    Qt3DRender::QTextureLoader *m_textureLoader = nullptr;
-    Qt3DRender::QTextureLoader *m_baseLoader = nullptr;
-    Qt3DRender::QTextureLoader *m_metalnessLoader = nullptr;
-    Qt3DRender::QTextureLoader *m_roughnessLoader = nullptr;
-    Qt3DRender::QTextureLoader *m_normalLoader = nullptr;
-    Qt3DRender::QTextureLoader *m_ambientOcclusionLoader = nullptr;
+    // Guarded: a material takes a loader without a parent as its child.
+    QPointer<Qt3DRender::QTextureLoader> m_textureLoader;
+    QPointer<Qt3DRender::QTextureLoader> m_baseLoader;
+    QPointer<Qt3DRender::QTextureLoader> m_metalnessLoader;
+    QPointer<Qt3DRender::QTextureLoader> m_roughnessLoader;
+    QPointer<Qt3DRender::QTextureLoader> m_normalLoader;
+    QPointer<Qt3DRender::QTextureLoader> m_ambientOcclusionLoader;
     int m_applyCount = 0;
 };
