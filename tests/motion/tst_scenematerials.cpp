@@ -162,9 +162,10 @@ private slots:
         // The material keeps the alpha in its diffuse colour.
         QCOMPARE(material->diffuse().rgb(), QColor("#102030").rgb());
         QCOMPARE(material->shininess(), 40.0f);
-        QCOMPARE(material->alpha(), 0.25f);
+        // Held in the colour's 16 bits: equal within 1/65535.
+        QVERIFY(std::fabs(material->alpha() - 0.25f) < 1e-4f);
         wrapper->setAlpha(7); // beyond 1: opaque
-        QCOMPARE(material->alpha(), 1.0f);
+        QVERIFY(std::fabs(material->alpha() - 1.0f) < 1e-4f);
     }
 
     void goochParameters()
