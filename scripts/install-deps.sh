@@ -70,6 +70,9 @@ packages=(
   # the 3D scene of the show: Qt 3D, and its loader of custom mesh files
   # (Wavefront OBJ, STL, PLY)
   qt3d5-dev qt3d-defaultgeometryloader-plugin
+  # Mesa's software renderer (llvmpipe): the 3D scene's rendering tests
+  # draw on their own Xvfb display
+  libgl1-mesa-dri
 )
 
 missing=()
