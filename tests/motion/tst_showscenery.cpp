@@ -228,6 +228,18 @@ private slots:
 
         curve->removePoint(last, false);
         QCOMPARE(moving->pathLines().size(), 100);
+        const int oneDrawing = nodeCount(&scenery);
+
+        // Ten redraws leave one drawing; the construct's removal and a show
+        // clear leave nothing (the sanitizer build checks for leaks).
+        for (int i = 0; i < 10; ++i)
+            curve->redrawSegments();
+        QCOMPARE(moving->pathLines().size(), 100);
+        QCOMPARE(nodeCount(&scenery), oneDrawing);
+        items.removeConstruct(construct, false);
+        constructWithMeshes(items, 1);
+        items.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(nodeCount(&scenery), 0, 5000);
     }
 
     void trackedScenicObject()
