@@ -409,6 +409,5 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(QVector<float>)
 QTEST_MAIN(TestSceneMaterials)
 #include "tst_scenematerials.moc"
