@@ -2,7 +2,8 @@
 # Fails when a source file includes a header of a folder above its own on
 # the ladder (the rung order of src/CMakeLists.txt), or when a model rung
 # includes a widget header outside its ui/ subfolder, or a model file of any
-# rung includes a header of a ui/ folder, or a file but the prompt's Qt
+# rung includes a header of a ui/ folder (the motion rung's visualiser/
+# folder, its Qt 3D view library, counts as a ui/ folder), or a file but the prompt's Qt
 # implementation uses Qt's dialogs. The wagon folder stands beside the
 # ladder: it includes no rung and no widget header, and no rung includes it.
 src="$1"
@@ -32,18 +33,19 @@ for dir in $rungs; do
 done
 for dir in $model; do
   [ -d "$src/$dir" ] || continue
-  hits=$(grep -rnE --include='*.h' --include='*.cpp' --exclude-dir=ui '^#include <(QtWidgets/|QWidget|QMessageBox|QDialog|QApplication|Qt3D|qcustomplot)' "$src/$dir")
+  hits=$(grep -rnE --include='*.h' --include='*.cpp' --exclude-dir=ui --exclude-dir=visualiser '^#include <(QtWidgets/|QWidget|QMessageBox|QDialog|QApplication|Qt3D|qcustomplot)' "$src/$dir")
   if [ -n "$hits" ]; then
     echo "model rung $dir includes a widget header:"
     echo "$hits"
     status=1
   fi
 done
-# Model files (outside ui/ folders) include no widget file of any rung.
+# Model files (outside ui/ and visualiser/ folders) include no widget file
+# of any rung.
 for dir in $rungs; do
   [ "$dir" = desktop ] && continue
   [ -d "$src/$dir" ] || continue
-  hits=$(grep -rnE --include='*.h' --include='*.cpp' --exclude-dir=ui '^#include "([a-z]+/)?ui/' "$src/$dir")
+  hits=$(grep -rnE --include='*.h' --include='*.cpp' --exclude-dir=ui --exclude-dir=visualiser '^#include "([a-z]+/)?(ui|visualiser)/' "$src/$dir")
   if [ -n "$hits" ]; then
     echo "model files of $dir include a ui/ header:"
     echo "$hits"

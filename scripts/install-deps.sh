@@ -74,6 +74,12 @@ packages=(
   # intercom audio tests: a private sound server with null sinks, and its
   # command-line player and recorder
   pulseaudio pulseaudio-utils
+  # the 3D scene of the show: Qt 3D, and its loader of custom mesh files
+  # (Wavefront OBJ, STL, PLY)
+  qt3d5-dev qt3d-defaultgeometryloader-plugin
+  # Mesa's software renderer (llvmpipe): the 3D scene's rendering tests
+  # draw on their own Xvfb display
+  libgl1-mesa-dri
 )
 
 missing=()

@@ -1,0 +1,3 @@
+#include "motion/visualiser/sceneroot.h"
+
+SceneRoot::SceneRoot(Qt3DCore::QNode *parent) : Qt3DCore::QEntity(parent) {}
