@@ -2,13 +2,19 @@
 
 #include "app/appdata.h"
 #include "floatingwindow.h"
+#include "motion/library/configlib.h"
 #include "motion/library/imagelib.h"
+#include "motion/library/iolib.h"
 #include "motion/library/library.h"
+#include "motion/library/meshlib.h"
 #include "motion/library/onelib.h"
 #include "motion/library/showlib.h"
 #include "motion/library/taglib.h"
+#include "motion/ui/library/configlibsettings.h"
 #include "motion/ui/library/imagelibsettings.h"
+#include "motion/ui/library/iolibsettings.h"
 #include "motion/ui/library/librarywidget.h"
+#include "motion/ui/library/meshlibsettings.h"
 #include "motion/ui/library/showlibsettings.h"
 #include "motion/ui/library/taglibsettings.h"
 
@@ -63,6 +69,20 @@ template <typename Editor, typename Entry> ContentFactory::Row editorRow(const Q
     return row;
 }
 
+// An editor row whose editor is also built with the application's library
+// (its choosers list the library's entries of other kinds).
+template <typename Editor, typename Entry> ContentFactory::Row editorRowOnLibrary(const QList<int> &kinds)
+{
+    ContentFactory::Row row = editorRow<Editor, Entry>(kinds);
+    row.build = [](FloatingWindow *window, void *object) -> QWidget * {
+        auto *editor = new Editor(window, libraryOf(window));
+        QObject::connect(editor, &Editor::openSibling, window, &FloatingWindow::openSiblingUuidFromWidget);
+        editor->setLib(static_cast<Entry *>(object));
+        return editor;
+    };
+    return row;
+}
+
 ContentFactory::Row libraryRow()
 {
     ContentFactory::Row row;
@@ -87,6 +107,11 @@ QHash<int, ContentFactory::Row> rows()
                 editorRow<ImageLibSettings, ImageLib>({OneLib::ImageLib}));
     rows.insert(FloatingWindow::WidgetShowLibSettings,
                 editorRow<ShowLibSettings, ShowLib>({OneLib::ShowLib}));
+    rows.insert(FloatingWindow::WidgetConfigLibSettings,
+                editorRowOnLibrary<ConfigLibSettings, ConfigLib>({OneLib::ConfigLib}));
+    rows.insert(FloatingWindow::WidgetMeshLibSettings,
+                editorRowOnLibrary<MeshLibSettings, MeshLib>({OneLib::MeshLib}));
+    rows.insert(FloatingWindow::WidgetIOLibSettings, editorRow<IOLibSettings, IOLib>({OneLib::IOLib}));
     return rows;
 }
 
