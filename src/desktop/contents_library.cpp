@@ -18,6 +18,8 @@
 #include "motion/ui/library/showlibsettings.h"
 #include "motion/ui/library/taglibsettings.h"
 
+#include <type_traits>
+
 namespace LibraryContents {
 
 namespace {
@@ -40,6 +42,16 @@ OneLib *findEntry(FloatingWindow *window, const QList<int> &kinds, const QUuid &
     return nullptr;
 }
 
+// A new editor on the window; editors whose choosers list other kinds'
+// entries are built with the application's library as well.
+template <typename Editor> Editor *newEditor(FloatingWindow *window)
+{
+    if constexpr (std::is_constructible_v<Editor, QWidget *>)
+        return new Editor(window);
+    else
+        return new Editor(window, libraryOf(window));
+}
+
 // One editor row: Editor is built on the window, Entry is the kinds' class.
 template <typename Editor, typename Entry> ContentFactory::Row editorRow(const QList<int> &kinds)
 {
@@ -48,7 +60,7 @@ template <typename Editor, typename Entry> ContentFactory::Row editorRow(const Q
         return qobject_cast<Entry *>(findEntry(window, kinds, uuid));
     };
     row.build = [](FloatingWindow *window, void *object) -> QWidget * {
-        auto *editor = new Editor(window);
+        Editor *editor = newEditor<Editor>(window);
         QObject::connect(editor, &Editor::openSibling, window, &FloatingWindow::openSiblingUuidFromWidget);
         editor->setLib(static_cast<Entry *>(object));
         return editor;
@@ -65,20 +77,6 @@ template <typename Editor, typename Entry> ContentFactory::Row editorRow(const Q
                 uuids << sibling->uuid();
         }
         return uuids;
-    };
-    return row;
-}
-
-// An editor row whose editor is also built with the application's library
-// (its choosers list the library's entries of other kinds).
-template <typename Editor, typename Entry> ContentFactory::Row editorRowOnLibrary(const QList<int> &kinds)
-{
-    ContentFactory::Row row = editorRow<Editor, Entry>(kinds);
-    row.build = [](FloatingWindow *window, void *object) -> QWidget * {
-        auto *editor = new Editor(window, libraryOf(window));
-        QObject::connect(editor, &Editor::openSibling, window, &FloatingWindow::openSiblingUuidFromWidget);
-        editor->setLib(static_cast<Entry *>(object));
-        return editor;
     };
     return row;
 }
@@ -108,9 +106,9 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(FloatingWindow::WidgetShowLibSettings,
                 editorRow<ShowLibSettings, ShowLib>({OneLib::ShowLib}));
     rows.insert(FloatingWindow::WidgetConfigLibSettings,
-                editorRowOnLibrary<ConfigLibSettings, ConfigLib>({OneLib::ConfigLib}));
+                editorRow<ConfigLibSettings, ConfigLib>({OneLib::ConfigLib}));
     rows.insert(FloatingWindow::WidgetMeshLibSettings,
-                editorRowOnLibrary<MeshLibSettings, MeshLib>({OneLib::MeshLib}));
+                editorRow<MeshLibSettings, MeshLib>({OneLib::MeshLib}));
     rows.insert(FloatingWindow::WidgetIOLibSettings, editorRow<IOLibSettings, IOLib>({OneLib::IOLib}));
     return rows;
 }

@@ -139,6 +139,39 @@ QUuid IOLibSettings::currentSelection()
     return m_selected;
 }
 
+bool IOLibSettings::deferred(Table table)
+{
+    if (!m_deferring)
+        return false;
+    m_dirtyTables |= table;
+    return true;
+}
+
+void IOLibSettings::beginDeferring()
+{
+    m_deferring = true;
+    m_dirtyTables = 0;
+}
+
+void IOLibSettings::endDeferring()
+{
+    m_deferring = false;
+    const int dirty = m_dirtyTables;
+    m_dirtyTables = 0;
+    // In the order the entry's signals run them; the datablock and topic
+    // tables rebuild their cell and variable tables too.
+    if (dirty & DatablockTable)
+        rebuildDatablockWidget();
+    else if (dirty & CellTable)
+        rebuildCellWidget();
+    if (dirty & TopicTable)
+        rebuildTopicWidget();
+    else if (dirty & VariableTable)
+        rebuildVariableWidget();
+    if (dirty & DataTrackingTable)
+        rebuildDataTrackingWidget();
+}
+
 // --- Fields -----------------------------------------------------------------
 
 void IOLibSettings::on_deviceIP_editingFinished()
@@ -164,6 +197,8 @@ void IOLibSettings::on_protocolComboBox_activated(const QString &)
 
 void IOLibSettings::rebuildDatablockWidget()
 {
+    if (deferred(DatablockTable))
+        return;
     BusyScope busy(m_busy);
     QTableWidget *table = ui->datablockTableWidget;
     table->setRowCount(0);
@@ -200,6 +235,8 @@ void IOLibSettings::rebuildDatablockWidget()
 
 void IOLibSettings::rebuildTopicWidget()
 {
+    if (deferred(TopicTable))
+        return;
     BusyScope busy(m_busy);
     QTableWidget *table = ui->topicTableWidget;
     table->setRowCount(0);
@@ -261,6 +298,8 @@ void IOLibSettings::buildCellRows(QTableWidget *table, const QUuid &datablock, b
 
 void IOLibSettings::rebuildCellWidget()
 {
+    if (deferred(CellTable))
+        return;
     BusyScope busy(m_busy);
     buildCellRows(ui->cellTableWidget, currentSelection(), false, true, &m_cellFormats);
     setCellInformation();
@@ -268,6 +307,8 @@ void IOLibSettings::rebuildCellWidget()
 
 void IOLibSettings::rebuildVariableWidget()
 {
+    if (deferred(VariableTable))
+        return;
     BusyScope busy(m_busy);
     buildCellRows(ui->variableTableWidget, currentSelection(), true, true, &m_variableFormats);
     setVariableInformation();
@@ -275,6 +316,8 @@ void IOLibSettings::rebuildVariableWidget()
 
 void IOLibSettings::rebuildDataTrackingWidget()
 {
+    if (deferred(DataTrackingTable))
+        return;
     BusyScope busy(m_busy);
     const QList<QUuid> datablocks = io() ? io()->datablockUuids() : QList<QUuid>();
     // The first datablock, for this table only: the selection stays.
@@ -449,11 +492,13 @@ void IOLibSettings::removeDatablocksOf(QTableWidget *table)
         for (const QTableWidgetItem *item : items)
             datablocks << IoTableBuilder::datablockOf(item);
     }
+    beginDeferring();
     for (const QUuid &datablock : qAsConst(datablocks)) {
         BusyScope busy(m_busy);
         if (io())
             io()->removeDatablock(datablock);
     }
+    endDeferring();
 }
 
 void IOLibSettings::removeCellsOf(QTableWidget *table)
@@ -470,11 +515,13 @@ void IOLibSettings::removeCellsOf(QTableWidget *table)
             datablock = IoTableBuilder::datablockOf(item);
         }
     }
+    beginDeferring();
     for (const QUuid &cell : qAsConst(cells)) {
         BusyScope busy(m_busy);
         if (io())
             io()->removeCell(datablock, cell);
     }
+    endDeferring();
 }
 
 void IOLibSettings::removeDatablock()

@@ -98,7 +98,23 @@ private:
     void dataTrackingItemChanged(QTableWidgetItem *item);
     void fillCells(QTableWidget *table, const QHash<QUuid, QComboBox *> &formats, bool withFilter);
 
+    // While the editor's own removals run, the entry's signals only mark
+    // tables for one rebuild each at the end (a datablock's removal
+    // signals each of its cells first).
+    enum Table {
+        DatablockTable = 1,
+        TopicTable = 2,
+        DataTrackingTable = 4,
+        CellTable = 8,
+        VariableTable = 16
+    };
+    bool deferred(Table table);
+    void beginDeferring();
+    void endDeferring();
+
     Ui::IOLibSettings *ui;
+    bool m_deferring = false;
+    int m_dirtyTables = 0;
     QUuid m_selected;
     bool m_busy = false;
     QHash<QUuid, QComboBox *> m_typeCombos;      // datablock table, by datablock
