@@ -130,7 +130,7 @@ void MeshLibSettings::on_colourButton_clicked()
     const QColor chosen = Prompt::instance()->color(this, QString(), initial);
     if (!chosen.isValid())
         return;
-    qDebug() << "Color Choosen : " << chosen.name();
+    qDebug().noquote() << QStringLiteral("Color Choosen : ") + chosen.name();
     shown->setSetting(kColourSetting, chosen.name());
     ui->colourButton->setStyleSheet(colourStyle(chosen.name()));
 }
