@@ -2,15 +2,23 @@
 
 #include "app/appdata.h"
 #include "floatingwindow.h"
+#include "motion/library/configlib.h"
 #include "motion/library/imagelib.h"
+#include "motion/library/iolib.h"
 #include "motion/library/library.h"
+#include "motion/library/meshlib.h"
 #include "motion/library/onelib.h"
 #include "motion/library/showlib.h"
 #include "motion/library/taglib.h"
+#include "motion/ui/library/configlibsettings.h"
 #include "motion/ui/library/imagelibsettings.h"
+#include "motion/ui/library/iolibsettings.h"
 #include "motion/ui/library/librarywidget.h"
+#include "motion/ui/library/meshlibsettings.h"
 #include "motion/ui/library/showlibsettings.h"
 #include "motion/ui/library/taglibsettings.h"
+
+#include <type_traits>
 
 namespace LibraryContents {
 
@@ -34,6 +42,16 @@ OneLib *findEntry(FloatingWindow *window, const QList<int> &kinds, const QUuid &
     return nullptr;
 }
 
+// A new editor on the window; editors whose choosers list other kinds'
+// entries are built with the application's library as well.
+template <typename Editor> Editor *newEditor(FloatingWindow *window)
+{
+    if constexpr (std::is_constructible_v<Editor, QWidget *>)
+        return new Editor(window);
+    else
+        return new Editor(window, libraryOf(window));
+}
+
 // One editor row: Editor is built on the window, Entry is the kinds' class.
 template <typename Editor, typename Entry> ContentFactory::Row editorRow(const QList<int> &kinds)
 {
@@ -42,7 +60,7 @@ template <typename Editor, typename Entry> ContentFactory::Row editorRow(const Q
         return qobject_cast<Entry *>(findEntry(window, kinds, uuid));
     };
     row.build = [](FloatingWindow *window, void *object) -> QWidget * {
-        auto *editor = new Editor(window);
+        Editor *editor = newEditor<Editor>(window);
         QObject::connect(editor, &Editor::openSibling, window, &FloatingWindow::openSiblingUuidFromWidget);
         editor->setLib(static_cast<Entry *>(object));
         return editor;
@@ -87,6 +105,11 @@ QHash<int, ContentFactory::Row> rows()
                 editorRow<ImageLibSettings, ImageLib>({OneLib::ImageLib}));
     rows.insert(FloatingWindow::WidgetShowLibSettings,
                 editorRow<ShowLibSettings, ShowLib>({OneLib::ShowLib}));
+    rows.insert(FloatingWindow::WidgetConfigLibSettings,
+                editorRow<ConfigLibSettings, ConfigLib>({OneLib::ConfigLib}));
+    rows.insert(FloatingWindow::WidgetMeshLibSettings,
+                editorRow<MeshLibSettings, MeshLib>({OneLib::MeshLib}));
+    rows.insert(FloatingWindow::WidgetIOLibSettings, editorRow<IOLibSettings, IOLib>({OneLib::IOLib}));
     return rows;
 }
 

@@ -10,7 +10,9 @@
 // (50, 52, 53), each found by the window's uuid in its kinds' lists (the
 // tag editor in the machine, controller and safety lists in turn), built
 // once per window and given another entry on later loads. Previous and
-// Next step through the entry's own list, wrapping at both ends.
+// Next step through the entry's own list, wrapping at both ends. The
+// configuration, mesh and IO entry editors (48, 51, 54) follow the same
+// pattern; the configuration and mesh editors are built with the library.
 namespace LibraryContents {
 QHash<int, ContentFactory::Row> rows();
 } // namespace LibraryContents

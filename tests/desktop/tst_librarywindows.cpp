@@ -61,6 +61,9 @@ private slots:
         QTest::newRow("image") << 6 << int(OneLib::ImageLib) << int(FloatingWindow::WidgetImageLibSettings);
         QTest::newRow("machine") << 1 << int(OneLib::MachineLib) << int(FloatingWindow::WidgetTagLibSettings);
         QTest::newRow("safety") << 3 << int(OneLib::SafetyLib) << int(FloatingWindow::WidgetTagLibSettings);
+        QTest::newRow("config") << 0 << int(OneLib::ConfigLib) << int(FloatingWindow::WidgetConfigLibSettings);
+        QTest::newRow("mesh") << 5 << int(OneLib::MeshLib) << int(FloatingWindow::WidgetMeshLibSettings);
+        QTest::newRow("io") << 8 << int(OneLib::IOLib) << int(FloatingWindow::WidgetIOLibSettings);
     }
 
     void openEntries()
@@ -126,6 +129,10 @@ private slots:
         QVERIFY(editor->isVisible());
         QCOMPARE(editor->entry(), entries.at(1));
         QCOMPARE(table->rowCount(), 2);
+
+        // Removing the entry shown closes its editor.
+        QVERIFY(library->removeOneLib(kind, entries.at(1)));
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isVisible(), 5000);
     }
 };
 

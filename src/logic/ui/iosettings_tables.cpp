@@ -4,6 +4,7 @@
 #include "core/utils.h"
 #include "io/io.h"
 #include "io/iocommon.h"
+#include "io/ui/iotablebuilder.h"
 #include "logic/ui/iosettings.h"
 #include "ui_iosettings.h"
 
@@ -15,49 +16,27 @@
 
 namespace {
 
-constexpr int kIoTablesDatablockRole = Qt::UserRole; // datablock uuid text
-constexpr int kIoTablesCellRole = Qt::UserRole + 1;  // cell uuid text
-constexpr int kIoTablesCellFormats[] = {IOCommon::Bool, IOCommon::Int16, IOCommon::Int32, IOCommon::Array3,
-                                        IOCommon::Array6};
+// Rows, uuid roles and in-cell widgets come from the builder that the IO
+// entry editor of the library uses too.
+constexpr int kIoTablesDatablockRole = IoTableBuilder::DatablockRole; // datablock uuid text
+constexpr int kIoTablesCellRole = IoTableBuilder::CellRole;           // cell uuid text
 
-struct IoTablesColumn
-{
-    const char *title;
-    int width;
-};
+using IoTablesColumn = IoTableBuilder::Column;
 
 void ioTablesSetColumns(QTableWidget *table, std::initializer_list<IoTablesColumn> columns)
 {
-    table->setColumnCount(int(columns.size()));
-    int c = 0;
-    for (const IoTablesColumn &column : columns) {
-        table->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromLatin1(column.title)));
-        table->setColumnWidth(c, column.width);
-        ++c;
-    }
+    IoTableBuilder::setColumns(table, columns);
 }
 
-// An item carrying the row's uuids; editable or not, aligned.
 QTableWidgetItem *ioTablesItem(const QUuid &datablock, const QUuid &cell, Qt::Alignment alignment,
                                bool editable)
 {
-    auto *item = new QTableWidgetItem;
-    item->setData(kIoTablesDatablockRole, Utils::uuidToText(datablock));
-    if (!cell.isNull())
-        item->setData(kIoTablesCellRole, Utils::uuidToText(cell));
-    item->setTextAlignment(alignment);
-    if (!editable)
-        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
+    return IoTableBuilder::item(datablock, cell, alignment, editable);
 }
 
-// Appends a row whose header item and items carry the uuids.
 int ioTablesAppendRow(QTableWidget *table, const QUuid &datablock, const QUuid &cell)
 {
-    const int row = table->rowCount();
-    table->insertRow(row);
-    table->setVerticalHeaderItem(row, ioTablesItem(datablock, cell, Qt::AlignCenter, false));
-    return row;
+    return IoTableBuilder::appendRow(table, datablock, cell);
 }
 
 // Keeps the leading rows whose header items already carry the uuids of
@@ -93,44 +72,32 @@ int ioTablesKeepRows(QTableWidget *table, const QList<QUuid> &datablocks, const 
 
 QUuid ioTablesDatablockOf(const QTableWidgetItem *item)
 {
-    return item ? Utils::textToUuid(item->data(kIoTablesDatablockRole).toString()) : QUuid();
+    return IoTableBuilder::datablockOf(item);
 }
 
 QUuid ioTablesCellOf(const QTableWidgetItem *item)
 {
-    return item ? Utils::textToUuid(item->data(kIoTablesCellRole).toString()) : QUuid();
+    return IoTableBuilder::cellOf(item);
 }
 
 void ioTablesSetText(QTableWidget *table, int row, int column, const QString &text)
 {
-    QTableWidgetItem *item = table->item(row, column);
-    if (item && item->text() != text)
-        item->setText(text);
+    IoTableBuilder::setText(table, row, column, text);
 }
 
 QComboBox *ioTablesFormatCombo()
 {
-    auto *combo = new QComboBox;
-    for (const int format : kIoTablesCellFormats)
-        combo->addItem(IOCommon::cellFormatLabel(format), IOCommon::cellFormatToString(format));
-    return combo;
+    return IoTableBuilder::cellFormatCombo();
 }
 
 void ioTablesSelectData(QComboBox *combo, const QString &data)
 {
-    if (combo)
-        combo->setCurrentIndex(qMax(0, combo->findData(data)));
+    IoTableBuilder::selectData(combo, data);
 }
 
-// A check box centred in a container without margins.
 QWidget *ioTablesCentred(QCheckBox *box)
 {
-    auto *holder = new QWidget;
-    auto *layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setAlignment(Qt::AlignCenter);
-    layout->addWidget(box);
-    return holder;
+    return IoTableBuilder::centred(box);
 }
 
 QString ioTablesValueText(const IO::CellValue *value)
@@ -226,9 +193,7 @@ void IOSettings::rebuildDatablockWidget()
             const int row = ioTablesAppendRow(table, datablock, QUuid());
             table->setItem(row, 0, ioTablesItem(datablock, QUuid(), Qt::AlignCenter, true));
             table->setItem(row, 1, ioTablesItem(datablock, QUuid(), Qt::AlignCenter, true));
-            auto *type = new QComboBox;
-            for (const int kind : {IOCommon::HoldingRegister, IOCommon::InputRegister})
-                type->addItem(IOCommon::registerTypeLabel(kind), IOCommon::registerTypeToString(kind));
+            QComboBox *type = IoTableBuilder::registerTypeCombo();
             type->setCurrentIndex(0);
             type->setProperty("datablock-uuid", Utils::uuidToText(datablock));
             table->setCellWidget(row, 2, type);
