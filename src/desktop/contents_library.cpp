@@ -4,11 +4,13 @@
 #include "floatingwindow.h"
 #include "motion/library/imagelib.h"
 #include "motion/library/library.h"
+#include "motion/library/objectlib.h"
 #include "motion/library/onelib.h"
 #include "motion/library/showlib.h"
 #include "motion/library/taglib.h"
 #include "motion/ui/library/imagelibsettings.h"
 #include "motion/ui/library/librarywidget.h"
+#include "motion/ui/library/objectlibsettings.h"
 #include "motion/ui/library/showlibsettings.h"
 #include "motion/ui/library/taglibsettings.h"
 
@@ -74,6 +76,22 @@ ContentFactory::Row libraryRow()
     return row;
 }
 
+// The object template editor: built once with the library, asking its
+// window to open the mesh object editor (kind 68) for a mesh object.
+ContentFactory::Row objectLibRow()
+{
+    ContentFactory::Row row = editorRow<ObjectLibSettings, ObjectLib>({OneLib::ObjectLib});
+    row.build = [](FloatingWindow *window, void *object) -> QWidget * {
+        auto *editor = new ObjectLibSettings(window, libraryOf(window));
+        QObject::connect(editor, &ObjectLibSettings::openSibling, window,
+                         &FloatingWindow::openSiblingUuidFromWidget);
+        QObject::connect(editor, &ObjectLibSettings::openUuid, window, &FloatingWindow::openUuidFromWidget);
+        editor->setLib(static_cast<ObjectLib *>(object));
+        return editor;
+    };
+    return row;
+}
+
 } // namespace
 
 QHash<int, ContentFactory::Row> rows()
@@ -87,6 +105,7 @@ QHash<int, ContentFactory::Row> rows()
                 editorRow<ImageLibSettings, ImageLib>({OneLib::ImageLib}));
     rows.insert(FloatingWindow::WidgetShowLibSettings,
                 editorRow<ShowLibSettings, ShowLib>({OneLib::ShowLib}));
+    rows.insert(FloatingWindow::WidgetObjectLibSettings, objectLibRow());
     return rows;
 }
 

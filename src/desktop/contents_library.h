@@ -10,7 +10,8 @@
 // (50, 52, 53), each found by the window's uuid in its kinds' lists (the
 // tag editor in the machine, controller and safety lists in turn), built
 // once per window and given another entry on later loads. Previous and
-// Next step through the entry's own list, wrapping at both ends.
+// Next step through the entry's own list, wrapping at both ends. The object
+// template editor (49) also asks its window to open a mesh object (68).
 namespace LibraryContents {
 QHash<int, ContentFactory::Row> rows();
 } // namespace LibraryContents
