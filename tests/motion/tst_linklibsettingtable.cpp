@@ -98,6 +98,16 @@ private slots:
         QCOMPARE(f.table.item(2, 7)->text(), QStringLiteral("12.5"));
     }
 
+    // A number typed outside the selection goes to its own cell only.
+    void numberOutsideSelection()
+    {
+        Fixture f(2);
+        f.select(1, 7);
+        f.type(0, 3, "5");
+        QCOMPARE(f.link(0)->getSetting(2), 5.0);
+        QCOMPARE(f.link(1)->getSetting(6), 0.0);
+    }
+
     void noNumberRestores_data()
     {
         QTest::addColumn<QString>("text");

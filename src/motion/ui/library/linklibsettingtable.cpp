@@ -1,5 +1,6 @@
 #include "linklibsettingtable.h"
 
+#include "core/ui/typedcelledit.h"
 #include "core/utils.h"
 #include "motion/library/linklib.h"
 #include "motion/library/objectlib.h"
@@ -172,18 +173,14 @@ void LinkLibSettingTable::itemChanged(QTableWidgetItem *item)
     if (m_updateGuard || !item)
         return;
     QScopedValueRollback<bool> guard(m_updateGuard, true);
-    bool ok = false;
-    const double value = item->text().trimmed().toDouble(&ok);
-    if (!ok) {
-        setLinkInformation(linkAtRow(item->row()));
+    // The construct's link table reads typed text the same way.
+    const TypedCellEdit edit(this, item);
+    if (edit.kind() != TypedCellEdit::Kind::Number) {
+        setLinkInformation(linkAtRow(item->row())); // the stored value again
         return;
     }
-    const QList<QTableWidgetItem *> targets = selectedItems();
-    for (QTableWidgetItem *target : targets)
-        applyValue(target, value);
-    // An edited cell outside the selection shows its stored value again.
-    if (!targets.contains(item))
-        setLinkInformation(linkAtRow(item->row()));
+    for (QTableWidgetItem *cell : edit.cells())
+        applyValue(cell, edit.number());
 }
 
 void LinkLibSettingTable::applyValue(QTableWidgetItem *item, double value)

@@ -18,8 +18,10 @@ class ObjectLib;
 // vertical header item.
 //
 // Edits go to the templates at once. A number typed into a cell goes to
-// every selected cell, each in the meaning of its own column; a text that
-// is no number (C locale) puts the stored value back. The table's own
+// every selected cell, each in the meaning of its own column (to the
+// edited cell alone when it is outside the selection); a text that is no
+// number (C locale) puts the stored value back. Typed text is read as the
+// construct's link table reads it (TypedCellEdit). The table's own
 // writing of cells and combo boxes is never taken as an edit (the update
 // guard, kept raised through nested writes).
 //
