@@ -175,9 +175,18 @@ private slots:
         QCOMPARE(f.entry()->findAxisLib(0)->getSetting(1).toDouble(), 1234567.8);
     }
 
+    void typedValuesCommittedBeforeStep_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("offset");
+        QTest::newRow("next") << "pushButtonNext" << 1;
+        QTest::newRow("previous") << "pushButtonPrevious" << -1;
+    }
     // A typed axis value and delay are stored before the step is asked for.
     void typedValuesCommittedBeforeStep()
     {
+        QFETCH(QString, button);
+        QFETCH(int, offset);
         Fixture f;
         f.entry()->findAxisLib(4)->setSetting(0, true);
         QVERIFY(f.settled());
@@ -185,10 +194,14 @@ private slots:
         typeInto(child<QLineEdit>(tilt, "manualAccel"), "33.5");
         typeInto(child<QLineEdit>(&f.editor, "constructPostMove"), "1,5");
         double seen = -1;
-        connect(&f.editor, &LibEditorFrame::openSibling, this,
-                [&] { seen = f.entry()->findAxisLib(4)->getSetting(13).toDouble(); });
-        child<QPushButton>(&f.editor, "pushButtonPrevious")->click();
+        int asked = 0;
+        connect(&f.editor, &LibEditorFrame::openSibling, this, [&](QUuid, int siblingOffset) {
+            seen = f.entry()->findAxisLib(4)->getSetting(13).toDouble();
+            asked = siblingOffset;
+        });
+        child<QPushButton>(&f.editor, qPrintable(button))->click();
         QCOMPARE(seen, 33.5);
+        QCOMPARE(asked, offset);
         // A delay that is no number is refused and shown again.
         QCOMPARE(f.entry()->getSetting(1).toDouble(), 500.0);
         QCOMPARE(child<QLineEdit>(&f.editor, "constructPostMove")->text(), QStringLiteral("500"));
