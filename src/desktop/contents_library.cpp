@@ -7,6 +7,7 @@
 #include "motion/library/iolib.h"
 #include "motion/library/library.h"
 #include "motion/library/meshlib.h"
+#include "motion/library/objectlib.h"
 #include "motion/library/onelib.h"
 #include "motion/library/showlib.h"
 #include "motion/library/taglib.h"
@@ -15,6 +16,7 @@
 #include "motion/ui/library/iolibsettings.h"
 #include "motion/ui/library/librarywidget.h"
 #include "motion/ui/library/meshlibsettings.h"
+#include "motion/ui/library/objectlibsettings.h"
 #include "motion/ui/library/showlibsettings.h"
 #include "motion/ui/library/taglibsettings.h"
 
@@ -92,6 +94,22 @@ ContentFactory::Row libraryRow()
     return row;
 }
 
+// The object template editor: built once with the library, asking its
+// window to open the mesh object editor (kind 68) for a mesh object.
+ContentFactory::Row objectLibRow()
+{
+    ContentFactory::Row row = editorRow<ObjectLibSettings, ObjectLib>({OneLib::ObjectLib});
+    row.build = [](FloatingWindow *window, void *object) -> QWidget * {
+        auto *editor = new ObjectLibSettings(window, libraryOf(window));
+        QObject::connect(editor, &ObjectLibSettings::openSibling, window,
+                         &FloatingWindow::openSiblingUuidFromWidget);
+        QObject::connect(editor, &ObjectLibSettings::openUuid, window, &FloatingWindow::openUuidFromWidget);
+        editor->setLib(static_cast<ObjectLib *>(object));
+        return editor;
+    };
+    return row;
+}
+
 } // namespace
 
 QHash<int, ContentFactory::Row> rows()
@@ -110,6 +128,7 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(FloatingWindow::WidgetMeshLibSettings,
                 editorRow<MeshLibSettings, MeshLib>({OneLib::MeshLib}));
     rows.insert(FloatingWindow::WidgetIOLibSettings, editorRow<IOLibSettings, IOLib>({OneLib::IOLib}));
+    rows.insert(FloatingWindow::WidgetObjectLibSettings, objectLibRow());
     return rows;
 }
 

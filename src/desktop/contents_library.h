@@ -13,6 +13,8 @@
 // Next step through the entry's own list, wrapping at both ends. The
 // configuration, mesh and IO entry editors (48, 51, 54) follow the same
 // pattern; the configuration and mesh editors are built with the library.
+// The object template editor (49) also asks its window to open a mesh
+// object (68).
 namespace LibraryContents {
 QHash<int, ContentFactory::Row> rows();
 } // namespace LibraryContents

@@ -6,12 +6,17 @@
 #include "desktopworld.h"
 #include "framework/screenshot.h"
 #include "motion/library/library.h"
+#include "motion/library/objectlib.h"
 #include "motion/library/onelib.h"
+#include "motion/meshcluster.h"
+#include "motion/meshobject.h"
 #include "motion/ui/library/imagelibsettings.h"
 #include "motion/ui/library/librarywidget.h"
+#include "motion/ui/library/objectlibsettings.h"
 #include "motion/ui/library/onelibtable.h"
 #include "motion/ui/library/showlibsettings.h"
 #include "motion/ui/library/taglibsettings.h"
+#include "motion/ui/meshobjecttable.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -64,6 +69,8 @@ private slots:
         QTest::newRow("config") << 0 << int(OneLib::ConfigLib) << int(FloatingWindow::WidgetConfigLibSettings);
         QTest::newRow("mesh") << 5 << int(OneLib::MeshLib) << int(FloatingWindow::WidgetMeshLibSettings);
         QTest::newRow("io") << 8 << int(OneLib::IOLib) << int(FloatingWindow::WidgetIOLibSettings);
+        QTest::newRow("object") << 4 << int(OneLib::ObjectLib)
+                                << int(FloatingWindow::WidgetObjectLibSettings);
     }
 
     void openEntries()
@@ -133,6 +140,52 @@ private slots:
         // Removing the entry shown closes its editor.
         QVERIFY(library->removeOneLib(kind, entries.at(1)));
         QTRY_VERIFY_WITH_TIMEOUT(!editor->isVisible(), 5000);
+    }
+
+    // Library window, object template editor, then a double click on a mesh
+    // object's row header asks the window manager for that mesh object's
+    // editor (kind 68).
+    void objectEditorOpensMeshObject()
+    {
+        DesktopWorld world(AppProperties::Floating);
+        world.skin->resize(800, 600);
+        world.skin->show();
+        QVERIFY(QTest::qWaitForWindowExposed(world.skin.data()));
+        world.init();
+        Library *library = world.appData->library();
+        QVERIFY(library);
+        auto *entry = qobject_cast<ObjectLib *>(makeEntries(library, OneLib::ObjectLib, {"Truss"}).first());
+        entry->meshCluster()->newMeshObject(false);
+        MeshObject *lamp = entry->meshCluster()->newMeshObject(false);
+
+        world.manager->openLibrary();
+        auto *widget = qobject_cast<LibraryWidget *>(world.first(FloatingWindow::WidgetLibrary)->content());
+        QVERIFY(widget);
+        widget->findChild<QTabWidget *>("tabWidget")->setCurrentIndex(4);
+        OneLibTable *table = widget->table(4);
+        QTRY_VERIFY_WITH_TIMEOUT(table->isVisible(), 5000);
+        doubleClickRowHeader(table, 0);
+        FloatingWindow *editorWindow = world.first(FloatingWindow::WidgetObjectLibSettings);
+        QVERIFY(editorWindow);
+        auto *editor = qobject_cast<ObjectLibSettings *>(editorWindow->content());
+        QVERIFY(editor);
+        QCOMPARE(editor->windowTitle(), QStringLiteral("Modify object library Truss"));
+        editor->findChild<QTabWidget *>("tabWidget")->setCurrentIndex(0);
+        auto *meshes = editor->findChild<MeshObjectTable *>("meshObjectTableWidget");
+        QTRY_VERIFY_WITH_TIMEOUT(meshes->isVisible(), 5000);
+        QCOMPARE(meshes->rowCount(), 2);
+
+        QSignalSpy asked(editorWindow, &FloatingWindow::openUuid);
+        QHeaderView *header = meshes->verticalHeader();
+        QTest::mouseDClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->width() / 2, header->sectionViewportPosition(1) + header->sectionSize(1) / 2));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.at(0).at(0).toInt(), int(FloatingWindow::WidgetMeshObjectSettings));
+        QCOMPARE(asked.at(0).at(1).toUuid(), lamp->uuid());
+        QTRY_VERIFY_WITH_TIMEOUT(world.first(FloatingWindow::WidgetMeshObjectSettings), 5000);
+        QCOMPARE(world.first(FloatingWindow::WidgetMeshObjectSettings)->uuid(), lamp->uuid());
+        QVERIFY(saveScreenshot(editor, QStringLiteral("librarywindows_objecteditor")));
     }
 };
 

@@ -29,8 +29,8 @@
 //   a circuit template       three points x = 10, 20, 30 (not active)
 //   two link templates       direct-z (parent x 11 ... offset 17), wire
 //                            (parent x 21 ... offset 27)
-// and "Plain": delays 1 and 2, one x template, no circuit template, no
-// link template; "Empty Path": a circuit template without points.
+// and "Plain": delays 1 and 2, x max position 900, no path point, no
+// link template; "Empty Path": the seven default templates.
 namespace ConstructEditorWorld {
 
 using namespace MotionEditorWorld;
@@ -91,15 +91,15 @@ inline void buildLibrary(Library &library)
     for (const char *name : {"Body", "Lamp"})
         entry->meshCluster()->newMeshObject(false)->setValue(MeshObject::Name, QString::fromLatin1(name),
                                                              false);
-    AxisLib *x = entry->addAxisLib(Axis::X);
+    AxisLib *x = entry->findAxisLib(Axis::X);
     x->setSetting(Axis::Active, true);
     x->setSetting(Axis::MaxPosition, 5000);
     x->setSetting(Axis::ManualSpeed, 77);
-    AxisLib *circuit = entry->addAxisLib(Axis::Circuit);
+    AxisLib *circuit = entry->findAxisLib(Axis::Circuit);
     for (int i = 0; i < 3; ++i)
         circuit->curveLib()->newPoint()->setX(10 * (i + 1), false);
     for (int i = 0; i < 2; ++i) {
-        LinkLib *link = entry->addLinkLib();
+        LinkLib *link = entry->newLink();
         link->setLinkType(i == 0 ? Link::DirectZ : Link::WireLink);
         for (int j = 0; j < LinkLib::SettingCount; ++j)
             link->setSetting(j, 10 * (i + 1) + j + 1);
@@ -108,9 +108,9 @@ inline void buildLibrary(Library &library)
     ObjectLib *plain = addEntry(library, "Plain");
     plain->setSetting(0, 1);
     plain->setSetting(1, 2);
-    plain->addAxisLib(Axis::X)->setSetting(Axis::MaxPosition, 900);
+    plain->findAxisLib(Axis::X)->setSetting(Axis::MaxPosition, 900);
 
-    addEntry(library, "Empty Path")->addAxisLib(Axis::Circuit);
+    addEntry(library, "Empty Path");
 }
 
 // A back-end show, its mirror and the library; the editor is built on the

@@ -158,11 +158,10 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<int>("removed");
         QTest::addColumn<QStringList>("path");
-        QTest::newRow("no circuit template") << "Plain" << 0 << QStringList({"100", "200", "300", "400"});
         QTest::newRow("empty template path") << "Empty Path" << 4 << QStringList();
     }
-    // Without a circuit template the path stays; an empty template path
-    // clears it.
+    // An empty template path clears the construct's path (every entry has
+    // a circuit template).
     void pathTemplates()
     {
         QFETCH(QString, entry);

@@ -3,24 +3,33 @@
 #include "motion/interpoint.h"
 
 #include <QDebug>
+#include <QJsonArray>
 
 CurveLib::CurveLib(QObject *parent) : QObject(parent) {}
 
 CurveLib::~CurveLib() = default;
 
-InterPoint *CurveLib::newPoint()
+InterPoint *CurveLib::addPoint(InterPoint *point)
 {
-    auto *point = new InterPoint(this, 0, 0, 0);
+    if (!point)
+        return nullptr;
     m_points.append(point);
     emit pointAdded(point);
     return point;
 }
 
+InterPoint *CurveLib::newPoint()
+{
+    return addPoint(new InterPoint(this, 0, 0, 0));
+}
+
 void CurveLib::removePoint(InterPoint *point)
 {
-    if (!point || !m_points.removeOne(point))
+    if (!point || !m_points.contains(point))
         return;
+    // Receivers still find the point listed.
     emit pointRemoved(point->uuid());
+    m_points.removeOne(point);
     delete point;
 }
 
@@ -40,9 +49,24 @@ InterPoint *CurveLib::findPoint(const QUuid &uuid) const
 {
     if (uuid.isNull())
         return nullptr;
-    for (InterPoint *point : m_points) {
-        if (point->uuid() == uuid)
-            return point;
+    return InterPoint::findByUuid(uuid, m_points);
+}
+
+QJsonObject CurveLib::toJson() const
+{
+    QJsonArray points;
+    for (const InterPoint *point : m_points)
+        points.append(point->toJson());
+    return QJsonObject{{QStringLiteral("points"), points}};
+}
+
+void CurveLib::fromJson(const QJsonObject &json)
+{
+    const QJsonValue points = json.value(QStringLiteral("points"));
+    if (!points.isArray())
+        return;
+    for (const QJsonValue &element : points.toArray()) {
+        if (InterPoint *point = InterPoint::fromJson(element.toObject(), this))
+            addPoint(point);
     }
-    return nullptr;
 }

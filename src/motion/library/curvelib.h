@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QUuid>
@@ -11,7 +12,7 @@ class InterPoint;
 // operation changes the list at once and reports it before returning, and
 // nothing is sent anywhere.
 //
-// Points are Qt children of the path and go with it.
+// Points made or read here are Qt children of the path and go with it.
 //
 // Thread: the library's thread (the GUI thread); no locks.
 class CurveLib final : public QObject
@@ -22,17 +23,25 @@ public:
     ~CurveLib() override;
 
     const QList<InterPoint *> &points() const { return m_points; }
-    // A point at (0, 0, 0) with a new uuid, appended; pointAdded before
-    // returning.
+    // Appends the point (null is refused) and emits pointAdded; returns it.
+    InterPoint *addPoint(InterPoint *point);
+    // A point at (0, 0, 0) with a new uuid, appended (addPoint).
     InterPoint *newPoint();
-    // Takes the point out of the list, emits pointRemoved with its uuid and
-    // deletes it. A point that is not on this path is left alone.
+    // Emits pointRemoved with its uuid while the point is still listed,
+    // then deletes it and takes it out of the list. A point that is not on
+    // this path is left alone.
     void removePoint(InterPoint *point);
     // Moves the entry at from to to and emits pointReordered before
     // returning. Refused (nothing changes, a diagnostic) unless both are
     // positions of the list and the entry at from is point.
     void movePoint(InterPoint *point, int from, int to);
     InterPoint *findPoint(const QUuid &uuid) const;
+
+    // {"points": [InterPoint::toJson of each point, in path order]}.
+    QJsonObject toJson() const;
+    // When "points" is an array: each element InterPoint accepts is
+    // appended (addPoint); others are skipped; listed points stay.
+    void fromJson(const QJsonObject &json);
 
 signals:
     void pointAdded(InterPoint *point);

@@ -3,6 +3,8 @@
 #include "core/utils.h"
 #include "motion/link.h"
 
+#include <QJsonValue>
+
 #include <cmath>
 
 LinkLib::LinkLib(QObject *parent, const QString &uuidText) : QObject(parent)
@@ -19,6 +21,30 @@ QString LinkLib::linkTypeKey(int type)
     return Link::typeToText(type);
 }
 
+int LinkLib::linkTypeFromKey(const QString &key)
+{
+    return Link::typeFromText(key);
+}
+
+QString LinkLib::linkTypeLabel(int type)
+{
+    return Link::typeToLabel(type);
+}
+
+int LinkLib::linkTypeFromIndex(int index)
+{
+    return Link::typeFromIndex(index);
+}
+
+LinkLib *LinkLib::findByUuid(const QUuid &uuid, const QList<LinkLib *> &links)
+{
+    for (LinkLib *link : links) {
+        if (link && link->m_uuid == uuid)
+            return link;
+    }
+    return nullptr;
+}
+
 QJsonObject LinkLib::toJson(const LinkLib *linkLib, bool withoutUuid)
 {
     QJsonObject json;
@@ -32,9 +58,38 @@ QJsonObject LinkLib::toJson(const LinkLib *linkLib, bool withoutUuid)
     return json;
 }
 
+bool LinkLib::fromJson(const QJsonObject &json)
+{
+    if (!json.value(QStringLiteral("link_uuid")).isString() ||
+        !json.value(QStringLiteral("directMotion")).isString())
+        return false;
+    double values[SettingCount];
+    for (int i = 0; i < SettingCount; ++i) {
+        const QJsonValue value = json.value(Link::parameterName(i));
+        if (!value.isDouble() || !std::isfinite(value.toDouble()))
+            return false;
+        values[i] = value.toDouble();
+    }
+    for (int i = 0; i < SettingCount; ++i)
+        setSetting(i, values[i]);
+    setLinkType(linkTypeFromKey(json.value(QStringLiteral("directMotion")).toString()));
+    return true;
+}
+
+LinkLib *LinkLib::copyFrom(const LinkLib *source)
+{
+    if (!source)
+        return this;
+    for (int i = 0; i < SettingCount; ++i)
+        setSetting(i, source->m_values[i]);
+    setLinkType(source->m_linkType);
+    return this;
+}
+
 void LinkLib::setLinkType(int type)
 {
     m_linkType = type >= Link::WireLink && type <= Link::DirectCircuit ? type : Link::WireLink;
+    emit settingsChanged(this);
 }
 
 double LinkLib::getSetting(int index) const
@@ -46,6 +101,9 @@ bool LinkLib::setSetting(int index, double value)
 {
     if (index < 0 || index >= SettingCount || !std::isfinite(value))
         return false;
-    m_values[index] = value;
+    if (value != m_values[index]) {
+        m_values[index] = value;
+        emit settingsChanged(this);
+    }
     return true;
 }

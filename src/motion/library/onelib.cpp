@@ -75,7 +75,7 @@ OneLib::OneLib(LibType libType, const QString &uuidText, const QString &name, QO
     if (m_uuid.isNull())
         m_uuid = QUuid::createUuid();
     if (libType == ObjectLib)
-        m_meshCluster = new MeshCluster(this, false, QStringLiteral("objectlib"));
+        m_meshCluster = new MeshCluster(this, true, QStringLiteral("objectlib"));
     m_changeTimer.setSingleShot(true);
     m_changeTimer.setInterval(50);
     connect(&m_changeTimer, &QTimer::timeout, this, &OneLib::sendSettingsSignal);

@@ -20,8 +20,8 @@ class MeshCluster;
 // "libtype", "id", "locked", "version") and, unless the kind turns it off,
 // keeps the whole JSON object last applied, so that a kind whose own keys
 // are not all modelled yet writes them back unchanged and no save drops
-// them. Object entries (kind 1) own a mesh cluster, still
-// empty: its mesh objects are not read from the entry's JSON yet.
+// them. Object entries (kind 1) own a mesh cluster (client mode, owner
+// "objectlib"), which the object entry writes and reads.
 //
 // Change reporting: every setter that changes a value calls reportChange(),
 // which (re)starts a 50 ms single-shot timer; when it fires the entry emits
