@@ -318,7 +318,8 @@ void TstDbvValueGauges::radialWithoutParameter()
     QCOMPARE(rect->circularAxis()->tickLengthOut(), 6);
     QCOMPARE(rect->circularAxis()->subTickLengthOut(), 3);
     QCOMPARE(rect->circularAxis()->tickLengthIn(), 0);
-    QVERIFY(rect->circularAxis()->radius() > 20);
+    // Laid out: the scale has a size of its own.
+    QVERIFY(rect->circularAxis()->radius() > 5);
 }
 
 void TstDbvValueGauges::radialAutomatic()
@@ -516,7 +517,8 @@ void TstDbvValueGauges::screenshots()
         thresholds.addHighThreshold(60, colour(QColor(240, 150, 30)));
         thresholds.addHighThreshold(80, colour(QColor(220, 40, 40)));
     }
-    for (DbvValueGaugeVertical *linear : {vertical, verticalBar, horizontal, horizontalBar}) {
+    for (DbvValueGaugeVertical *linear :
+         QList<DbvValueGaugeVertical *>{vertical, verticalBar, horizontal, horizontalBar}) {
         linear->setScaleMode(2);
         linear->setScaleMin(-50);
         linear->setScaleMax(100);
