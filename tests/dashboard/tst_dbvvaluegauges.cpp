@@ -544,7 +544,7 @@ void TstDbvValueGauges::screenshots()
     const QColor bar = vertical->parameter(0)->color();
     int top = -1;
     for (int y = vertical->axisRect()->rect().top(); y <= vertical->axisRect()->rect().bottom(); ++y) {
-        if (QColor(image.pixel(x, y)) == bar) {
+        if (QColor(image.pixel(x, y)).rgb() == bar.rgb()) {
             top = y;
             break;
         }
