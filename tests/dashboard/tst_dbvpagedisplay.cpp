@@ -462,10 +462,13 @@ void TstDbvPageDisplay::picker_data()
 {
     QTest::addColumn<int>("filter");
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("every kind") << 0 << QStringList{kProbe, "State - Display", "Value - Display"};
-    QTest::newRow("single values and plots")
-        << 2 << QStringList{kProbe, "State - Display", "Value - Display"};
-    QTest::newRow("plots") << 3 << QStringList{kProbe};
+    const QStringList every{"Plot - Graphs Y=f(t)",     kProbe,
+                            "State - Display",          "Value - Display",
+                            "Value - Gauge Horizontal", "Value - Gauge Radial",
+                            "Value - Gauge Vertical"};
+    QTest::newRow("every kind") << 0 << every;
+    QTest::newRow("single values and plots") << 2 << every;
+    QTest::newRow("plots") << 3 << QStringList{"Plot - Graphs Y=f(t)", kProbe};
     QTest::newRow("no such kind") << 5 << QStringList{};
 }
 
@@ -490,10 +493,13 @@ void TstDbvPageDisplay::dataParameterDrop_data()
     QTest::addColumn<int>("parameters");
     QTest::addColumn<QString>("choice");
     QTest::addColumn<QStringList>("offered");
-    QTest::newRow("one parameter") << 1 << "Value - Display"
-                                   << QStringList{kProbe, "State - Display", "Value - Display"};
-    QTest::newRow("two parameters") << 2 << kProbe << QStringList{kProbe};
-    QTest::newRow("cancelled") << 1 << "" << QStringList{kProbe, "State - Display", "Value - Display"};
+    const QStringList every{"Plot - Graphs Y=f(t)",     kProbe,
+                            "State - Display",          "Value - Display",
+                            "Value - Gauge Horizontal", "Value - Gauge Radial",
+                            "Value - Gauge Vertical"};
+    QTest::newRow("one parameter") << 1 << "Value - Display" << every;
+    QTest::newRow("two parameters") << 2 << kProbe << QStringList{"Plot - Graphs Y=f(t)", kProbe};
+    QTest::newRow("cancelled") << 1 << "" << every;
 }
 
 void TstDbvPageDisplay::dataParameterDrop()

@@ -32,6 +32,10 @@ public:
     using ParameterPtr = QSharedPointer<DbvElementParameter>;
     using ConfigPtr = DbvElementParameter::ConfigPtr;
 
+    // The element type the registry keeps for each kind: kinds that show
+    // one parameter, and kinds that show several over time.
+    enum ElementType { etSingleValue = 2, etMultiValue = 3 };
+
     explicit DbvDashboardElement(DbvCanvas *board);
     ~DbvDashboardElement() override;
 

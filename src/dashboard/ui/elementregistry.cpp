@@ -1,61 +1,75 @@
 #include "dashboard/ui/elementregistry.h"
 
-#include "dashboard/ui/dbvdashboardelement.h"
-
-QList<ElementRegistry::Entry> &ElementRegistry::entries()
+ElementRegistry &ElementRegistry::instance()
 {
-    static QList<Entry> list;
-    static bool standard = false;
-    if (!standard) {
-        standard = true;
+    static ElementRegistry registry;
+    // A plain flag, not a guarded static: the registrations call back in.
+    if (!registry.m_standardRegistered) {
+        registry.m_standardRegistered = true;
         registerStandardKinds();
     }
-    return list;
+    return registry;
 }
 
-const ElementRegistry::Entry *ElementRegistry::find(const QString &name)
+void ElementRegistry::insert(const QString &name, int type, const Factory &factory, const QString &icon)
 {
-    for (const Entry &entry : entries())
-        if (entry.name == name)
-            return &entry;
-    return nullptr;
+    if (name.isEmpty() || !factory)
+        return;
+    ElementRegistry &registry = instance();
+    registry.m_factories[name] = factory;
+    if (!registry.m_names.contains(name, Qt::CaseSensitive))
+        registry.m_names.append(name);
+    registry.m_icons.insert(name, icon);
+    registry.m_iconImages.remove(name);
+    registry.m_types.insert(name, type);
 }
 
 bool ElementRegistry::insert(const QString &name, int kind, const QIcon &icon, const Factory &factory)
 {
-    if (name.isEmpty() || !factory || find(name))
+    if (name.isEmpty() || !factory || contains(name))
         return false;
-    entries().append(Entry{name, kind, icon, factory});
+    insert(name, kind, factory, QString());
+    instance().m_iconImages.insert(name, icon);
     return true;
 }
 
 DbvDashboardElement *ElementRegistry::create(const QString &name)
 {
-    const Entry *entry = find(name);
-    return entry ? entry->factory() : nullptr;
+    const ElementRegistry &registry = instance();
+    const auto found = registry.m_factories.find(name);
+    return found != registry.m_factories.end() ? found->second() : nullptr;
 }
 
 QStringList ElementRegistry::names()
 {
-    QStringList result;
-    for (const Entry &entry : entries())
-        result << entry.name;
-    return result;
+    return instance().m_names;
 }
 
 bool ElementRegistry::contains(const QString &name)
 {
-    return find(name) != nullptr;
+    return instance().m_factories.count(name) > 0;
+}
+
+int ElementRegistry::type(const QString &name)
+{
+    return instance().m_types.value(name, UnknownType);
 }
 
 int ElementRegistry::kind(const QString &name)
 {
-    const Entry *entry = find(name);
-    return entry ? entry->kind : -1;
+    return contains(name) ? type(name) : -1;
 }
 
-QIcon ElementRegistry::icon(const QString &name)
+ElementIconPath ElementRegistry::icon(const QString &name)
 {
-    const Entry *entry = find(name);
-    return entry ? entry->icon : QIcon();
+    return ElementIconPath(instance().m_icons.value(name));
+}
+
+QIcon ElementRegistry::iconImage(const QString &name)
+{
+    const ElementRegistry &registry = instance();
+    if (registry.m_iconImages.contains(name))
+        return registry.m_iconImages.value(name);
+    const QString path = registry.m_icons.value(name);
+    return path.isEmpty() ? QIcon() : QIcon(path);
 }

@@ -1,0 +1,190 @@
+#include "dashboard/ui/dbvcircularaxis.h"
+
+#include "dashboard/ui/dbvcanvas.h"
+
+#include <cmath>
+
+namespace {
+
+// Two ticks closer than this (|dcos| + |dsin|) print one label.
+constexpr double kLabelWrap = 0.08726646259971647;
+// Pixels between a tick's outer end and its label.
+constexpr double kLabelPadding = 5.0;
+
+} // namespace
+
+DbvCircularAxis::DbvCircularAxis(DbvCanvas *board) : QCPLayoutElement(board)
+{
+    const QColor axisColor = board ? board->axisColor() : QColor(Qt::gray);
+    m_basePen = QPen(QBrush(axisColor), 1, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin);
+    m_tickPen = m_basePen;
+    m_subTickPen = m_basePen;
+    m_tickLabelFont = board ? board->font() : QFont();
+    m_tickLabelColor = axisColor;
+    m_tickColor = axisColor;
+    m_ticker.reset(new QCPAxisTicker);
+    m_ticker->setTickCount(6);
+    m_ticker->setTickStepStrategy(QCPAxisTicker::tssReadability);
+    setAntialiased(true);
+    if (mParentPlot)
+        setLayer(QStringLiteral("axes"));
+    setMinimumMargins(QMargins(30, 30, 30, 30));
+    setMargins(QMargins(30, 30, 30, 30));
+}
+
+void DbvCircularAxis::setTicks(bool show)
+{
+    if (m_ticks != show)
+        m_ticks = show;
+}
+
+void DbvCircularAxis::setSubTicks(bool show)
+{
+    if (m_subTicks != show)
+        m_subTicks = show;
+}
+
+void DbvCircularAxis::setTickLabels(bool show)
+{
+    if (m_tickLabels == show)
+        return;
+    m_tickLabels = show;
+    if (!show)
+        m_tickVectorLabels.clear();
+}
+
+void DbvCircularAxis::setTickLengthIn(int length)
+{
+    if (m_tickLengthIn != length)
+        m_tickLengthIn = length;
+}
+
+void DbvCircularAxis::setTickLengthOut(int length)
+{
+    if (m_tickLengthOut != length)
+        m_tickLengthOut = length;
+}
+
+void DbvCircularAxis::setSubTickLengthIn(int length)
+{
+    if (m_subTickLengthIn != length)
+        m_subTickLengthIn = length;
+}
+
+void DbvCircularAxis::setSubTickLengthOut(int length)
+{
+    if (m_subTickLengthOut != length)
+        m_subTickLengthOut = length;
+}
+
+void DbvCircularAxis::setRange(const QCPRange &range)
+{
+    if (!QCPRange::validRange(range))
+        return;
+    const QCPRange sane = range.sanitizedForLinScale();
+    if (qFuzzyCompare(sane.lower, m_range.lower) && qFuzzyCompare(sane.upper, m_range.upper))
+        return;
+    m_range = sane;
+}
+
+double DbvCircularAxis::angleOf(double value) const
+{
+    const double spanRad = qDegreesToRadians(m_span) * (m_rangeReversed ? -1.0 : 1.0);
+    if (value < m_range.lower)
+        return m_angleRad;
+    if (value > m_range.upper)
+        return m_angleRad + spanRad;
+    return m_angleRad + (value - m_range.lower) / (m_range.upper - m_range.lower) * spanRad;
+}
+
+void DbvCircularAxis::setupTickVectors()
+{
+    if (!mParentPlot || (!m_ticks && !m_tickLabels) || m_range.size() <= 0)
+        return;
+    m_subTickVector.clear();
+    m_ticker->generate(m_range, mParentPlot->locale(), QLatin1Char(m_numberFormatChar), m_numberPrecision,
+                       m_tickVector, m_subTicks ? &m_subTickVector : nullptr,
+                       m_tickLabels ? &m_tickVectorLabels : nullptr);
+    m_tickVectorCosSin.clear();
+    for (double tick : qAsConst(m_tickVector)) {
+        const double a = angleOf(tick);
+        m_tickVectorCosSin.append(QPointF(std::cos(a), std::sin(a)));
+    }
+    m_subTickVectorCosSin.clear();
+    for (double tick : qAsConst(m_subTickVector)) {
+        const double a = angleOf(tick);
+        m_subTickVectorCosSin.append(QPointF(std::cos(a), std::sin(a)));
+    }
+}
+
+void DbvCircularAxis::update(UpdatePhase phase)
+{
+    QCPLayoutElement::update(phase);
+    if (phase == upPreparation)
+        setupTickVectors();
+    if (phase == upLayout) {
+        m_center = QRectF(mRect).center();
+        m_radius = std::max(1.0, 0.5 * std::min(std::abs(mRect.width()), std::abs(mRect.height())));
+    }
+}
+
+void DbvCircularAxis::applyDefaultAntialiasingHint(QCPPainter *painter) const
+{
+    applyAntialiasingHint(painter, mAntialiased, QCP::aeAxes);
+}
+
+void DbvCircularAxis::drawTickLabel(QCPPainter *painter, const QPointF &anchor, const QPointF &direction,
+                                    const QString &text) const
+{
+    // Upright text, its box placed beyond the anchor along the tick's
+    // direction: the box corner or edge middle nearest the centre touches
+    // the point kLabelPadding pixels beyond the anchor.
+    const QFontMetricsF metrics(m_tickLabelFont);
+    const QSizeF size = metrics.size(Qt::TextSingleLine, text);
+    const QPointF touch = anchor + kLabelPadding * direction;
+    // (-1..1, -1..1) positions of the box's reference point, skewed with the
+    // direction so labels at the sides touch with an edge middle.
+    const QPointF topLeft(touch.x() - size.width() * 0.5 * (1 - direction.x()),
+                          touch.y() - size.height() * 0.5 * (1 - direction.y()));
+    painter->drawText(QRectF(topLeft, size), Qt::AlignCenter | Qt::TextDontClip, text);
+}
+
+void DbvCircularAxis::draw(QCPPainter *painter)
+{
+    const QPointF whole(std::round(m_center.x()), std::round(m_center.y()));
+    const QRectF square(whole.x() - m_radius, whole.y() - m_radius, 2 * m_radius, 2 * m_radius);
+    painter->setPen(m_basePen);
+    painter->setBrush(Qt::NoBrush);
+    // From -45 degrees counter-clockwise over 270: the gap at the bottom.
+    painter->drawArc(square, -720, 4320);
+
+    if (!m_subTickVectorCosSin.isEmpty()) {
+        painter->setPen(m_subTickPen);
+        for (const QPointF &cs : qAsConst(m_subTickVectorCosSin))
+            painter->drawLine(m_center + (m_radius - m_subTickLengthIn) * cs,
+                              m_center + (m_radius + m_subTickLengthOut) * cs);
+    }
+    m_drawnLabels.clear();
+    if (m_tickVectorCosSin.isEmpty())
+        return;
+    painter->setFont(m_tickLabelFont);
+    painter->setPen(m_tickPen);
+    const int count = m_tickVectorCosSin.size();
+    const bool labels = !m_tickVectorLabels.isEmpty();
+    for (int i = 0; i < count; ++i) {
+        const QPointF cs = m_tickVectorCosSin.at(i);
+        const QPointF outer = m_center + (m_radius + m_tickLengthOut) * cs;
+        painter->setPen(m_tickPen);
+        painter->drawLine(m_center + (m_radius - m_tickLengthIn) * cs, outer);
+        if (!labels || i >= m_tickVectorLabels.size())
+            continue;
+        if (i == count - 1 && count > 1) {
+            const QPointF first = m_tickVectorCosSin.first();
+            if (std::abs(cs.x() - first.x()) + std::abs(cs.y() - first.y()) <= kLabelWrap)
+                continue;
+        }
+        painter->setPen(m_tickLabelColor);
+        drawTickLabel(painter, outer, cs, m_tickVectorLabels.at(i));
+        m_drawnLabels.append(m_tickVectorLabels.at(i));
+    }
+}
