@@ -6,8 +6,8 @@
 
 namespace {
 
-const QString kSpecDisplay = QStringLiteral("spec-display");
-const QString kOrientation = QStringLiteral("orientation");
+const QString kStateSpecDisplay = QStringLiteral("spec-display");
+const QString kStateOrientation = QStringLiteral("orientation");
 
 } // namespace
 
@@ -46,15 +46,15 @@ void DbvStateDisplay::checkParameters()
 void DbvStateDisplay::saveSettingsJson(QJsonObject &json)
 {
     DbvSingleDisplay::saveSettingsJson(json);
-    json.insert(kSpecDisplay, QJsonObject{{kOrientation, m_orientation}});
+    json.insert(kStateSpecDisplay, QJsonObject{{kStateOrientation, m_orientation}});
 }
 
 void DbvStateDisplay::loadSettingsJson(const QJsonObject &json)
 {
     DbvSingleDisplay::loadSettingsJson(json);
-    const QJsonValue spec = json.value(kSpecDisplay);
-    if (spec.isObject() && spec.toObject().value(kOrientation).isDouble())
-        setOrientation(spec.toObject().value(kOrientation).toInt());
+    const QJsonValue spec = json.value(kStateSpecDisplay);
+    if (spec.isObject() && spec.toObject().value(kStateOrientation).isDouble())
+        setOrientation(spec.toObject().value(kStateOrientation).toInt());
 }
 
 void DbvStateDisplay::saveSettings(QSettings *settings)
