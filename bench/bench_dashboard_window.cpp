@@ -58,7 +58,7 @@ int main(int argc, char **argv)
         manager->addParameter(parameter);
         parameters << parameter;
     }
-    std::printf("bench_dashboard_window: %d parameters, %d pages, %d elements a page, %d rounds, load %s\n",
+    std::printf("bench_dashboard_window: %d parameters, %d pages, %d elements a page, %d rounds, %s\n",
                 kParameters, kPages, kElements, rounds, loadAverageText().c_str());
 
     std::vector<double> flat, tree, search, toolbarFill, pickerFill, pageSwitch;

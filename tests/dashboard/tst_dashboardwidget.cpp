@@ -235,6 +235,9 @@ private slots:
         QImage image(320, 200, QImage::Format_RGB32);
         image.fill(QColor(200, 30, 30));
         QVERIFY(image.save(home + QStringLiteral("/red.png")));
+        // The chooser starts in the user's home folder: the test's own.
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home));
         ScriptedPrompt prompt;
         prompt.openFileAnswers << home + QStringLiteral("/red.png");
         auto *timer = new QTimer(this);
@@ -250,7 +253,12 @@ private slots:
         timer->start(20);
         m_window->pagePicker()->findChild<QPushButton *>("addPageButton")->click();
         delete timer;
+        qputenv("HOME", oldHome);
+        QCOMPARE(prompt.calls.size(), 1);
+        QCOMPARE(QDir(prompt.calls.at(0).startPath), QDir(home));
         QVERIFY(m_project->page(QStringLiteral("Stage")));
+        QCOMPARE(m_project->page(QStringLiteral("Stage"))->background(),
+                 QStringLiteral("Backgrounds/red.png"));
         QCOMPARE(m_window->toolbar()->comboBox()->count(), 2);
 
         emit m_window->pagePicker()->openPage(QStringLiteral("Stage"));
