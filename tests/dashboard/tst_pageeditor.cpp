@@ -3,6 +3,7 @@
 #include "dashboard/dbvproject.h"
 #include "dashboard/ui/pageeditordialog.h"
 #include "dashboard/ui/pagepickerwidget.h"
+#include "framework/screenshot.h"
 #include "framework/scriptedprompt.h"
 
 #include <QApplication>
@@ -442,6 +443,7 @@ private slots:
             d->setPageName(QStringLiteral("Stage"));
             d->findChild<QPushButton *>("backgroundPushButton")->click();
             previewShown = !d->preview().isNull();
+            saveScreenshot(d, QStringLiteral("dashboard_page_editor"));
             pressOk(d);
         });
         m_picker->findChild<QPushButton *>("addPageButton")->click();
