@@ -35,6 +35,8 @@
 #include "contents_meshobject.h"
 // Library window and library entry editors.
 #include "contents_library.h"
+// Dashboard window.
+#include "contents_dashboard.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -99,6 +101,8 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(MeshObjectContents::rows());
     // Library window and library entry editors.
     rows.insert(LibraryContents::rows());
+    // Dashboard window.
+    rows.insert(DashboardContents::rows());
     return rows;
 }
 

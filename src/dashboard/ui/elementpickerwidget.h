@@ -2,32 +2,41 @@
 
 #include <QWidget>
 
+class ElementListWidget;
 class QListWidget;
 
-// A list of the registered dashboard element names, sorted ascending, that
-// a kind filter admits: every name for filter 0, else the names of that
-// kind; filter 2 also admits kind 3 (the time plot shows a single value as
-// well).
+namespace Ui {
+class ElementPickerWidget;
+}
+
+// The list of the registered dashboard element kinds that a kind filter
+// admits, sorted ascending by name: every kind for filter 0, else the kinds
+// of that type; filter 2 also admits type 3 (the time plot shows a single
+// value as well). Each entry shows the registry's icon fitted into 25 by 25
+// pixels (none when the registry has no icon for the kind); entries are
+// dragged as "dbv/element" (ElementListWidget).
 //
 // Thread: GUI thread only.
 class ElementPickerWidget : public QWidget
 {
     Q_OBJECT
 public:
-    ElementPickerWidget(QWidget *parent, int kindFilter);
+    explicit ElementPickerWidget(QWidget *parent = nullptr, int kindFilter = 0);
+    ~ElementPickerWidget() override;
 
-    // The selected name; empty when none is selected.
+    // The text of the first selected entry; empty when none is selected.
     QString selectedElement() const;
     // The names listed, in list order.
     QStringList elementNames() const;
-    QListWidget *list() const { return m_list; }
+    QListWidget *list() const;
 
-    // Whether a name of that kind is listed under that filter.
+    // Whether a name of that kind is listed under that filter (a kind below
+    // 0, a name the registry does not hold, counts as type 4).
     static bool admits(int kindFilter, int kind);
 
 signals:
     void elementDoubleClicked();
 
 private:
-    QListWidget *m_list;
+    Ui::ElementPickerWidget *ui;
 };
