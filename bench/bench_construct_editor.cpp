@@ -94,11 +94,11 @@ int main(int argc, char **argv)
 
     Library library;
     auto *entry = qobject_cast<ObjectLib *>(library.createOneLib(OneLib::ObjectLib));
-    AxisLib *circuit = entry->addAxisLib(Axis::Circuit);
+    AxisLib *circuit = entry->findAxisLib(Axis::Circuit);
     for (int i = 0; i < 200; ++i)
         circuit->curveLib()->newPoint()->setX(5.0 * i, false);
     for (int i = 0; i < 20; ++i)
-        entry->addLinkLib()->setSetting(0, i);
+        entry->newLink()->setSetting(0, i);
 
     ConstructSettings editor(items, &library);
     editor.resize(760, 900);
