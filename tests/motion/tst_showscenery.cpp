@@ -83,6 +83,9 @@ private slots:
         qRegisterMetaType<VirtualEntity *>();
         Engine::setStartDelayForTests(Engine::StepByHand);
         Device::setDriverFactory([](Device *) { return Device::Drivers(); });
+        // Only the objects the tests make: the default scenery would come
+        // by a timer at a moment of its own.
+        Items::setDefaultSceneryDelayForTests(-1);
     }
     void cleanupTestCase() { Device::setDriverFactory(nullptr); }
     void init() { m_library = std::make_unique<Library>(); }

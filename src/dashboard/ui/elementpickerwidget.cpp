@@ -27,7 +27,7 @@ ElementPickerWidget::ElementPickerWidget(QWidget *parent, int kindFilter)
             continue;
         auto *item = new QListWidgetItem(name, ui->listWidget);
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsEnabled);
-        const QIcon icon = ElementRegistry::icon(name);
+        const QIcon icon = ElementRegistry::iconImage(name);
         if (!icon.isNull()) {
             // The largest image the icon holds, fitted unsmoothed.
             QSize size(48, 48);
