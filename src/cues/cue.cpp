@@ -546,16 +546,21 @@ Cue *Cue::fromJson(const QJsonObject &json, int kind, Items *items, QList<Cue *>
 
 void Cue::linksFromJson(const QJsonObject &json, const QList<Cue *> *list)
 {
+    linksFromJson(json, [list](const QUuid &uuid) { return findCueIn(uuid, list); });
+}
+
+void Cue::linksFromJson(const QJsonObject &json, const std::function<Cue *(const QUuid &)> &find)
+{
     if (!hasCueKeys(json))
         return;
-    Cue *cue = findCueIn(Utils::textToUuid(json.value(QStringLiteral("uuid"))), list);
+    Cue *cue = find(Utils::textToUuid(json.value(QStringLiteral("uuid"))));
     if (!cue)
         return;
     const QString parentText = json.value(QStringLiteral("parent_uuid")).toString();
     const int index = Utils::truncateToInt(json.value(QStringLiteral("index")).toDouble());
     if (parentText.isEmpty()) {
         cue->move(nullptr, index, false);
-    } else if (Cue *parent = findCueIn(Utils::textToUuid(parentText), list)) {
+    } else if (Cue *parent = find(Utils::textToUuid(parentText))) {
         cue->move(parent, index, false);
     }
     const QJsonObject link = json.value(QStringLiteral("link")).toObject();
@@ -564,7 +569,7 @@ void Cue::linksFromJson(const QJsonObject &json, const QList<Cue *> *list)
     const QJsonValue autorun = link.value(QStringLiteral("autorun"));
     if (linkCue.isString() && loops.isDouble() && autorun.isBool()) {
         const QString linkText = linkCue.toString();
-        Cue *linked = linkText.isEmpty() ? nullptr : findCueIn(Utils::textToUuid(linkText), list);
+        Cue *linked = linkText.isEmpty() ? nullptr : find(Utils::textToUuid(linkText));
         cue->setLoop(linked, Utils::truncateToInt(loops.toDouble()), false);
         cue->setAutorun(autorun.toBool(), false);
     }

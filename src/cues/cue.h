@@ -164,6 +164,8 @@ public:
     // Later passes: the place in the tree, the link, the loops and autorun of
     // the cue of the list that json names.
     static void linksFromJson(const QJsonObject &json, const QList<Cue *> *list);
+    // The same with the cues looked up by find (a store's index).
+    static void linksFromJson(const QJsonObject &json, const std::function<Cue *(const QUuid &)> &find);
 
     // --- Commands (cue_commands.cpp) ----------------------------------------
     void setName(const QString &name, bool remote);
@@ -197,6 +199,9 @@ public:
     // are looked up in cueList.
     void processCommand(const QString &command, const QJsonObject &data, const QList<Cue *> *cueList,
                         Items *items);
+    // The same with parent and link uuids looked up by find (a store's index).
+    void processCommand(const QString &command, const QJsonObject &data,
+                        const std::function<Cue *(const QUuid &)> &find, Items *items);
 
 signals:
     void cueModified(Cue *cue);

@@ -16,20 +16,15 @@ QList<Cue *> CueStore::tree() const
     return all;
 }
 
-Cue *CueStore::findCue(const QUuid &uuid) const
+std::function<Cue *(const QUuid &)> CueStore::lookup() const
 {
-    if (Cue *cue = Cue::findCueIn(uuid, &cues))
-        return cue;
-    // Deeper only below the cues that have children.
-    for (Cue *top : cues) {
-        if (top->childCount() == 0)
-            continue;
-        QList<Cue *> subtree;
-        Cue::collectTree(subtree, top);
-        if (Cue *cue = Cue::findCueIn(uuid, &subtree))
-            return cue;
-    }
-    return nullptr;
+    return [this](const QUuid &uuid) { return findCue(uuid); };
+}
+
+void CueStore::indexCue(Cue *cue)
+{
+    if (cue && !m_index.contains(cue->uuid()))
+        m_index.insert(cue->uuid(), cue);
 }
 
 void CueStore::setLoaded(bool loaded, const std::function<void()> &stateChanged)
@@ -72,6 +67,9 @@ void CueStore::takeCue(Cue *cue, QObject *container, const std::function<void()>
     detachCue(cue);
     removed();
     cues.removeAll(cue);
+    const auto indexed = m_index.find(cue->uuid());
+    if (indexed != m_index.end() && indexed.value() == cue)
+        m_index.erase(indexed);
     cue->disconnect(container);
     cue->deleteLater();
 }
