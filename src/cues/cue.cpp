@@ -475,6 +475,11 @@ void Cue::statusFromJson(const QJsonObject &json)
 
 QJsonObject Cue::toJson() const
 {
+    return toJson(index());
+}
+
+QJsonObject Cue::toJson(int index) const
+{
     QJsonArray targets;
     for (const Target *target : m_targets)
         targets.append(target->toJson());
@@ -484,7 +489,7 @@ QJsonObject Cue::toJson() const
         {QStringLiteral("checkpoint"), m_checkpoint},
         {QStringLiteral("uuid"), m_uuidText},
         {QStringLiteral("parent_uuid"), m_parent ? m_parent->m_uuidText : QString()},
-        {QStringLiteral("index"), index()},
+        {QStringLiteral("index"), index},
         {QStringLiteral("link"), QJsonObject{{QStringLiteral("cue"), m_link ? m_link->m_uuidText : QString()},
                                              {QStringLiteral("loops"), m_loops},
                                              {QStringLiteral("autorun"), m_autorun}}},

@@ -156,6 +156,9 @@ public:
     QJsonObject statusJson(bool all);
     void statusFromJson(const QJsonObject &json);
     QJsonObject toJson() const;
+    // The same with the index given by a caller that knows it (index()
+    // looks the cue up in its list).
+    QJsonObject toJson(int index) const;
     // First pass of a load: a new cue with its name, uuid, targets, time,
     // checkpoint and hold condition, or null when a key is missing or of
     // the wrong type.

@@ -16,6 +16,22 @@ QList<Cue *> CueStore::tree() const
     return all;
 }
 
+QJsonArray CueStore::cuesToJson() const
+{
+    // A top cue's index is its place in the list, known here: asking each
+    // cue for it would search the list once per cue.
+    QJsonArray json;
+    QList<Cue *> subtree;
+    for (int i = 0; i < cues.size(); ++i) {
+        Cue *top = cues.at(i);
+        subtree.clear();
+        Cue::collectTree(subtree, top);
+        for (const Cue *cue : qAsConst(subtree))
+            json.append(cue == top ? cue->toJson(i) : cue->toJson());
+    }
+    return json;
+}
+
 std::function<Cue *(const QUuid &)> CueStore::lookup() const
 {
     return [this](const QUuid &uuid) { return findCue(uuid); };

@@ -3,6 +3,7 @@
 #include "core/utils.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -36,6 +37,8 @@ struct CueStore
 
     // Every cue of the store at any depth, each top cue followed by its tree.
     QList<Cue *> tree() const;
+    // Cue::toJson of every cue of the store in tree order.
+    QJsonArray cuesToJson() const;
     // The cue with that uuid at any depth, or null; a hash lookup in the
     // store's index.
     Cue *findCue(const QUuid &uuid) const { return m_index.value(uuid, nullptr); }

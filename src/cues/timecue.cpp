@@ -310,12 +310,9 @@ QJsonObject TimeCue::toJson() const
 
 QJsonObject TimeCue::storeToJson(const TimeCueStore *store) const
 {
-    QJsonArray cues;
-    for (const Cue *cue : store->tree())
-        cues.append(cue->toJson());
     return QJsonObject{{QStringLiteral("name"), store->name},
                        {kTimeCueUuid, Utils::uuidToText(store->uuid)},
-                       {kTimeCueCues, cues}};
+                       {kTimeCueCues, store->cuesToJson()}};
 }
 
 void TimeCue::fromJson(const QJsonObject &json)

@@ -376,13 +376,10 @@ QJsonObject TimeLine::toJson() const
 
 QJsonObject TimeLine::storeToJson(const TimeLineStore *store) const
 {
-    QJsonArray lines;
-    for (const Cue *point : store->tree())
-        lines.append(point->toJson());
     return QJsonObject{{QStringLiteral("name"), store->name},
                        {kTimeLineUuid, Utils::uuidToText(store->uuid)},
                        {kId, lineToJson(store->line)},
-                       {kLines, lines}};
+                       {kLines, store->cuesToJson()}};
 }
 
 void TimeLine::fromJson(const QJsonObject &json)
