@@ -65,6 +65,8 @@ public:
     // The connection's level as its last well-formed message left it.
     Access::AccessType level() const { return m_user.type; }
     QTcpSocket *socket() const { return m_socket; }
+    // Messages received and not handled yet: their turn is queued.
+    bool hasPendingInput() const { return !m_received.isEmpty(); }
 
     // One command entry: ShowProtocol::ReplyError bits, 0 when it was
     // carried out (or ignored as malformed); an applied one is counted for
