@@ -269,11 +269,6 @@ QString Cue::activeWhenToLabel(int activeWhen)
     return labels.value(activeWhen, QStringLiteral("Not Set"));
 }
 
-qint64 Cue::timeFromParts(const CueTime &time)
-{
-    return ((qint64(time.hours) * 60 + time.minutes) * 60 + time.seconds) * 1000 + time.milliseconds;
-}
-
 void Cue::timeFromText(const QString &text, CueTime &time)
 {
     const QStringList parts = text.split(QLatin1Char('.'), Qt::KeepEmptyParts);

@@ -122,7 +122,11 @@ public:
     static QString activeWhenToText(int activeWhen);
     static int activeWhenFromText(const QString &text);
     static QString activeWhenToLabel(int activeWhen);
-    static qint64 timeFromParts(const CueTime &time);
+    // Inline: a timeline store walks every point's time on each insertion.
+    static qint64 timeFromParts(const CueTime &time)
+    {
+        return ((qint64(time.hours) * 60 + time.minutes) * 60 + time.seconds) * 1000 + time.milliseconds;
+    }
     // Parses a time text into time in place; fields that do not read keep
     // their values. Hours stay at most 99.
     static void timeFromText(const QString &text, CueTime &time);
