@@ -175,7 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int step = data[0] == 0 ? input.size() : qMax(int(data[0]), input.size() / kMaxPieces + 1);
     for (int at = 0; at < input.size(); at += step)
         socket->arrive(input.mid(at, step));
-    FuzzEnv::settle();
+    // A long input is handled in several turns of the event loop.
+    do {
+        FuzzEnv::settle();
+    } while (slot && slot->hasPendingInput());
 
     if (socket->state() != QAbstractSocket::ConnectedState)
         fail("the administrator's connection was closed");

@@ -293,7 +293,16 @@ void ServerBRX::delayedBackup()
     const QString copy = m_customBackupPath.isEmpty()
                              ? QString()
                              : QDir(m_customBackupPath).filePath(backupName(m_show->showSettings()->name()));
-    m_backupWriter->write(m_show->toJson(), primary, copy);
+    // Gathering the show holds this thread (about as long as last time, a
+    // large show for tens of milliseconds): a status cycle due within that
+    // runs first, a little early, so that the deltas keep their period.
+    if (m_statusTimer->isActive() && m_statusTimer->remainingTime() <= m_lastBackupGatherMs)
+        prepareNewData();
+    QElapsedTimer gather;
+    gather.start();
+    const QJsonObject show = m_show->toJson();
+    m_lastBackupGatherMs = gather.elapsed();
+    m_backupWriter->write(show, primary, copy);
 }
 
 void ServerBRX::takeBackupResults()

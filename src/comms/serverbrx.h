@@ -154,6 +154,7 @@ private:
     bool m_backupTaken = false;      // false until the change rule wrote one
     bool m_ruleBackupQueued = false; // ruleBackup() is queued
     qint64 m_lastBackupMs = 0;       // monotonic
+    qint64 m_lastBackupGatherMs = 0; // the last backup's m_show->toJson()
     int m_changesSinceBackup = 0;
     QString m_customBackupPath;
     ServerSlot::Shared m_shared;

@@ -10,6 +10,7 @@
 #include "show/showdata.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpSocket>
@@ -17,6 +18,10 @@
 namespace {
 const char *const kServerSlotPrefix = "ServerSlot:";
 const QString kServerSlotFrom = QStringLiteral("Server slot");
+// A turn of received messages lasts about this long (at least one message):
+// a front end that sends thousands of commands at once (a path import) holds
+// the show thread, and with it the status cycle, for no longer than this.
+constexpr qint64 kReadTurnNs = 10000000;
 
 QString compact(const QJsonObject &object)
 {
@@ -50,25 +55,52 @@ void ServerSlot::readyRead()
 {
     if (m_gone)
         return;
-    QList<QByteArray> packets;
-    const bool withinCap = Utils::readPackets(m_socket, m_receiveBuffer, packets);
-    for (const QByteArray &packet : qAsConst(packets)) {
+    const bool withinCap = Utils::readPackets(m_socket, m_receiveBuffer, m_received);
+    if (!withinCap) {
+        // The messages completed before the overflow are handled first.
+        handleReceived(true);
+        dropConnection("sent more than the receive limit without a separator");
+        return;
+    }
+    // Behind a queued turn, the new messages wait for it.
+    if (!m_turnQueued)
+        handleReceived();
+}
+
+void ServerSlot::handleReceived(bool wholeQueue)
+{
+    m_turnQueued = false;
+    if (m_gone)
+        return;
+    QElapsedTimer turn;
+    turn.start();
+    bool handledAny = false;
+    while (!m_received.isEmpty()) {
         // Nothing more is handled once the connection is closing (a wrong
         // password) or gone.
-        if (m_gone || m_socket->state() != QAbstractSocket::ConnectedState)
+        if (m_gone || m_inputClosed) {
+            m_received.clear();
             break;
-        processMessage(packet);
+        }
+        if (handledAny && !wholeQueue && turn.nsecsElapsed() >= kReadTurnNs)
+            break;
+        processMessage(m_received.takeFirst());
+        handledAny = true;
     }
-    if (!withinCap)
-        dropConnection("sent more than the receive limit without a separator");
-    // The replies go to the kernel now, as much as it takes without waiting:
-    // ahead of the other connections' pending output and of the backup the
-    // applied commands may call for. flush() writes one block per call.
-    while (!m_gone && m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesToWrite() > 0 &&
-           m_socket->flush()) {
-    }
+    // The replies go to the kernel now: ahead of the other connections'
+    // pending output and of the backup the applied commands may call for.
+    flushOutput();
     for (; m_appliedCommands > 0; --m_appliedCommands)
         emit settingsChanged();
+    if (m_gone)
+        return;
+    if (!m_received.isEmpty()) {
+        m_turnQueued = true;
+        QMetaObject::invokeMethod(
+            this, [this] { handleReceived(); }, Qt::QueuedConnection);
+    } else if (m_disconnectPending) {
+        finishDisconnection();
+    }
 }
 
 void ServerSlot::processMessage(const QByteArray &packet)
@@ -92,6 +124,7 @@ void ServerSlot::processMessage(const QByteArray &packet)
         if (!given.isString() || !m_settings->appPassMatches(given.toString())) {
             qWarning() << kServerSlotPrefix << "wrong or missing server password; connection closed";
             m_passwordGiven = false;
+            m_inputClosed = true;
             m_socket->disconnectFromHost();
             return;
         }
@@ -211,6 +244,18 @@ void ServerSlot::writeStatusPacket(const QByteArray &packet)
         return;
     }
     writePacket(packet);
+    // Out at its cycle, not after whatever the show thread does next (a
+    // turn of another connection's commands, a backup).
+    flushOutput();
+}
+
+void ServerSlot::flushOutput()
+{
+    // As much as the kernel takes without waiting; flush() writes one block
+    // per call.
+    while (!m_gone && m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesToWrite() > 0 &&
+           m_socket->flush()) {
+    }
 }
 
 void ServerSlot::newData()
@@ -240,15 +285,31 @@ void ServerSlot::dropConnection(const char *why)
     if (m_gone)
         return;
     qWarning() << kServerSlotPrefix << "front end" << m_user.username << why << "; connection closed as lost";
+    m_inputClosed = true;
     m_socket->abort();
     clientDisconnected();
 }
 
 void ServerSlot::clientDisconnected()
 {
+    if (m_gone || m_disconnectPending)
+        return;
+    // What the front end sent before it went away is handled first (in
+    // turns, as ever), so no command of it acts after the stop below. When
+    // called from within a turn, that turn goes on.
+    if (!m_inputClosed && !m_received.isEmpty()) {
+        m_disconnectPending = true;
+        return;
+    }
+    finishDisconnection();
+}
+
+void ServerSlot::finishDisconnection()
+{
     if (m_gone)
         return;
     m_gone = true;
+    m_received.clear();
     if (m_user.type != Access::NoAccess) {
         log(QStringLiteral("Stopping all Items due to Client ") + m_user.username +
             QStringLiteral(" Disconnection"));

@@ -19,6 +19,14 @@ class ShowData;
 // to it, sends the whole show once per logged-in stretch, and stops all
 // motion when a logged-in front end goes away.
 //
+// Input is handled in turns: the messages of a read are handled in order for
+// about 10 ms, then the rest waits behind a queued call so that the
+// status cycle and the other connections run in between; what arrives
+// meanwhile is handled after them. Messages that arrived before the front
+// end went away are handled before the stop on its disconnection; none are
+// handled after a wrong server password or once the connection was closed
+// as lost.
+//
 // Output is bounded: while more than Limits::holdBackBytes wait unsent, status
 // deltas are held back and the full status follows once the output drained;
 // past Limits::maxPendingBytes the connection is closed as lost. Input past
@@ -57,6 +65,8 @@ public:
     // The connection's level as its last well-formed message left it.
     Access::AccessType level() const { return m_user.type; }
     QTcpSocket *socket() const { return m_socket; }
+    // Messages received and not handled yet: their turn is queued.
+    bool hasPendingInput() const { return !m_received.isEmpty(); }
 
     // One command entry: ShowProtocol::ReplyError bits, 0 when it was
     // carried out (or ignored as malformed); an applied one is counted for
@@ -90,6 +100,12 @@ public slots:
     void clientDisconnected();
 
 private:
+    // Handles the received messages for one turn (or all of them), then
+    // queues the next turn while any remain, or ends the slot when the front
+    // end went away meanwhile.
+    void handleReceived(bool wholeQueue = false);
+    // The stop on disconnection and the slot's end.
+    void finishDisconnection();
     void processMessage(const QByteArray &packet);
     void sendWelcome();
     // Writes one packet unless the connection is gone; past the output bound
@@ -97,6 +113,8 @@ private:
     void writePacket(const QByteArray &packet);
     // A status packet, unless gated (password, output bound).
     void writeStatusPacket(const QByteArray &packet);
+    // Hands the pending output to the kernel, as much as it takes now.
+    void flushOutput();
     void onBytesWritten();
     // Closes at once (output or input past its bound).
     void dropConnection(const char *why);
@@ -109,6 +127,13 @@ private:
     AppProperties *m_settings = nullptr;
     Shared *m_shared = nullptr;
     QByteArray m_receiveBuffer;
+    // Complete messages not handled yet, oldest first.
+    QList<QByteArray> m_received;
+    bool m_turnQueued = false;
+    // No further message is handled (a wrong server password, closed as lost).
+    bool m_inputClosed = false;
+    // The front end went away while messages were still waiting.
+    bool m_disconnectPending = false;
     bool m_newShowSent = false;
     Access::UserAccess m_user;
     // The server password was given (always true on a server without one).

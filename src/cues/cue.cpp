@@ -269,11 +269,6 @@ QString Cue::activeWhenToLabel(int activeWhen)
     return labels.value(activeWhen, QStringLiteral("Not Set"));
 }
 
-qint64 Cue::timeFromParts(const CueTime &time)
-{
-    return ((qint64(time.hours) * 60 + time.minutes) * 60 + time.seconds) * 1000 + time.milliseconds;
-}
-
 void Cue::timeFromText(const QString &text, CueTime &time)
 {
     const QStringList parts = text.split(QLatin1Char('.'), Qt::KeepEmptyParts);
@@ -475,6 +470,11 @@ void Cue::statusFromJson(const QJsonObject &json)
 
 QJsonObject Cue::toJson() const
 {
+    return toJson(index());
+}
+
+QJsonObject Cue::toJson(int index) const
+{
     QJsonArray targets;
     for (const Target *target : m_targets)
         targets.append(target->toJson());
@@ -484,7 +484,7 @@ QJsonObject Cue::toJson() const
         {QStringLiteral("checkpoint"), m_checkpoint},
         {QStringLiteral("uuid"), m_uuidText},
         {QStringLiteral("parent_uuid"), m_parent ? m_parent->m_uuidText : QString()},
-        {QStringLiteral("index"), index()},
+        {QStringLiteral("index"), index},
         {QStringLiteral("link"), QJsonObject{{QStringLiteral("cue"), m_link ? m_link->m_uuidText : QString()},
                                              {QStringLiteral("loops"), m_loops},
                                              {QStringLiteral("autorun"), m_autorun}}},
@@ -546,16 +546,21 @@ Cue *Cue::fromJson(const QJsonObject &json, int kind, Items *items, QList<Cue *>
 
 void Cue::linksFromJson(const QJsonObject &json, const QList<Cue *> *list)
 {
+    linksFromJson(json, [list](const QUuid &uuid) { return findCueIn(uuid, list); });
+}
+
+void Cue::linksFromJson(const QJsonObject &json, const std::function<Cue *(const QUuid &)> &find)
+{
     if (!hasCueKeys(json))
         return;
-    Cue *cue = findCueIn(Utils::textToUuid(json.value(QStringLiteral("uuid"))), list);
+    Cue *cue = find(Utils::textToUuid(json.value(QStringLiteral("uuid"))));
     if (!cue)
         return;
     const QString parentText = json.value(QStringLiteral("parent_uuid")).toString();
     const int index = Utils::truncateToInt(json.value(QStringLiteral("index")).toDouble());
     if (parentText.isEmpty()) {
         cue->move(nullptr, index, false);
-    } else if (Cue *parent = findCueIn(Utils::textToUuid(parentText), list)) {
+    } else if (Cue *parent = find(Utils::textToUuid(parentText))) {
         cue->move(parent, index, false);
     }
     const QJsonObject link = json.value(QStringLiteral("link")).toObject();
@@ -564,7 +569,7 @@ void Cue::linksFromJson(const QJsonObject &json, const QList<Cue *> *list)
     const QJsonValue autorun = link.value(QStringLiteral("autorun"));
     if (linkCue.isString() && loops.isDouble() && autorun.isBool()) {
         const QString linkText = linkCue.toString();
-        Cue *linked = linkText.isEmpty() ? nullptr : findCueIn(Utils::textToUuid(linkText), list);
+        Cue *linked = linkText.isEmpty() ? nullptr : find(Utils::textToUuid(linkText));
         cue->setLoop(linked, Utils::truncateToInt(loops.toDouble()), false);
         cue->setAutorun(autorun.toBool(), false);
     }

@@ -122,7 +122,11 @@ public:
     static QString activeWhenToText(int activeWhen);
     static int activeWhenFromText(const QString &text);
     static QString activeWhenToLabel(int activeWhen);
-    static qint64 timeFromParts(const CueTime &time);
+    // Inline: a timeline store walks every point's time on each insertion.
+    static qint64 timeFromParts(const CueTime &time)
+    {
+        return ((qint64(time.hours) * 60 + time.minutes) * 60 + time.seconds) * 1000 + time.milliseconds;
+    }
     // Parses a time text into time in place; fields that do not read keep
     // their values. Hours stay at most 99.
     static void timeFromText(const QString &text, CueTime &time);
@@ -156,6 +160,9 @@ public:
     QJsonObject statusJson(bool all);
     void statusFromJson(const QJsonObject &json);
     QJsonObject toJson() const;
+    // The same with the index given by a caller that knows it (index()
+    // looks the cue up in its list).
+    QJsonObject toJson(int index) const;
     // First pass of a load: a new cue with its name, uuid, targets, time,
     // checkpoint and hold condition, or null when a key is missing or of
     // the wrong type.
@@ -164,6 +171,8 @@ public:
     // Later passes: the place in the tree, the link, the loops and autorun of
     // the cue of the list that json names.
     static void linksFromJson(const QJsonObject &json, const QList<Cue *> *list);
+    // The same with the cues looked up by find (a store's index).
+    static void linksFromJson(const QJsonObject &json, const std::function<Cue *(const QUuid &)> &find);
 
     // --- Commands (cue_commands.cpp) ----------------------------------------
     void setName(const QString &name, bool remote);
@@ -197,6 +206,9 @@ public:
     // are looked up in cueList.
     void processCommand(const QString &command, const QJsonObject &data, const QList<Cue *> *cueList,
                         Items *items);
+    // The same with parent and link uuids looked up by find (a store's index).
+    void processCommand(const QString &command, const QJsonObject &data,
+                        const std::function<Cue *(const QUuid &)> &find, Items *items);
 
 signals:
     void cueModified(Cue *cue);

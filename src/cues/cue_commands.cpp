@@ -441,14 +441,21 @@ void Cue::copyTargetFrom(const Target *source)
 void Cue::processCommand(const QString &command, const QJsonObject &data, const QList<Cue *> *cueList,
                          Items *items)
 {
+    processCommand(
+        command, data, [cueList](const QUuid &uuid) { return findCueIn(uuid, cueList); }, items);
+}
+
+void Cue::processCommand(const QString &command, const QJsonObject &data,
+                         const std::function<Cue *(const QUuid &)> &find, Items *items)
+{
     const QString prefix = kindText();
     if (!command.startsWith(prefix))
         return;
     const QStringRef suffix = command.midRef(prefix.size());
     const auto isString = [&data](const QString &key) { return data.value(key).isString(); };
     const auto text = [&data](const QString &key) { return data.value(key).toString(); };
-    const auto findIn = [cueList](const QString &uuidText) {
-        return uuidText.isEmpty() ? nullptr : findCueIn(Utils::textToUuid(uuidText), cueList);
+    const auto findIn = [&find](const QString &uuidText) {
+        return uuidText.isEmpty() ? nullptr : find(Utils::textToUuid(uuidText));
     };
 
     if (suffix == QLatin1String("-set-name")) {

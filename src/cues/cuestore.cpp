@@ -16,20 +16,31 @@ QList<Cue *> CueStore::tree() const
     return all;
 }
 
-Cue *CueStore::findCue(const QUuid &uuid) const
+QJsonArray CueStore::cuesToJson() const
 {
-    if (Cue *cue = Cue::findCueIn(uuid, &cues))
-        return cue;
-    // Deeper only below the cues that have children.
-    for (Cue *top : cues) {
-        if (top->childCount() == 0)
-            continue;
-        QList<Cue *> subtree;
+    // A top cue's index is its place in the list, known here: asking each
+    // cue for it would search the list once per cue.
+    QJsonArray json;
+    QList<Cue *> subtree;
+    for (int i = 0; i < cues.size(); ++i) {
+        Cue *top = cues.at(i);
+        subtree.clear();
         Cue::collectTree(subtree, top);
-        if (Cue *cue = Cue::findCueIn(uuid, &subtree))
-            return cue;
+        for (const Cue *cue : qAsConst(subtree))
+            json.append(cue == top ? cue->toJson(i) : cue->toJson());
     }
-    return nullptr;
+    return json;
+}
+
+std::function<Cue *(const QUuid &)> CueStore::lookup() const
+{
+    return [this](const QUuid &uuid) { return findCue(uuid); };
+}
+
+void CueStore::indexCue(Cue *cue)
+{
+    if (cue && !m_index.contains(cue->uuid()))
+        m_index.insert(cue->uuid(), cue);
 }
 
 void CueStore::setLoaded(bool loaded, const std::function<void()> &stateChanged)
@@ -72,6 +83,9 @@ void CueStore::takeCue(Cue *cue, QObject *container, const std::function<void()>
     detachCue(cue);
     removed();
     cues.removeAll(cue);
+    const auto indexed = m_index.find(cue->uuid());
+    if (indexed != m_index.end() && indexed.value() == cue)
+        m_index.erase(indexed);
     cue->disconnect(container);
     cue->deleteLater();
 }

@@ -2,6 +2,8 @@
 
 #include "core/utils.h"
 
+#include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -27,13 +29,30 @@ struct CueStore
     // The state goes out with the next status delta.
     bool stateChanged = false;
     // The cues without a parent cue, in list order; the owner list of every
-    // cue of the store.
+    // cue of the store. Changed only by the cues themselves (built with it
+    // as their owner list, moved) and by takeCue; a cue's parent is always
+    // a cue of the same owner list, so every cue built with this list is a
+    // cue of the store at some depth until takeCue lets it go.
     QList<Cue *> cues;
 
     // Every cue of the store at any depth, each top cue followed by its tree.
     QList<Cue *> tree() const;
-    // The cue with that uuid at any depth, or null.
-    Cue *findCue(const QUuid &uuid) const;
+    // Cue::toJson of every cue of the store in tree order.
+    QJsonArray cuesToJson() const;
+    // The cue with that uuid at any depth, or null; a hash lookup in the
+    // store's index.
+    Cue *findCue(const QUuid &uuid) const { return m_index.value(uuid, nullptr); }
+    // findCue as a function, for the link and parent lookups of Cue's
+    // commands and show-file passes.
+    std::function<Cue *(const QUuid &)> lookup() const;
+    // A cue just built with this store's list as its owner list (which put
+    // it there) joins the index; null is ignored. The containers call it
+    // right after building a cue, before anything looks it up; a uuid that
+    // the index already holds keeps its first cue (the containers refuse
+    // such a cue before building it).
+    void indexCue(Cue *cue);
+    // The number of cues at any depth.
+    int indexedCount() const { return m_index.size(); }
     // Sets the store's state, calls stateChanged when it changed, then sets
     // every cue at any depth to loaded or released.
     void setLoaded(bool loaded, const std::function<void()> &stateChanged);
@@ -62,4 +81,10 @@ struct CueStore
     // context's thread (the holders' reactions to its removal) have run, or
     // with context when that is destroyed first.
     static void deleteLater(QObject *context, CueStore *store);
+
+private:
+    // Every cue of the store at any depth by uuid: filled by indexCue,
+    // emptied by takeCue. A move between parent and store list keeps a cue
+    // in its store and so in the index.
+    QHash<QUuid, Cue *> m_index;
 };

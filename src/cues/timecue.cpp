@@ -142,6 +142,7 @@ Cue *TimeCue::addCue(TimeCueStore *store, bool remote)
     }
     auto *cue = new Cue(this, name, Cue::TimeCueKind, &store->cues, m_items ? m_items->devices() : nullptr,
                         m_showSettings, QString());
+    store->indexCue(cue);
     return insertCue(store, cue);
 }
 
@@ -188,6 +189,7 @@ Cue *TimeCue::copyCue(TimeCueStore *store, Cue *cue, bool remote)
     }
     auto *copy = new Cue(this, QStringLiteral("Copy of ") + cue->name(), Cue::TimeCueKind, &store->cues,
                          m_items ? m_items->devices() : nullptr, m_showSettings, QString());
+    store->indexCue(copy);
     insertCue(store, copy);
     if (cue->parentCue())
         copy->move(cue->parentCue(), -1, false);
@@ -229,7 +231,9 @@ Cue *TimeCue::createCue(TimeCueStore *store, const QJsonObject &json)
         qWarning() << "@TimeCue a cue whose uuid is already used was not created";
         return nullptr;
     }
-    return Cue::fromJson(json, Cue::TimeCueKind, m_items, &store->cues, m_showSettings, this);
+    Cue *cue = Cue::fromJson(json, Cue::TimeCueKind, m_items, &store->cues, m_showSettings, this);
+    store->indexCue(cue);
+    return cue;
 }
 
 void TimeCue::processCommand(const QString &command, const QJsonObject &data)
@@ -256,8 +260,7 @@ void TimeCue::processCommand(const QString &command, const QJsonObject &data)
             addCue(store, false);
         } else if (command == QLatin1String("timecue-new")) {
             if (Cue *cue = createCue(store, data)) {
-                const QList<Cue *> tree = store->tree();
-                Cue::linksFromJson(data, &tree);
+                Cue::linksFromJson(data, store->lookup());
                 insertCue(store, cue);
             }
         } else if (command == QLatin1String("timecue-sort-store")) {
@@ -296,8 +299,7 @@ void TimeCue::processCommand(const QString &command, const QJsonObject &data)
         if (storeUuid.isString())
             copyCue(store, cue, false);
     } else {
-        const QList<Cue *> tree = store->tree();
-        cue->processCommand(command, data, &tree, m_items);
+        cue->processCommand(command, data, store->lookup(), m_items);
     }
 }
 
@@ -308,12 +310,9 @@ QJsonObject TimeCue::toJson() const
 
 QJsonObject TimeCue::storeToJson(const TimeCueStore *store) const
 {
-    QJsonArray cues;
-    for (const Cue *cue : store->tree())
-        cues.append(cue->toJson());
     return QJsonObject{{QStringLiteral("name"), store->name},
                        {kTimeCueUuid, Utils::uuidToText(store->uuid)},
-                       {kTimeCueCues, cues}};
+                       {kTimeCueCues, store->cuesToJson()}};
 }
 
 void TimeCue::fromJson(const QJsonObject &json)
@@ -350,9 +349,9 @@ TimeCue::TimeCueStore *TimeCue::storeFromJson(const QJsonObject &json)
         }
         insertCue(store, createCue(store, cueJson));
     }
-    const QList<Cue *> tree = store->tree();
+    const auto lookup = store->lookup();
     for (const QJsonValue &element : cues)
-        Cue::linksFromJson(element.toObject(), &tree);
+        Cue::linksFromJson(element.toObject(), lookup);
     return store;
 }
 

@@ -200,6 +200,7 @@ Cue *TimeLine::addCue(TimeLineStore *store, bool remote)
     }
     auto *point = new Cue(this, name, Cue::TimeLineKind, &store->cues, m_items ? m_items->devices() : nullptr,
                           m_showSettings, QString());
+    store->indexCue(point);
     return insertCue(store, point, false);
 }
 
@@ -283,7 +284,9 @@ Cue *TimeLine::createCue(TimeLineStore *store, const QJsonObject &json)
         qWarning() << "@TimeLine a point whose uuid is already used was not created";
         return nullptr;
     }
-    return Cue::fromJson(json, Cue::TimeLineKind, m_items, &store->cues, m_showSettings, this);
+    Cue *point = Cue::fromJson(json, Cue::TimeLineKind, m_items, &store->cues, m_showSettings, this);
+    store->indexCue(point);
+    return point;
 }
 
 void TimeLine::applyToPoint(TimeLineStore *store, Cue *point, const QString &command, const QJsonObject &data)
@@ -295,8 +298,7 @@ void TimeLine::applyToPoint(TimeLineStore *store, Cue *point, const QString &com
     if (command == QLatin1String("timeline-copy"))
         return;
     const qint64 before = point->timeMs();
-    const QList<Cue *> tree = store->tree();
-    point->processCommand(command, data, &tree, m_items);
+    point->processCommand(command, data, store->lookup(), m_items);
     if (point->timeMs() != before)
         store->sortByTime();
 }
@@ -347,8 +349,7 @@ void TimeLine::processCommand(const QString &command, const QJsonObject &data)
         addCue(store, false);
     } else if (command == QLatin1String("timeline-new")) {
         if (Cue *point = createCue(store, data)) {
-            const QList<Cue *> tree = store->tree();
-            Cue::linksFromJson(data, &tree);
+            Cue::linksFromJson(data, store->lookup());
             insertCue(store, point, false);
         }
     } else if (command == QLatin1String("timeline-sort-store")) {
@@ -375,13 +376,10 @@ QJsonObject TimeLine::toJson() const
 
 QJsonObject TimeLine::storeToJson(const TimeLineStore *store) const
 {
-    QJsonArray lines;
-    for (const Cue *point : store->tree())
-        lines.append(point->toJson());
     return QJsonObject{{QStringLiteral("name"), store->name},
                        {kTimeLineUuid, Utils::uuidToText(store->uuid)},
                        {kId, lineToJson(store->line)},
-                       {kLines, lines}};
+                       {kLines, store->cuesToJson()}};
 }
 
 void TimeLine::fromJson(const QJsonObject &json)
@@ -414,9 +412,9 @@ TimeLine::TimeLineStore *TimeLine::storeFromJson(const QJsonObject &json)
     const QJsonArray lines = json.value(kLines).toArray();
     for (const QJsonValue &element : lines)
         insertCue(store, createCue(store, element.toObject()), false);
-    const QList<Cue *> tree = store->tree();
+    const auto lookup = store->lookup();
     for (const QJsonValue &element : lines)
-        Cue::linksFromJson(element.toObject(), &tree);
+        Cue::linksFromJson(element.toObject(), lookup);
     return store;
 }
 

@@ -6,6 +6,8 @@
 #include "comms/showprotocol.h"
 #include "core/appproperties.h"
 #include "core/utils.h"
+#include "cues/cue.h"
+#include "cues/simplecue.h"
 #include "framework/loopbackshowserver.h"
 #include "framework/rawshowclient.h"
 #include "motion/items.h"
@@ -399,6 +401,54 @@ private slots:
         QVERIFY(texts.contains("New client machine connected"));
         QCOMPARE(texts.contains("Stopping all Items due to Client " + user + " Disconnection"), stops);
         QCOMPARE(texts.filter("Stopping all Items").isEmpty(), !stops);
+    }
+
+    // Thousands of messages in one write are handled in several turns: each
+    // is applied and answered once, in order, and the echoes reach every
+    // front end in the same order.
+    void burstIsAppliedInOrder()
+    {
+        constexpr int kMessages = 2000;
+        Cue *cue = m_backEnd->show()->simpleCue()->addCue(false, nullptr);
+        QVERIFY(cue);
+        startServer();
+        RawShowClient designer;
+        RawShowClient watcher;
+        connectAndLogIn({&designer}, "designer");
+        connectAndLogIn({&watcher}, "viewer");
+        const QJsonObject login = loginMessage("designer");
+        QByteArray burst;
+        for (int i = 0; i < kMessages; ++i) {
+            QJsonObject message = login;
+            message.insert(
+                "commands",
+                QJsonArray{QJsonObject{
+                    {"command", "simplecue-set-name"},
+                    {"data", QJsonObject{{"uuid", cue->uuidText()}, {"name", QString("Take %1").arg(i)}}}}});
+            burst += Utils::jsonToPacket(message);
+        }
+        const int repliesBefore = designer.withKey("access-credentials").size();
+        designer.writeRaw(burst);
+
+        const auto names = [](const RawShowClient &client) {
+            QStringList seen;
+            for (const QJsonObject &message : client.withKey("commands")) {
+                const QJsonObject entry = message.value("commands").toArray().first().toObject();
+                if (entry.value("command").toString() == "simplecue-set-name")
+                    seen << entry.value("data").toObject().value("name").toString();
+            }
+            return seen;
+        };
+        const auto replies = [&] { return designer.withKey("access-credentials").size() - repliesBefore; };
+        QVERIFY(designer.waitFor([&] { return replies() >= kMessages; }, 120000));
+        QVERIFY(watcher.waitFor([&] { return names(watcher).size() >= kMessages; }, 120000));
+        QStringList expected;
+        for (int i = 0; i < kMessages; ++i)
+            expected << QString("Take %1").arg(i);
+        QCOMPARE(names(watcher), expected);
+        QCOMPARE(names(designer), expected);
+        QCOMPARE(replies(), kMessages);
+        QCOMPARE(cue->name(), expected.last());
     }
 
     void passwordGatesRepliesAndStatus()
