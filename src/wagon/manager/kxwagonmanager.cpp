@@ -74,11 +74,17 @@ WagonManager::WagonManager(QObject *parent) : QObject(parent)
     setupDiscovery();
 }
 
-// The communication object and its connections are QObject children; the
-// master connection unregisters in its own destructor while this object is
-// still whole enough for the handlers it runs.
+// The master connection unregisters in its destructor, running the
+// thread's events while it waits for the reply; its signals and its wagons'
+// would reach this object's handlers while the communication object is half
+// destroyed, so they are cut first.
 WagonManager::~WagonManager()
 {
+    DKServerConnection *master = masterOf(_pServerCommunication);
+    const QList<quint32> ids = master->wagonIds();
+    for (quint32 id : ids)
+        disconnect(master->wagon(id), nullptr, this, nullptr);
+    disconnect(master, nullptr, this, nullptr);
     delete _pServerCommunication;
     _pServerCommunication = nullptr;
 }
