@@ -276,14 +276,34 @@ private slots:
         QCOMPARE(phi, 13.0);
     }
 
-    // A dropped link is reported; the error text goes to a debug line.
+    // A dropped link is reported, its error text on a debug line.
     void droppedLink()
     {
         ManagerSession s;
         QVERIFY(s.start({QStringLiteral("status wagons=2")}));
         QVERIFY(s.recorder->waitForEvent(QStringLiteral("added 2")));
+        ManagerDebugLines lines;
         QVERIFY(s.peer.scriptAndSync(QStringLiteral("closetcp")));
         QVERIFY(s.recorder->waitForEvent(QStringLiteral("disconnected")));
+        QVERIFY(ManagerDebugLines::has(QStringLiteral("Error disconnecting from server:")));
+        QCOMPARE(s.recorder->events.count(QStringLiteral("disconnected")), 1);
+    }
+
+    // Loading again while linked does not reconnect: the refusal is a debug
+    // line and no second connectedToServer.
+    void loadAgainWhileLinked()
+    {
+        ManagerSession s;
+        QVERIFY(s.start({}));
+        QVERIFY(s.recorder->waitForEvent(QStringLiteral("connected")));
+        ManagerDebugLines lines;
+        QVERIFY(s.manager->loadFromJson(
+            ManagerSettings::settings(s.peer.host(), s.peer.udpPort(), s.peer.tcpPort())));
+        QVERIFY(ManagerRecorder::waitFor(
+            [] { return ManagerDebugLines::has(QStringLiteral("Error connecting to server:")); }));
+        QTest::qWait(200);
+        QCOMPARE(s.recorder->events.count(QStringLiteral("connected")), 1);
+        QCOMPARE(s.peer.events().count(QStringLiteral("tcp-connected")), 1);
     }
 
     // Deleting the manager while registered, with wagons polling and
