@@ -13,7 +13,12 @@ set(TARVEL_WAGON_SCHEMA_DIR ${PROJECT_SOURCE_DIR}/src/wagon/proto)
 # calling folder and compiles them into <target>, which then offers their
 # headers by bare name ("WagonConfiguration.pb.h") and the protobuf runtime
 # to whatever links it. Each wagon library calls it once for itself.
+# tarvel_wagon_schema(<target> PRIVATE) keeps both to <target>.
 function(tarvel_wagon_schema target)
+  set(scope PUBLIC)
+  if(ARGV1 STREQUAL "PRIVATE")
+    set(scope PRIVATE)
+  endif()
   file(GLOB schema CONFIGURE_DEPENDS ${TARVEL_WAGON_SCHEMA_DIR}/*.proto)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/DKClientServerCommunication/proto_cpp)
   set(generated)
@@ -37,8 +42,8 @@ function(tarvel_wagon_schema target)
     set_property(DIRECTORY PROPERTY TARVEL_WAGON_SCHEMA_GENERATED ON)
   endif()
   target_sources(${target} PRIVATE ${generated})
-  target_include_directories(${target} PUBLIC ${out})
-  target_link_libraries(${target} PUBLIC PkgConfig::PROTOBUF)
+  target_include_directories(${target} ${scope} ${out})
+  target_link_libraries(${target} ${scope} PkgConfig::PROTOBUF)
 endfunction()
 
 # tarvel_wagon_schema_python(<target> <folder>) generates the Python modules

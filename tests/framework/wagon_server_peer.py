@@ -13,7 +13,9 @@ Output, one line each:
                                UDP or TCP): its group and member names (the
                                field names of the envelope, "keep_alive" for
                                a keep-alive), sequence number and bytes
-  EVENT TEXT                   "tcp-connected", "tcp-closed", "bad-frame"
+  EVENT TEXT                   "tcp-connected", "tcp-closed", "bad-frame",
+                               "scan:FIRST:LAST:COUNT" per scan request (its
+                               first and last address and their number)
 
 Script, one command per line on standard input:
   answer MEMBER MODE [OPTION...]  how to answer requests of MEMBER from now on
@@ -26,6 +28,10 @@ Script, one command per line on standard input:
       GROUP global | client | client_playback | client_wagon | playback_wagon
   status KEY=VALUE...   the server status replied: status=N version=TEXT
                         installation=TEXT messages=N wagons=1,2 estops=a,b
+  wagonstatus ID KEY=VALUE...  the status confirmed to wagon_status_req of
+                        wagon ID (once "answer wagon_status_req confirm"):
+                        status=N x= y= phi= (numbers or nan) battery=V
+                        owner=CLIENT playback=NAME
   send VIA [badcrc] [split=N] FRAMES  writes frames of hex records: records
                         of one frame are separated by "," and frames by "+";
                         on UDP each frame is one datagram, on TCP all go in
@@ -117,6 +123,7 @@ class Peer:
         self.timers = []
         self.counter = itertools.count()
         self.status_values = {}
+        self.wagon_status = {}
         self.stdin_buffer = b""
 
     def out(self, line):
@@ -142,6 +149,16 @@ class Peer:
             reply.available_wagons.extend(int(w) for w in values["wagons"].split(","))
         if values.get("estops"):
             reply.triggered_estop.extend(values["estops"].split(","))
+
+    def build_wagon_status(self, reply, wagon_id):
+        values = self.wagon_status.get(wagon_id, {})
+        reply.status = int(values.get("status", "1"))
+        for key in ("x", "y", "phi"):
+            getattr(reply.actual_position, key).value = float(values.get(key, "0"))
+        reply.battery_voltage = float(values.get("battery", "0"))
+        if "owner" in values or "playback" in values:
+            reply.current_owner.client_name = values.get("owner", "")
+            reply.current_owner.playback_name = values.get("playback", "")
 
     def answer(self, member, request):
         queued = self.once.get(member)
@@ -191,6 +208,14 @@ class Peer:
                 self.build_status(response.client_response.server_status_cnf)
             else:
                 response.client_response.server_status_rej.SetInParent()
+        elif member == "wagon_status_req":
+            group = response.client_wagon_response
+            group.client_name = name
+            group.wagon_id = request.client_wagon_request.wagon_id
+            if mode[0] != "confirm":
+                group.wagon_status_rej.SetInParent()
+            else:
+                self.build_wagon_status(group.wagon_status_cnf, group.wagon_id)
         elif not self.command_reply(member, mode, options, name, reason, request, response):
             return
         data = frame([response.SerializeToString()])
@@ -271,6 +296,10 @@ class Peer:
             member = getattr(request, group).WhichOneof("type") if group != "none" else None
             member = member or "none"
             self.out("REQ %s %s %d %s" % (group, member, request.sequence_number, frame([record]).hex()))
+            if member == "scan_for_controllers_req":
+                ips = list(request.client_request.scan_for_controllers_req.ip_to_scan)
+                if ips:
+                    self.out("EVENT scan:%s:%s:%d" % (ips[0], ips[-1], len(ips)))
             self.answer(member, request)
 
     def command(self, line):
@@ -285,6 +314,8 @@ class Peer:
             self.once.setdefault(words[1], []).append(words[2:])
         elif verb == "status":
             self.status_values = self.options(words[1:])
+        elif verb == "wagonstatus":
+            self.wagon_status[int(words[1])] = self.options(words[2:])
         elif verb == "send":
             via, rest = words[1], words[2:]
             delta, split = 0, None
