@@ -55,6 +55,9 @@ void RadioClient::startRadio(Access *access, const QString *password)
     refreshCredentials();
     if (m_access) {
         connect(m_access, &Access::loginDetailsChanged, this, [this] {
+            // A new login or a logout ends a held push-to-talk.
+            if (!m_muted)
+                setMute(true);
             refreshCredentials();
             if (RadioClientConnection *link = connection())
                 QMetaObject::invokeMethod(link, "sendToSocket", Qt::QueuedConnection);
