@@ -1,5 +1,6 @@
 #include "comms/radioclient.h"
 
+#include "comms/intercom/audiodevicebackend.h"
 #include "comms/intercom/audioinput.h"
 #include "comms/intercom/audiooutput.h"
 #include "comms/intercom/radiocredentials.h"
@@ -196,7 +197,7 @@ void RadioClient::setPassword(const QString &password)
 QStringList RadioClient::inputDeviceNames() const
 {
     QStringList names{NotSetDevice};
-    for (const QAudioDeviceInfo &device : QAudioDeviceInfo::availableDevices(QAudio::AudioInput))
+    for (const QAudioDeviceInfo &device : AudioDeviceBackend::current()->availableDevices(QAudio::AudioInput))
         names.append(device.deviceName());
     return names;
 }
@@ -204,7 +205,8 @@ QStringList RadioClient::inputDeviceNames() const
 QStringList RadioClient::outputDeviceNames() const
 {
     QStringList names{NotSetDevice};
-    for (const QAudioDeviceInfo &device : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput))
+    for (const QAudioDeviceInfo &device :
+         AudioDeviceBackend::current()->availableDevices(QAudio::AudioOutput))
         names.append(device.deviceName());
     return names;
 }
@@ -333,7 +335,8 @@ void RadioClient::restartInput()
         return;
     input->stop();
     const QString name = inputDevice();
-    for (const QAudioDeviceInfo &device : QAudioDeviceInfo::availableDevices(QAudio::AudioInput)) {
+    for (const QAudioDeviceInfo &device :
+         AudioDeviceBackend::current()->availableDevices(QAudio::AudioInput)) {
         if (device.deviceName() == name) {
             input->start(device, streamFormat());
             break;
@@ -348,7 +351,8 @@ void RadioClient::restartOutput()
         return;
     output->stop();
     const QString name = outputDevice();
-    for (const QAudioDeviceInfo &device : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput)) {
+    for (const QAudioDeviceInfo &device :
+         AudioDeviceBackend::current()->availableDevices(QAudio::AudioOutput)) {
         if (device.deviceName() == name) {
             output->start(device, streamFormat(), 0, true);
             output->setVolume(volume());

@@ -31,6 +31,8 @@
 #include "contents_accessories.h"
 // Notes window.
 #include "contents_notes.h"
+// Chat panel.
+#include "contents_chat.h"
 // Mesh object editor.
 #include "contents_meshobject.h"
 // Library window and library entry editors.
@@ -99,6 +101,8 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(MeshObjectContents::rows());
     // Library window and library entry editors.
     rows.insert(LibraryContents::rows());
+    // Chat panel.
+    rows.insert(ChatContents::rows());
     return rows;
 }
 
