@@ -97,8 +97,10 @@ private slots:
 
         // Each station its own settings: A talks, B listens.
         AppProperties settingsA, settingsB;
-        settingsA.setRadioClientSettings(
-            {{"enable", true}, {"volume", 100}, {"audio-input", kMicrophoneSink + ".monitor"}, {"audio-output", ""}});
+        settingsA.setRadioClientSettings({{"enable", true},
+                                          {"volume", 100},
+                                          {"audio-input", kMicrophoneSink + ".monitor"},
+                                          {"audio-output", ""}});
         settingsB.setRadioClientSettings(
             {{"enable", true}, {"volume", 100}, {"audio-input", ""}, {"audio-output", kSpeakerSink}});
         Access accessA(&settingsA, true), accessB(&settingsB, true);
