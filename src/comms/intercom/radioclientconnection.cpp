@@ -85,6 +85,8 @@ void RadioClientConnection::connected()
 {
     m_attemptTimer.stop();
     m_retryTimer.stop();
+    // Voice goes packet by packet: no waiting to fill segments.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_connected.store(true);
     emit connectionStatusChanged(true);
     sendToSocket(QJsonObject());

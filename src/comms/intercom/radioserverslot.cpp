@@ -14,6 +14,8 @@ RadioServerSlot::RadioServerSlot(QTcpSocket *socket, Access *access, AppProperti
     : QObject(parent), m_socket(socket), m_properties(properties), m_access(access)
 {
     m_socket->setParent(this);
+    // Voice goes packet by packet: no waiting to fill segments.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(m_socket, &QTcpSocket::readyRead, this, &RadioServerSlot::readyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &RadioServerSlot::clientDisconnected);
 }
