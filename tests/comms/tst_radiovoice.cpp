@@ -2,13 +2,19 @@
 // test-timeout: 400
 #include <QtTest>
 
+#include "comms/intercom/audioinput.h"
 #include "comms/radioclient.h"
+#include "comms/ui/radiosettingswidget.h"
 
 #include "framework/radiotestpeers.h"
+#include "framework/screenshot.h"
 #include "framework/testenv.h"
 #include "framework/testpulseaudio.h"
 
 #include <QAudioDeviceInfo>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -87,6 +93,8 @@ private slots:
         if (m_pulse)
             m_pulse->stop();
     }
+
+    void settingsPageOnRealDevices();
 
     void toneArrivesAtTheOtherStation()
     {
@@ -169,6 +177,69 @@ private slots:
         QVERIFY2(rms > 0.1, qPrintable(QString::number(rms)));
     }
 };
+
+// The settings page on real devices: a choice is saved and starts that
+// direction, "Refresh" keeps it, "Enable" off stops capture while the chat
+// goes on.
+void TestRadioVoice::settingsPageOnRealDevices()
+{
+    BackEnd backEnd;
+    RadioServer server(backEnd.settings.get(), backEnd.access.get(), nullptr,
+                       QHostAddress(QStringLiteral("127.0.0.1")), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(server.serverPort() != 0, 10000);
+    AppProperties settings;
+    settings.setRadioClientSettings(
+        {{"enable", true}, {"volume", 100}, {"audio-input", ""}, {"audio-output", ""}});
+    Access access(&settings, true);
+    access.logIn(QStringLiteral("designer"), QStringLiteral("designer-pass"));
+    RadioClientConnection::Options options;
+    options.port = server.serverPort();
+    RadioClient client(&settings);
+    client.setLinkOptions(options);
+    client.startRadio(&access, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(client.isConnected() && client.audioInput(), 20000);
+    // Blocks the microphone delivers (a null sink's monitor delivers
+    // silence all the time), counted in this thread.
+    int blocks = 0;
+    QObject counter;
+    connect(
+        client.audioInput(), &AudioInput::readyRead, &counter, [&blocks] { ++blocks; }, Qt::QueuedConnection);
+    client.setMute(false);
+
+    RadioSettingsWidget page;
+    page.setRadioClient(&client);
+    auto *input = page.findChild<QComboBox *>(QStringLiteral("inputComboBox"));
+    auto *enable = page.findChild<QGroupBox *>(QStringLiteral("enableRadioWidgetGroupBox"));
+    QVERIFY(input && enable);
+    QVERIFY(enable->isChecked());
+    QCOMPARE(input->currentIndex(), 0);
+    const QString microphone = kMicrophoneSink + ".monitor";
+    const int index = input->findText(microphone);
+    QVERIFY(index > 0);
+    QCOMPARE(blocks, 0);
+    input->setCurrentIndex(index);
+    QCOMPARE(settings.radioClientSettings().value("audio-input").toString(), microphone);
+    QTRY_VERIFY_WITH_TIMEOUT(blocks > 10, 20000);
+    page.findChild<QPushButton *>(QStringLiteral("refreshPushButton"))->click();
+    QCOMPARE(input->currentText(), microphone);
+    QVERIFY(saveScreenshot(&page, QStringLiteral("radio_settings_devices")));
+
+    enable->setChecked(false);
+    emit enable->clicked(false);
+    QVERIFY(!client.isEnabled());
+    // Capture has stopped: no block for half a second.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&blocks] {
+            const int before = blocks;
+            QTest::qWait(500);
+            return blocks == before;
+        }(),
+        20000);
+    QSignalSpy sent(&client, &RadioClient::messageSent);
+    client.sendMessage(QStringLiteral("chat still works"));
+    QCOMPARE(sent.count(), 1);
+    QVERIFY(client.isConnected());
+}
 
 QTEST_MAIN(TestRadioVoice)
 #include "tst_radiovoice.moc"
