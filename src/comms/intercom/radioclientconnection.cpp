@@ -47,7 +47,7 @@ void RadioClientConnection::settingsChanged()
 
 void RadioClientConnection::connectTo(const QString &address)
 {
-    if (!address.isEmpty() && m_properties && m_options.followLinkIp)
+    if (!address.isEmpty() && m_properties)
         m_properties->setLinkIp(address);
     QMetaObject::invokeMethod(this, &RadioClientConnection::connectToPrivate, Qt::QueuedConnection);
 }

@@ -52,7 +52,7 @@ public:
                           const Options &options, QObject *parent = nullptr);
 
     // A new attempt from the event loop; a non-empty address is stored as
-    // the server address of the client program first.
+    // the server address (AppProperties::linkIp) first.
     void connectTo(const QString &address);
     bool isConnected() const { return m_connected.load(); }
     QString statusText() const
