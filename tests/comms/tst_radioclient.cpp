@@ -195,6 +195,27 @@ private slots:
             settings->setLinkIp(kLoopback);
         }
         QTRY_VERIFY_WITH_TIMEOUT(a.client->isConnected(), 20000);
+        if (!followLinkIp)
+            return;
+        // Saving the settings with the same address keeps the link.
+        RadioClientConnection *link = a.client->connection();
+        QSignalSpy attempts(link, &RadioClientConnection::attemptStarted);
+        QSignalSpy changes(link, &RadioClientConnection::connectionStatusChanged);
+        settings->saveSettingsFile();
+        QTest::qWait(300);
+        QCOMPARE(attempts.count(), 0);
+        QCOMPARE(changes.count(), 0);
+        // A new address: dropped at once, connected there.
+        RadioServer other(settings, m_backEnd->access.get(), nullptr, QHostAddress(QStringLiteral("127.0.0.2")),
+                          m_port);
+        QTRY_VERIFY_WITH_TIMEOUT(other.listenAttempted(), 10000);
+        QCOMPARE(other.serverPort(), m_port);
+        settings->setLinkIp(QStringLiteral("127.0.0.2"));
+        QTRY_VERIFY_WITH_TIMEOUT(attempts.count() > 0, 10000);
+        QCOMPARE(attempts.first().first().toString(), QStringLiteral("127.0.0.2"));
+        QVERIFY(!changes.isEmpty());
+        QCOMPARE(changes.first().first().toBool(), false);
+        QTRY_VERIFY_WITH_TIMEOUT(a.client->isConnected(), 20000);
     }
 
     void retriesAtTheirPeriods()
