@@ -154,6 +154,8 @@ AllInOneFigures runAllInOne(const QString &showFile, int statusSeconds)
     options.announceAddress = kAllInOneAddress;
     options.announcePort = TestEnv::freeUdpPort(kAllInOneAddress);
     options.artNetPort = TestEnv::freeUdpPort(kAllInOneAddress);
+    options.intercomAddress = kAllInOneAddress;
+    options.intercomPort = TestEnv::freeTcpPort(kAllInOneAddress);
     clock.start();
     auto core = std::make_unique<BRXCore>(options, nullptr);
     figures.startMs = skins.firstShownMs;

@@ -49,6 +49,21 @@ void AppData::init(MediaServer *mediaServer, Access *serverAccess_, Logger *logg
     m_radioServer = radioServer;
 }
 
+void AppData::setClientPassword(const QString &password)
+{
+    m_clientPassword = password;
+    if (m_radioClient)
+        m_radioClient->setPassword(password);
+}
+
+void AppData::startRadio(const RadioClientConnection::Options &options)
+{
+    if (!m_radioClient || !m_access)
+        return;
+    m_radioClient->setLinkOptions(options);
+    m_radioClient->startRadio(m_access, &m_clientPassword);
+}
+
 WindowConfig *AppData::windowConfig() const
 {
     return m_settings ? m_settings->windowConfig() : nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/programvariant.h"
 #include "comms/clientsession.h"
+#include "comms/intercom/radioclientconnection.h"
 
 #include <QObject>
 #include <QString>
@@ -62,7 +63,11 @@ public:
     ConsoleMapping *consoleMapping() const { return m_consoleMapping; }
     RadioClient *radioClient() const { return m_radioClient; }
     QString clientPassword() const override { return m_clientPassword; }
-    void setClientPassword(const QString &password) override { m_clientPassword = password; }
+    // Also the server password every following intercom packet carries.
+    void setClientPassword(const QString &password) override;
+    // Front-end build: starts the intercom client with the front-end access
+    // and the remembered server password, connecting as options say.
+    void startRadio(const RadioClientConnection::Options &options);
 
     AppProperties *appProperties() const { return m_settings; }
     // Which program this is (set by the core before any window is built;

@@ -113,6 +113,7 @@ Endpoints endpointsFromEnvironment()
     Endpoints endpoints;
     programStartEndpoint("TARVEL_SERVER_LISTEN", &endpoints.showAddress, &endpoints.showPort);
     programStartEndpoint("TARVEL_SERVER_ANNOUNCE", &endpoints.announceAddress, &endpoints.announcePort);
+    programStartEndpoint("TARVEL_INTERCOM_LISTEN", &endpoints.intercomAddress, &endpoints.intercomPort);
     bool ok = false;
     if (qEnvironmentVariableIsSet("TARVEL_ARTNET_PORT")) {
         const uint artNet = qEnvironmentVariable("TARVEL_ARTNET_PORT").toUInt(&ok);

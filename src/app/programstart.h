@@ -41,6 +41,10 @@ QString digitalFontSubstitute();
 //                                             connects to that port
 //   TARVEL_SERVER_ANNOUNCE=<address>:<port>   station announcements
 //   TARVEL_ARTNET_PORT=<port>                 Art-Net input (default 6454)
+//   TARVEL_INTERCOM_LISTEN=<address>:<port>   intercom server (default
+//                                             any:1026); the desktop
+//                                             programs' intercom connects
+//                                             to that port
 //   TARVEL_READY_TIMEOUT_MS=<ms>              start-up limit (default 120000)
 // A value that does not parse is reported on the error output and ignored.
 struct Endpoints
@@ -51,6 +55,8 @@ struct Endpoints
     quint16 announcePort = 0; // 0: the protocol's own
     quint16 artNetPort = 6454;
     int readyTimeoutMs = 120000;
+    QHostAddress intercomAddress = QHostAddress::Any;
+    quint16 intercomPort = 1026;
 };
 Endpoints endpointsFromEnvironment();
 // TARVEL_ENGINE_START_DELAY_MS=<ms> (default 5000): read before any show

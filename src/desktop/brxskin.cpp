@@ -111,19 +111,37 @@ void BRXSkin::trackKey(QKeyEvent *event, bool pressed)
     const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
     const bool shift = modifiers.testFlag(Qt::ShiftModifier);
     const bool talkKey = Button::hotkeyForKey(event->key()) == QLatin1String("m");
-    if (pressed && ctrl && !shift && talkKey)
+    if (pressed && ctrl && !shift && talkKey) {
+        m_talkHeld = true;
         setMicrophoneMuted(false);
-    else if (!pressed && (shift || !ctrl || talkKey))
+    } else if (!pressed && (shift || !ctrl || talkKey)) {
+        m_talkHeld = false;
         setMicrophoneMuted(true);
+    }
 }
 
 void BRXSkin::changeEvent(QEvent *event)
 {
     // The releases of keys held now go to whichever window takes the
     // keyboard: switch their buttons off as letting go of Ctrl would.
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && m_show)
-        HotkeyTracker::process().releaseAll(m_show->keypad());
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        if (m_show)
+            HotkeyTracker::process().releaseAll(m_show->keypad());
+        if (m_talkHeld) {
+            m_talkHeld = false;
+            setMicrophoneMuted(true);
+        }
+    }
     FloatingApp::changeEvent(event);
+}
+
+void BRXSkin::hideEvent(QHideEvent *event)
+{
+    if (m_talkHeld) {
+        m_talkHeld = false;
+        setMicrophoneMuted(true);
+    }
+    FloatingApp::hideEvent(event);
 }
 
 void BRXSkin::moveEvent(QMoveEvent *)

@@ -58,6 +58,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // A held push-to-talk ends: its release goes to another window.
+    void hideEvent(QHideEvent *event) override;
 
 private:
     // The save question; true when the close may go on (saved, or the
@@ -73,6 +75,8 @@ private:
     QSettings m_settings; // the application settings store
     QString m_prefix;
     bool m_closeWithoutPrompt = false;
+    // Ctrl+M is held: the microphone is open until its release.
+    bool m_talkHeld = false;
     ShowData *m_show = nullptr; // not owned
     unsigned m_index = 0;
     MainBRXWidget *m_mainWidget = nullptr;

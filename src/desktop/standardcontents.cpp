@@ -31,6 +31,8 @@
 #include "contents_accessories.h"
 // Notes window.
 #include "contents_notes.h"
+// Chat panel.
+#include "contents_chat.h"
 // Mesh object editor.
 #include "contents_meshobject.h"
 // Library window and library entry editors.
@@ -103,6 +105,8 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(LibraryContents::rows());
     // Dashboard window.
     rows.insert(DashboardContents::rows());
+    // Chat panel.
+    rows.insert(ChatContents::rows());
     return rows;
 }
 

@@ -27,6 +27,8 @@ BRXCore::Options loopbackOptions(const QHostAddress &address)
     options.announceAddress = address;
     options.announcePort = TestEnv::freeUdpPort(address);
     options.artNetPort = TestEnv::freeUdpPort(address);
+    options.intercomAddress = address;
+    options.intercomPort = TestEnv::freeTcpPort(address);
     return options;
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/ui/skinfactory.h"
 #include "comms/clientbrx.h"
 #include "comms/mediaserver.h"
+#include "comms/radioclient.h"
 #include "core/appproperties.h"
 #include "core/showsettings.h"
 #include "framework/serverprogramprofile.h"
@@ -101,6 +102,8 @@ BRXCore::Options allInOneOptions(SkinFactory *factory)
     options.announceAddress = kAllInOneAddress;
     options.announcePort = TestEnv::freeUdpPort(kAllInOneAddress);
     options.artNetPort = TestEnv::freeUdpPort(kAllInOneAddress);
+    options.intercomAddress = kAllInOneAddress;
+    options.intercomPort = TestEnv::freeTcpPort(kAllInOneAddress);
     options.startWaitMs = 200;
     options.linkRetryMs = 100;
     return options;
@@ -157,6 +160,11 @@ private slots:
         QVERIFY(core.appData()->access() != core.appData()->serverAccess);
         QVERIFY(!core.clientMediaServer());
         QTRY_VERIFY_WITH_TIMEOUT(core.client()->isConnected(), 30000);
+        // The intercom reaches the back end of the same process on its
+        // moved address, whatever the link address says.
+        QVERIFY(core.radioServer());
+        QCOMPARE(core.appData()->radioServer(), core.radioServer());
+        QTRY_VERIFY_WITH_TIMEOUT(core.appData()->radioClient()->isConnected(), 30000);
         QVERIFY(g_traces.indexOf("@Core Init Server") >= 0);
         QVERIFY(g_traces.indexOf("@Core Init Client") > 0);
     }
@@ -286,7 +294,9 @@ private slots:
         QVERIFY(profile.addUser("operator", "op-pass-32", Access::Operator));
         const quint16 port = TestEnv::freeTcpPort(kServerAddress);
         QProcess server;
-        server.setProcessEnvironment(profile.environment(kServerAddress, port));
+        const QProcessEnvironment environment = profile.environment(kServerAddress, port);
+        const QString intercom = environment.value("TARVEL_INTERCOM_LISTEN");
+        server.setProcessEnvironment(environment);
         server.setProcessChannelMode(QProcess::MergedChannels);
         server.start(profile.executable(), QStringList());
         QVERIFY(server.waitForStarted(30000));
@@ -302,6 +312,7 @@ private slots:
             options.variant = ProgramVariant::Client;
             options.skinFactory = &factory;
             options.showPort = port;
+            options.intercomPort = quint16(intercom.mid(intercom.lastIndexOf(':') + 1).toUInt());
             options.announceAddress = kClientAddress;
             options.announcePort = TestEnv::freeUdpPort(kClientAddress);
             options.linkRetryMs = 200;
@@ -318,6 +329,8 @@ private slots:
 
             QTRY_VERIFY2_WITH_TIMEOUT(core.client()->isConnected(), server.readAll().right(2000).constData(),
                                       90000);
+            // The intercom follows the link address to the server program.
+            QTRY_VERIFY_WITH_TIMEOUT(core.appData()->radioClient()->isConnected(), 60000);
             core.appData()->access()->logIn("operator", "op-pass-32");
             QTRY_COMPARE_WITH_TIMEOUT(core.clientShow()->showSettings()->name(), QString("Demo"), 60000);
             QTRY_COMPARE_WITH_TIMEOUT(core.appData()->access()->accessType(), Access::Operator, 30000);

@@ -73,7 +73,7 @@ private slots:
         AppData data(&clientAccess);
         data.setMediaServer(m_clientTracking.data());
         BRXSettings window(&data, m_properties.data());
-        QCOMPARE(tabTitles(window), (QStringList{"App Properties", "PosiStageNet (PSN)"}));
+        QCOMPARE(tabTitles(window), (QStringList{"App Properties", "PosiStageNet (PSN)", "Radio Settings"}));
         window.resize(800, 700);
         QVERIFY(saveScreenshot(&window, "client_settings_window"));
     }
@@ -89,7 +89,8 @@ private slots:
         m_properties->setConsoleActive(false);
         BRXSettings window(&data, m_properties.data());
         const QStringList built = tabTitles(window);
-        QCOMPARE(built, (QStringList{"App Properties", "User Access", "System Logs", "PosiStageNet (PSN)"}));
+        QCOMPARE(built, (QStringList{"App Properties", "User Access", "System Logs", "PosiStageNet (PSN)",
+                                     "Radio Settings"}));
         m_properties->setConsoleActive(true);
         QCoreApplication::processEvents();
         QCOMPARE(tabTitles(window), built);
@@ -103,11 +104,11 @@ private slots:
         QTest::addColumn<bool>("consoleActive");
         QTest::addColumn<QStringList>("titles");
         QTest::newRow("console active")
-            << true
-            << QStringList{"App Properties", "KX-Desk", "User Access", "System Logs", "PosiStageNet (PSN)"};
+            << true << QStringList{"App Properties",     "KX-Desk",       "User Access", "System Logs",
+                                   "PosiStageNet (PSN)", "Radio Settings"};
         QTest::newRow("console off") << false
                                      << QStringList{"App Properties", "User Access", "System Logs",
-                                                    "PosiStageNet (PSN)"};
+                                                    "PosiStageNet (PSN)", "Radio Settings"};
     }
 
     void consoleDeskTab()

@@ -35,6 +35,8 @@ private slots:
                                       << "Movie Player";
         QTest::newRow("scribble pad") << int(FloatingWindow::WidgetScribble) << "ScribbleWidget"
                                       << "Scribble";
+        QTest::newRow("chat") << int(FloatingWindow::WidgetChat) << "ChatWidget"
+                              << "";
     }
     void windowKinds()
     {

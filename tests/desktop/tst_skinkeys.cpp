@@ -304,6 +304,39 @@ private slots:
                  QString("ctrl on, a on, ctrl off, a off"));
     }
 
+    // A held Ctrl+M ends when its release may never come: the skin loses
+    // the keyboard, or hides.
+    void pushToTalkEndsWithoutItsRelease()
+    {
+        BRXSkin *skin = m_front->skin();
+        skin->show();
+        RadioClient *radio = m_front->client.appData->radioClient();
+        radio->setEnabled(true);
+        skin->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(skin, 30000));
+        QTest::keyPress(skin, Qt::Key_M, Qt::ControlModifier);
+        QVERIFY(!radio->isMuted());
+        QWidget other;
+        other.setWindowTitle("Other window");
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other, 30000));
+        QTRY_VERIFY_WITH_TIMEOUT(radio->isMuted(), 30000);
+        QTest::keyRelease(&other, Qt::Key_M, Qt::ControlModifier);
+
+        skin->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(skin, 30000));
+        QTest::keyPress(skin, Qt::Key_M, Qt::ControlModifier);
+        QVERIFY(!radio->isMuted());
+        skin->hide();
+        QVERIFY(radio->isMuted());
+        skin->show();
+        QTest::keyRelease(skin, Qt::Key_M, Qt::ControlModifier);
+        QVERIFY(radio->isMuted());
+        HotkeyTracker::process().releaseAll(m_front->client.mirror->keypad());
+    }
+
     // Two skins share the held keys: pressed in one, released in the other.
     void skinsShareHeldKeys()
     {

@@ -73,6 +73,18 @@ public:
         m_startFails = fails;
     }
 
+    // The devices listed (none unless set).
+    void setDevices(const QList<QAudioDeviceInfo> &devices)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_devices = devices;
+    }
+    QList<QAudioDeviceInfo> availableDevices(QAudio::Mode) override
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_devices;
+    }
+
     // Observations.
     QList<QAudioFormat> createdFormats() const
     {
@@ -313,6 +325,7 @@ private:
     QList<QAudioFormat> m_supported;
     QAudioFormat m_nearest;
     bool m_startFails = false;
+    QList<QAudioDeviceInfo> m_devices;
     QList<QAudioFormat> m_created;
     int m_live = 0;
     QPointer<Stream> m_latest;

@@ -69,6 +69,20 @@ bool ServerProgramProfile::addUser(const QString &name, const QString &password,
     return added && check.status() == QSettings::NoError;
 }
 
+bool ServerProgramProfile::setServerPassword(const QString &password)
+{
+    const QString ownConfig = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path("config"));
+    bool stored = false;
+    {
+        AppProperties settings;
+        settings.setAppPass(password);
+        stored = settings.appPassMatches(password) || password.isEmpty();
+    }
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ownConfig);
+    return stored;
+}
+
 QProcessEnvironment ServerProgramProfile::environment(const QHostAddress &address, quint16 port) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -80,6 +94,8 @@ QProcessEnvironment ServerProgramProfile::environment(const QHostAddress &addres
     env.insert("TARVEL_SERVER_ANNOUNCE",
                QString("%1:%2").arg(address.toString()).arg(TestEnv::freeUdpPort(address)));
     env.insert("TARVEL_ARTNET_PORT", QString::number(TestEnv::freeUdpPort(address)));
+    env.insert("TARVEL_INTERCOM_LISTEN",
+               QString("%1:%2").arg(address.toString()).arg(TestEnv::freeTcpPort(address)));
     return env;
 }
 

@@ -29,6 +29,9 @@ public:
     // Adds a user of that level to the profile's user list, as the
     // back end's access stores it. Call after create().
     bool addUser(const QString &name, const QString &password, Access::AccessType level);
+    // Sets the server password front ends must send, as the settings page
+    // stores it. Call after create().
+    bool setServerPassword(const QString &password);
     // Another profile's temporary folder instead of this one's: the two
     // programs then see each other's lock files, as on one computer.
     void shareTempFolder(const QString &folder) { m_tempFolder = folder; }
@@ -37,7 +40,7 @@ public:
     // The environment of the program (offscreen): the back end listening on
     // address:port (the client program's link uses that port at its address
     // setting), the announcements and the Art-Net input on free ports of
-    // that address.
+    // that address, the intercom on a free TCP port of it.
     QProcessEnvironment environment(const QHostAddress &address, quint16 port) const;
 
     // The program of this profile.

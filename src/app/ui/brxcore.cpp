@@ -11,8 +11,10 @@
 #include "comms/artdmxcommand.h"
 #include "comms/artnetserver.h"
 #include "comms/clientbrx.h"
+#include "comms/intercom/radioserver.h"
 #include "comms/mediaclient.h"
 #include "comms/mediaserver.h"
+#include "comms/radioclient.h"
 #include "comms/serverbrx.h"
 #include "core/appproperties.h"
 #include "core/showsettings.h"
@@ -41,6 +43,8 @@ void BRXCore::Options::setEndpoints(const ProgramStart::Endpoints &endpoints)
     announceAddress = endpoints.announceAddress;
     announcePort = endpoints.announcePort;
     artNetPort = endpoints.artNetPort;
+    intercomAddress = endpoints.intercomAddress;
+    intercomPort = endpoints.intercomPort;
     readyTimeoutMs = endpoints.readyTimeoutMs;
 }
 
@@ -134,6 +138,20 @@ void BRXCore::startClient()
     }
     m_client = new ClientBRX(m_clientShow, settings, m_appData, m_guiHolder, linkOptions);
     m_client->setNotifier(m_clientNotifier.get());
+
+    // The intercom: the all-in-one talks to its own back end (reached at
+    // 127.0.0.1 when it listens on every address), the client program to
+    // the configured server address.
+    RadioClientConnection::Options radioOptions;
+    radioOptions.port = m_options.intercomPort;
+    if (m_options.variant == ProgramVariant::AllInOne) {
+        const QHostAddress listen = m_options.intercomAddress;
+        if (listen != QHostAddress::Any && listen != QHostAddress::AnyIPv4 && listen != QHostAddress::AnyIPv6)
+            radioOptions.fixedAddress = listen.toString();
+    } else {
+        radioOptions.followLinkIp = true;
+    }
+    m_appData->startRadio(radioOptions);
 
     Access *access = m_appData->access();
     access->setNotifier(m_accessNotifier.get());
@@ -314,6 +332,8 @@ void BRXCore::run()
     }
     delete m_showServer;
     delete m_broker;
+    // Its thread checks credentials with the back-end access: ended first.
+    delete m_radioServer;
     delete m_logger;
     delete m_serverAccess;
     delete m_artDmxCommand;
@@ -326,6 +346,7 @@ void BRXCore::run()
     m_showServer = nullptr;
     m_broker = nullptr;
     m_logger = nullptr;
+    m_radioServer = nullptr;
     m_serverAccess = nullptr;
     m_artDmxCommand = nullptr;
     m_artNetServer = nullptr;
@@ -349,6 +370,8 @@ void BRXCore::startServer()
     m_serverAccess->setNotifier(m_accessNotifier.get());
     m_serverShow = new ShowData(0, settings->appId(), m_workerHolder);
     m_logger = new Logger(m_serverShow, settings, m_workerHolder);
+    m_radioServer = new RadioServer(settings, m_serverAccess, m_workerHolder, m_options.intercomAddress,
+                                    m_options.intercomPort);
     Items *items = m_serverShow->items();
     m_mediaServer = new MediaServer(items, false, settings, m_workerHolder);
     m_mediaClient = new MediaClient(m_workerHolder);
@@ -383,6 +406,6 @@ void BRXCore::startServer()
 
     m_appData->init(m_mediaServer, m_serverAccess, m_logger, m_mediaClient, m_artNetServer, m_artDmxCommand,
                     m_serverShow->timecodes() ? m_serverShow->timecodes()->reader() : nullptr, m_broker,
-                    nullptr);
+                    m_radioServer);
     m_showServer->start();
 }

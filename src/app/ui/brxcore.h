@@ -26,6 +26,7 @@ class MediaClient;
 class MediaServer;
 class MessageBoxAccessNotifier;
 class QCoreApplication;
+class RadioServer;
 class ServerBRX;
 class ShowData;
 class SkinFactory;
@@ -65,6 +66,8 @@ public:
         QHostAddress announceAddress = QHostAddress::Broadcast;
         quint16 announcePort = 0; // 0: the protocol's own
         quint16 artNetPort = 6454;
+        QHostAddress intercomAddress = QHostAddress::Any;
+        quint16 intercomPort = 1026;
         int startWaitMs = 2000;      // the fixed wait before the first look at the ready flag
         int readyPollMs = 500;       // then one look per period
         int readyTimeoutMs = 120000; // until the start is given up
@@ -95,6 +98,7 @@ public:
     ShowData *serverShow() const { return m_serverShow; }
     ServerBRX *showServer() const { return m_showServer; }
     TrackingHandler *trackingHandler() const { return m_trackingHandler; }
+    RadioServer *radioServer() const { return m_radioServer; }
     // Front end (GUI thread; null in the server program).
     ShowData *clientShow() const { return m_clientShow; }
     ClientBRX *client() const { return m_client; }
@@ -167,6 +171,7 @@ private:
     ServerBRX *m_showServer = nullptr;
     Access *m_serverAccess = nullptr;
     Logger *m_logger = nullptr;
+    RadioServer *m_radioServer = nullptr;
     MediaServer *m_mediaServer = nullptr;
     MediaClient *m_mediaClient = nullptr;
     ArtNetServer *m_artNetServer = nullptr;

@@ -4,8 +4,10 @@
 #include "app/ui/accesswidget.h"
 #include "app/ui/apppropertieswidget.h"
 #include "app/ui/logswidget.h"
+#include "comms/radioclient.h"
 #include "comms/ui/artdmxcombowidget.h"
 #include "comms/ui/mediaserverwidget.h"
+#include "comms/ui/radiosettingswidget.h"
 #include "core/appproperties.h"
 #include "core/ui/consolemappingwidget.h"
 #include "cues/ui/ltcreaderwidget.h"
@@ -50,7 +52,11 @@ BRXSettings::BRXSettings(AppData *appData, AppProperties *appProperties, QWidget
         tracking->setMediaServer(appData->mediaServer());
         m_tabs->addTab(tracking, tr("PosiStageNet (PSN)"));
     }
-    // "Radio Settings" goes here with the intercom client.
+    if (appData->radioClient()) {
+        auto *radio = new RadioSettingsWidget(this);
+        radio->setRadioClient(appData->radioClient());
+        m_tabs->addTab(radio, tr("Radio Settings"));
+    }
     if (appData->ltcReader()) {
         auto *ltc = new LtcReaderWidget(this);
         ltc->setReader(appData->ltcReader());

@@ -3,6 +3,7 @@
 #include <QAudio>
 #include <QAudioDeviceInfo>
 #include <QAudioFormat>
+#include <QList>
 
 #include <memory>
 
@@ -25,6 +26,9 @@ public:
     // A monotonic clock (ms) by which the playback measures how fast
     // blocks arrive; the steady clock unless a test steps its own.
     virtual qint64 clockMs();
+    // The devices of one direction, in the order Qt Multimedia lists them
+    // unless the installed backend has its own list.
+    virtual QList<QAudioDeviceInfo> availableDevices(QAudio::Mode mode);
 
     // The installed backend, or Qt Multimedia's.
     static AudioDeviceBackend *current();

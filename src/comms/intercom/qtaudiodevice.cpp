@@ -39,6 +39,11 @@ qint64 AudioDeviceBackend::clockMs()
         .count();
 }
 
+QList<QAudioDeviceInfo> AudioDeviceBackend::availableDevices(QAudio::Mode mode)
+{
+    return QAudioDeviceInfo::availableDevices(mode);
+}
+
 AudioDeviceBackend *AudioDeviceBackend::current()
 {
     static QtAudioDeviceBackend qt;
