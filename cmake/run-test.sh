@@ -35,6 +35,11 @@ export JACK_NO_START_SERVER=1
 if [ "${TARVEL_LEAK_STACKS:-}" = full ] && [ -n "${ASAN_OPTIONS:-}" ]; then
   export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
 fi
+# A test whose leaks lie in a GL driver unloaded before the report runs
+# without the leak check (tests/CMakeLists.txt, "test-leak-check: off").
+if [ "${TARVEL_LEAK_CHECK:-}" = off ] && [ -n "${ASAN_OPTIONS:-}" ]; then
+  export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+fi
 
 case "${TARVEL_TEST_DISPLAY:-}" in
 "") exec "$@" ;;

@@ -2,6 +2,7 @@
 // test-display: xvfb
 // test-timeout: 300
 // test-libs: tarvel_motion_visualiser
+// test-leak-check: off
 #include "core/utils.h"
 #include "framework/mirrorpair.h"
 #include "framework/screenshot.h"
