@@ -327,7 +327,7 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::newRow("no content") << 24;
         QTest::newRow("no content, per object") << 66;
-        QTest::newRow("no row yet") << 19;
+        QTest::newRow("no row yet") << 55;
         QTest::newRow("no window") << 28;
     }
     void kindsWithoutContent()

@@ -42,6 +42,10 @@ public:
     void adjustFonts() override;
 
 protected:
+    // Stacks the header and unit (when shown), `middle` and the value (when
+    // shown) in one column, all texts centred: the layout of the gauges.
+    void stackInColumn(QCPLayoutElement *middle);
+
     int m_orientation = 0;
     int m_format = 0;
 };

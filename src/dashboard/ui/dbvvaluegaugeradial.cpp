@@ -110,31 +110,7 @@ void DbvValueGaugeRadial::updateOrientation()
 {
     if (!m_outerGrid || !m_gaugeRect)
         return;
-    m_innerGrid->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
-    m_outerGrid->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
-    m_innerGrid->setWrap(0);
-    m_outerGrid->setWrap(0);
-    m_innerGrid->setRowSpacing(0);
-    m_outerGrid->setRowSpacing(0);
-    const int centred = Qt::AlignHCenter | Qt::AlignVCenter;
-    m_header->setTextFlags(centred);
-    m_unit->setTextFlags(centred);
-    m_value->setTextFlags(centred);
-    m_innerGrid->addElement(m_header);
-    m_innerGrid->addElement(m_unit);
-    m_header->setVisible(m_headerVisible);
-    m_unit->setVisible(m_headerVisible);
-    m_value->setVisible(m_valueVisible);
-    if (m_gaugeRect->layout())
-        m_gaugeRect->layout()->take(m_gaugeRect);
-    m_outerGrid->simplify();
-    if (m_headerVisible)
-        m_outerGrid->addElement(m_innerGrid);
-    m_outerGrid->addElement(m_gaugeRect);
-    if (m_valueVisible)
-        m_outerGrid->addElement(m_value);
-    m_innerGrid->setDirty(true);
-    m_outerGrid->setDirty(true);
+    stackInColumn(m_gaugeRect);
 }
 
 void DbvValueGaugeRadial::updateTextSizes()
