@@ -16,6 +16,8 @@
 //
 //   ../shared/tools/isolated build/bench/bench_wagon_polling [seconds, default 20]
 
+#include "wagonbenchframes.h"
+
 #include "benchstats.h"
 
 #include "wagon/dkserverconnection.h"
@@ -49,63 +51,12 @@
 #include <vector>
 
 using namespace kd::dornbeck::client_server_messages;
+using namespace WagonBench;
 
 namespace {
 
 const char *const benchHost = "127.0.0.1";
 constexpr quint32 wagonCount = 50;
-
-quint32 crc32Of(const char *data, std::size_t size)
-{
-    static const std::vector<quint32> table = [] {
-        std::vector<quint32> t(256);
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    quint32 crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i)
-        crc = table[(crc ^ quint8(data[i])) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
-
-// One record in one frame: length, payload and CRC-32 of both, big-endian.
-QByteArray frameOf(const google::protobuf::Message &message)
-{
-    const std::string payload = message.SerializeAsString();
-    QByteArray frame(int(payload.size()) + 8, '\0');
-    qToBigEndian(quint32(payload.size()), frame.data());
-    std::memcpy(frame.data() + 4, payload.data(), payload.size());
-    qToBigEndian(crc32Of(frame.constData(), payload.size() + 4), frame.data() + 4 + payload.size());
-    return frame;
-}
-
-// The records of one frame, unchecked beyond their lengths.
-std::vector<QByteArray> recordsOf(const QByteArray &data)
-{
-    std::vector<QByteArray> out;
-    int position = 0;
-    const int end = data.size() - 4;
-    while (position + 4 <= end) {
-        const int length = int(qFromBigEndian<quint32>(data.constData() + position));
-        if (length < 0 || position + 4 + length > end)
-            break;
-        out.push_back(data.mid(position + 4, length));
-        position += 4 + length;
-    }
-    return out;
-}
-
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 // Lives in its own thread; answers as described above and records the
 // arrival time of every status request per wagon.
