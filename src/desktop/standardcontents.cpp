@@ -35,6 +35,8 @@
 #include "contents_meshobject.h"
 // Library window and library entry editors.
 #include "contents_library.h"
+// Visualiser windows.
+#include "contents_visualiser.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -99,6 +101,8 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(MeshObjectContents::rows());
     // Library window and library entry editors.
     rows.insert(LibraryContents::rows());
+    // Visualiser windows.
+    rows.insert(VisualiserContents::rows());
     return rows;
 }
 
