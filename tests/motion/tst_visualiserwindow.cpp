@@ -285,9 +285,18 @@ void TestVisualiserWindow::heldKeyMovesOnlySelectedView()
     QVERIFY(QTest::qWaitForWindowActive(window, 10000));
     const QVector<QVector3D> before = positions();
     const float orthoY = m_visualiser->controllers().at(2)->orthoCenterY();
-    QTest::keyPress(window, Qt::Key_Up);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (m_visualiser->controllers().at(3)->camera()->position() - before.at(3)).length() > 2.f, 20000);
+    // A held key repeats its press (as X does); the input aspect may take a
+    // moment to see the first one.
+    auto moved = [&] {
+        return (m_visualiser->controllers().at(3)->camera()->position() - before.at(3)).length() > 2.f;
+    };
+    QElapsedTimer held;
+    held.start();
+    while (!moved() && held.elapsed() < 30000) {
+        QTest::keyPress(window, Qt::Key_Up);
+        QTest::qWait(500);
+    }
+    QVERIFY(moved());
     QTest::keyRelease(window, Qt::Key_Up);
     const QVector<QVector3D> after = positions();
     for (int i = 0; i < 3; ++i)
