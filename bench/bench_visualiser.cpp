@@ -23,12 +23,17 @@
 #include "motion/visualiser/visualisersettings.h"
 #include "platform/mouse3d/mouse3dinput.h"
 
+#include <Qt3DCore/QTransform>
+#include <Qt3DExtras/QCuboidMesh>
+#include <Qt3DExtras/QPhongMaterial>
 #include <Qt3DInput/QAction>
 #include <Qt3DInput/QAxis>
 #include <Qt3DLogic/QFrameAction>
+#include <Qt3DRender/QDirectionalLight>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 
@@ -68,6 +73,24 @@ int main(int argc, char **argv)
             construct->meshCluster()->newMeshObject(false);
     }
     auto *scenery = new ShowScenery(&items, &library);
+    // The mesh objects here have no mesh files: 500 lit boxes beside them
+    // give the renderer the geometry of 100 x 5 shapes.
+    for (int i = 0; i < 500; ++i) {
+        auto *box = new Qt3DCore::QEntity(scenery);
+        auto *mesh = new Qt3DExtras::QCuboidMesh(box);
+        auto *material = new Qt3DExtras::QPhongMaterial(box);
+        material->setDiffuse(QColor::fromHsv((i * 7) % 360, 200, 220));
+        auto *transform = new Qt3DCore::QTransform(box);
+        transform->setTranslation(
+            QVector3D(float(i % 25) * 3.0f - 36.0f, float(i / 25) * 3.0f - 30.0f, 1.0f));
+        box->addComponent(mesh);
+        box->addComponent(material);
+        box->addComponent(transform);
+    }
+    auto *sun = new Qt3DCore::QEntity(scenery);
+    auto *light = new Qt3DRender::QDirectionalLight(sun);
+    light->setWorldDirection(QVector3D(0.3f, 0.4f, -1.0f));
+    sun->addComponent(light);
     auto *frames = new Qt3DLogic::QFrameAction(scenery);
     scenery->addComponent(frames);
     int frameCount = 0;
@@ -88,6 +111,11 @@ int main(int argc, char **argv)
         timer.start();
         QTest::qWait(seconds * 1000);
         const double fps = frameCount / (timer.nsecsElapsed() / 1e9);
+        if (count == 4)
+            visualiser->screen()
+                ->grabWindow(0, visualiser->mapToGlobal(QPoint()).x(), visualiser->mapToGlobal(QPoint()).y(),
+                             visualiser->width(), visualiser->height())
+                .save(QStringLiteral("bench_visualiser_4views.png"));
         std::printf("%-44s %8.1f frames/s%s\n",
                     qPrintable(QStringLiteral("frames with %1 view(s)").arg(count)), fps,
                     count == 4 ? "  (target >= 10)" : "");
