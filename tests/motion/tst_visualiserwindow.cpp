@@ -2,14 +2,31 @@
 // test-display: xvfb
 // test-timeout: 300
 // test-libs: tarvel_motion_visualiser
+#include "framework/mirrorpair.h"
 #include "framework/screenshot.h"
+#include "framework/testenv.h"
+#include "motion/axis.h"
+#include "motion/construct.h"
+#include "motion/device.h"
+#include "motion/engine.h"
+#include "motion/items.h"
+#include "motion/library/library.h"
+#include "motion/meshcluster.h"
+#include "motion/meshobject.h"
 #include "motion/visualiser/cameracontroller.h"
+#include "motion/visualiser/mesh.h"
 #include "motion/visualiser/mouseeventfilter.h"
+#include "motion/visualiser/movingobject.h"
 #include "motion/visualiser/overlay.h"
 #include "motion/visualiser/overlays.h"
+#include "motion/visualiser/showscenery.h"
 #include "motion/visualiser/viewpoint.h"
+#include "motion/visualiser/virtualcluster.h"
+#include "motion/visualiser/virtualentity.h"
 #include "motion/visualiser/visualiser.h"
 #include "motion/visualiser/visualisersettings.h"
+#include "scenefixtures.h"
+#include "show/showdata.h"
 
 #include <Qt3DCore/QEntity>
 #include <Qt3DCore/QTransform>
@@ -158,6 +175,9 @@ class TestVisualiserWindow : public QObject
 private slots:
     void initTestCase()
     {
+        TestEnv::keepThreadMessagesOutOfTestLog();
+        Engine::setStartDelayForTests(Engine::StepByHand);
+        Device::setDriverFactory([](Device *) { return Device::Drivers(); });
         QCoreApplication::setOrganizationName(QStringLiteral("TarvelTest"));
         QCoreApplication::setApplicationName(QStringLiteral("visualiserwindow"));
     }
@@ -183,6 +203,7 @@ private slots:
     void centringOnHit();
     void topOrthographicFromAbove();
     void settingsRequestUuid();
+    void mirroredConstructCentres();
 };
 
 void TestVisualiserWindow::viewsPerId_data()
@@ -445,6 +466,51 @@ void TestVisualiserWindow::settingsRequestUuid()
     emit m_visualiser->overlays()->items().at(2)->openVisualiserSettingsSignal();
     QCOMPARE(requested.count(), 1);
     QCOMPARE(requested.at(0).at(0).toUuid(), QUuid(7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+}
+
+// A construct of the front-end mirror, moved by the back end: clicking it
+// with centring on re-centres the selected view on its entity.
+void TestVisualiserWindow::mirroredConstructCentres()
+{
+    Library library;
+    MirrorPair pair;
+    pair.connectMirror();
+    auto *scenery = new ShowScenery(pair.mirror()->items(), &library);
+    m_root = scenery;
+    MeshLib *cube = SceneFixtures::meshEntry(library, QStringLiteral("cube"), 4.0);
+    Construct *construct = pair.backEnd()->items()->addConstruct(false);
+    MeshObject *object = construct->meshCluster()->newMeshObject(false);
+    object->setValue(MeshObject::Mesh, cube->uuid(), false);
+    object->setValue(MeshObject::MaterialDiffuseColour, QStringLiteral("#ff0000"), false);
+    object->setValue(17, QStringLiteral("#000000"), false); // specular
+    object->setValue(18, QStringLiteral("#ff0000"), false); // ambient
+    construct->getAxis(Axis::X)->setPosition(-15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        scenery->movingObjects().size() == 1 &&
+            scenery->movingObjects().first()->cluster()->virtualEntities().size() == 1 &&
+            scenery->movingObjects().first()->cluster()->virtualEntities().first()->mesh()->geometry(),
+        10000);
+    VirtualEntity *entity = scenery->movingObjects().first()->cluster()->virtualEntities().first();
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(entity->transform()->translation().x() + 15.f) < 0.01f, 10000);
+
+    m_visualiser.reset(new Visualiser(1, scenery));
+    m_visualiser->resize(Width, Height);
+    m_visualiser->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_visualiser.get(), 10000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_visualiser->scrollArea()->isVisible(), 10000);
+    m_visualiser->settings()->setMoveViewCenterEnabled(true);
+
+    const QVector3D at = entity->transform()->translation();
+    const QPoint pixel = project(0, at + QVector3D(0, 0, 1));
+    QVERIFY(frameUntil(QStringLiteral("mirrored_construct"),
+                       [&](const QImage &f) { return anyAround(f, pixel, 2, reddish); }));
+    QTest::mouseClick(m_visualiser->window3D(), Qt::LeftButton, Qt::NoModifier, pixel);
+    Qt3DRender::QCamera *camera = m_visualiser->controllers().at(0)->camera();
+    QTRY_VERIFY_WITH_TIMEOUT((camera->viewCenter() - at).length() < 1e-3f, 20000);
+
+    m_visualiser.reset();
+    delete scenery;
+    m_root = nullptr;
 }
 
 int main(int argc, char **argv)

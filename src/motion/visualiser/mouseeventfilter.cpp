@@ -76,7 +76,12 @@ void MouseEventFilter::hitsChanged(const QVector<Qt3DRender::QRayCasterHit> &hit
             entities.insert(entity->id(), entity);
     }
     for (const Qt3DRender::QRayCasterHit &hit : hits) {
+        // The ray hits the entity that holds the geometry, which may be a
+        // child (the mesh) of the scene entity: its nearest such ancestor
+        // counts.
         Qt3DCore::QEntity *entity = entities.value(hit.entityId());
+        for (Qt3DCore::QEntity *e = hit.entity(); !entity && e; e = e->parentEntity())
+            entity = entities.value(e->id());
         if (!entity)
             continue;
         const auto transforms = entity->componentsOfType<Qt3DCore::QTransform>();

@@ -12,7 +12,8 @@ class QScreenRayCaster;
 
 // Clicks in a visualiser's 3D window: a press selects the view under the
 // pointer and casts a ray from it; the first hit on a scene entity (a
-// direct child of the scene root of type "virtual-entity") re-centres the
+// direct child of the scene root of type "virtual-entity", or an entity
+// inside one, such as its mesh) re-centres the
 // selected view on that entity when the visualiser allows it. Events always
 // pass on. The ray caster is a component of the scene root, removed with
 // the filter.
