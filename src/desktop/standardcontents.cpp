@@ -39,6 +39,8 @@
 #include "contents_library.h"
 // Dashboard window.
 #include "contents_dashboard.h"
+// Visualiser windows.
+#include "contents_visualiser.h"
 #include "floatingwindow.h"
 
 namespace StandardContents {
@@ -107,6 +109,8 @@ QHash<int, ContentFactory::Row> rows()
     rows.insert(DashboardContents::rows());
     // Chat panel.
     rows.insert(ChatContents::rows());
+    // Visualiser windows.
+    rows.insert(VisualiserContents::rows());
     return rows;
 }
 
