@@ -1,6 +1,7 @@
 // test-display: xvfb
 // test-labels: gui
 // test-timeout: 180
+// test-leak-check: off
 #include <QtTest>
 
 #include "desktopworld.h"

@@ -6,6 +6,7 @@
 #include "framework/fakeiodevice.h"
 #include "framework/iotestdevice.h"
 #include "framework/scriptedtcpserver.h"
+#include "framework/testenv.h"
 #include "io/io.h"
 
 using IoTestDevice::Handle;
@@ -48,6 +49,9 @@ class IOOutputsTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The IO link threads' lines bypass Qt Test's log (its logger reads
+    // the current test function's name without a lock).
+    void initTestCase() { TestEnv::keepThreadMessagesOutOfTestLog(); }
     void init()
     {
         m_fake = std::make_unique<FakeIoDevice>(Address);

@@ -5,6 +5,7 @@
 #include "core/utils.h"
 #include "framework/fakeiodevice.h"
 #include "framework/scriptedtcpserver.h"
+#include "framework/testenv.h"
 #include "io/io.h"
 
 #include <memory>
@@ -72,6 +73,9 @@ class IORegistersTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The IO link threads' lines bypass Qt Test's log (its logger reads
+    // the current test function's name without a lock).
+    void initTestCase() { TestEnv::keepThreadMessagesOutOfTestLog(); }
     // One cell walk places the cells for reading and for writing.
     void layout_data()
     {

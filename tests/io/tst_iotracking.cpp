@@ -3,6 +3,7 @@
 
 #include "core/utils.h"
 #include "framework/iotestdevice.h"
+#include "framework/testenv.h"
 #include "io/io.h"
 #include "io/trackingformulas.h"
 #include "platform/mqtt/mqttclient.h"
@@ -44,6 +45,9 @@ class IOTrackingTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The IO link threads' lines bypass Qt Test's log (its logger reads
+    // the current test function's name without a lock).
+    void initTestCase() { TestEnv::keepThreadMessagesOutOfTestLog(); }
     // Raw values are numbers in the formula, so negative ones work.
     void formulas_data()
     {

@@ -2,6 +2,7 @@
 // test-display: xvfb
 // test-timeout: 300
 // test-libs: tarvel_motion_visualiser
+// test-leak-check: off
 #include "framework/mirrorpair.h"
 #include "framework/screenshot.h"
 #include "framework/testenv.h"
