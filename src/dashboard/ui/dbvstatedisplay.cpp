@@ -1,5 +1,8 @@
 #include "dashboard/ui/dbvstatedisplay.h"
 
+#include "dashboard/ui/dbvcanvas.h"
+#include "dashboard/ui/dbvstatedisplayeditor.h"
+
 #include "dashboard/ui/dbvadjusttextelement.h"
 
 #include <QSettings>
@@ -76,4 +79,11 @@ void DbvStateDisplay::loadSettings(QSettings *settings)
     if (settings->contains(QStringLiteral("Orientation")))
         setOrientation(settings->value(QStringLiteral("Orientation")).toInt());
     settings->endGroup();
+}
+
+void DbvStateDisplay::openEditor()
+{
+    DbvCanvas::ModalGuard guard(board());
+    DbvStateDisplayEditor editor(this);
+    editor.exec();
 }

@@ -16,9 +16,9 @@ public:
 
     explicit DbvStateDisplay(DbvCanvas *board);
 
-    // The state display editor comes with the element editors; until then
-    // there is nothing to open.
-    void openEditor() override {}
+    // Runs the editor dialog modally (no parent) under the board's modal
+    // guard.
+    void openEditor() override;
     QString elementName() const override { return QString::fromLatin1(Name); }
     // Mode 2: state colours.
     void updateValues(int mode) override;

@@ -1,5 +1,7 @@
 #include "dashboard/ui/dbvvaluedisplay.h"
 
+#include "dashboard/ui/dbvvaluedisplayeditor.h"
+
 #include "dashboard/ui/dbvadjusttextelement.h"
 #include "dashboard/ui/dbvcanvas.h"
 #include "dashboard/ui/dbvlayoutgrid.h"
@@ -179,4 +181,11 @@ void DbvValueDisplay::stackInColumn(QCPLayoutElement *middle)
         m_outerGrid->addElement(m_value);
     m_innerGrid->setDirty(true);
     m_outerGrid->setDirty(true);
+}
+
+void DbvValueDisplay::openEditor()
+{
+    DbvCanvas::ModalGuard guard(board());
+    DbvValueDisplayEditor editor(this);
+    editor.exec();
 }

@@ -23,9 +23,9 @@ public:
     int format() const { return m_format; }
     void setFormat(int format);
 
-    // The value display editor comes with the element editors; until then
-    // there is nothing to open.
-    void openEditor() override {}
+    // Runs the editor dialog modally (no parent) under the board's modal
+    // guard.
+    void openEditor() override;
     QString elementName() const override { return QString::fromLatin1(Name); }
     void updateDisplay() override;
 

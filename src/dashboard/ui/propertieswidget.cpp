@@ -138,6 +138,9 @@ void PropertiesWidget::setConnectionMode(const int &mode)
     default:
         break;
     }
+    // A changed box runs the dialog's handler, which may set another mode
+    // on the way: the mode asked for here is the one that holds.
+    m_connectionMode = mode;
 }
 
 void PropertiesWidget::setPageSet(const int &set)
