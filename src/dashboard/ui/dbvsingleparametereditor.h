@@ -41,6 +41,10 @@ protected:
     // Writes the kind's own options into the element (alive when called).
     virtual void writeOptions() = 0;
 
+    // The combo box index of a stored value: none (-1) for a value outside
+    // the items, so that Apply writes -1.
+    static int itemIndex(int value, int count) { return value >= 0 && value < count ? value : -1; }
+
     QPointer<DbvDashboardElement> m_element;
 
 private slots:

@@ -1,5 +1,8 @@
 #include "dashboard/ui/dbvvaluegaugehorizontal.h"
 
+#include "dashboard/ui/dbvcanvas.h"
+#include "dashboard/ui/dbvvaluegaugehorizontaleditor.h"
+
 #include "dashboard/ui/dbvadjusttextelement.h"
 #include "dashboard/ui/dbvaxisrect.h"
 #include "dashboard/ui/dbvcanvas.h"
@@ -104,4 +107,11 @@ void DbvValueGaugeHorizontal::setGridVisible(bool visible)
 {
     DbvValueGaugeVertical::setGridVisible(visible);
     updateLabels();
+}
+
+void DbvValueGaugeHorizontal::openEditor()
+{
+    DbvCanvas::ModalGuard guard(board());
+    DbvValueGaugeHorizontalEditor editor(this);
+    editor.exec();
 }

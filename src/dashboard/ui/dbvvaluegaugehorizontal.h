@@ -21,6 +21,9 @@ public:
     void updateLabels() override;
     void updateOrientation() override;
     void updateTextSizes() override;
+    // Runs the editor dialog modally (no parent) under the board's modal
+    // guard.
+    void openEditor() override;
     void setTicksVisible(bool visible) override;
     void setLabelsVisible(bool visible) override;
     void setGridVisible(bool visible) override;

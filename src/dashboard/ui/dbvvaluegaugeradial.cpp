@@ -1,5 +1,8 @@
 #include "dashboard/ui/dbvvaluegaugeradial.h"
 
+#include "dashboard/ui/dbvcanvas.h"
+#include "dashboard/ui/dbvvaluegaugeradialeditor.h"
+
 #include "dashboard/ui/dbvadjusttextelement.h"
 #include "dashboard/ui/dbvcanvas.h"
 #include "dashboard/ui/dbvcircularaxis.h"
@@ -266,4 +269,11 @@ void DbvValueGaugeRadial::loadSettings(QSettings *settings)
     if (has("ScaleMax"))
         m_scaleMax = get("ScaleMax").toDouble();
     settings->endGroup();
+}
+
+void DbvValueGaugeRadial::openEditor()
+{
+    DbvCanvas::ModalGuard guard(board());
+    DbvValueGaugeRadialEditor editor(this);
+    editor.exec();
 }

@@ -1,5 +1,8 @@
 #include "dashboard/ui/dbvvaluegaugevertical.h"
 
+#include "dashboard/ui/dbvcanvas.h"
+#include "dashboard/ui/dbvvaluegaugeverticaleditor.h"
+
 #include "dashboard/ui/dbvadjusttextelement.h"
 #include "dashboard/ui/dbvaxisrect.h"
 #include "dashboard/ui/dbvcanvas.h"
@@ -291,4 +294,11 @@ void DbvValueGaugeVertical::loadSettings(QSettings *settings)
     if (has("ScaleMax"))
         m_scaleMax = get("ScaleMax").toDouble();
     settings->endGroup();
+}
+
+void DbvValueGaugeVertical::openEditor()
+{
+    DbvCanvas::ModalGuard guard(board());
+    DbvValueGaugeVerticalEditor editor(this);
+    editor.exec();
 }
