@@ -1,5 +1,8 @@
 #include "dashboard/ui/dbvplottime.h"
 
+#include "dashboard/ui/dbvcanvas.h"
+#include "dashboard/ui/dbvcurvestimeeditor.h"
+
 #include "dashboard/dbvdatamanager.h"
 #include "dashboard/ui/dbvaxisrect.h"
 #include "dashboard/ui/dbvcanvas.h"
@@ -808,4 +811,11 @@ void DbvPlotTime::loadSettings(QSettings *settings)
     if (has("Direction"))
         setDirection(get("Direction").toInt());
     settings->endGroup();
+}
+
+void DbvPlotTime::openEditor()
+{
+    DbvCanvas::ModalGuard guard(board());
+    DbvCurvesTimeEditor editor(this);
+    editor.exec();
 }

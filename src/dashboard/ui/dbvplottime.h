@@ -36,8 +36,9 @@ public:
     int defaultRowSpan() const override;
     void initializeElement(DbvCanvas *board) override;
     void clearElement() override;
-    // The curves editor comes with the element editors.
-    void openEditor() override {}
+    // Runs the editor dialog modally (no parent) under the board's modal
+    // guard.
+    void openEditor() override;
     QString elementName() const override { return QString::fromLatin1(Name); }
     void loadSettings(QSettings *settings) override;
     void saveSettings(QSettings *settings) override;

@@ -28,33 +28,14 @@ void DbvSingleParameterEditor::setupFrame(QTabWidget *tabs, QDialogButtonBox *bu
     connect(buttons->button(QDialogButtonBox::Apply), &QAbstractButton::clicked, this,
             &DbvSingleParameterEditor::updateElement);
 
-    auto *corner = new QWidget(this);
-    auto *layout = new QHBoxLayout(corner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto makeButton = [corner, layout](const QString &icon, const QString &tip) {
-        auto *button = new QToolButton(corner);
-        button->setCursor(Qt::ArrowCursor);
-        button->setAutoRaise(true);
-        button->setIconSize(QSize(25, 25));
-        button->setIcon(QIcon(QPixmap(icon)));
-        button->setToolTip(tip);
-        layout->addWidget(button);
-        return button;
-    };
-    m_removeButton = makeButton(QStringLiteral(":/editor/minus.xpm"), tr("Remove parameter"));
-    m_addButton = makeButton(QStringLiteral(":/editor/plus.xpm"), tr("Add parameter"));
-    corner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    tabs->setCornerWidget(corner, Qt::TopRightCorner);
+    buildCorner(this, tabs, &m_addButton, &m_removeButton);
     connect(m_addButton, &QToolButton::clicked, this, &DbvSingleParameterEditor::newParameter);
     connect(m_removeButton, &QToolButton::clicked, this, &DbvSingleParameterEditor::removeParameter);
-    m_removeButton->hide();
 
     m_properties = new PropertiesWidget(this);
     m_properties->hide();
     connect(m_properties, &PropertiesWidget::connectProperties, this,
             &DbvSingleParameterEditor::connectProperties);
-    connect(tabs, &QTabWidget::currentChanged, this,
-            [this](int index) { m_removeButton->setVisible(index > 0); });
 
     if (const DbvDashboardElement::ParameterPtr parameter = m_element ? m_element->parameter(0) : nullptr) {
         if (parameter->isConnected()) {
@@ -68,6 +49,32 @@ void DbvSingleParameterEditor::setupFrame(QTabWidget *tabs, QDialogButtonBox *bu
         showParameter(parameter->displayLabel());
     }
     setMinimumSize(600, 400);
+}
+
+void DbvSingleParameterEditor::buildCorner(QWidget *dialog, QTabWidget *tabs, QToolButton **add,
+                                           QToolButton **remove)
+{
+    auto *corner = new QWidget(dialog);
+    auto *layout = new QHBoxLayout(corner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto makeButton = [corner, layout](const QString &icon, const QString &tip) {
+        auto *button = new QToolButton(corner);
+        button->setCursor(Qt::ArrowCursor);
+        button->setAutoRaise(true);
+        button->setIconSize(QSize(25, 25));
+        button->setIcon(QIcon(QPixmap(icon)));
+        button->setToolTip(tip);
+        layout->addWidget(button);
+        return button;
+    };
+    *remove = makeButton(QStringLiteral(":/editor/minus.xpm"), tr("Remove parameter"));
+    *add = makeButton(QStringLiteral(":/editor/plus.xpm"), tr("Add parameter"));
+    corner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    tabs->setCornerWidget(corner, Qt::TopRightCorner);
+    (*remove)->hide();
+    QToolButton *removeButton = *remove;
+    connect(tabs, &QTabWidget::currentChanged, removeButton,
+            [removeButton](int index) { removeButton->setVisible(index > 0); });
 }
 
 void DbvSingleParameterEditor::showParameter(const QString &title)
@@ -109,12 +116,12 @@ void DbvSingleParameterEditor::connectProperties(bool connected)
     m_properties->setPageSet(m_pageSet);
 }
 
-QUuid DbvSingleParameterEditor::parameterNamed(const QString &text) const
+QUuid DbvSingleParameterEditor::parameterNamed(DbvDashboardElement *element, const QString &text)
 {
     const QUuid uuid(text.trimmed());
     if (!uuid.isNull())
         return uuid;
-    DbvCanvas *board = m_element ? m_element->board() : nullptr;
+    DbvCanvas *board = element ? element->board() : nullptr;
     const QSharedPointer<DbvDataManager> manager = board ? board->dataManager() : nullptr;
     if (!manager)
         return QUuid();
@@ -135,28 +142,35 @@ QUuid DbvSingleParameterEditor::parameterNamed(const QString &text) const
     return named.first()->uuid();
 }
 
-void DbvSingleParameterEditor::newParameter()
+bool DbvSingleParameterEditor::bindAskedParameter(QWidget *dialog, DbvDashboardElement *element)
 {
     bool accepted = false;
-    const QString text = Prompt::instance()->text(this, tr("Parameter Label"), tr("Parameter Label"),
+    const QString text = Prompt::instance()->text(dialog, tr("Parameter Label"), tr("Parameter Label"),
                                                   Prompt::Echo::Normal, QString(), &accepted);
-    if (!accepted || text.isEmpty() || !m_element)
-        return;
-    const QUuid uuid = parameterNamed(text);
+    if (!accepted || text.isEmpty() || !element)
+        return false;
+    const QUuid uuid = parameterNamed(element, text);
     if (uuid.isNull()) {
         Prompt::instance()->message(
-            this, Prompt::Icon::Warning, tr("Parameter Label"),
+            dialog, Prompt::Icon::Warning, tr("Parameter Label"),
             tr("No parameter has the uuid or label \"%1\"; the element is unchanged.").arg(text));
-        return;
+        return false;
     }
     // A parameter the data manager holds comes with its label and unit.
-    DbvCanvas *board = m_element->board();
+    DbvCanvas *board = element->board();
     const QSharedPointer<DataParameter> data =
         board && board->dataManager() ? board->dataManager()->parameter(uuid) : nullptr;
     if (data)
-        m_element->parameterFor(data);
+        element->parameterFor(data);
     else
-        m_element->parameterFor(uuid);
+        element->parameterFor(uuid);
+    return true;
+}
+
+void DbvSingleParameterEditor::newParameter()
+{
+    if (!m_element || !bindAskedParameter(this, m_element))
+        return;
     if (const DbvDashboardElement::ParameterPtr parameter = m_element->parameter(0)) {
         m_properties->setConnectionMode(4);
         m_properties->setPageSet(m_pageSet);

@@ -31,6 +31,15 @@ public:
 
     void accept() override;
 
+    // Shared with the time plot editor. The "Add parameter" question: its
+    // answer is a uuid text or the label of a parameter the board's data
+    // manager holds (the first in label order); that parameter is bound
+    // through the element's own rule. Any other text is refused with a
+    // message and changes nothing. True when a parameter was bound.
+    static bool bindAskedParameter(QWidget *dialog, DbvDashboardElement *element);
+    // The corner of the tab widget: remove and add buttons (remove hidden).
+    static void buildCorner(QWidget *dialog, QTabWidget *tabs, QToolButton **add, QToolButton **remove);
+
 protected:
     DbvSingleParameterEditor(DbvDashboardElement *element, int pageSet, QWidget *parent);
 
@@ -55,10 +64,7 @@ private slots:
 
 private:
     void showParameter(const QString &title);
-    // The uuid that the "Add parameter" answer names: its uuid text, else
-    // the parameter of that label in the board's data manager (the first
-    // in label order); null when neither.
-    QUuid parameterNamed(const QString &text) const;
+    static QUuid parameterNamed(DbvDashboardElement *element, const QString &text);
 
     int m_pageSet;
     QTabWidget *m_tabs = nullptr;
