@@ -23,7 +23,10 @@ void ColorLineEdit::restyle()
 {
     const QBrush brush = m_setting.backgroundBrush();
     const QColor background = brush == QBrush() ? m_setting.darkColor() : brush.color();
-    setStyleSheet(
+    const QString style =
         QStringLiteral("background-color: %1; color: %2;")
-            .arg(background.name(QColor::HexRgb), m_setting.foregroundColor().name(QColor::HexRgb)));
+            .arg(background.name(QColor::HexRgb), m_setting.foregroundColor().name(QColor::HexRgb));
+    // Each style sheet change re-polishes the widget: skip equal ones.
+    if (style != styleSheet())
+        setStyleSheet(style);
 }
