@@ -1,5 +1,5 @@
 // test-labels: gui
-// test-libs: tarvel_program_playback
+// test-libs: tarvel_program_playback Qt5::Widgets
 #include "motionrecord.h"
 #include "motionrecordobject.h"
 

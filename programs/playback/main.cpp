@@ -1,0 +1,28 @@
+// The playback program: replays a recorded motion file (".kxplay") in the
+// 3D visualiser. The first argument after the program's name, when given,
+// is the file opened at start; further arguments are ignored. Takes no
+// lock: several players may run at once.
+
+#include "motionplaybackwidget.h"
+
+#include "app/programstart.h"
+#include "core/version.h"
+
+#include <QApplication>
+#include <QMainWindow>
+
+int main(int argc, char **argv)
+{
+    ProgramStart::beforeApplication();
+    QApplication application(argc, argv);
+    ProgramStart::afterApplication();
+
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("TARVEL - Playback - " TARVEL_VERSION_TEXT));
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString path = arguments.size() > 1 ? arguments.at(1) : QString();
+    auto *widget = new MotionPlaybackWidget(path, &window);
+    window.setCentralWidget(widget);
+    application.exec();
+    return 0;
+}
