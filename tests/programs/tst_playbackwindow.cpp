@@ -11,6 +11,7 @@
 #include "core/utils.h"
 #include "framework/screenshot.h"
 #include "motion/visualiser/virtualcluster.h"
+#include "motion/visualiser/visualiser.h"
 
 #include <QApplication>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -162,6 +164,13 @@ void TestPlaybackWindow::window()
     QTest::mouseClick(stop, Qt::LeftButton);
     QCOMPARE(player->position(), qint64(0));
 
+    // The 3D picture fills the visualiser once the window's resizing settled.
+    auto *visualiser = widget->findChild<Visualiser *>("visualiser");
+    QVERIFY(visualiser);
+             << visualiser->scrollArea()->isVisible();
+    QTRY_VERIFY_WITH_TIMEOUT(visualiser->scrollArea()->isVisible() &&
+                                 visualiser->scrollArea()->size() == visualiser->size(),
+                             20000);
     QVERIFY(saveScreenshot(&window, "playback_window"));
 }
 
