@@ -45,6 +45,7 @@ public:
 
     MotionRecord *player() const { return m_player; }
     PlaybackScenery *scenery() const { return m_scenery; }
+    Library *library() const { return m_library; }
 
 public slots:
     void on_actionStop_triggered();

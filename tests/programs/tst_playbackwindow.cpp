@@ -10,8 +10,19 @@
 
 #include "core/utils.h"
 #include "framework/screenshot.h"
+#include "motion/library/library.h"
+#include "motion/meshcluster.h"
+#include "motion/meshobject.h"
+#include "motion/scenefixtures.h"
+#include "motion/visualiser/cameracontroller.h"
 #include "motion/visualiser/virtualcluster.h"
+#include "motion/visualiser/virtualentity.h"
 #include "motion/visualiser/visualiser.h"
+#include "motion/visualiser/visualisersettings.h"
+
+#include <Qt3DCore/QTransform>
+#include <Qt3DExtras/Qt3DWindow>
+#include <Qt3DRender/QCamera>
 
 #include <QApplication>
 #include <QFile>
@@ -20,6 +31,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -37,7 +49,7 @@ QJsonObject item(const QUuid &uuid, qint64 moveAt)
     };
     return {{"uuid", Utils::uuidToText(uuid)},
             {"meshobject", QJsonArray{QJsonObject{{"name", "Cube"}}}},
-            {"records", QJsonArray{record(0, 0), record(moveAt, 1000)}}};
+            {"records", QJsonArray{record(0, 0), record(moveAt, 10000)}}};
 }
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, qint64 duration, const QList<QUuid> &uuids)
@@ -69,6 +81,7 @@ private slots:
     void formatTime();
     void window();
     void secondFileReplacesClusters();
+    void cubeFollowsRecords();
 
 private:
     QTemporaryDir m_dir;
@@ -150,7 +163,7 @@ void TestPlaybackWindow::window()
     slider->setSliderDown(false);
     QCOMPARE(player->position(), qint64(30000));
     QCOMPARE(label->text(), QStringLiteral("00:00:30/00:01:00"));
-    QCOMPARE(player->object(uuid)->location()[0], 1000);
+    QCOMPARE(player->object(uuid)->location()[0], 10000);
 
     QTest::keyClick(&window, Qt::Key_Space);
     QVERIFY(player->isPlaying());
@@ -167,7 +180,6 @@ void TestPlaybackWindow::window()
     // The 3D picture fills the visualiser once the window's resizing settled.
     auto *visualiser = widget->findChild<Visualiser *>("visualiser");
     QVERIFY(visualiser);
-             << visualiser->scrollArea()->isVisible();
     QTRY_VERIFY_WITH_TIMEOUT(visualiser->scrollArea()->isVisible() &&
                                  visualiser->scrollArea()->size() == visualiser->size(),
                              20000);
@@ -212,6 +224,126 @@ void TestPlaybackWindow::secondFileReplacesClusters()
     widget->loadFile(empty.fileName());
     widget->loadFile(m_dir.filePath("missing.kxplay"));
     QCOMPARE(scenery->clusterCount(), 1);
+}
+
+namespace {
+
+bool reddish(QColor c)
+{
+    return c.red() > 90 && c.green() < 60 && c.blue() < 60;
+}
+
+} // namespace
+
+// A red cube item moves in the rendered picture as the position seeks
+// across its records.
+void TestPlaybackWindow::cubeFollowsRecords()
+{
+    const QUuid uuid = QUuid::createUuid();
+    const QString path = writeFile(m_dir, "cube.kxplay", 10000, {uuid}); // x: 0 mm, then 10000 mm at 1 s
+    QMainWindow window;
+    auto *widget = new MotionPlaybackWidget(QString(), &window);
+    window.setCentralWidget(widget);
+    window.resize(809, 560);
+    MeshLib *cube = SceneFixtures::meshEntry(*widget->library(), QStringLiteral("cube"), 4.0);
+    widget->loadFile(path);
+    MotionRecordObject *item = widget->player()->object(uuid);
+    QVERIFY(item);
+    MeshObject *mesh = item->meshCluster()->meshObjects().value(0);
+    QVERIFY(mesh);
+    mesh->setValue(MeshObject::Mesh, cube->uuid(), false);
+    mesh->setValue(MeshObject::MaterialDiffuseColour, QStringLiteral("#ff0000"), false);
+    mesh->setValue(17, QStringLiteral("#000000"), false); // specular
+    mesh->setValue(18, QStringLiteral("#ff0000"), false); // ambient
+
+    window.show();
+    auto *visualiser = widget->findChild<Visualiser *>("visualiser");
+    QVERIFY(QTest::qWaitForWindowExposed(&window, 20000));
+    // One view: the picture's pixels are that view's.
+    visualiser->settings()->setNumberOfViewports(1);
+    QTRY_COMPARE_WITH_TIMEOUT(visualiser->numberOfViews(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(visualiser->scrollArea()->isVisible() &&
+                                 visualiser->scrollArea()->size() == visualiser->size(),
+                             20000);
+    QVERIFY(QTest::qWaitForWindowExposed(visualiser->window3D(), 20000));
+    VirtualCluster *cluster = widget->scenery()->cluster(uuid);
+    QVERIFY(cluster);
+    QTRY_VERIFY_WITH_TIMEOUT(cluster->virtualEntities().size() == 1, 10000);
+    VirtualEntity *entity = cluster->virtualEntities().first();
+
+    auto project = [&](const QVector3D &world) {
+        const QRect r = visualiser->rect();
+        const int n = visualiser->numberOfViews();
+        const int columns = n == 1 ? 1 : n == 2 || n == 4 ? 2 : 3;
+        const int rows = n <= 2 ? 1 : n == 9 ? 3 : 2;
+        Qt3DRender::QCamera *camera = visualiser->controllers().at(0)->camera();
+        const QVector3D ndc = (camera->projectionMatrix() * camera->viewMatrix()).map(world);
+        const int w = r.width() / columns, h = r.height() / rows;
+        return QPoint(int((ndc.x() + 1) / 2 * w), int((1 - ndc.y()) / 2 * h));
+    };
+    auto grab = [&] {
+        const QPoint at = visualiser->mapToGlobal(QPoint(0, 0));
+        return visualiser->screen()
+            ->grabWindow(0, at.x(), at.y(), visualiser->width(), visualiser->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    auto frameUntil = [&](const QString &name, const std::function<bool(const QImage &)> &condition) {
+        QElapsedTimer clock;
+        clock.start();
+        QImage frame;
+        bool held = false;
+        do {
+            QTest::qWait(200);
+            frame = grab();
+            held = condition(frame);
+        } while (!held && clock.elapsed() < 60000);
+        frame.save(screenshotFolder() + QStringLiteral("/playback_") + name + QStringLiteral(".png"));
+        return held;
+    };
+
+    // Where the red pixels lie (their centre), near the projected place.
+    auto redNear = [](const QImage &f, QPoint at, QPoint *centre) {
+        qint64 sx = 0, sy = 0, n = 0;
+        for (int y = 0; y < f.height(); ++y)
+            for (int x = 0; x < f.width(); ++x)
+                if (reddish(f.pixelColor(x, y))) {
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
+        if (n == 0)
+            return false;
+        *centre = QPoint(int(sx / n), int(sy / n));
+        return (*centre - at).manhattanLength() < 60;
+    };
+    const QVector3D start = entity->transform()->translation();
+    const QPoint there = project(start);
+    QPoint first, second;
+    QVERIFY2(frameUntil("cube_start", [&](const QImage &f) { return redNear(f, there, &first); }),
+             qPrintable(QStringLiteral("no red near %1,%2 (red centre %3,%4)")
+                            .arg(there.x())
+                            .arg(there.y())
+                            .arg(first.x())
+                            .arg(first.y())));
+
+    widget->player()->setPosition(2000);
+    QTRY_VERIFY_WITH_TIMEOUT((entity->transform()->translation() - start).length() > 5.f, 10000);
+    const QPoint moved = project(entity->transform()->translation());
+    QVERIFY((moved - there).manhattanLength() > 40);
+    QVERIFY2(frameUntil("cube_moved",
+                        [&](const QImage &f) {
+                            return redNear(f, moved, &second) && (second - first).manhattanLength() > 30;
+                        }),
+             qPrintable(QStringLiteral("no red near %1,%2 (red centre %3,%4)")
+                            .arg(moved.x())
+                            .arg(moved.y())
+                            .arg(second.x())
+                            .arg(second.y())));
+    // Back to the start: the cube returns.
+    widget->player()->setPosition(0);
+    QVERIFY(frameUntil("cube_back", [&](const QImage &f) { return redNear(f, there, &second); }));
+    QVERIFY(saveScreenshot(&window, "playback_cube_window"));
 }
 
 int main(int argc, char **argv)
