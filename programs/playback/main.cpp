@@ -6,6 +6,7 @@
 #include "motionplaybackwidget.h"
 
 #include "app/programstart.h"
+#include "app/unixsignalwatcher.h"
 #include "core/version.h"
 
 #include <QApplication>
@@ -14,6 +15,9 @@
 int main(int argc, char **argv)
 {
     ProgramStart::beforeApplication();
+    // SIGINT and SIGTERM end the event loop, so the window and the scene go
+    // down in order and the exit code stays 0.
+    UnixSignalWatcher stopSignals;
     QApplication application(argc, argv);
     ProgramStart::afterApplication();
 
@@ -22,7 +26,12 @@ int main(int argc, char **argv)
     const QStringList arguments = QCoreApplication::arguments();
     const QString path = arguments.size() > 1 ? arguments.at(1) : QString();
     auto *widget = new MotionPlaybackWidget(path, &window);
+    // The window opens at the form's size.
+    const QSize formSize = widget->size();
     window.setCentralWidget(widget);
+    window.resize(formSize);
+    QObject::connect(&stopSignals, &UnixSignalWatcher::requested, &application, &QCoreApplication::quit);
+    stopSignals.arm();
     application.exec();
     return 0;
 }
