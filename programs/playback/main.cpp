@@ -25,11 +25,11 @@ int main(int argc, char **argv)
     window.setWindowTitle(QStringLiteral("TARVEL - Playback - " TARVEL_VERSION_TEXT));
     const QStringList arguments = QCoreApplication::arguments();
     const QString path = arguments.size() > 1 ? arguments.at(1) : QString();
+    // The window opens at the form's size (the widget shows it once while
+    // it is built).
+    window.resize(809, 519);
     auto *widget = new MotionPlaybackWidget(path, &window);
-    // The window opens at the form's size.
-    const QSize formSize = widget->size();
     window.setCentralWidget(widget);
-    window.resize(formSize);
     QObject::connect(&stopSignals, &UnixSignalWatcher::requested, &application, &QCoreApplication::quit);
     stopSignals.arm();
     application.exec();
