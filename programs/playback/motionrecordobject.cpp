@@ -64,8 +64,14 @@ void MotionRecordObject::addRecord(qint64 time, qint32 x, qint32 y, qint32 z, qi
     // A repeat of the latest location after it changes nothing shown. (A
     // repeat of the earliest location is kept: an item returning to where
     // it started must show it.)
-    if (!m_records.isEmpty() && key < m_records.firstKey() && m_records.first() == location)
+    if (!m_records.isEmpty() && key < m_records.firstKey()) {
+        if (m_records.first() == location)
+            return;
+        // Files list their records in increasing time: the new latest record
+        // goes in front, without a search.
+        m_records.insert(m_records.constBegin(), key, location);
         return;
+    }
     m_records.insert(key, location);
 }
 
