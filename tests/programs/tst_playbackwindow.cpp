@@ -10,6 +10,7 @@
 
 #include "core/utils.h"
 #include "framework/screenshot.h"
+#include "framework/scriptedprompt.h"
 #include "motion/library/library.h"
 #include "motion/meshcluster.h"
 #include "motion/meshobject.h"
@@ -24,6 +25,7 @@
 #include <Qt3DExtras/Qt3DWindow>
 #include <Qt3DRender/QCamera>
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QJsonArray>
@@ -82,6 +84,7 @@ private slots:
     void window();
     void secondFileReplacesClusters();
     void cubeFollowsRecords();
+    void openThroughPrompt();
 
 private:
     QTemporaryDir m_dir;
@@ -344,6 +347,33 @@ void TestPlaybackWindow::cubeFollowsRecords()
     widget->player()->setPosition(0);
     QVERIFY(frameUntil("cube_back", [&](const QImage &f) { return redNear(f, there, &second); }));
     QVERIFY(saveScreenshot(&window, "playback_cube_window"));
+}
+
+// "Open" asks through the prompt interface; a cancelled dialog opens nothing.
+void TestPlaybackWindow::openThroughPrompt()
+{
+    const QUuid uuid = QUuid::createUuid();
+    const QString path = writeFile(m_dir, "opened.kxplay", 7000, {uuid});
+    QMainWindow window;
+    auto *widget = new MotionPlaybackWidget(QString(), &window);
+    window.setCentralWidget(widget);
+    auto *open = widget->findChild<QAction *>("actionOpen");
+    QVERIFY(open);
+    QCOMPARE(open->shortcut(), QKeySequence("Ctrl+O"));
+
+    ScriptedPrompt prompt;
+    open->trigger(); // no answer: cancelled
+    QCOMPARE(widget->player()->objects().size(), 0);
+    QCOMPARE(widget->player()->duration(), qint64(0));
+    prompt.openFileAnswers.enqueue(path);
+    open->trigger();
+    QVERIFY(widget->player()->object(uuid));
+    QCOMPARE(widget->player()->duration(), qint64(7000));
+    QCOMPARE(widget->scenery()->clusterCount(), 1);
+    QCOMPARE(prompt.calls.size(), 2);
+    QCOMPARE(prompt.calls.at(1).kind, ScriptedPrompt::Kind::OpenFile);
+    QCOMPARE(prompt.calls.at(1).title, QStringLiteral("Open Playback File"));
+    QCOMPARE(prompt.calls.at(1).filter, QStringLiteral("TARVEL Playback File(*.kxplay *KXPLAY)"));
 }
 
 int main(int argc, char **argv)
