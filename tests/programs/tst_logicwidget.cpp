@@ -8,8 +8,8 @@
 #include "framework/testenv.h"
 #include "show/showdata.h"
 
+#include <QDir>
 #include <QFile>
-#include <QFileDevice>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -97,29 +97,29 @@ void TestLogicWidget::newKeepsLogicModule()
     ScriptedPrompt prompt;
     LogicWidget widget(nullptr, dir.path());
     widget.newShow();
+    // The new show brings the default settings: the module is off at first.
+    QVERIFY(!widget.mirror()->showSettings()->logicModule());
     QTRY_VERIFY_WITH_TIMEOUT(widget.backEnd()->showSettings()->logicModule() &&
                                  widget.mirror()->showSettings()->logicModule(),
                              10000);
 }
 
+// A failed write (here: the program's folder is gone) is told, naming the
+// file, and another path is asked for.
 void TestLogicWidget::readOnlyFolderIsTold()
 {
     QTemporaryDir dir;
+    const QString folder = dir.filePath("program");
+    QVERIFY(QDir().mkpath(folder));
     ScriptedPrompt prompt;
-    LogicWidget widget(nullptr, dir.path());
-    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    if (QFile(dir.filePath("probe")).open(QIODevice::WriteOnly)) {
-        QFile::setPermissions(dir.path(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QSKIP("the folder stays writable for this user (root)");
-    }
+    LogicWidget widget(nullptr, folder);
+    QVERIFY(QDir(folder).removeRecursively());
     widget.saveShow();
-    QFile::setPermissions(dir.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(prompt.calls.size(), 2);
     QCOMPARE(prompt.calls.at(0).kind, ScriptedPrompt::Kind::Message);
     QVERIFY(prompt.calls.at(0).text.contains("io.kx"));
     QCOMPARE(prompt.calls.at(1).kind, ScriptedPrompt::Kind::SaveFile);
+    QVERIFY(!QFile::exists(folder + "/io.kx"));
 }
 
 QTEST_MAIN(TestLogicWidget)
