@@ -59,6 +59,9 @@ public:
     // The show file last saved through this document, or last opened and
     // accepted by the show server.
     QString filePath() const { return m_filePath; }
+    // Names the show file without reading or writing it (a program whose
+    // file may not exist yet, so that "Save" writes there).
+    void setFilePath(const QString &path) { m_filePath = path; }
     // Mirror: the show file sent to the show server by openFile and not yet
     // answered; it becomes filePath() when the server's "newshow" arrives.
     // Empty when none waits.

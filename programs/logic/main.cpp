@@ -1,0 +1,35 @@
+// The logic program: IO devices, logic and a dashboard in one process. With
+// "io.kx" beside the program it runs that show; without it, it edits one.
+// Takes no lock: several may run at once.
+
+#include "logicwidget.h"
+
+#include "app/programstart.h"
+#include "app/unixsignalwatcher.h"
+#include "core/version.h"
+
+#include <QApplication>
+#include <QMainWindow>
+
+int main(int argc, char **argv)
+{
+    ProgramStart::beforeApplication();
+    // SIGINT and SIGTERM end the event loop, so everything goes down in
+    // order and the exit code stays 0.
+    UnixSignalWatcher stopSignals;
+    QApplication application(argc, argv);
+    ProgramStart::afterApplication();
+
+    int result = 0;
+    {
+        QMainWindow window;
+        window.setWindowTitle(QStringLiteral("TARVEL - IO - " TARVEL_VERSION_TEXT));
+        window.setCentralWidget(new LogicWidget());
+        window.show();
+        window.raise();
+        QObject::connect(&stopSignals, &UnixSignalWatcher::requested, &application, &QCoreApplication::quit);
+        stopSignals.arm();
+        application.exec();
+    }
+    return result;
+}

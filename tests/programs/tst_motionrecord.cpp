@@ -1,0 +1,361 @@
+// test-labels: gui
+// test-libs: tarvel_program_playback Qt5::Widgets
+#include "motionrecord.h"
+#include "motionrecordobject.h"
+
+#include "core/utils.h"
+#include "framework/testenv.h"
+#include "motion/meshcluster.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <limits>
+
+using Location = MotionRecordObject::Location;
+Q_DECLARE_METATYPE(Location)
+
+namespace {
+
+const QUuid ItemUuid = QUuid::fromString(QStringLiteral("{5a1d2c3e-0000-4000-8000-000000000001}"));
+
+QJsonObject record(qint64 time, const Location &l)
+{
+    return {
+        {"time", double(time)}, {"x", l[0]}, {"y", l[1]}, {"z", l[2]}, {"p", l[3]}, {"t", l[4]}, {"r", l[5]}};
+}
+
+QJsonObject item(const QUuid &uuid, const QList<QPair<qint64, Location>> &records)
+{
+    QJsonArray array;
+    for (const auto &entry : records)
+        array.append(record(entry.first, entry.second));
+    return {{"uuid", Utils::uuidToText(uuid)}, {"records", array}};
+}
+
+QJsonObject file(double duration, const QJsonArray &items)
+{
+    return {{"duration", duration}, {"motionitems", items}};
+}
+
+const Location A{1, 2, 3, 4, 5, 6};
+const Location B{10, 20, 30, 40, 50, 60};
+const Location C{-7, -8, -9, 100, 200, 300};
+const Location Zero{};
+
+} // namespace
+
+class TestMotionRecord : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { qRegisterMetaType<MotionRecordObject *>(); }
+    void locationAtPosition_data();
+    void locationAtPosition();
+    void player_data();
+    void player();
+    void newLocationOnlyOnChange();
+    void secondFileSameDurationWhilePaused();
+    void durationReading_data();
+    void durationReading();
+    void duplicateUuidReplacesFirst();
+    void emptyRootRemovesItemsKeepsDuration();
+    void extremeTimes();
+    void pythonWrittenFile();
+};
+
+using Records = QList<QPair<qint64, Location>>;
+Q_DECLARE_METATYPE(Records)
+
+void TestMotionRecord::locationAtPosition_data()
+{
+    QTest::addColumn<Records>("records");
+    QTest::addColumn<qint64>("position");
+    QTest::addColumn<Location>("expected");
+    QTest::addColumn<int>("stored");
+
+    const Records three{{0, A}, {1000, B}, {2000, C}};
+    QTest::newRow("between records") << three << qint64(1500) << B << 3;
+    QTest::newRow("on a record") << three << qint64(1000) << B << 3;
+    QTest::newRow("just before a record") << three << qint64(999) << A << 3;
+    QTest::newRow("on the latest") << three << qint64(2000) << C << 3;
+    QTest::newRow("past the latest") << three << qint64(60000) << C << 3;
+    QTest::newRow("same time: later replaces")
+        << Records{{0, A}, {1000, B}, {1000, C}} << qint64(1500) << C << 2;
+    QTest::newRow("start later: zeros before") << Records{{500, A}, {900, B}} << qint64(499) << Zero << 2;
+    QTest::newRow("start later: shown from it") << Records{{500, A}, {900, B}} << qint64(500) << A << 2;
+    // An item returning to its start shows its start again.
+    QTest::newRow("return to the start") << Records{{0, A}, {1000, B}, {2000, A}} << qint64(2500) << A << 3;
+    // A repeat of the latest location changes nothing shown and is dropped.
+    QTest::newRow("repeat of the latest") << Records{{0, A}, {1000, B}, {2000, B}} << qint64(2500) << B << 2;
+    QTest::newRow("repeat then move")
+        << Records{{0, A}, {1000, B}, {2000, B}, {3000, C}} << qint64(2500) << B << 3;
+    // Records out of order are kept by time.
+    QTest::newRow("unordered") << Records{{2000, C}, {0, A}, {1000, B}} << qint64(1500) << B << 3;
+    QTest::newRow("earlier repeat of latest kept")
+        << Records{{2000, C}, {1000, C}, {0, A}} << qint64(1500) << C << 3;
+}
+
+void TestMotionRecord::locationAtPosition()
+{
+    QFETCH(Records, records);
+    QFETCH(qint64, position);
+    QFETCH(Location, expected);
+    QFETCH(int, stored);
+
+    MotionRecord player;
+    player.loadFromJson(file(60000, {item(ItemUuid, records)}));
+    MotionRecordObject *object = player.object(ItemUuid);
+    QVERIFY(object);
+    QCOMPARE(object->recordCount(), stored);
+    player.setPosition(position);
+    QCOMPARE(object->location(), expected);
+    // Seeking back and forth lands on the same place.
+    player.setPosition(0);
+    player.setPosition(position);
+    QCOMPARE(object->location(), expected);
+}
+
+void TestMotionRecord::player_data()
+{
+    // Steps: "play", "pause", "toggle", "stop", "seek N", "tick N" (the
+    // tick's body with N ms elapsed). Duration 1000.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<qint64>("position");
+    QTest::addColumn<bool>("playing");
+    QTest::addColumn<int>("statusSignals");
+    QTest::addColumn<int>("positionSignals");
+
+    QTest::newRow("tick while stopped") << QStringList{"tick 100"} << qint64(0) << false << 0 << 0;
+    QTest::newRow("play and tick") << QStringList{"play", "tick 100", "tick 50"} << qint64(150) << true << 1
+                                   << 2;
+    QTest::newRow("play twice") << QStringList{"play", "play"} << qint64(0) << true << 1 << 0;
+    QTest::newRow("pause while stopped") << QStringList{"pause"} << qint64(0) << false << 0 << 0;
+    QTest::newRow("pause holds position")
+        << QStringList{"play", "tick 300", "pause", "tick 300"} << qint64(300) << false << 2 << 1;
+    QTest::newRow("reach the end") << QStringList{"play", "tick 600", "tick 600"} << qint64(1000) << false
+                                   << 2 << 2;
+    QTest::newRow("exactly the end") << QStringList{"play", "tick 1000"} << qint64(1000) << false << 2 << 1;
+    QTest::newRow("play at the end stops without moving")
+        << QStringList{"seek 1000", "play", "tick 50"} << qint64(1000) << false << 2 << 1;
+    QTest::newRow("stop while paused") << QStringList{"seek 400", "stop"} << qint64(0) << false << 0 << 2;
+    QTest::newRow("stop while playing")
+        << QStringList{"play", "tick 200", "stop"} << qint64(0) << false << 2 << 2;
+    QTest::newRow("toggle twice") << QStringList{"toggle", "tick 100", "toggle", "tick 100"} << qint64(100)
+                                  << false << 2 << 1;
+    QTest::newRow("seek to same position") << QStringList{"seek 0"} << qint64(0) << false << 0 << 0;
+    QTest::newRow("seek while playing")
+        << QStringList{"play", "seek 700", "tick 100"} << qint64(800) << true << 1 << 2;
+}
+
+void TestMotionRecord::player()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(qint64, position);
+    QFETCH(bool, playing);
+    QFETCH(int, statusSignals);
+    QFETCH(int, positionSignals);
+
+    MotionRecord player;
+    player.loadFromJson(file(1000, {item(ItemUuid, {{0, A}, {500, B}})}));
+    QSignalSpy status(&player, &MotionRecord::statusChanged);
+    QSignalSpy moved(&player, &MotionRecord::positionChanged);
+    for (const QString &step : steps) {
+        const QStringList words = step.split(' ');
+        if (words[0] == "play")
+            player.play();
+        else if (words[0] == "pause")
+            player.pause();
+        else if (words[0] == "toggle")
+            player.togglePlayPause();
+        else if (words[0] == "stop")
+            player.stop();
+        else if (words[0] == "seek")
+            player.setPosition(words[1].toLongLong());
+        else if (words[0] == "tick")
+            player.advance(words[1].toLongLong());
+        else
+            QFAIL(qPrintable("unknown step " + step));
+    }
+    QCOMPARE(player.position(), position);
+    QCOMPARE(player.isPlaying(), playing);
+    QCOMPARE(status.count(), statusSignals);
+    QCOMPARE(moved.count(), positionSignals);
+    QCOMPARE(player.object(ItemUuid)->location(), position >= 500 ? B : A);
+}
+
+void TestMotionRecord::newLocationOnlyOnChange()
+{
+    MotionRecord player;
+    player.loadFromJson(file(5000, {item(ItemUuid, {{0, A}, {1000, B}, {2000, C}})}));
+    MotionRecordObject *object = player.object(ItemUuid);
+    QCOMPARE(object->location(), A);
+    QSignalSpy spy(object, &MotionRecordObject::newLocation);
+    for (qint64 t : {100, 500, 999})
+        player.setPosition(t);
+    QCOMPARE(spy.count(), 0);
+    player.setPosition(1000);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.last().at(0).toInt(), B[0]);
+    QCOMPARE(spy.last().at(5).toInt(), B[5]);
+    player.setPosition(4000);
+    player.setPosition(4500);
+    QCOMPARE(spy.count(), 2);
+    player.setPosition(0);
+    QCOMPARE(spy.count(), 3);
+    QCOMPARE(object->location(), A);
+}
+
+void TestMotionRecord::secondFileSameDurationWhilePaused()
+{
+    MotionRecord player;
+    QSignalSpy durations(&player, &MotionRecord::durationChanged);
+    player.loadFromJson(file(60000, {item(ItemUuid, {{0, A}, {1000, B}})}));
+    QCOMPARE(durations.count(), 1);
+    player.setPosition(1500);
+    const QUuid other = QUuid::createUuid();
+    QSignalSpy removed(&player, &MotionRecord::objectRemoved);
+    QSignalSpy added(&player, &MotionRecord::objectAdded);
+    player.loadFromJson(file(60000, {item(other, {{0, C}, {1000, B}})}));
+    QCOMPARE(durations.count(), 1);
+    QCOMPARE(player.position(), qint64(1500));
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.first().first().value<QUuid>(), ItemUuid);
+    QCOMPARE(added.count(), 1);
+    QVERIFY(!player.object(ItemUuid));
+    // The new item stands at its 0 ms location until the position changes.
+    QCOMPARE(player.object(other)->location(), C);
+    player.setPosition(1600);
+    QCOMPARE(player.object(other)->location(), B);
+
+    // A differing duration goes back to 0 and keeps playing.
+    player.play();
+    player.loadFromJson(file(30000, {}));
+    QCOMPARE(player.position(), qint64(0));
+    QCOMPARE(player.duration(), qint64(30000));
+    QVERIFY(player.isPlaying());
+}
+
+void TestMotionRecord::durationReading_data()
+{
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<qint64>("expected");
+    QTest::newRow("whole") << QJsonValue(60000) << qint64(60000);
+    QTest::newRow("fraction") << QJsonValue(1500.5) << qint64(0);
+    QTest::newRow("above 32 bits") << QJsonValue(4294967296.0) << qint64(0);
+    QTest::newRow("32-bit max") << QJsonValue(2147483647.0) << qint64(2147483647);
+    QTest::newRow("text keeps") << QJsonValue("60000") << qint64(777);
+    QTest::newRow("missing keeps") << QJsonValue(QJsonValue::Undefined) << qint64(777);
+}
+
+void TestMotionRecord::durationReading()
+{
+    QFETCH(QJsonValue, value);
+    QFETCH(qint64, expected);
+    MotionRecord player;
+    player.setDuration(777);
+    QJsonObject root{{"motionitems", QJsonArray{}}};
+    if (!value.isUndefined())
+        root.insert("duration", value);
+    player.loadFromJson(root);
+    QCOMPARE(player.duration(), expected);
+}
+
+void TestMotionRecord::duplicateUuidReplacesFirst()
+{
+    MotionRecord player;
+    QList<QUuid> scene; // what a scene following the signals would hold
+    connect(&player, &MotionRecord::objectAdded, this,
+            [&](MotionRecordObject *object) { scene.append(object->uuid()); });
+    connect(&player, &MotionRecord::objectRemoved, this, [&](const QUuid &uuid) { scene.removeOne(uuid); });
+    player.loadFromJson(file(5000, {item(ItemUuid, {{0, A}}), item(ItemUuid, {{0, B}, {1000, C}})}));
+    QCOMPARE(scene, QList<QUuid>{ItemUuid});
+    QCOMPARE(player.objects().size(), 1);
+    QPointer<MotionRecordObject> second = player.object(ItemUuid);
+    QCOMPARE(second->location(), B);
+    QCOMPARE(player.findChildren<MotionRecordObject *>().size(), 1);
+    player.setPosition(1000);
+    QCOMPARE(second->location(), C);
+    player.clear();
+    QVERIFY(scene.isEmpty());
+    QVERIFY(second.isNull());
+}
+
+void TestMotionRecord::emptyRootRemovesItemsKeepsDuration()
+{
+    MotionRecord player;
+    player.loadFromJson(file(5000, {item(ItemUuid, {{0, A}})}));
+    QSignalSpy removed(&player, &MotionRecord::objectRemoved);
+    player.loadFromJson(QJsonObject{});
+    QCOMPARE(removed.count(), 1);
+    QVERIFY(player.objects().isEmpty());
+    QCOMPARE(player.duration(), qint64(5000));
+}
+
+void TestMotionRecord::extremeTimes()
+{
+    // Times at both ends of the 32-bit range: their negation and order hold.
+    const qint64 low = std::numeric_limits<qint32>::min();
+    const qint64 high = std::numeric_limits<qint32>::max();
+    MotionRecordObject object(ItemUuid, nullptr, nullptr);
+    object.addRecord(low, 1, 1, 1, 1, 1, 1);
+    object.addRecord(0, 2, 2, 2, 2, 2, 2);
+    object.addRecord(high, 3, 3, 3, 3, 3, 3);
+    QCOMPARE(object.recordCount(), 3);
+    object.setTime(low);
+    QCOMPARE(object.location()[0], 1);
+    object.setTime(high - 1);
+    QCOMPARE(object.location()[0], 2);
+    object.setTime(std::numeric_limits<qint64>::max());
+    QCOMPARE(object.location()[0], 3);
+}
+
+void TestMotionRecord::pythonWrittenFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess python;
+    python.start(
+        QStringLiteral("python3"),
+        {TestEnv::sourceDir() + QStringLiteral("/tests/programs/motion_record_writer.py"), dir.path()});
+    QVERIFY(python.waitForFinished(60000));
+    QCOMPARE(python.exitCode(), 0);
+    QFile in(dir.filePath("mixed.kxplay"));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QJsonDocument document = QJsonDocument::fromJson(in.readAll());
+    QVERIFY(document.isObject());
+
+    MotionRecord player;
+    QSignalSpy added(&player, &MotionRecord::objectAdded);
+    player.loadFromJson(document.object());
+    QCOMPARE(player.duration(), qint64(3000));
+    // The two sound items; every malformed item is skipped.
+    const QUuid a = QUuid::fromString(QStringLiteral("{00112233-4455-6677-8899-aabbccddeeff}"));
+    const QUuid b = QUuid::fromString(QStringLiteral("{ffeeddcc-bbaa-9988-7766-554433221100}"));
+    QCOMPARE(added.count(), 2);
+    MotionRecordObject *first = player.object(a);
+    MotionRecordObject *second = player.object(b);
+    QVERIFY(first && second);
+    QCOMPARE(first->recordCount(), 3);
+    QCOMPARE(first->meshCluster()->meshObjects().size(), 1);
+    QCOMPARE(first->location(), A);
+    QCOMPARE(second->location(), Zero);
+    player.setPosition(700);
+    QCOMPARE(first->location(), A);
+    QCOMPARE(second->location(), (Location{-100, -200, -300, 0, 0, 0}));
+    player.setPosition(1000);
+    QCOMPARE(first->location(), B);
+    // Fractions and numbers outside 32 bits read as 0; both 32-bit limits
+    // are read as they are.
+    player.setPosition(2500);
+    QCOMPARE(first->location(), (Location{0, 0, std::numeric_limits<qint32>::min(), 2147483647, 0, 7}));
+}
+
+QTEST_MAIN(TestMotionRecord)
+#include "tst_motionrecord.moc"

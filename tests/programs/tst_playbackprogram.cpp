@@ -1,0 +1,122 @@
+// test-labels: integration gui
+// test-display: xvfb
+// test-timeout: 300
+// test-leak-check: off
+// test-libs: Qt5::Widgets
+#include "core/utils.h"
+#include "framework/screenshot.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+// Pixels (every fourth in each direction) that differ from the top-left one.
+int drawnPixels(const QImage &image)
+{
+    const QRgb background = image.pixel(0, 0);
+    int drawn = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            if (image.pixel(x, y) != background)
+                ++drawn;
+    return drawn;
+}
+
+// The splash image (480 x 300, centred) has an orange bar at y 262..264
+// from x 40 to 439.
+bool splashShown(const QImage &image)
+{
+    const QPoint origin((image.width() - 480) / 2, (image.height() - 300) / 2);
+    for (int x = 60; x < 420; x += 20)
+        if (image.pixel(origin + QPoint(x, 263)) != qRgb(240, 140, 30))
+            return false;
+    return true;
+}
+
+// settle: waits until the display stayed the same for 2 s (20 s at most).
+bool grabDisplay(const QString &file, QImage *image, bool settle = false)
+{
+    QProcess grabber;
+    grabber.start(QCoreApplication::applicationDirPath() + "/tarvel_grab",
+                  settle ? QStringList{"--wait", "20", file} : QStringList{file});
+    if (!grabber.waitForFinished(60000) || grabber.exitCode() != 0)
+        return false;
+    *image = QImage(file);
+    return !image->isNull();
+}
+
+} // namespace
+
+// The playback program as a process of its own on the test's X display,
+// with a private profile and a recorded motion file as its argument.
+class TestPlaybackProgram : public QObject
+{
+    Q_OBJECT
+private slots:
+    void opensItsFileAndEndsCleanly();
+};
+
+void TestPlaybackProgram::opensItsFileAndEndsCleanly()
+{
+    QVERIFY(!qEnvironmentVariable("DISPLAY").isEmpty());
+    QTemporaryDir profile;
+    QVERIFY(profile.isValid());
+    for (const char *folder : {"home", "config", "data", "cache", "tmp"})
+        QVERIFY(QDir(profile.path()).mkpath(folder));
+    const QString file = profile.filePath("show.kxplay");
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        const QJsonObject record{{"time", 0}, {"x", 0}, {"y", 0}, {"z", 0}, {"p", 0}, {"t", 0}, {"r", 0}};
+        const QJsonObject item{{"uuid", Utils::uuidToText(QUuid::createUuid())},
+                               {"meshobject", QJsonArray{QJsonObject{{"name", "Cube"}}}},
+                               {"records", QJsonArray{record}}};
+        out.write(
+            QJsonDocument(QJsonObject{{"duration", 65000}, {"motionitems", QJsonArray{item}}}).toJson());
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", profile.filePath("home"));
+    environment.insert("XDG_CONFIG_HOME", profile.filePath("config"));
+    environment.insert("XDG_DATA_HOME", profile.filePath("data"));
+    environment.insert("XDG_CACHE_HOME", profile.filePath("cache"));
+    environment.insert("TMPDIR", profile.filePath("tmp"));
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+
+    const QString shot = screenshotFolder() + "/playback_program_xvfb.png";
+    QImage image;
+    QVERIFY(grabDisplay(shot, &image));
+    QCOMPARE(drawnPixels(image), 0);
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationDirPath() + "/../programs/playback/tarvel_playback", {file});
+    QVERIFY(program.waitForStarted(30000));
+    // The splash screen first; the window shows when it closes (5 s after
+    // start).
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay(shot, &image) && splashShown(image), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay(shot, &image) && !splashShown(image) && drawnPixels(image) > 2000,
+                             90000);
+    QCOMPARE(program.state(), QProcess::Running);
+    // Once drawn in full (the 3D view shows 500 ms after the last resize).
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay(shot, &image, true), 90000);
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(90000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+QTEST_MAIN(TestPlaybackProgram)
+#include "tst_playbackprogram.moc"
