@@ -40,6 +40,8 @@ const QString kLibraryUploadHost = QStringLiteral("library-upload-host");
 const QString kLibraryUploadHostKey = QStringLiteral("library-upload-host-key");
 const QString kLibraryUploadKeyFile = QStringLiteral("library-upload-key-file");
 const QString kLibraryUploadClient = QStringLiteral("library-upload-client");
+const QString kLibraryUploadAccount = QStringLiteral("library-upload-account");
+const QString kLibraryUploadFolder = QStringLiteral("library-upload-folder");
 const QString kCloudHostKeys[SystemConfig::CloudHostCount] = {
     QStringLiteral("cloud-host-1"), QStringLiteral("cloud-host-2"), QStringLiteral("cloud-host-3")};
 
@@ -304,6 +306,19 @@ bool SystemConfig::applyJson(const QByteArray &json, const QString &origin)
     next.m_libraryUploadHostKey = uploadHostKey;
     next.m_libraryUploadKeyFile = uploadKeyFile;
     next.m_libraryUploadClient = uploadClient;
+
+    // Account and remote folder form the client's target "account@host:folder".
+    QString uploadAccount = next.m_libraryUploadAccount, uploadFolder = next.m_libraryUploadFolder;
+    if (!stringOf(kLibraryUploadAccount, &uploadAccount) || !stringOf(kLibraryUploadFolder, &uploadFolder))
+        return false;
+    static const QRegularExpression accountForm(QStringLiteral("^[A-Za-z0-9._][A-Za-z0-9._-]*$"));
+    if (!accountForm.match(uploadAccount).hasMatch())
+        return fail(kLibraryUploadAccount, "is not an account name");
+    static const QRegularExpression folderForm(QStringLiteral("^/[A-Za-z0-9._/-]*$"));
+    if (!folderForm.match(uploadFolder).hasMatch() || uploadFolder.contains(QStringLiteral("..")))
+        return fail(kLibraryUploadFolder, "is not an absolute remote folder");
+    next.m_libraryUploadAccount = uploadAccount;
+    next.m_libraryUploadFolder = uploadFolder;
 
     *this = next;
     return true;

@@ -75,6 +75,11 @@ public:
     QString libraryUploadHostKey() const { return m_libraryUploadHostKey; }
     QString libraryUploadKeyFile() const { return m_libraryUploadKeyFile; }
     QString libraryUploadClient() const { return m_libraryUploadClient; }
+    // The account and the absolute remote folder of the client's target
+    // ("library-upload-account", default "app"; "library-upload-folder",
+    // default "/var/www/html/").
+    QString libraryUploadAccount() const { return m_libraryUploadAccount; }
+    QString libraryUploadFolder() const { return m_libraryUploadFolder; }
     // The show servers of the maker's cloud service offered in the
     // connection window, in their fixed order; an empty host offers nothing.
     static constexpr int CloudHostCount = 3;
@@ -96,5 +101,7 @@ private:
     QString m_libraryUploadHostKey;
     QString m_libraryUploadKeyFile;
     QString m_libraryUploadClient;
+    QString m_libraryUploadAccount = QStringLiteral("app");
+    QString m_libraryUploadFolder = QStringLiteral("/var/www/html/");
     QString m_cloudHosts[CloudHostCount];
 };
