@@ -14,6 +14,7 @@
 #include "libraryeditors.h"
 #include "motion/library/library.h"
 #include "motion/ui/library/librarywidget.h"
+#include "uploadermanager.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -43,6 +44,7 @@ int main(int argc, char **argv)
     // Destroyed in reverse order: the editors before the window, the
     // window before the library they all point into.
     Library library(Library::Variant::LibraryApp, nullptr);
+    UploaderManager::uploadEveryIndex(&library);
     auto widget = new LibraryWidget(&library, nullptr, LibraryWidget::UploadPage::Keep);
     widget->setWindowTitle(QStringLiteral("Library"));
     LibraryEditors editors(&library);
