@@ -75,6 +75,7 @@ int CloudCheck::run()
     m_dialog->setLabelText(QStringLiteral("Trying to Connect to TARVEL Cloud @ ") +
                            m_config.libraryUploadHost() + QStringLiteral("..."));
     m_dialog->setCancelButton(nullptr);
+    m_dialog->setWindowTitle(QStringLiteral("TARVEL"));
     m_dialog->setRange(0, 100);
     m_dialog->setMinimumDuration(0);
     m_dialog->setAutoReset(false);
