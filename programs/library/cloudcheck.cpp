@@ -115,6 +115,7 @@ void CloudCheck::waitStep(int ms)
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer); // the waits are the check's timing
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(&m_process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop, &QEventLoop::quit);
     connect(&m_process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
@@ -136,7 +137,7 @@ void CloudCheck::waitStep(int ms)
 void CloudCheck::pause(int ms)
 {
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/systemconfig.h"
 #include "framework/blackholelistener.h"
+#include "framework/sftpserverpeer.h"
 #include "framework/testenv.h"
 #include "motion/library/library.h"
 #include "uploadermanager.h"
@@ -26,6 +27,26 @@ namespace {
 
 const QString RemoteFolder = QStringLiteral("/var/www/html/test-brx-lib/");
 const QString Address = QStringLiteral("127.0.0.37");
+
+struct SftpServer : SftpServerPeer
+{
+    explicit SftpServer(const QString &mode = QStringLiteral("normal"))
+        : SftpServerPeer(Address, RemoteFolder, mode)
+    {
+    }
+    SftpTarget target() const
+    {
+        SftpTarget target;
+        target.host = Address;
+        target.port = port;
+        target.folder = RemoteFolder;
+        target.user = QStringLiteral("administrator");
+        target.hostKey = hostKeyFingerprint;
+        target.keyFile = clientKey;
+        target.connectTimeoutMs = 3000;
+        return target;
+    }
+};
 
 QMutex logMutex;
 QStringList logLines;
@@ -57,78 +78,6 @@ QStringList uploadLines(const QStringList &lines)
             result << line;
     return result;
 }
-
-bool run(const QString &program, const QStringList &arguments, QByteArray *out = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return false;
-    if (out)
-        *out = process.readAllStandardOutput();
-    return true;
-}
-
-// The SFTP server of the tests with its keys, on its own address and a free
-// port, serving a temporary folder; stopped by process id.
-struct SftpServer
-{
-    QTemporaryDir dir;
-    QString hostKeyFingerprint;
-    QString clientKey;
-    QProcess process;
-    quint16 port = 0;
-
-    explicit SftpServer(const QString &mode = QStringLiteral("normal"))
-    {
-        const QString hostKey = dir.filePath("host_key");
-        clientKey = dir.filePath("client_key");
-        if (!run(QStringLiteral("ssh-keygen"), {"-q", "-t", "ed25519", "-N", "", "-f", hostKey}) ||
-            !run(QStringLiteral("ssh-keygen"), {"-q", "-t", "ed25519", "-N", "", "-f", clientKey}))
-            return;
-        QByteArray listing;
-        if (!run(QStringLiteral("ssh-keygen"), {"-l", "-E", "sha256", "-f", hostKey + ".pub"}, &listing))
-            return;
-        hostKeyFingerprint = QString::fromLatin1(listing.split(' ').value(1));
-        QDir().mkpath(root() + RemoteFolder);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(TestEnv::python3(),
-                      {qEnvironmentVariable("TARVEL_SOURCE_DIR") + "/tests/framework/sftp_server.py",
-                       "--address", Address, "--root", root(), "--host-key", hostKey, "--client-key",
-                       clientKey + ".pub", "--mode", mode});
-        for (int i = 0; i < 600 && !process.canReadLine() && process.state() != QProcess::NotRunning; ++i)
-            process.waitForReadyRead(100);
-        const QByteArray line = process.readLine().trimmed();
-        if (line.startsWith("READY "))
-            port = quint16(line.mid(6).toUInt());
-    }
-    ~SftpServer()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
-    bool isValid() const { return port != 0 && !hostKeyFingerprint.isEmpty(); }
-    QString root() const { return dir.filePath("root"); }
-    QString remoteFile(const QString &name) const { return root() + RemoteFolder + name; }
-    QStringList remoteNames() const
-    {
-        return QDir(root() + RemoteFolder).entryList(QDir::Files | QDir::Hidden);
-    }
-    SftpTarget target() const
-    {
-        SftpTarget target;
-        target.host = Address;
-        target.port = port;
-        target.folder = RemoteFolder;
-        target.user = QStringLiteral("administrator");
-        target.hostKey = hostKeyFingerprint;
-        target.keyFile = clientKey;
-        target.connectTimeoutMs = 3000;
-        return target;
-    }
-};
 
 QByteArray pattern(int size, char seed)
 {
