@@ -33,7 +33,8 @@ public:
     QProcess process;
     quint16 port = 0;
 
-    SftpServerPeer(const QString &address, const QString &remoteFolder, const QString &mode)
+    SftpServerPeer(const QString &address, const QString &remoteFolder, const QString &mode,
+                   quint16 fixedPort = 0)
         : m_remoteFolder(remoteFolder)
     {
         const QString hostKey = dir.filePath("host_key");
@@ -49,8 +50,8 @@ public:
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(TestEnv::python3(),
                       {qEnvironmentVariable("TARVEL_SOURCE_DIR") + "/tests/framework/sftp_server.py",
-                       "--address", address, "--root", root(), "--host-key", hostKey, "--client-key",
-                       clientKey + ".pub", "--mode", mode});
+                       "--port", QString::number(fixedPort), "--address", address, "--root", root(),
+                       "--host-key", hostKey, "--client-key", clientKey + ".pub", "--mode", mode});
         for (int i = 0; i < 600 && !process.canReadLine() && process.state() != QProcess::NotRunning; ++i)
             process.waitForReadyRead(100);
         const QByteArray line = process.readLine().trimmed();

@@ -4,6 +4,7 @@
 
 #include "cloudcheck.h"
 #include "core/systemconfig.h"
+#include "framework/sftpserverpeer.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -129,6 +130,7 @@ private slots:
     void silentClientRunsAllWaits();
     void missingClientRunsAllSteps();
     void realClientAgainstClosedPort();
+    void realClientReachesSftpServer();
     void noServerConfigured();
 };
 
@@ -234,6 +236,26 @@ void TestCloudCheck::realClientAgainstClosedPort()
     options.waitMs = 2000;
     CloudCheck check(config(QStringLiteral("127.0.0.9"), pscp), options);
     runCheck(check);
+    QCOMPARE(check.state(), int(CloudCheck::Reachable));
+}
+
+void TestCloudCheck::realClientReachesSftpServer()
+{
+    // The client's target has no port: the server listens on the SFTP port
+    // of its own loopback address (the tests' network is private).
+    const QString pscp = QStandardPaths::findExecutable(QStringLiteral("pscp"));
+    if (pscp.isEmpty())
+        QSKIP("pscp is not installed");
+    SftpServerPeer server(QStringLiteral("127.0.0.44"), QStringLiteral("/var/www/html/"),
+                          QStringLiteral("normal"), 22);
+    if (!server.isValid())
+        QSKIP("the SFTP port cannot be bound here");
+    CloudCheck::Options options = shortWaits();
+    options.firstWaitMs = 5000;
+    options.waitMs = 2000;
+    CloudCheck check(config(QStringLiteral("127.0.0.44"), pscp), options);
+    runCheck(check);
+    // pscp does not know the host key and, in batch mode, ends: reached.
     QCOMPARE(check.state(), int(CloudCheck::Reachable));
 }
 
