@@ -154,13 +154,19 @@ QNetworkReply::NetworkError SftpUpload::transfer()
     if (seen.isEmpty() || seen != m_target.hostKey)
         return QNetworkReply::SslHandshakeFailedError;
 
-    ssh_key privateKey = nullptr;
-    if (ssh_pki_import_privkey_file(m_target.keyFile.toLocal8Bit().constData(), nullptr, nullptr, nullptr,
-                                    &privateKey) != SSH_OK)
-        return QNetworkReply::AuthenticationRequiredError;
-    std::unique_ptr<ssh_key_struct, KeyDeleter> privateKeyHolder(privateKey);
-    if (ssh_userauth_publickey(session.get(), nullptr, privateKey) != SSH_AUTH_SUCCESS)
-        return QNetworkReply::AuthenticationRequiredError;
+    if (!m_target.password.isEmpty()) {
+        const QByteArray password = m_target.password.toUtf8();
+        if (ssh_userauth_password(session.get(), nullptr, password.constData()) != SSH_AUTH_SUCCESS)
+            return QNetworkReply::AuthenticationRequiredError;
+    } else {
+        ssh_key privateKey = nullptr;
+        if (ssh_pki_import_privkey_file(m_target.keyFile.toLocal8Bit().constData(), nullptr, nullptr, nullptr,
+                                        &privateKey) != SSH_OK)
+            return QNetworkReply::AuthenticationRequiredError;
+        std::unique_ptr<ssh_key_struct, KeyDeleter> privateKeyHolder(privateKey);
+        if (ssh_userauth_publickey(session.get(), nullptr, privateKey) != SSH_AUTH_SUCCESS)
+            return QNetworkReply::AuthenticationRequiredError;
+    }
 
     std::unique_ptr<sftp_session_struct, SftpDeleter> sftp(sftp_new(session.get()));
     if (!sftp || sftp_init(sftp.get()) != SSH_OK)

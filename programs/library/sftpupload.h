@@ -13,8 +13,9 @@ struct SftpTarget
     int port = 22;
     QString folder; // absolute, ends in "/"
     QString user;
-    QString hostKey; // "SHA256:..." fingerprint of the server's host key
-    QString keyFile; // private key file
+    QString hostKey;  // "SHA256:..." fingerprint of the server's host key
+    QString keyFile;  // private key file
+    QString password; // when set, the login uses it instead of the key
     int connectTimeoutMs = 10000;
 };
 

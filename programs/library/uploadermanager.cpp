@@ -2,6 +2,7 @@
 
 #include "core/systemconfig.h"
 #include "motion/library/library.h"
+#include "uploadpassword.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -29,6 +30,7 @@ SftpTarget UploaderManager::configuredTarget()
     target.user = config.libraryIndexUploadUser();
     target.hostKey = config.libraryUploadHostKey();
     target.keyFile = config.libraryUploadKeyFile();
+    target.password = UploadPassword::read();
     return target;
 }
 

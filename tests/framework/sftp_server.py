@@ -4,7 +4,7 @@
 # <root>/a/b). Prints "READY <port>" once it listens.
 #
 #   sftp_server.py --address A --port P --root DIR --host-key FILE
-#                  --client-key FILE.pub [--mode MODE]
+#                  --client-key FILE.pub [--mode MODE] [--password-from-env NAME]
 # MODE: normal; refuse-key (every login refused); close-mid-write (the
 # connection is dropped at the second write of a file); deny (every file
 # open is refused for permission).
@@ -40,7 +40,12 @@ class Server(ServerInterface):
         self.authorized = authorized
 
     def get_allowed_auths(self, username):
-        return "publickey"
+        return "publickey,password" if args.password else "publickey"
+
+    def check_auth_password(self, username, password):
+        if args.mode != "refuse-key" and args.password and password == args.password:
+            return paramiko.AUTH_SUCCESSFUL
+        return paramiko.AUTH_FAILED
 
     def check_auth_publickey(self, username, key):
         if args.mode != "refuse-key" and key.get_base64() == self.authorized:
@@ -138,7 +143,10 @@ def main():
     p.add_argument("--host-key", required=True)
     p.add_argument("--client-key", required=True)
     p.add_argument("--mode", default="normal")
+    # the password login's password, read from the environment (never an argument)
+    p.add_argument("--password-from-env", default="")
     args = p.parse_args()
+    args.password = os.environ.get(args.password_from_env, "") if args.password_from_env else ""
     host_key = paramiko.Ed25519Key.from_private_key_file(args.host_key)
     with open(args.client_key) as f:
         authorized = f.read().split()[1]

@@ -51,7 +51,8 @@ public:
         process.start(TestEnv::python3(),
                       {qEnvironmentVariable("TARVEL_SOURCE_DIR") + "/tests/framework/sftp_server.py",
                        "--port", QString::number(fixedPort), "--address", address, "--root", root(),
-                       "--host-key", hostKey, "--client-key", clientKey + ".pub", "--mode", mode});
+                       "--host-key", hostKey, "--client-key", clientKey + ".pub", "--mode", mode,
+                       "--password-from-env", "SFTP_TEST_PASSWORD"});
         for (int i = 0; i < 600 && !process.canReadLine() && process.state() != QProcess::NotRunning; ++i)
             process.waitForReadyRead(100);
         const QByteArray line = process.readLine().trimmed();

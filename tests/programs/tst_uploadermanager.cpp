@@ -9,6 +9,7 @@
 #include "framework/testenv.h"
 #include "motion/library/library.h"
 #include "uploadermanager.h"
+#include "uploadpassword.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QSaveFile>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -115,7 +117,15 @@ class TestUploaderManager : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { previousHandler = qInstallMessageHandler(recordMessage); }
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("Ostrik"));
+        QCoreApplication::setApplicationName(QStringLiteral("Tar-Vel"));
+        previousHandler = qInstallMessageHandler(recordMessage);
+    }
+    void passwordLogin_data();
+    void passwordLogin();
+    void passwordIsStoredProtected();
     void uploadsWholeFile_data();
     void uploadsWholeFile();
     void failuresWriteNothing_data();
@@ -323,6 +333,55 @@ void TestUploaderManager::libraryUploadsEveryIndex()
     QCOMPARE(readFile(server.remoteFile("lib.tlib")), readFile(exported.filePath("lib.tlib")));
     QCOMPARE(uploadLines(takeLog()).count(QStringLiteral("Finished NoError")), 1); // one file per export
     SystemConfig::setGlobal(SystemConfig());
+}
+
+void TestUploaderManager::passwordLogin_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("right password") << "upload-pw-1"
+                                    << "NoError";
+    QTest::newRow("wrong password") << "upload-pw-2"
+                                    << "AuthenticationRequiredError";
+}
+
+void TestUploaderManager::passwordLogin()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, name);
+    qputenv("SFTP_TEST_PASSWORD", "upload-pw-1");
+    SftpServer server;
+    qunsetenv("SFTP_TEST_PASSWORD");
+    QVERIFY(server.isValid());
+    QTemporaryDir local;
+    QVERIFY(writeFile(local.filePath("local.tlib"), "index"));
+    SftpTarget target = server.target();
+    target.keyFile.clear(); // the password alone
+    target.password = given;
+    takeLog();
+    UploaderManager manager;
+    manager.setTarget(target);
+    manager.upload(local.filePath("local.tlib"));
+    QVERIFY(finish(&manager));
+    const QStringList lines = takeLog();
+    QCOMPARE(uploadLines(lines).last(), QStringLiteral("Finished ") + name);
+    for (const QString &line : lines)
+        QVERIFY2(!line.contains(given), "no credential in a log line");
+    QCOMPARE(QFile::exists(server.remoteFile("local.tlib")), name == QLatin1String("NoError"));
+}
+
+void TestUploaderManager::passwordIsStoredProtected()
+{
+    QCOMPARE(UploadPassword::read(), QString());
+    QCOMPARE(UploaderManager::configuredTarget().password, QString());
+    QVERIFY(UploadPassword::store(QStringLiteral("stored-pw-42")));
+    QCOMPARE(UploadPassword::read(), QStringLiteral("stored-pw-42"));
+    QCOMPARE(UploaderManager::configuredTarget().password, QStringLiteral("stored-pw-42"));
+    QFile settingsFile(QSettings().fileName());
+    QVERIFY(settingsFile.open(QIODevice::ReadOnly));
+    QVERIFY(!settingsFile.readAll().contains("stored-pw-42"));
+    QVERIFY(UploadPassword::store(QString()));
+    QCOMPARE(UploadPassword::read(), QString());
 }
 
 QTEST_MAIN(TestUploaderManager)
