@@ -1,5 +1,5 @@
 // test-labels: gui
-// test-libs: tarvel_program_library
+// test-libs: tarvel_program_library tarvel_motion_ui
 #include <QtTest>
 
 #include "framework/screenshot.h"
