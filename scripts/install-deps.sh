@@ -71,6 +71,9 @@ packages=(
   sox python3-numpy
   # the SFTP client of the library upload (pscp)
   putty-tools
+  # library program: the SFTP transport of its index upload, and the tests'
+  # SFTP server (paramiko) with keys made by ssh-keygen
+  libssh-dev python3-paramiko openssh-client
   # intercom audio tests: a private sound server with null sinks, and its
   # command-line player and recorder
   pulseaudio pulseaudio-utils

@@ -1,5 +1,7 @@
 #include "core/systemconfig.h"
 
+#include <cmath>
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -40,6 +42,11 @@ const QString kLibraryUploadHost = QStringLiteral("library-upload-host");
 const QString kLibraryUploadHostKey = QStringLiteral("library-upload-host-key");
 const QString kLibraryUploadKeyFile = QStringLiteral("library-upload-key-file");
 const QString kLibraryUploadClient = QStringLiteral("library-upload-client");
+const QString kLibraryUploadAccount = QStringLiteral("library-upload-account");
+const QString kLibraryUploadFolder = QStringLiteral("library-upload-folder");
+const QString kLibraryIndexUploadPort = QStringLiteral("library-index-upload-port");
+const QString kLibraryIndexUploadFolder = QStringLiteral("library-index-upload-folder");
+const QString kLibraryIndexUploadUser = QStringLiteral("library-index-upload-user");
 const QString kCloudHostKeys[SystemConfig::CloudHostCount] = {
     QStringLiteral("cloud-host-1"), QStringLiteral("cloud-host-2"), QStringLiteral("cloud-host-3")};
 
@@ -304,6 +311,39 @@ bool SystemConfig::applyJson(const QByteArray &json, const QString &origin)
     next.m_libraryUploadHostKey = uploadHostKey;
     next.m_libraryUploadKeyFile = uploadKeyFile;
     next.m_libraryUploadClient = uploadClient;
+
+    // Account and remote folder form the client's target "account@host:folder".
+    QString uploadAccount = next.m_libraryUploadAccount, uploadFolder = next.m_libraryUploadFolder;
+    if (!stringOf(kLibraryUploadAccount, &uploadAccount) || !stringOf(kLibraryUploadFolder, &uploadFolder))
+        return false;
+    static const QRegularExpression accountForm(QStringLiteral("^[A-Za-z0-9._][A-Za-z0-9._-]*$"));
+    if (!accountForm.match(uploadAccount).hasMatch())
+        return fail(kLibraryUploadAccount, "is not an account name");
+    static const QRegularExpression folderForm(QStringLiteral("^/[A-Za-z0-9._/-]*$"));
+    if (!folderForm.match(uploadFolder).hasMatch() || uploadFolder.contains(QStringLiteral("..")))
+        return fail(kLibraryUploadFolder, "is not an absolute remote folder");
+    next.m_libraryUploadAccount = uploadAccount;
+    next.m_libraryUploadFolder = uploadFolder;
+
+    // The SFTP target of the library program's index upload.
+    QString indexFolder = next.m_libraryIndexUploadFolder, indexUser = next.m_libraryIndexUploadUser;
+    if (!stringOf(kLibraryIndexUploadFolder, &indexFolder) || !stringOf(kLibraryIndexUploadUser, &indexUser))
+        return false;
+    if (!folderForm.match(indexFolder).hasMatch() || indexFolder.contains(QStringLiteral("..")))
+        return fail(kLibraryIndexUploadFolder, "is not an absolute remote folder");
+    if (!accountForm.match(indexUser).hasMatch())
+        return fail(kLibraryIndexUploadUser, "is not an account name");
+    int indexPort = next.m_libraryIndexUploadPort;
+    if (object.contains(kLibraryIndexUploadPort)) {
+        const QJsonValue value = object.value(kLibraryIndexUploadPort);
+        const double number = value.toDouble(-1);
+        if (!value.isDouble() || number != std::floor(number) || number < 1 || number > 65535)
+            return fail(kLibraryIndexUploadPort, "is not a port number (1 to 65535)");
+        indexPort = int(number);
+    }
+    next.m_libraryIndexUploadFolder = indexFolder;
+    next.m_libraryIndexUploadUser = indexUser;
+    next.m_libraryIndexUploadPort = indexPort;
 
     *this = next;
     return true;

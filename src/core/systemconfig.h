@@ -75,6 +75,20 @@ public:
     QString libraryUploadHostKey() const { return m_libraryUploadHostKey; }
     QString libraryUploadKeyFile() const { return m_libraryUploadKeyFile; }
     QString libraryUploadClient() const { return m_libraryUploadClient; }
+    // The account and the absolute remote folder of the client's target
+    // ("library-upload-account", default "app"; "library-upload-folder",
+    // default "/var/www/html/").
+    QString libraryUploadAccount() const { return m_libraryUploadAccount; }
+    QString libraryUploadFolder() const { return m_libraryUploadFolder; }
+    // The library program's SFTP upload of each index file it writes: to
+    // "library-upload-host" at "library-index-upload-port" (22), into
+    // "library-index-upload-folder" ("/var/www/html/test-brx-lib/") as
+    // "library-index-upload-user" ("administrator"), logging in with
+    // "library-upload-key-file" and only to a server whose host key has the
+    // fingerprint "library-upload-host-key".
+    int libraryIndexUploadPort() const { return m_libraryIndexUploadPort; }
+    QString libraryIndexUploadFolder() const { return m_libraryIndexUploadFolder; }
+    QString libraryIndexUploadUser() const { return m_libraryIndexUploadUser; }
     // The show servers of the maker's cloud service offered in the
     // connection window, in their fixed order; an empty host offers nothing.
     static constexpr int CloudHostCount = 3;
@@ -96,5 +110,10 @@ private:
     QString m_libraryUploadHostKey;
     QString m_libraryUploadKeyFile;
     QString m_libraryUploadClient;
+    QString m_libraryUploadAccount = QStringLiteral("app");
+    QString m_libraryUploadFolder = QStringLiteral("/var/www/html/");
+    int m_libraryIndexUploadPort = 22;
+    QString m_libraryIndexUploadFolder = QStringLiteral("/var/www/html/test-brx-lib/");
+    QString m_libraryIndexUploadUser = QStringLiteral("administrator");
     QString m_cloudHosts[CloudHostCount];
 };

@@ -163,6 +163,15 @@ private slots:
             << json({{"library-upload-key-file", "tools/ssh/private.ppk"}});
         QTest::newRow("upload client relative") << json({{"library-upload-client", "./tools/ssh/pscp.exe"}});
         QTest::newRow("upload client number") << json({{"library-upload-client", 3}});
+        QTest::newRow("upload account as option") << json({{"library-upload-account", "-oX"}});
+        QTest::newRow("upload account with host") << json({{"library-upload-account", "app@other"}});
+        QTest::newRow("upload folder relative") << json({{"library-upload-folder", "www/"}});
+        QTest::newRow("upload folder climbing") << json({{"library-upload-folder", "/var/../etc/"}});
+        QTest::newRow("index upload port zero") << json({{"library-index-upload-port", 0}});
+        QTest::newRow("index upload port text") << json({{"library-index-upload-port", "22"}});
+        QTest::newRow("index upload port fraction") << json({{"library-index-upload-port", 22.5}});
+        QTest::newRow("index upload folder relative") << json({{"library-index-upload-folder", "lib/"}});
+        QTest::newRow("index upload user empty") << json({{"library-index-upload-user", ""}});
     }
 
     // The upload values: empty by default (no upload, no key shipped), taken
@@ -183,6 +192,29 @@ private slots:
         QCOMPARE(config.libraryUploadHostKey(), QStringLiteral("ssh-ed25519 255 SHA256:abc+/="));
         QCOMPARE(config.libraryUploadKeyFile(), QStringLiteral("/keys/upload.ppk"));
         QCOMPARE(config.libraryUploadClient(), QStringLiteral("/opt/putty/pscp"));
+    }
+
+    // The upload target's account, folders, user and port: shipped values,
+    // taken when of their form.
+    void uploadTargetValues()
+    {
+        SystemConfig config;
+        QCOMPARE(config.libraryUploadAccount(), QStringLiteral("app"));
+        QCOMPARE(config.libraryUploadFolder(), QStringLiteral("/var/www/html/"));
+        QCOMPARE(config.libraryIndexUploadPort(), 22);
+        QCOMPARE(config.libraryIndexUploadFolder(), QStringLiteral("/var/www/html/test-brx-lib/"));
+        QCOMPARE(config.libraryIndexUploadUser(), QStringLiteral("administrator"));
+        QVERIFY(config.applyJson(json({{"library-upload-account", "keeper"},
+                                       {"library-upload-folder", "/srv/lib/"},
+                                       {"library-index-upload-port", 2222},
+                                       {"library-index-upload-folder", "/srv/index/"},
+                                       {"library-index-upload-user", "indexer"}}),
+                                 QStringLiteral("test")));
+        QCOMPARE(config.libraryUploadAccount(), QStringLiteral("keeper"));
+        QCOMPARE(config.libraryUploadFolder(), QStringLiteral("/srv/lib/"));
+        QCOMPARE(config.libraryIndexUploadPort(), 2222);
+        QCOMPARE(config.libraryIndexUploadFolder(), QStringLiteral("/srv/index/"));
+        QCOMPARE(config.libraryIndexUploadUser(), QStringLiteral("indexer"));
     }
 
     void badFileLeavesValues()

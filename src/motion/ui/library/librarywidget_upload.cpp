@@ -67,8 +67,9 @@ void LibraryWidget::on_uploadButton_clicked()
                                 QStringLiteral("-i"),
                                 config.libraryUploadKeyFile(),
                                 m_library->libraryFolder(),
-                                QStringLiteral("app@") + config.libraryUploadHost() +
-                                    QStringLiteral(":/var/www/html/")};
+                                config.libraryUploadAccount() + QLatin1Char('@') +
+                                    config.libraryUploadHost() + QLatin1Char(':') +
+                                    config.libraryUploadFolder()};
     m_uploader.start(client, arguments, QIODevice::ReadWrite);
     // Nothing to answer: a client that asks anything gets end of input.
     m_uploader.closeWriteChannel();

@@ -1,0 +1,215 @@
+#include "sftpupload.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRandomGenerator>
+#include <QWaitCondition>
+
+#include <fcntl.h>
+#include <libssh/libssh.h>
+#include <libssh/sftp.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+// First come, first served per remote path: a ticket is drawn in the
+// creating thread; a transfer waits until its ticket is served.
+struct PathQueue
+{
+    quint64 next = 0;
+    quint64 serving = 0;
+};
+QMutex queueMutex;
+QWaitCondition queueTurn;
+QHash<QString, PathQueue> queues;
+
+quint64 drawTicket(const QString &path)
+{
+    QMutexLocker lock(&queueMutex);
+    return queues[path].next++;
+}
+
+void waitTurn(const QString &path, quint64 ticket)
+{
+    QMutexLocker lock(&queueMutex);
+    while (queues[path].serving != ticket)
+        queueTurn.wait(&queueMutex);
+}
+
+void endTurn(const QString &path)
+{
+    QMutexLocker lock(&queueMutex);
+    ++queues[path].serving;
+    queueTurn.wakeAll();
+}
+
+QNetworkReply::NetworkError connectError(ssh_session session)
+{
+    const QString text = QString::fromUtf8(ssh_get_error(session));
+    if (text.contains(QLatin1String("refused"), Qt::CaseInsensitive))
+        return QNetworkReply::ConnectionRefusedError;
+    if (text.contains(QLatin1String("resolve"), Qt::CaseInsensitive))
+        return QNetworkReply::HostNotFoundError;
+    if (text.contains(QLatin1String("timeout"), Qt::CaseInsensitive) ||
+        text.contains(QLatin1String("timed out"), Qt::CaseInsensitive))
+        return QNetworkReply::TimeoutError;
+    return QNetworkReply::UnknownNetworkError;
+}
+
+QNetworkReply::NetworkError sftpError(sftp_session sftp)
+{
+    switch (sftp_get_error(sftp)) {
+    case SSH_FX_PERMISSION_DENIED:
+        return QNetworkReply::ContentAccessDenied;
+    case SSH_FX_NO_SUCH_FILE:
+    case SSH_FX_NO_SUCH_PATH:
+        return QNetworkReply::ContentNotFoundError;
+    default:
+        return QNetworkReply::UnknownNetworkError;
+    }
+}
+
+struct SessionDeleter
+{
+    void operator()(ssh_session session) const
+    {
+        ssh_disconnect(session);
+        ssh_free(session);
+    }
+};
+struct SftpDeleter
+{
+    void operator()(sftp_session sftp) const { sftp_free(sftp); }
+};
+struct KeyDeleter
+{
+    void operator()(ssh_key key) const { ssh_key_free(key); }
+};
+
+} // namespace
+
+SftpUpload::SftpUpload(const SftpTarget &target, int fd, qint64 size, const QString &remoteName,
+                       QObject *parent)
+    : QObject(parent), m_target(target), m_fd(fd), m_size(size), m_remoteName(remoteName)
+{
+    m_ticket = drawTicket(m_target.host + QLatin1Char(':') + m_target.folder + m_remoteName);
+}
+
+SftpUpload::~SftpUpload()
+{
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+    }
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void SftpUpload::start()
+{
+    m_thread = QThread::create([this] {
+        const QString path = m_target.host + QLatin1Char(':') + m_target.folder + m_remoteName;
+        waitTurn(path, m_ticket);
+        const QNetworkReply::NetworkError error = transfer();
+        endTurn(path);
+        emit finished(error);
+    });
+    m_thread->start();
+}
+
+QNetworkReply::NetworkError SftpUpload::transfer()
+{
+    std::unique_ptr<ssh_session_struct, SessionDeleter> session(ssh_new());
+    if (!session)
+        return QNetworkReply::UnknownNetworkError;
+    const QByteArray host = m_target.host.toUtf8();
+    const QByteArray user = m_target.user.toUtf8();
+    const unsigned int port = unsigned(m_target.port);
+    const long timeoutSeconds = qMax(1, (m_target.connectTimeoutMs + 999) / 1000);
+    const int noConfig = 0;
+    ssh_options_set(session.get(), SSH_OPTIONS_HOST, host.constData());
+    ssh_options_set(session.get(), SSH_OPTIONS_PORT, &port);
+    ssh_options_set(session.get(), SSH_OPTIONS_USER, user.constData());
+    ssh_options_set(session.get(), SSH_OPTIONS_TIMEOUT, &timeoutSeconds);
+    ssh_options_set(session.get(), SSH_OPTIONS_PROCESS_CONFIG, &noConfig);
+    if (ssh_connect(session.get()) != SSH_OK)
+        return connectError(session.get());
+
+    // Only the configured server gets the file: no trust on first use.
+    ssh_key serverKey = nullptr;
+    if (ssh_get_server_publickey(session.get(), &serverKey) != SSH_OK)
+        return QNetworkReply::SslHandshakeFailedError;
+    std::unique_ptr<ssh_key_struct, KeyDeleter> serverKeyHolder(serverKey);
+    unsigned char *hash = nullptr;
+    size_t hashLength = 0;
+    if (ssh_get_publickey_hash(serverKey, SSH_PUBLICKEY_HASH_SHA256, &hash, &hashLength) != 0)
+        return QNetworkReply::SslHandshakeFailedError;
+    char *fingerprint = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, hashLength);
+    ssh_clean_pubkey_hash(&hash);
+    const QString seen = fingerprint ? QString::fromLatin1(fingerprint) : QString();
+    ssh_string_free_char(fingerprint);
+    if (seen.isEmpty() || seen != m_target.hostKey)
+        return QNetworkReply::SslHandshakeFailedError;
+
+    if (!m_target.password.isEmpty()) {
+        const QByteArray password = m_target.password.toUtf8();
+        if (ssh_userauth_password(session.get(), nullptr, password.constData()) != SSH_AUTH_SUCCESS)
+            return QNetworkReply::AuthenticationRequiredError;
+    } else {
+        ssh_key privateKey = nullptr;
+        if (ssh_pki_import_privkey_file(m_target.keyFile.toLocal8Bit().constData(), nullptr, nullptr, nullptr,
+                                        &privateKey) != SSH_OK)
+            return QNetworkReply::AuthenticationRequiredError;
+        std::unique_ptr<ssh_key_struct, KeyDeleter> privateKeyHolder(privateKey);
+        if (ssh_userauth_publickey(session.get(), nullptr, privateKey) != SSH_AUTH_SUCCESS)
+            return QNetworkReply::AuthenticationRequiredError;
+    }
+
+    std::unique_ptr<sftp_session_struct, SftpDeleter> sftp(sftp_new(session.get()));
+    if (!sftp || sftp_init(sftp.get()) != SSH_OK)
+        return QNetworkReply::UnknownNetworkError;
+
+    const QByteArray target = (m_target.folder + m_remoteName).toUtf8();
+    const QByteArray temporary =
+        (m_target.folder + QLatin1Char('.') + m_remoteName + QLatin1Char('.') +
+         QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral(".part"))
+            .toUtf8();
+    sftp_file remote = sftp_open(sftp.get(), temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!remote)
+        return sftpError(sftp.get());
+
+    auto abandon = [&](QNetworkReply::NetworkError error) {
+        if (remote)
+            sftp_close(remote);
+        sftp_unlink(sftp.get(), temporary.constData());
+        return error;
+    };
+    char buffer[ChunkSize];
+    qint64 sent = 0;
+    ::lseek(m_fd, 0, SEEK_SET);
+    while (sent < m_size) {
+        const ssize_t got = ::read(m_fd, buffer, size_t(qMin<qint64>(ChunkSize, m_size - sent)));
+        if (got <= 0)
+            return abandon(QNetworkReply::UnknownNetworkError);
+        if (sftp_write(remote, buffer, size_t(got)) != got)
+            return abandon(sftpError(sftp.get()));
+        sent += got;
+        emit progress(sent, m_size);
+    }
+    if (m_size == 0)
+        emit progress(0, 0);
+    const int closed = sftp_close(remote);
+    remote = nullptr;
+    if (closed != SSH_OK)
+        return abandon(sftpError(sftp.get()));
+    if (sftp_rename(sftp.get(), temporary.constData(), target.constData()) != SSH_OK) {
+        // A server that will not rename over an existing file.
+        sftp_unlink(sftp.get(), target.constData());
+        if (sftp_rename(sftp.get(), temporary.constData(), target.constData()) != SSH_OK)
+            return abandon(sftpError(sftp.get()));
+    }
+    return QNetworkReply::NoError;
+}

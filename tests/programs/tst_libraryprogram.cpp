@@ -1,0 +1,200 @@
+// test-display: xvfb
+// test-labels: integration gui
+// test-timeout: 300
+#include <QtTest>
+
+#include "framework/sftpserverpeer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+namespace {
+
+// A private profile of the library program: own HOME, XDG folders and
+// temporary folder, its system.json naming the library server and the
+// client (a stand-in that records its arguments and prints what it is told).
+struct Profile
+{
+    QTemporaryDir root;
+    QProcess program;
+
+    explicit Profile(const QJsonObject &system)
+    {
+        for (const char *folder :
+             {"home", "config", "data", "cache", "runtime", "tmp", "data/Ostrik/Tar-Vel"})
+            QDir(root.path()).mkpath(QLatin1String(folder));
+        QFile file(root.filePath("data/Ostrik/Tar-Vel/system.json"));
+        file.open(QIODevice::WriteOnly);
+        file.write(QJsonDocument(system).toJson());
+    }
+    ~Profile()
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+    }
+    void start(const QByteArray &clientOutput, bool silent)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", root.filePath("home"));
+        env.insert("XDG_CONFIG_HOME", root.filePath("config"));
+        env.insert("XDG_DATA_HOME", root.filePath("data"));
+        env.insert("XDG_CACHE_HOME", root.filePath("cache"));
+        env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
+        env.insert("TMPDIR", root.filePath("tmp"));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("UPLOAD_STANDIN_RECORD", root.filePath("record"));
+        env.insert("UPLOAD_STANDIN_OUT1", QString::fromLatin1(clientOutput));
+        env.insert("UPLOAD_STANDIN_ERR", "");
+        env.insert("UPLOAD_STANDIN_OUT2", "");
+        if (silent)
+            env.insert("UPLOAD_STANDIN_GATE", root.filePath("tmp"));
+        else
+            env.remove("UPLOAD_STANDIN_GATE");
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QCoreApplication::applicationDirPath() + "/../programs/library/tarvel_library",
+                      QStringList());
+    }
+    bool recorded() const { return QFile::exists(root.filePath("record")); }
+};
+
+QString standIn()
+{
+    return qEnvironmentVariable("TARVEL_SOURCE_DIR") +
+           QStringLiteral("/tests/framework/upload_client_standin.py");
+}
+
+bool windowShown(const QString &title)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", title});
+    return search.waitForFinished(30000) && search.exitCode() == 0 &&
+           !search.readAllStandardOutput().isEmpty();
+}
+
+bool grab(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TARVEL_SCREENSHOT_DIR");
+    QDir().mkpath(folder);
+    QProcess grabber;
+    grabber.start(QCoreApplication::applicationDirPath() + "/tarvel_grab", {folder + "/" + name + ".png"});
+    return grabber.waitForFinished(60000) && grabber.exitCode() == 0;
+}
+
+const QString MainTitle = QStringLiteral("TARVEL - Library - ");
+
+} // namespace
+
+// The library program as a process on a display of its own: the server
+// check decides whether its window opens; it ends with exit code 0.
+class TestLibraryProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reachedServerOpensTheWindow_data();
+    void reachedServerOpensTheWindow();
+    void silentServerEndsWithoutWindow();
+    void saveReachesTheServer();
+};
+
+void TestLibraryProgram::reachedServerOpensTheWindow_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("clientRuns");
+    QTest::newRow("server answers") << "127.0.0.41" << true;
+    QTest::newRow("no server configured") << "" << false;
+}
+
+void TestLibraryProgram::reachedServerOpensTheWindow()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, clientRuns);
+    Profile profile(QJsonObject{{"library-upload-host", host}, {"library-upload-client", standIn()}});
+    profile.start("The host key is not cached for this server\r\n", false);
+    QTRY_VERIFY_WITH_TIMEOUT(windowShown(MainTitle), 60000);
+    QCOMPARE(profile.recorded(), clientRuns);
+    QTest::qWait(500); // painted
+    QVERIFY(grab(clientRuns ? "library_program_window_process" : "library_program_window_unconfigured"));
+
+    ::kill(pid_t(profile.program.processId()), SIGTERM);
+    QVERIFY(profile.program.waitForFinished(60000));
+    QCOMPARE(profile.program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(profile.program.exitCode(), 0);
+}
+
+void TestLibraryProgram::silentServerEndsWithoutWindow()
+{
+    // The production waits: 1 s, then nine of 2 s, then the 5 s pause.
+    Profile profile(QJsonObject{{"library-upload-host", "127.0.0.42"}, {"library-upload-client", standIn()}});
+    QElapsedTimer clock;
+    clock.start();
+    profile.start(QByteArray(), true);
+    QTRY_VERIFY_WITH_TIMEOUT(windowShown(QStringLiteral("^TARVEL$")), 30000);
+    // The longer label comes before the third 2 s wait (after 5 s).
+    QTest::qWait(int(qMax<qint64>(0, 7000 - clock.elapsed())));
+    QVERIFY(grab("library_program_check_dialog"));
+    bool windowSeen = false;
+    while (profile.program.state() != QProcess::NotRunning && clock.elapsed() < 120000) {
+        windowSeen = windowSeen || windowShown(MainTitle);
+        profile.program.waitForFinished(500);
+    }
+    QCOMPARE(profile.program.state(), QProcess::NotRunning);
+    // The waits ran out rather than ending early (timers may fire a little early).
+    QVERIFY2(clock.elapsed() >= 20000, "the check and its pause ran their course");
+    QCOMPARE(profile.program.exitCode(), 0);
+    QVERIFY(!windowSeen);
+    QVERIFY(profile.recorded());
+}
+
+void TestLibraryProgram::saveReachesTheServer()
+{
+    const QString remoteFolder = QStringLiteral("/var/www/html/test-brx-lib/");
+    SftpServerPeer server(QStringLiteral("127.0.0.43"), remoteFolder, QStringLiteral("normal"));
+    QVERIFY(server.isValid());
+    Profile profile(QJsonObject{{"library-upload-host", "127.0.0.43"},
+                                {"library-upload-client", standIn()},
+                                {"library-upload-host-key", server.hostKeyFingerprint},
+                                {"library-upload-key-file", server.clientKey},
+                                {"library-index-upload-port", int(server.port)}});
+    profile.start("The host key is not cached for this server\r\n", false);
+    QTRY_VERIFY_WITH_TIMEOUT(windowShown(MainTitle), 60000);
+    QTest::qWait(500);
+    // "Save to Local Copy" of the window at the display's top left (no
+    // window manager), as the operator clicks it.
+    QProcess click;
+    click.start(QStringLiteral("xdotool"), {"mousemove", "255", "426", "click", "1"});
+    QVERIFY(click.waitForFinished(30000));
+    // A save writes both index files; each is uploaded whole.
+    const QStringList names{"lib.tlib", "local.tlib"};
+    QTRY_COMPARE_WITH_TIMEOUT(server.remoteNames(), names, 60000);
+    for (const QString &name : names) {
+        QString local;
+        QDirIterator it(profile.root.path(), {name}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext() && local.isEmpty()) {
+            const QString path = it.next();
+            if (path.contains(QLatin1String("library-app")))
+                local = path;
+        }
+        QVERIFY2(!local.isEmpty(), qPrintable(name));
+        QFile localFile(local), remoteFile(server.remoteFile(name));
+        QVERIFY(localFile.open(QIODevice::ReadOnly) && remoteFile.open(QIODevice::ReadOnly));
+        QTRY_COMPARE_WITH_TIMEOUT(remoteFile.readAll(), localFile.readAll(), 1000);
+    }
+
+    ::kill(pid_t(profile.program.processId()), SIGTERM);
+    QVERIFY(profile.program.waitForFinished(60000));
+    QCOMPARE(profile.program.exitCode(), 0);
+}
+
+QTEST_MAIN(TestLibraryProgram)
+#include "tst_libraryprogram.moc"
