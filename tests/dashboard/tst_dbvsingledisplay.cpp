@@ -435,12 +435,12 @@ void TstDbvSingleDisplay::roundTrips()
     QJsonObject json;
     first->saveSettingsJson(json);
     const bool state = name.startsWith("State");
-    const QJsonObject spec =
+    const QJsonObject kindSettings =
         state ? QJsonObject{{"orientation", 1}} : QJsonObject{{"orientation", 1}, {"format", 3}};
     QCOMPARE(json, (QJsonObject{{"display-settings", QJsonObject{{"value-visible", false},
                                                                  {"header-visible", false},
                                                                  {"transparent-background", true}}},
-                                {"spec-display", spec}}));
+                                {"spec-display", kindSettings}}));
     QScopedPointer<DbvDashboardElement> again(ElementRegistry::create(name));
     auto *second = qobject_cast<DbvValueDisplay *>(again.data());
     second->initializeElement(&world.board);

@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString kStateSpecDisplay = QStringLiteral("spec-display");
+const QString kStateDisplayKindKey = QStringLiteral("spec-display");
 const QString kStateOrientation = QStringLiteral("orientation");
 
 } // namespace
@@ -49,15 +49,15 @@ void DbvStateDisplay::checkParameters()
 void DbvStateDisplay::saveSettingsJson(QJsonObject &json)
 {
     DbvSingleDisplay::saveSettingsJson(json);
-    json.insert(kStateSpecDisplay, QJsonObject{{kStateOrientation, m_orientation}});
+    json.insert(kStateDisplayKindKey, QJsonObject{{kStateOrientation, m_orientation}});
 }
 
 void DbvStateDisplay::loadSettingsJson(const QJsonObject &json)
 {
     DbvSingleDisplay::loadSettingsJson(json);
-    const QJsonValue spec = json.value(kStateSpecDisplay);
-    if (spec.isObject() && spec.toObject().value(kStateOrientation).isDouble())
-        setOrientation(spec.toObject().value(kStateOrientation).toInt());
+    const QJsonValue kindSettings = json.value(kStateDisplayKindKey);
+    if (kindSettings.isObject() && kindSettings.toObject().value(kStateOrientation).isDouble())
+        setOrientation(kindSettings.toObject().value(kStateOrientation).toInt());
 }
 
 void DbvStateDisplay::saveSettings(QSettings *settings)

@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kSpecDisplay = QStringLiteral("spec-display");
+const QString kDisplayKindKey = QStringLiteral("spec-display");
 const QString kOrientation = QStringLiteral("orientation");
 const QString kFormat = QStringLiteral("format");
 
@@ -114,16 +114,16 @@ void DbvValueDisplay::adjustFonts()
 void DbvValueDisplay::saveSettingsJson(QJsonObject &json)
 {
     DbvSingleDisplay::saveSettingsJson(json);
-    json.insert(kSpecDisplay, QJsonObject{{kOrientation, m_orientation}, {kFormat, m_format}});
+    json.insert(kDisplayKindKey, QJsonObject{{kOrientation, m_orientation}, {kFormat, m_format}});
 }
 
 void DbvValueDisplay::loadSettingsJson(const QJsonObject &json)
 {
     DbvSingleDisplay::loadSettingsJson(json);
-    const QJsonValue spec = json.value(kSpecDisplay);
-    if (!spec.isObject())
+    const QJsonValue kindSettings = json.value(kDisplayKindKey);
+    if (!kindSettings.isObject())
         return;
-    const QJsonObject object = spec.toObject();
+    const QJsonObject object = kindSettings.toObject();
     if (object.value(kOrientation).isDouble())
         setOrientation(object.value(kOrientation).toInt());
     if (object.value(kFormat).isDouble())
