@@ -11,13 +11,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -26,15 +26,12 @@ constexpr int Items = 50;
 constexpr int Records = 72000;
 constexpr int Step = 50; // ms, 20 Hz
 
-long residentKiB()
+// Bytes the heap has handed out and not taken back (the resident size
+// would hide what a load reuses of memory freed before it).
+double heapInUse()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
 }
 
 QJsonObject buildFile()
@@ -75,27 +72,25 @@ int main(int argc, char **argv)
     const QByteArray text = QJsonDocument(buildFile()).toJson(QJsonDocument::Compact);
     std::printf("file: %d items x %d records, %.1f MiB of JSON\n", Items, Records, text.size() / 1048576.0);
 
-    const long before = residentKiB();
+    const double before = heapInUse();
     MotionRecord player;
     QElapsedTimer clock;
     clock.start();
-    {
-        const QJsonObject root = QJsonDocument::fromJson(text).object();
-        std::printf("parse of the text: %.0f ms\n", clock.nsecsElapsed() / 1e6);
-        QElapsedTimer items;
-        items.start();
-        player.loadFromJson(root);
-        std::printf("items from the parsed document: %.0f ms\n", items.nsecsElapsed() / 1e6);
-    }
+    // As the program loads a file's text.
+    player.loadFromText(text);
     const double loadMs = clock.nsecsElapsed() / 1e6;
     long stored = 0;
     for (MotionRecordObject *object : player.objects())
         stored += object->recordCount();
-    const long after = residentKiB();
-    std::printf("load (parse + items): %.0f ms (target <= 2000)\n", loadMs);
-    std::printf("stored records: %ld, resident growth %.1f MiB, about %.0f bytes per stored record "
-                "(parsed document freed)\n",
-                stored, (after - before) / 1024.0, stored ? (after - before) * 1024.0 / stored : 0.0);
+    const double after = heapInUse();
+    std::printf("load of the text (read + items): %.0f ms (target <= 2000)\n", loadMs);
+    std::printf("stored records: %ld, heap growth %.1f MiB, about %.0f bytes per stored record\n", stored,
+                (after - before) / 1048576.0, stored ? (after - before) / stored : 0.0);
+
+    // The reading pass alone (no items built).
+    clock.restart();
+    const MotionRecordReader::Content content = MotionRecordReader::fromText(text);
+    std::printf("reading pass alone: %.0f ms (%d items)\n", clock.nsecsElapsed() / 1e6, content.items.size());
 
     // Ticks while playing: each moves every item by one record.
     std::vector<double> ticks;

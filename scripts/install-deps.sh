@@ -83,6 +83,9 @@ packages=(
   # Mesa's software renderer (llvmpipe): the 3D scene's rendering tests
   # draw on their own Xvfb display
   libgl1-mesa-dri
+  # playback program: reads recorded motion files in one streaming pass
+  # (header-only JSON reader)
+  rapidjson-dev
 )
 
 missing=()

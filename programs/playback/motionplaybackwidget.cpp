@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QJsonDocument>
 #include <QSplashScreen>
 #include <QStandardPaths>
 #include <QTimer>
@@ -89,7 +88,7 @@ void MotionPlaybackWidget::loadFile(const QString &path)
     const QByteArray text = file.readAll();
     if (text.isEmpty())
         return;
-    m_player->loadFromJson(QJsonDocument::fromJson(text).object());
+    m_player->loadFromText(text);
 }
 
 QString MotionPlaybackWidget::formatTime(qint64 milliseconds)

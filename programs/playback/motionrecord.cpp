@@ -2,7 +2,6 @@
 
 #include "motionrecordobject.h"
 
-#include <QJsonArray>
 #include <QTimer>
 
 MotionRecord::MotionRecord(QObject *parent) : QObject(parent), m_timer(new QTimer(this))
@@ -15,20 +14,22 @@ MotionRecord::MotionRecord(QObject *parent) : QObject(parent), m_timer(new QTime
 
 void MotionRecord::loadFromJson(const QJsonObject &root)
 {
-    clear();
-    const QJsonValue duration = root.value(QStringLiteral("duration"));
-    if (duration.isDouble())
-        setDuration(MotionRecordObject::readInt(duration));
+    load(MotionRecordReader::fromJson(root));
+}
 
-    const QJsonValue items = root.value(QStringLiteral("motionitems"));
-    if (!items.isArray())
-        return;
-    for (const QJsonValue &element : items.toArray()) {
-        if (!element.isObject())
-            continue;
-        MotionRecordObject *object = MotionRecordObject::fromJson(element.toObject());
-        if (!object)
-            continue;
+void MotionRecord::loadFromText(const QByteArray &text)
+{
+    load(MotionRecordReader::fromText(text));
+}
+
+void MotionRecord::load(const MotionRecordReader::Content &content)
+{
+    clear();
+    if (content.hasDuration)
+        setDuration(content.duration);
+
+    for (const MotionRecordReader::Item &item : content.items) {
+        MotionRecordObject *object = MotionRecordObject::fromItem(item);
         object->setParent(this);
         object->setTime(0);
         // A second item with a uuid already loaded replaces the first: the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "motionrecordreader.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
@@ -29,6 +31,10 @@ public:
     // "duration" sets the position to 0. Playing is not touched. Malformed
     // items and records are skipped without a message.
     void loadFromJson(const QJsonObject &root);
+    // The same for a file's text: loads what loadFromJson loads from
+    // QJsonDocument::fromJson(text).object() (a text that is no JSON object
+    // loads as an empty root), without building a document of the text.
+    void loadFromText(const QByteArray &text);
 
     void play();
     void pause();
@@ -58,6 +64,7 @@ signals:
     void statusChanged();
 
 private:
+    void load(const MotionRecordReader::Content &content);
     void tick();
 
     QHash<QUuid, MotionRecordObject *> m_objects;

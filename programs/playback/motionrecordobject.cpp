@@ -3,12 +3,6 @@
 #include "core/utils.h"
 #include "motion/meshcluster.h"
 
-#include <QJsonArray>
-#include <QJsonValue>
-
-#include <cmath>
-#include <limits>
-
 MotionRecordObject::MotionRecordObject(const QUuid &uuid, MeshCluster *meshCluster, QObject *parent)
     : QObject(parent), m_uuid(uuid), m_meshCluster(meshCluster)
 {
@@ -16,44 +10,21 @@ MotionRecordObject::MotionRecordObject(const QUuid &uuid, MeshCluster *meshClust
         m_meshCluster->setParent(this);
 }
 
-qint32 MotionRecordObject::readInt(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return 0;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number ||
-        number < double(std::numeric_limits<qint32>::min()) ||
-        number > double(std::numeric_limits<qint32>::max()))
-        return 0;
-    return qint32(number);
-}
-
 MotionRecordObject *MotionRecordObject::fromJson(const QJsonObject &item)
 {
-    const QJsonValue uuidValue = item.value(QStringLiteral("uuid"));
-    const QJsonValue records = item.value(QStringLiteral("records"));
-    if (!uuidValue.isString() || !records.isArray())
+    MotionRecordReader::Item read;
+    if (!MotionRecordReader::itemFromJson(item, &read))
         return nullptr;
+    return fromItem(read);
+}
 
+MotionRecordObject *MotionRecordObject::fromItem(const MotionRecordReader::Item &item)
+{
     auto *cluster = new MeshCluster(nullptr, false, QStringLiteral("motionitem"));
-    cluster->fromJson(item, false);
-    auto *object = new MotionRecordObject(Utils::textToUuid(uuidValue), cluster, nullptr);
-
-    static const char *const keys[] = {"time", "x", "y", "z", "p", "t", "r"};
-    for (const QJsonValue &element : records.toArray()) {
-        if (!element.isObject())
-            continue;
-        const QJsonObject record = element.toObject();
-        qint32 values[7];
-        bool complete = true;
-        for (int i = 0; i < 7 && complete; ++i) {
-            const QJsonValue value = record.value(QLatin1String(keys[i]));
-            complete = value.isDouble();
-            values[i] = readInt(value);
-        }
-        if (complete)
-            object->addRecord(values[0], values[1], values[2], values[3], values[4], values[5], values[6]);
-    }
+    cluster->fromJson(QJsonObject{{QStringLiteral("meshobject"), item.meshObjects}}, false);
+    auto *object = new MotionRecordObject(Utils::textToUuid(item.uuidText), cluster, nullptr);
+    for (const MotionRecordReader::Record &r : item.records)
+        object->addRecord(r[0], r[1], r[2], r[3], r[4], r[5], r[6]);
     return object;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "motionrecordreader.h"
+
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
@@ -30,6 +32,8 @@ public:
     // not a string or "records" not an array. Records without all seven
     // numbers are skipped. The new object has no parent.
     static MotionRecordObject *fromJson(const QJsonObject &item);
+    // An item as the reader gives it; the new object has no parent.
+    static MotionRecordObject *fromItem(const MotionRecordReader::Item &item);
 
     // A record that is later than every stored record and repeats the latest
     // stored location is not stored (it would show nothing new); a record
@@ -43,10 +47,12 @@ public:
     QUuid uuid() const { return m_uuid; }
     MeshCluster *meshCluster() const { return m_meshCluster; }
     int recordCount() const { return m_records.size(); }
+    // The stored records, keyed by the negated time.
+    const QMap<qint64, Location> &records() const { return m_records; }
 
     // A JSON number as a 32-bit whole number: anything else (fractions,
     // values outside the 32-bit range, other types) reads as 0.
-    static qint32 readInt(const QJsonValue &value);
+    static qint32 readInt(const QJsonValue &value) { return MotionRecordReader::readInt(value); }
 
 signals:
     void newLocation(int x, int y, int z, int p, int t, int r);

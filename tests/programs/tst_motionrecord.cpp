@@ -6,6 +6,7 @@
 #include "core/utils.h"
 #include "framework/testenv.h"
 #include "motion/meshcluster.h"
+#include "motion/meshobject.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -16,10 +17,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <limits>
 
 using Location = MotionRecordObject::Location;
 Q_DECLARE_METATYPE(Location)
+Q_DECLARE_METATYPE(QList<Location>)
 
 namespace {
 
@@ -49,13 +52,81 @@ const Location B{10, 20, 30, 40, 50, 60};
 const Location C{-7, -8, -9, 100, 200, 300};
 const Location Zero{};
 
+// What a player holds, in words: its duration and position, then every item
+// (by uuid) with its mesh objects, stored records and current location.
+QStringList snapshot(const MotionRecord &player)
+{
+    QStringList lines{
+        QStringLiteral("duration %1 position %2").arg(player.duration()).arg(player.position())};
+    QList<MotionRecordObject *> objects = player.objects();
+    std::sort(objects.begin(), objects.end(),
+              [](MotionRecordObject *a, MotionRecordObject *b) { return a->uuid() < b->uuid(); });
+    for (MotionRecordObject *object : objects) {
+        QJsonArray meshes;
+        for (MeshObject *mesh : object->meshCluster()->meshObjects())
+            meshes.append(mesh->toJson(true, nullptr));
+        QStringList records;
+        for (auto it = object->records().cbegin(); it != object->records().cend(); ++it) {
+            QStringList values{QString::number(-it.key())};
+            for (qint32 v : it.value())
+                values << QString::number(v);
+            records << values.join(',');
+        }
+        QStringList location;
+        for (qint32 v : object->location())
+            location << QString::number(v);
+        lines << object->uuid().toString() + " meshes " +
+                     QJsonDocument(meshes).toJson(QJsonDocument::Compact) + " records " + records.join(' ') +
+                     " at " + location.join(',');
+    }
+    return lines;
+}
+
+// Loads a file's text both ways, into players that already hold an item
+// and a duration of 777 ms: through Qt's document and as the program loads
+// it. Both must hold and have announced the same.
+struct BothWays
+{
+    MotionRecord viaDocument;
+    MotionRecord viaText;
+    QStringList documentEvents;
+    QStringList textEvents;
+
+    explicit BothWays(const QByteArray &text)
+    {
+        const QJsonObject before{
+            {"duration", 777},
+            {"motionitems",
+             QJsonArray{QJsonObject{
+                 {"uuid", Utils::uuidToText(ItemUuid)},
+                 {"records",
+                  QJsonArray{QJsonObject{
+                      {"time", 0}, {"x", 1}, {"y", 1}, {"z", 1}, {"p", 1}, {"t", 1}, {"r", 1}}}}}}}};
+        viaDocument.loadFromJson(before);
+        viaText.loadFromJson(before);
+        follow(&viaDocument, &documentEvents);
+        follow(&viaText, &textEvents);
+        viaDocument.loadFromJson(QJsonDocument::fromJson(text).object());
+        viaText.loadFromText(text);
+    }
+
+    static void follow(MotionRecord *player, QStringList *events)
+    {
+        QObject::connect(player, &MotionRecord::objectAdded, player, [events](MotionRecordObject *object) {
+            events->append("+" + object->uuid().toString());
+        });
+        QObject::connect(player, &MotionRecord::objectRemoved, player,
+                         [events](const QUuid &uuid) { events->append("-" + uuid.toString()); });
+    }
+};
+
 } // namespace
 
 class TestMotionRecord : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { qRegisterMetaType<MotionRecordObject *>(); }
+    void initTestCase();
     void locationAtPosition_data();
     void locationAtPosition();
     void player_data();
@@ -67,7 +138,15 @@ private slots:
     void duplicateUuidReplacesFirst();
     void emptyRootRemovesItemsKeepsDuration();
     void extremeTimes();
+    void textReadsAsDocument_data();
+    void textReadsAsDocument();
+    void pythonWrittenFile_data();
     void pythonWrittenFile();
+    void pythonWrittenEdges_data();
+    void pythonWrittenEdges();
+
+private:
+    QTemporaryDir m_pythonDir;
 };
 
 using Records = QList<QPair<qint64, Location>>;
@@ -316,24 +395,162 @@ void TestMotionRecord::extremeTimes()
     QCOMPARE(object.location()[0], 3);
 }
 
-void TestMotionRecord::pythonWrittenFile()
+void TestMotionRecord::textReadsAsDocument_data()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
+    // A file's text, and how many items it loads (0 also where the text is
+    // no document with an object root: then every item goes and the
+    // duration stays).
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("items");
+    // Whether the text is read in the streaming pass (or left to Qt's
+    // parser: texts that are no JSON to it, and forms only Qt accepts).
+    QTest::addColumn<bool>("streamed");
+
+    const QByteArray u = Utils::uuidToText(ItemUuid).toLatin1();
+    const QByteArray v =
+        Utils::uuidToText(QUuid::fromString(QStringLiteral("{5a1d2c3e-0000-4000-8000-00000000fff2}")))
+            .toLatin1();
+    const QByteArray r0 = R"({"time":0,"x":1,"y":2,"z":3,"p":4,"t":5,"r":6})";
+    const QByteArray r1 = R"({"time":1000,"x":10,"y":20,"z":30,"p":40,"t":50,"r":60})";
+    const QByteArray r2 = R"({"time":2000,"x":1,"y":2,"z":3,"p":4,"t":5,"r":6})";
+    const QByteArray records = '[' + r0 + ',' + r1 + ',' + r2 + ']';
+    const QByteArray cube = R"([{"name":"Cube"}])";
+    auto item = [&](const QByteArray &uuid, const QByteArray &rest) {
+        return R"({"uuid":")" + uuid + R"(","meshobject":)" + cube + R"(,"records":)" + rest + '}';
+    };
+    auto file = [](const QByteArray &items) { return R"({"duration":5000,"motionitems":[)" + items + "]}"; };
+    auto numbers = [&](const QByteArray &x, const QByteArray &y) {
+        return file(R"({"uuid":")" + u + R"(","records":[{"time":0,"x":)" + x + R"(,"y":)" + y +
+                    R"(,"z":0,"p":0,"t":0,"r":0}]})");
+    };
+    const QByteArray plain = file(item(u, records) + ',' + item(v, '[' + r1 + ']'));
+
+    QTest::newRow("plain") << plain << 2 << true;
+    QTest::newRow("pretty, with a byte order mark")
+        << "\xEF\xBB\xBF \r\n" + QJsonDocument::fromJson(plain).toJson(QJsonDocument::Indented) + "\t\n"
+        << 2 << true;
+    QTest::newRow("empty root") << QByteArray("{}") << 0 << true;
+    QTest::newRow("root keys repeat: the last counts")
+        << R"({"motionitems":[)" + item(u, records) + R"(],"duration":5000,"duration":"x","motionitems":[)" +
+               item(v, records) + "," + item(u, records) + "]}"
+        << 2 << true;
+    QTest::newRow("item keys repeat: the last counts")
+        << file(R"({"uuid":12,"records":5,"meshobject":[],"uuid":")" + u + R"(","records":[)" + r1 +
+                R"(],"meshobject":)" + cube + R"(,"records":)" + records + R"(,"meshobject":"none"},)" +
+                R"({"uuid":")" + v + R"(","records":)" + records + R"(,"records":{}})")
+        << 1 << true;
+    QTest::newRow("record fields repeat: the last counts")
+        << file(R"({"uuid":")" + u +
+                R"(","records":[{"time":0,"x":1,"y":2,"z":3,"p":4,"t":5,"r":6,"x":"1"},)"
+                R"({"time":500,"x":"1","y":2,"z":3,"p":4,"t":5,"r":6,"x":9,"time":700}]})")
+        << 1 << true;
+    QTest::newRow("skipped elements, values nested in records")
+        << file(R"(1,"a",null,[],{},{"uuid":")" + u +
+                R"(","records":[1,[],"r",{"time":0,"x":[1,{"a":2}],"y":2,"z":3,"p":4,"t":5,"r":6},)"
+                R"({"time":0,"x":7,"y":2,"z":3,"p":4,"t":5,"r":6,"extra":{"deep":[[[]]],"n":true}}]})")
+        << 1 << true;
+    QTest::newRow("escapes in keys and strings")
+        << file(R"({"\u0075uid":")" + QByteArray(u).replace("/", "\\/") +
+                R"(","meshobject":[{"name":"C\u00fcbe \"\\\/\b\f\n\r\t\ud83d\ude00"}],"records":[)"
+                R"({"\u0074ime":0,"x":1,"y":2,"z":3,"p":4,"t":5,"r\u0000":6,"r":7}]})")
+        << 1 << true;
+    QTest::newRow("a repeated uuid replaces the earlier item")
+        << file(item(u, records) + ',' + item(u, "[]")) << 1 << true;
+    QTest::newRow("whole numbers in other forms") << numbers("1.0", "1E+2") << 1 << true;
+    QTest::newRow("negative zeros") << numbers("-0", "-0.0e5") << 1 << true;
+    QTest::newRow("fractions") << numbers("1.5", "2147483647.0000000001") << 1 << true;
+    QTest::newRow("just outside 32 bits") << numbers("2147483648", "-2147483649") << 1 << true;
+    QTest::newRow("outside 64 bits") << numbers("123456789012345678901234567890", "-9223372036854775809") << 1
+                                     << true;
+    QTest::newRow("64-bit limits") << numbers("9223372036854775807", "-9223372036854775808") << 1 << true;
+    QTest::newRow("smallest double, zero with a large exponent")
+        << numbers("4.9e-324", "0e-400") << 1 << true;
+    QTest::newRow("number forms only Qt accepts") << numbers("1.", ".5") << 1 << false;
+    QTest::newRow("number overflowing a double") << numbers("1e400", "0") << 0 << false;
+    QTest::newRow("number underflowing a double") << numbers("1e-400", "0") << 0 << false;
+    QTest::newRow("a record time as a fraction")
+        << file(item(u, R"([{"time":0.5,"x":1,"y":2,"z":3,"p":4,"t":5,"r":6}])")) << 1 << true;
+    QTest::newRow("not a number") << numbers("NaN", "0") << 0 << false;
+    QTest::newRow("root is an array") << '[' + plain + ']' << 0 << true;
+    QTest::newRow("root is a number") << QByteArray("5") << 0 << true;
+    QTest::newRow("whitespace only") << QByteArray(" \n") << 0 << false;
+    QTest::newRow("garbage after the root") << plain + " x" << 0 << false;
+    QTest::newRow("zero byte after the root") << plain + QByteArray(1, '\0') << 0 << false;
+    QTest::newRow("zero byte in a string") << file(item(u + QByteArray(1, '\0'), records)) << 1 << false;
+    QTest::newRow("cut in a record") << plain.left(plain.indexOf("\"x\":10") + 5) << 0 << false;
+    QTest::newRow("cut in a string") << plain.left(plain.indexOf(u) + 5) << 0 << false;
+    QTest::newRow("cut in a UTF-8 sequence") << R"({"duration":5000,"motionitems":[{"uuid":")" + u +
+                                                    R"(","meshobject":[{"name":"Cube )" + "\xE2\x82"
+                                             << 0 << false;
+    QTest::newRow("overlong UTF-8") << file(item(u + "\xC0\x80", records)) << 0 << false;
+    QTest::newRow("surrogate written in UTF-8") << file(item(u + "\xED\xA0\x80", records)) << 0 << false;
+    QTest::newRow("beyond U+10FFFF") << file(item(u + "\xF4\x90\x80\x80", records)) << 0 << false;
+    QTest::newRow("noncharacter") << file(item(u + "\xEF\xBF\xBE", records)) << 1 << true;
+    QTest::newRow("lone low surrogate escape") << file(item(u + "\\udc00", records)) << 1 << true;
+    QTest::newRow("lone high surrogate escape") << file(item(u + "\\ud800", records)) << 1 << false;
+    QTest::newRow("tab and unknown escape only Qt accepts") << file(item(u + "\t\\q", records)) << 1 << false;
+    QTest::newRow("trailing comma") << file(item(u, records) + ',') << 0 << false;
+
+    for (int depth : {MotionRecordReader::MaxDepth + 10, 1100}) {
+        const QByteArray nested = QByteArray(depth, '[') + QByteArray(depth, ']');
+        QTest::addRow("nested %d deep", depth)
+            << file(R"({"uuid":")" + u + R"(","meshobject":[{"name":"Cube","extra":)" + nested +
+                    R"(}],"records":)" + records + '}')
+            << (depth > 1000 ? 0 : 1) << false;
+    }
+}
+
+void TestMotionRecord::textReadsAsDocument()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, items);
+    QFETCH(bool, streamed);
+    bool inOnePass = !streamed;
+    MotionRecordReader::fromText(text, &inOnePass);
+    QCOMPARE(inOnePass, streamed);
+    BothWays both(text);
+    QCOMPARE(both.textEvents, both.documentEvents);
+    QCOMPARE(snapshot(both.viaText), snapshot(both.viaDocument));
+    QCOMPARE(both.viaText.objects().size(), items);
+    if (items == 0)
+        QCOMPARE(both.viaText.duration(), qint64(777));
+}
+
+void TestMotionRecord::initTestCase()
+{
+    qRegisterMetaType<MotionRecordObject *>();
+    QVERIFY(m_pythonDir.isValid());
     QProcess python;
-    python.start(
-        QStringLiteral("python3"),
-        {TestEnv::sourceDir() + QStringLiteral("/tests/programs/motion_record_writer.py"), dir.path()});
+    python.start(QStringLiteral("python3"),
+                 {TestEnv::sourceDir() + QStringLiteral("/tests/programs/motion_record_writer.py"),
+                  m_pythonDir.path()});
     QVERIFY(python.waitForFinished(60000));
     QCOMPARE(python.exitCode(), 0);
-    QFile in(dir.filePath("mixed.kxplay"));
+}
+
+void TestMotionRecord::pythonWrittenFile_data()
+{
+    QTest::addColumn<bool>("viaText");
+    QTest::newRow("through a document") << false;
+    QTest::newRow("as the program loads it") << true;
+}
+
+void TestMotionRecord::pythonWrittenFile()
+{
+    QFETCH(bool, viaText);
+    QFile in(m_pythonDir.filePath("mixed.kxplay"));
     QVERIFY(in.open(QIODevice::ReadOnly));
-    const QJsonDocument document = QJsonDocument::fromJson(in.readAll());
-    QVERIFY(document.isObject());
+    const QByteArray text = in.readAll();
 
     MotionRecord player;
     QSignalSpy added(&player, &MotionRecord::objectAdded);
-    player.loadFromJson(document.object());
+    if (viaText) {
+        player.loadFromText(text);
+    } else {
+        const QJsonDocument document = QJsonDocument::fromJson(text);
+        QVERIFY(document.isObject());
+        player.loadFromJson(document.object());
+    }
     QCOMPARE(player.duration(), qint64(3000));
     // The two sound items; every malformed item is skipped.
     const QUuid a = QUuid::fromString(QStringLiteral("{00112233-4455-6677-8899-aabbccddeeff}"));
@@ -355,6 +572,50 @@ void TestMotionRecord::pythonWrittenFile()
     // are read as they are.
     player.setPosition(2500);
     QCOMPARE(first->location(), (Location{0, 0, std::numeric_limits<qint32>::min(), 2147483647, 0, 7}));
+}
+
+void TestMotionRecord::pythonWrittenEdges_data()
+{
+    // A file the Python writer made; the items it loads; the location of
+    // the first sound item at 0, 1000 and 2000 ms (none when it loads none).
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("items");
+    QTest::addColumn<QList<Location>>("locations");
+
+    const qint32 min = std::numeric_limits<qint32>::min();
+    QTest::newRow("numbers in float and long forms")
+        << "numbers.kxplay" << 1
+        << QList<Location>{{1000, 0, 2147483647, min, 0, 0}, {0, 0, 0, 0, 0, 7}, {100, 0, 0, 0, 0, 5}};
+    QTest::newRow("byte order mark") << "bom.kxplay" << 2
+                                     << QList<Location>{A, B, {0, 0, min, 2147483647, 0, 7}};
+    QTest::newRow("mesh objects nested deep") << "deep.kxplay" << 1 << QList<Location>{A, A, A};
+    QTest::newRow("cut in half") << "truncated.kxplay" << 0 << QList<Location>{};
+    QTest::newRow("infinity") << "infinity.kxplay" << 0 << QList<Location>{};
+}
+
+void TestMotionRecord::pythonWrittenEdges()
+{
+    QFETCH(QString, name);
+    QFETCH(int, items);
+    QFETCH(QList<Location>, locations);
+    QFile in(m_pythonDir.filePath(name));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    BothWays both(in.readAll());
+    QCOMPARE(both.textEvents, both.documentEvents);
+    QCOMPARE(snapshot(both.viaText), snapshot(both.viaDocument));
+    QCOMPARE(both.viaText.objects().size(), items);
+    if (items == 0) {
+        QCOMPARE(both.viaText.duration(), qint64(777));
+        return;
+    }
+    const QUuid a = QUuid::fromString(QStringLiteral("{00112233-4455-6677-8899-aabbccddeeff}"));
+    MotionRecordObject *object = both.viaText.object(a);
+    QVERIFY(object);
+    QCOMPARE(object->meshCluster()->meshObjects().size(), 1);
+    for (int i = 0; i < locations.size(); ++i) {
+        both.viaText.setPosition(1000 * i + 1);
+        QCOMPARE(object->location(), locations.at(i));
+    }
 }
 
 QTEST_MAIN(TestMotionRecord)
