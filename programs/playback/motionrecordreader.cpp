@@ -19,32 +19,35 @@ qint32 wholeInt32(qint64 number)
     return number < Int32Min || number > Int32Max ? 0 : qint32(number);
 }
 
-// The text as the reader's input. Its position is read by the handler while
-// a value is being reported (the reader keeps no private copy of it), and
-// it never reads past the end, also inside a cut multi-byte sequence.
+// The reader's input: a copy of the text, which the reader decodes its
+// strings into in place (so it needs no buffer of its own). Its position is
+// read by the handler while a value is being reported (the reader keeps no
+// private copy of it), and it never reads past the end, also inside a cut
+// multi-byte sequence.
 class TextStream
 {
 public:
     using Ch = char;
 
-    TextStream(const char *begin, const char *end) : m_begin(begin), m_at(begin), m_end(end) {}
+    TextStream(char *begin, char *end) : m_begin(begin), m_at(begin), m_end(end) {}
 
     Ch Peek() const { return m_at < m_end ? *m_at : '\0'; }
     Ch Take() { return m_at < m_end ? *m_at++ : '\0'; }
     size_t Tell() const { return size_t(m_at - m_begin); }
-    const char *begin() const { return m_begin; }
-    const char *at() const { return m_at; }
+    bool atEnd() const { return m_at == m_end; }
 
-    // Output side: never used (the text is not parsed in place).
-    Ch *PutBegin() { return nullptr; }
-    void Put(Ch) {}
+    // A decoded string is written over its own text, never ahead of the
+    // reading position.
+    Ch *PutBegin() { return m_put = m_at; }
+    void Put(Ch c) { *m_put++ = c; }
+    size_t PutEnd(Ch *begin) { return size_t(m_put - begin); }
     void Flush() {}
-    size_t PutEnd(Ch *) { return 0; }
 
 private:
-    const char *m_begin;
-    const char *m_at;
-    const char *m_end;
+    char *m_begin;
+    char *m_at;
+    char *m_end;
+    char *m_put = nullptr;
 };
 
 // Builds the content from the reader's events. Every event returns false to
@@ -52,7 +55,8 @@ private:
 class ContentHandler
 {
 public:
-    explicit ContentHandler(const TextStream &stream) : m_stream(stream) {}
+    // original: the text as it was, at the same offsets as the stream's.
+    ContentHandler(const TextStream &stream, const char *original) : m_stream(stream), m_original(original) {}
 
     bool rootIsObject = false;
     bool hasDuration = false;
@@ -103,6 +107,7 @@ private:
     bool finishItem();
 
     const TextStream &m_stream;
+    const char *m_original;
     std::vector<Frame> m_frames;
 
     // The item being read.
@@ -239,9 +244,9 @@ bool ContentHandler::numberText()
     // A fraction, an exponent or an integer beyond 64 bits: read its text
     // as Qt's parser does, which refuses numbers that overflow or underflow
     // a double (so the whole text is then left to it).
-    const char *end = m_stream.at();
+    const char *end = m_original + m_stream.Tell();
     const char *begin = end;
-    while (begin > m_stream.begin()) {
+    while (begin > m_original) {
         const char c = begin[-1];
         if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'))
             break;
@@ -286,8 +291,7 @@ bool ContentHandler::finishItem()
     if (m_meshEnd > m_meshBegin) {
         // The mesh objects are few and varied: Qt's parser builds their
         // value from their own text (": value" after the key).
-        QByteArray text =
-            QByteArray::fromRawData(m_stream.begin() + m_meshBegin, int(m_meshEnd - m_meshBegin));
+        QByteArray text = QByteArray::fromRawData(m_original + m_meshBegin, int(m_meshEnd - m_meshBegin));
         const int colon = text.indexOf(':');
         if (colon < 0)
             return false;
@@ -306,18 +310,16 @@ bool ContentHandler::finishItem()
 
 MotionRecordReader::Content MotionRecordReader::fromText(const QByteArray &text, bool *streamed)
 {
-    const char *begin = text.constData();
-    const char *end = begin + text.size();
     // A byte order mark is skipped, as Qt's parser skips it.
-    if (text.startsWith("\xEF\xBB\xBF"))
-        begin += 3;
-    TextStream stream(begin, end);
-    ContentHandler handler(stream);
+    const int skip = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    QByteArray work(text.constData() + skip, text.size() - skip);
+    TextStream stream(work.data(), work.data() + work.size());
+    ContentHandler handler(stream, text.constData() + skip);
     rapidjson::Reader reader;
     const rapidjson::ParseResult result =
-        reader.Parse<rapidjson::kParseValidateEncodingFlag>(stream, handler);
+        reader.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag>(stream, handler);
     // The reader ends the text at a zero byte; Qt's parser does not.
-    const bool inOnePass = !result.IsError() && stream.at() == end;
+    const bool inOnePass = !result.IsError() && stream.atEnd();
     if (streamed)
         *streamed = inOnePass;
     if (!inOnePass)

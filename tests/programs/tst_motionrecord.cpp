@@ -1,5 +1,6 @@
 // test-labels: gui
 // test-libs: tarvel_program_playback Qt5::Widgets
+// test-leak-stacks: full
 #include "motionrecord.h"
 #include "motionrecordobject.h"
 
