@@ -14,11 +14,13 @@
 // seven numbers, in file order. Numbers read as 32-bit whole numbers
 // (anything else as 0); where a key repeats, its last value counts.
 //
-// fromText reads the file's text exactly as fromJson reads
-// QJsonDocument::fromJson(text).object(): a text that is not a JSON document
-// whose root is an object reads as an empty root. It reads the text in one
-// streaming pass, without building a document of it, and leaves every text
-// it does not take as surely the same to Qt's own parser.
+// fromText gives exactly what fromJson gives for
+// QJsonDocument::fromJson(text).object() (a text that is no JSON document
+// with an object root reads as an empty root), without building a document:
+// RapidJSON's reader streams through a copy of the text, straight into the
+// items' records. Texts it refuses, texts nested deeper than MaxDepth and
+// numbers Qt's conversion refuses are read through Qt's document instead, so
+// Qt's parser has the last word on what is JSON.
 //
 // Thread: any; the functions share no state.
 class MotionRecordReader final
