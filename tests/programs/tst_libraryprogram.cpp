@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -93,6 +94,20 @@ bool grab(const QString &name)
 }
 
 const QString MainTitle = QStringLiteral("TARVEL - Library - ");
+
+// The centre of the red pixels of a screenshot (null when there are none).
+QPoint redButtonCentre(const QImage &image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 140 && c.blue() < 140)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box.isNull() ? QPoint() : box.center();
+}
 
 // A fresh Curve25519 key pair of the sealed files (public, secret; hex),
 // made by the independent sealed-storage peer's library (PyNaCl).
@@ -220,10 +235,15 @@ void TestLibraryProgram::saveReachesTheServer()
     profile.start("The host key is not cached for this server\r\n", false);
     QTRY_VERIFY_WITH_TIMEOUT(windowShown(MainTitle), 60000);
     QTest::qWait(500);
-    // "Save to Local Copy" of the window at the display's top left (no
-    // window manager), as the operator clicks it.
+    // "Save to Local Copy", the window's one red button, found on the
+    // display and clicked as the operator does.
+    QVERIFY(grab("library_program_window_before_save"));
+    const QPoint save = redButtonCentre(
+        QImage(qEnvironmentVariable("TARVEL_SCREENSHOT_DIR") + "/library_program_window_before_save.png"));
+    QVERIFY(!save.isNull());
     QProcess click;
-    click.start(QStringLiteral("xdotool"), {"mousemove", "255", "426", "click", "1"});
+    click.start(QStringLiteral("xdotool"),
+                {"mousemove", QString::number(save.x()), QString::number(save.y()), "click", "1"});
     QVERIFY(click.waitForFinished(30000));
     // A save writes both index files; each is uploaded whole.
     const QStringList names{"lib.tlib", "local.tlib"};
