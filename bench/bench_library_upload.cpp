@@ -95,6 +95,16 @@ int main(int argc, char **argv)
     QTemporaryDir local;
     qInstallMessageHandler(messagesOff); // one progress line per chunk
     std::printf("library index upload over SFTP on loopback (%s)\n", loadAverageText().c_str());
+    {
+        // The GUI thread's share of a transfer: one progress line per chunk.
+        UploaderManager probe;
+        const int lines = 10000;
+        const double start = threadCpuMs();
+        for (int i = 0; i < lines; ++i)
+            probe.uploadProgress(qlonglong(i) * 16384, 52428800);
+        std::printf("GUI thread work per progress line (one 16 KiB chunk): %.2f us\n",
+                    (threadCpuMs() - start) * 1000.0 / lines);
+    }
     for (const int megabytes : {1, 50, 1, 50}) {
         const QString path = local.filePath(QStringLiteral("local.tlib"));
         {
