@@ -13,7 +13,7 @@ UploadPasswordField::UploadPasswordField(QWidget *parent) : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    auto *label = new QLabel(tr("Upload Password (blank for key login)"), this);
+    auto *label = new QLabel(tr("Index Upload Password (blank: key login)"), this);
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("indexUploadPasswordLineEdit"));
     m_edit->setEchoMode(QLineEdit::Password);
