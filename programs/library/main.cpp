@@ -15,6 +15,7 @@
 #include "motion/library/library.h"
 #include "motion/ui/library/librarywidget.h"
 #include "uploadermanager.h"
+#include "uploadpasswordfield.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -47,6 +48,7 @@ int main(int argc, char **argv)
     UploaderManager::uploadEveryIndex(&library);
     auto widget = new LibraryWidget(&library, nullptr, LibraryWidget::UploadPage::Keep);
     widget->setWindowTitle(QStringLiteral("Library"));
+    UploadPasswordField::addToUploadPage(widget);
     LibraryEditors editors(&library);
     editors.attach(widget);
     window->setCentralWidget(widget);

@@ -7,10 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-BlackHoleListener::BlackHoleListener(const QString &address) : m_address(address)
+BlackHoleListener::BlackHoleListener(const QString &address, quint16 port) : m_address(address)
 {
     sockaddr_in where{};
     where.sin_family = AF_INET;
+    where.sin_port = htons(port);
     if (::inet_pton(AF_INET, address.toLatin1().constData(), &where.sin_addr) != 1)
         return;
     m_listener = ::socket(AF_INET, SOCK_STREAM, 0);

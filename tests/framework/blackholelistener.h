@@ -6,10 +6,12 @@
 // does towards an unreachable device: a listener with a backlog of 0 that
 // never accepts, its one queue place taken by a connection of its own, so
 // that the kernel drops every further SYN and the caller stays connecting.
+// port 0 takes a free port; a fixed one (a client that always dials its
+// protocol's port) needs the tests' private network, where it is free.
 class BlackHoleListener final
 {
 public:
-    explicit BlackHoleListener(const QString &address);
+    explicit BlackHoleListener(const QString &address, quint16 port = 0);
     ~BlackHoleListener();
     BlackHoleListener(const BlackHoleListener &) = delete;
     BlackHoleListener &operator=(const BlackHoleListener &) = delete;

@@ -220,6 +220,20 @@ private slots:
         QCOMPARE(index.value("meshlib").toArray().size(), 1);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"meshlib"});
         QVERIFY(Library(Library::Variant::LibraryApp, nullptr).libraryFolder().endsWith("/library-app"));
+
+        // A save announces both index files at their final paths, present
+        // when announced (after the folder swap).
+        written.clear();
+        QStringList present;
+        connect(&player, &Library::indexWritten, this, [&](const QString &path) {
+            if (QFile::exists(path))
+                present << path;
+        });
+        QVERIFY(player.saveLocal());
+        const QStringList finalPaths{player.libraryFolder() + "/local.tlib",
+                                     player.libraryFolder() + "/lib.tlib"};
+        QCOMPARE(present, finalPaths);
+        QCOMPARE(written.count(), 2);
     }
 
     // The index's order wins; of the entries it does not name, only locked

@@ -4,6 +4,7 @@
 
 #include "cloudcheck.h"
 #include "core/systemconfig.h"
+#include "framework/blackholelistener.h"
 #include "framework/sftpserverpeer.h"
 
 #include <QFile>
@@ -24,6 +25,31 @@ struct Step
 
 const QString Trying = QStringLiteral("Trying to Connect to TARVEL Cloud @ 127.0.0.1...");
 
+// A client wrapper in dir that notes its process id in dir's "pids", then
+// becomes program with the same arguments.
+QString pidNotingClient(const QTemporaryDir &dir, const QByteArray &program)
+{
+    const QString client = dir.filePath(QStringLiteral("client.sh"));
+    QFile script(client);
+    script.open(QIODevice::WriteOnly);
+    script.write("#!/bin/sh\necho $$ >> '" + dir.filePath("pids").toUtf8() + "'\nexec '" + program +
+                 "' \"$@\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return client;
+}
+
+QList<qint64> notedPids(const QTemporaryDir &dir)
+{
+    QList<qint64> all;
+    QFile file(dir.filePath("pids"));
+    if (file.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : file.readAll().split('\n'))
+            if (!line.trimmed().isEmpty())
+                all << line.trimmed().toLongLong();
+    return all;
+}
+
 // A client wrapper that notes its process id, then becomes the stand-in
 // client (which records its arguments and prints the scripted output).
 struct StandIn
@@ -33,13 +59,8 @@ struct StandIn
 
     StandIn(const QByteArray &out, const QByteArray &err, bool silent)
     {
-        client = dir.filePath(QStringLiteral("client.sh"));
-        QFile script(client);
-        script.open(QIODevice::WriteOnly);
-        script.write("#!/bin/sh\necho $$ >> '" + dir.filePath("pids").toUtf8() + "'\nexec '" +
-                     qgetenv("TARVEL_SOURCE_DIR") + "/tests/framework/upload_client_standin.py' \"$@\"\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        client =
+            pidNotingClient(dir, qgetenv("TARVEL_SOURCE_DIR") + "/tests/framework/upload_client_standin.py");
         qputenv("UPLOAD_STANDIN_RECORD", dir.filePath("record").toUtf8());
         qputenv("UPLOAD_STANDIN_OUT1", out);
         qputenv("UPLOAD_STANDIN_ERR", err);
@@ -67,16 +88,7 @@ struct StandIn
         }
         return all;
     }
-    QList<qint64> pids() const
-    {
-        QList<qint64> all;
-        QFile file(dir.filePath("pids"));
-        if (file.open(QIODevice::ReadOnly))
-            for (const QByteArray &line : file.readAll().split('\n'))
-                if (!line.trimmed().isEmpty())
-                    all << line.trimmed().toLongLong();
-        return all;
-    }
+    QList<qint64> pids() const { return notedPids(dir); }
 };
 
 SystemConfig config(const QString &host, const QString &client)
@@ -131,6 +143,7 @@ private slots:
     void missingClientRunsAllSteps();
     void realClientAgainstClosedPort();
     void realClientReachesSftpServer();
+    void realClientAgainstBlackHole();
     void noServerConfigured();
 };
 
@@ -257,6 +270,35 @@ void TestCloudCheck::realClientReachesSftpServer()
     runCheck(check);
     // pscp does not know the host key and, in batch mode, ends: reached.
     QCOMPARE(check.state(), int(CloudCheck::Reachable));
+}
+
+void TestCloudCheck::realClientAgainstBlackHole()
+{
+    // A server that never answers: pscp dials port 22, its connection
+    // attempt hangs, it prints nothing, so every wait runs out.
+    const QString pscp = QStandardPaths::findExecutable(QStringLiteral("pscp"));
+    if (pscp.isEmpty())
+        QSKIP("pscp is not installed");
+    BlackHoleListener blackHole(QStringLiteral("127.0.0.45"), 22);
+    if (!blackHole.isValid())
+        QSKIP("the SFTP port cannot be bound here");
+    QTemporaryDir dir;
+    const QString client = pidNotingClient(dir, pscp.toUtf8());
+    CloudCheck::Options options = shortWaits();
+    options.firstWaitMs = 2000;
+    options.waitMs = 300;
+    CloudCheck check(config(QStringLiteral("127.0.0.45"), client), options);
+    const QList<Step> steps = runCheck(check);
+    QCOMPARE(check.state(), int(CloudCheck::Failed));
+    int highest = 0;
+    for (const Step &step : steps)
+        highest = qMax(highest, step.value);
+    QCOMPARE(highest, 100);
+    QCOMPARE(steps.last().label, QString::fromLatin1(CloudCheck::FailureText));
+    // Still running at the failure: no output was ever classified.
+    QCOMPARE(steps.last().state, int(CloudCheck::Running));
+    QCOMPARE(notedPids(dir).size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(notedPids(dir).first()), 10000);
 }
 
 void TestCloudCheck::noServerConfigured()

@@ -3,11 +3,14 @@
 // test-timeout: 300
 #include <QtTest>
 
+#include "framework/kxzippeer.h"
 #include "framework/sftpserverpeer.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -92,6 +95,47 @@ bool grab(const QString &name)
 
 const QString MainTitle = QStringLiteral("TARVEL - Library - ");
 
+// The centre of the red pixels of a screenshot (null when there are none).
+QPoint redButtonCentre(const QImage &image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 140 && c.blue() < 140)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box.isNull() ? QPoint() : box.center();
+}
+
+// A fresh Curve25519 key pair of the sealed files (public, secret; hex),
+// made by the independent sealed-storage peer's library (PyNaCl).
+QPair<QByteArray, QByteArray> freshSealPair()
+{
+    QProcess python;
+    python.start(KxzipPeer::python(), {"-c", "from nacl.public import PrivateKey\n"
+                                             "k = PrivateKey.generate()\n"
+                                             "print(bytes(k.public_key).hex(), bytes(k).hex())"});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        return {};
+    const QList<QByteArray> keys = python.readAllStandardOutput().trimmed().split(' ');
+    return {keys.value(0), keys.value(1)};
+}
+
+// A library folder as the independent peer reads it: {"local", "online",
+// "entries", "all-sealed", "missing"}; empty when a file does not open.
+QJsonObject peerReadLibrary(const QString &folder, const QPair<QByteArray, QByteArray> &pair)
+{
+    QByteArray out;
+    QString error;
+    if (!KxzipPeer::run({"read-library", "--folder", folder}, {}, pair.first, pair.second, &out, &error)) {
+        qWarning() << "read-library:" << error;
+        return {};
+    }
+    return QJsonDocument::fromJson(out).object();
+}
+
 } // namespace
 
 // The library program as a process on a display of its own: the server
@@ -161,18 +205,45 @@ void TestLibraryProgram::saveReachesTheServer()
     const QString remoteFolder = QStringLiteral("/var/www/html/test-brx-lib/");
     SftpServerPeer server(QStringLiteral("127.0.0.43"), remoteFolder, QStringLiteral("normal"));
     QVERIFY(server.isValid());
+    const QPair<QByteArray, QByteArray> pair = freshSealPair();
+    QCOMPARE(pair.first.size(), 64);
     Profile profile(QJsonObject{{"library-upload-host", "127.0.0.43"},
                                 {"library-upload-client", standIn()},
                                 {"library-upload-host-key", server.hostKeyFingerprint},
                                 {"library-upload-key-file", server.clientKey},
-                                {"library-index-upload-port", int(server.port)}});
+                                {"library-index-upload-port", int(server.port)},
+                                {"seal-public-key", QString::fromLatin1(pair.first)},
+                                {"seal-secret-key", QString::fromLatin1(pair.second)}});
+    // The program's library, sealed for the profile's pair by the peer:
+    // one machine entry at index version 13.
+    const QString libraryFolder = profile.root.filePath("data/Ostrik/Tar-Vel/library-app");
+    const QString entryUuid = QStringLiteral("ASNFZ4mrze8BI0VniavN7w==");
+    const QJsonObject library{{"version", 13},
+                              {"index-names", QJsonArray{"local.tlib"}},
+                              {"entries", QJsonArray{QJsonObject{{"uuid", entryUuid},
+                                                                 {"libtype", "machinelib"},
+                                                                 {"version", 2},
+                                                                 {"name", "Fly bar winch"},
+                                                                 {"id", 7},
+                                                                 {"locked", false}}}}};
+    QByteArray written;
+    QString error;
+    QVERIFY2(KxzipPeer::run({"write-library", "--folder", libraryFolder},
+                            QJsonDocument(library).toJson(QJsonDocument::Compact), pair.first, {}, &written,
+                            &error),
+             qPrintable(error));
     profile.start("The host key is not cached for this server\r\n", false);
     QTRY_VERIFY_WITH_TIMEOUT(windowShown(MainTitle), 60000);
     QTest::qWait(500);
-    // "Save to Local Copy" of the window at the display's top left (no
-    // window manager), as the operator clicks it.
+    // "Save to Local Copy", the window's one red button, found on the
+    // display and clicked as the operator does.
+    QVERIFY(grab("library_program_window_before_save"));
+    const QPoint save = redButtonCentre(
+        QImage(qEnvironmentVariable("TARVEL_SCREENSHOT_DIR") + "/library_program_window_before_save.png"));
+    QVERIFY(!save.isNull());
     QProcess click;
-    click.start(QStringLiteral("xdotool"), {"mousemove", "255", "426", "click", "1"});
+    click.start(QStringLiteral("xdotool"),
+                {"mousemove", QString::number(save.x()), QString::number(save.y()), "click", "1"});
     QVERIFY(click.waitForFinished(30000));
     // A save writes both index files; each is uploaded whole.
     const QStringList names{"lib.tlib", "local.tlib"};
@@ -190,6 +261,24 @@ void TestLibraryProgram::saveReachesTheServer()
         QVERIFY(localFile.open(QIODevice::ReadOnly) && remoteFile.open(QIODevice::ReadOnly));
         QTRY_COMPARE_WITH_TIMEOUT(remoteFile.readAll(), localFile.readAll(), 1000);
     }
+    // The uploaded index files open, with the profile's key pair, in an
+    // independent reader to the library's index: the same as the program's
+    // own folder, naming the entry it loaded.
+    const QJsonObject remote = peerReadLibrary(server.root() + remoteFolder, pair);
+    const QJsonObject local = peerReadLibrary(libraryFolder, pair);
+    QVERIFY(!remote.isEmpty() && !local.isEmpty());
+    QVERIFY(remote.value("all-sealed").toBool());
+    for (const char *index : {"online", "local"}) {
+        QVERIFY2(remote.value(index).isObject(), index);
+        QCOMPARE(remote.value(index), local.value(index));
+    }
+    const QJsonObject online = remote.value("online").toObject();
+    QCOMPARE(online.value("version").toInt(), 13);
+    const QJsonArray machines = online.value("machinelib").toArray();
+    QCOMPARE(machines.size(), 1);
+    QCOMPARE(machines.first().toObject().value("uuid").toString(), entryUuid);
+    QCOMPARE(machines.first().toObject().value("version").toInt(), 2);
+    QCOMPARE(local.value("entries").toObject().size(), 1);
 
     ::kill(pid_t(profile.program.processId()), SIGTERM);
     QVERIFY(profile.program.waitForFinished(60000));

@@ -193,6 +193,9 @@ void TestUploaderManager::failuresWriteNothing_data()
     QTest::newRow("no answer") << "normal"
                                << "black-hole"
                                << "TimeoutError";
+    QTest::newRow("unknown host") << "normal"
+                                  << "unknown-host"
+                                  << "HostNotFoundError";
     QTest::newRow("permission denied") << "deny"
                                        << ""
                                        << "ContentAccessDenied";
@@ -228,6 +231,10 @@ void TestUploaderManager::failuresWriteNothing()
         blackHole.reset(new BlackHoleListener(Address));
         QVERIFY(blackHole->isValid());
         target.port = blackHole->port();
+    } else if (failure == QLatin1String("unknown-host")) {
+        // A name that no resolver holds (reserved); the tests' network has
+        // no name service at all, so the look-up fails at once.
+        target.host = QStringLiteral("library-server.invalid");
     } else if (failure == QLatin1String("no-folder")) {
         target.folder = QStringLiteral("/var/www/html/missing/");
     }

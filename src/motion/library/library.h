@@ -205,7 +205,8 @@ signals:
     // A null entry with from = to = -1: the whole list was re-sorted.
     void oneLibReordered(OneLib::LibType libType, OneLib *oneLib, int from, int to);
     void onlineVersionChanged();
-    // An index file was written (the library editor program uploads it).
+    // An index file was written and is in place at path, its final name
+    // (after a save's folder swap; the library editor program uploads it).
     void indexWritten(const QString &path);
 
 private:

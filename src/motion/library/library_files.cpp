@@ -113,7 +113,6 @@ bool Library::writeIndexFile(const QString &path, const QJsonObject &index, QStr
         *failure = path;
         return false;
     }
-    emit indexWritten(path);
     return true;
 }
 
@@ -127,6 +126,7 @@ bool Library::writeLibrary(const QString &folder, const QString &indexName)
                    << (failure.isEmpty() ? folder : failure);
         return false;
     }
+    emit indexWritten(folder + QLatin1Char('/') + indexName);
     return true;
 }
 
@@ -186,6 +186,10 @@ bool Library::saveLocal()
         qWarning() << kFilesPrefix << "the previous library folder had an unreadable index; kept as" << aside;
     else
         QDir(aside).removeRecursively();
+    // Announced only once they are in place under their final names: a
+    // save that fails announces nothing.
+    for (const QString &name : {localIndexName(), onlineIndexName()})
+        emit indexWritten(folder + QLatin1Char('/') + name);
     return true;
 }
 
