@@ -11,8 +11,10 @@
 // temporary folder (run mode). Its own 100 ms status transfer is replaced
 // by the same work timed here: the back end's status delta applied to the
 // mirror. Prints the transfer's time (wall and GUI-thread CPU) as a share
-// of its 100 ms period and the GUI thread's event-loop latency. Run it
-// inside a private network namespace (the isolated tool).
+// of its 100 ms period, the cells each transfer carries (the devices poll
+// every 500 ms, so the changed cells come in bursts) and the GUI thread's
+// event-loop latency. Run it inside a private network namespace (the
+// isolated tool).
 #include "benchstats.h"
 
 #include "core/showsettings.h"
@@ -218,7 +220,7 @@ int main(int argc, char **argv)
             timer->stop();
 
     bool measuring = false;
-    std::vector<double> transferMs, transferCpuMs, transferBytes, lateness;
+    std::vector<double> transferMs, transferCpuMs, toJsonShare, transferCells, lateness;
     QTimer transfer;
     transfer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&transfer, &QTimer::timeout, [&] {
@@ -226,9 +228,16 @@ int main(int argc, char **argv)
         clock.start();
         const double cpuStart = threadCpuMs();
         const QJsonObject status = back->statusToJson(false);
+        const double toJsonMs = clock.nsecsElapsed() / 1e6;
         if (!status.isEmpty())
             mirror->statusFromJson(status);
         if (measuring) {
+            toJsonShare.push_back(toJsonMs);
+            int cells = 0;
+            const QJsonObject items = status.value("items").toObject();
+            for (const QJsonValue &io : items.value("ios").toArray())
+                cells += io.toObject().value("cells").toArray().size();
+            transferCells.push_back(cells);
             transferMs.push_back(clock.nsecsElapsed() / 1e6);
             transferCpuMs.push_back(threadCpuMs() - cpuStart);
         }
@@ -285,6 +294,10 @@ int main(int argc, char **argv)
     std::printf("  status transfers             %zu\n", transferMs.size());
     std::printf("  transfer wall time           mean %.3f ms, p99 %.3f ms, max %.3f ms\n", mean(transferMs),
                 percentile(transferMs, 0.99), percentile(transferMs, 1.0));
+    std::printf("  of which back-end delta      mean %.3f ms, p99 %.3f ms\n", mean(toJsonShare),
+                percentile(toJsonShare, 0.99));
+    std::printf("  cells per transfer           mean %.0f, p99 %.0f, max %.0f\n", mean(transferCells),
+                percentile(transferCells, 0.99), percentile(transferCells, 1.0));
     std::printf("  transfer GUI-thread CPU      mean %.3f ms, p99 %.3f ms, max %.3f ms\n",
                 mean(transferCpuMs), percentile(transferCpuMs, 0.99), percentile(transferCpuMs, 1.0));
     std::printf("  GUI-thread share of transfer mean %.2f %%, p99 %.2f %% of %.0f ms   (target <= 10 %%)\n",
