@@ -220,10 +220,12 @@ void TestLogicProgram::runsTheShowBesideIt()
 
     const QString shot = screenshotFolder() + "/logic_program_run.png";
     QImage image;
-    QVERIFY(waitFor([&] { return grabDisplay(shot, &image, false); }));
     // The dashboard fills the form's size: most of the window's area is
     // drawn, far from the black of the empty display.
-    QVERIFY(differingPixels(image, qRgb(0, 0, 0), QRect(0, 0, 1000, 780)) > 150000);
+    QVERIFY(waitFor([&] {
+        return grabDisplay(shot, &image, false) &&
+               differingPixels(image, qRgb(0, 0, 0), QRect(0, 0, 1000, 780)) > 150000;
+    }));
     stop(&program);
     // A run leaves the show file as it was.
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -257,15 +259,19 @@ void TestLogicProgram::editsAndSavesBesideIt()
 
     QProcess program;
     QVERIFY(start(&program));
-    QImage run;
-    QVERIFY(waitFor(
-        [&] { return grabDisplay(screenshotFolder() + "/logic_program_saved_run.png", &run, false); }));
     // No menu bar and no tab bar: the top rows differ from the editor's.
-    int changed = 0;
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 300; ++x)
-            changed += run.pixel(x, y) != editor.pixel(x, y);
-    QVERIFY2(changed > 1000, qPrintable(QString::number(changed)));
+    const auto topRowsChanged = [&editor](const QImage &run) {
+        int changed = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 300; ++x)
+                changed += run.pixel(x, y) != editor.pixel(x, y);
+        return changed;
+    };
+    QImage run;
+    QVERIFY(waitFor([&] {
+        return grabDisplay(screenshotFolder() + "/logic_program_saved_run.png", &run, false) &&
+               topRowsChanged(run) > 1000;
+    }));
     stop(&program);
 }
 
