@@ -169,6 +169,7 @@ void LogicWidget::buildEditorMode()
     m_dashboard->setEdition(true);
 
     m_ioSettings = new IOSettings(nullptr);
+    m_ioSettings->setLibrarySelectionShown(false);
     connect(m_ioSettings, &IOSettings::openSibling, this, [this](QUuid uuid, int offset) {
         Items *items = m_mirror->items();
         if (IO *io = items->findIo(uuid))
@@ -214,7 +215,11 @@ void LogicWidget::openShow()
 {
     const QString path = Prompt::instance()->openFileName(
         this, tr("Open Show"), m_mirror->showSettings()->showFolder(), QLatin1String(ShowFilter));
-    if (!path.isEmpty())
+    // The chosen path becomes the file path; a cancelled dialog opens
+    // nothing and leaves none, so the next "Save" asks for one.
+    if (path.isEmpty())
+        m_mirror->setFilePath(QString());
+    else
         m_mirror->openFile(path);
 }
 

@@ -24,7 +24,11 @@ int main(int argc, char **argv)
     {
         QMainWindow window;
         window.setWindowTitle(QStringLiteral("TARVEL - IO - " TARVEL_VERSION_TEXT));
-        window.setCentralWidget(new LogicWidget());
+        auto *widget = new LogicWidget();
+        // The window opens at the form's size; the run mode's dashboard
+        // alone would ask for a strip of toolbar.
+        window.resize(widget->size());
+        window.setCentralWidget(widget);
         window.show();
         window.raise();
         QObject::connect(&stopSignals, &UnixSignalWatcher::requested, &application, &QCoreApplication::quit);

@@ -3,16 +3,30 @@
 // test-timeout: 300
 // test-leak-check: off
 // test-libs: tarvel_program_logic Qt5::Widgets
-#include "logicwidget.h"
-
+#include "core/showsettings.h"
+#include "core/utils.h"
+#include "core/version.h"
+#include "dashboard/dbvpage.h"
+#include "dashboard/dbvproject.h"
+#include "framework/fakeiodevice.h"
+#include "framework/iotestdevice.h"
 #include "framework/screenshot.h"
-#include "framework/scriptedprompt.h"
 #include "framework/testenv.h"
+#include "io/io.h"
+#include "logic/indicator.h"
+#include "logic/input.h"
+#include "logic/paneldisplay.h"
+#include "motion/items.h"
+#include "show/showdata.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,90 +35,244 @@
 
 namespace {
 
-int drawnPixels(const QImage &image)
+const QString DeviceAddress = QStringLiteral("127.0.76.2");
+const QString Title = QStringLiteral("TARVEL - IO - " TARVEL_VERSION_TEXT);
+constexpr int LongWait = 90000; // ms; generous bound on a loaded machine
+
+int differingPixels(const QImage &image, const QRgb reference, const QRect &area)
 {
-    const QRgb background = image.pixel(0, 0);
-    int drawn = 0;
-    for (int y = 0; y < image.height(); y += 4)
-        for (int x = 0; x < image.width(); x += 4)
-            if (image.pixel(x, y) != background)
-                ++drawn;
-    return drawn;
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2)
+        for (int x = area.left(); x <= area.right(); x += 2)
+            if (image.pixel(x, y) != reference)
+                ++count;
+    return count;
 }
 
-bool grabDisplay(const QString &file, QImage *image)
+// settle: the display must stay the same for 2 s first (the run mode's
+// clock label changes all the time, so it never does there).
+bool grabDisplay(const QString &file, QImage *image, bool settle)
 {
     QProcess grabber;
-    grabber.start(QCoreApplication::applicationDirPath() + "/tarvel_grab", {"--wait", "20", file});
+    grabber.start(QCoreApplication::applicationDirPath() + "/tarvel_grab",
+                  settle ? QStringList{"--wait", "20", file} : QStringList{file});
     if (!grabber.waitForFinished(60000) || grabber.exitCode() != 0)
         return false;
     *image = QImage(file);
     return !image->isNull();
 }
 
+// Runs xdotool on the test's display: true when it succeeded, with its
+// standard output.
+bool xdotool(const QStringList &arguments, QByteArray *output = nullptr)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return false;
+    if (output)
+        *output = tool.readAllStandardOutput().trimmed();
+    return true;
+}
+
+// The visible window titled exactly as the logic program titles its own.
+QByteArray programWindow()
+{
+    QByteArray ids;
+    if (!xdotool({"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(Title) + "$"}, &ids))
+        return QByteArray();
+    return ids.split('\n').value(0);
+}
+
+// Waits, by the clock, for the condition; every try may take seconds
+// (QTRY_* counts its own steps, not the time the expression takes).
+template <typename Condition> bool waitFor(Condition condition, int milliseconds = LongWait)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QTest::qWait(200);
+    }
+    return true;
+}
+
+// A show of a mirror: the logic module on, one Modbus IO device on the fake
+// unit with two input registers, an indicator on its first cell and one
+// dashboard page.
+bool writeShow(const QString &path, quint16 port)
+{
+    ShowData show(1, QUuid::createUuid());
+    show.showSettings()->setLogicModule(true, false);
+    const QJsonArray blocks{
+        IoTestDevice::datablock({"int16", "int16"}, {{"modbus-register", 1}, {"type", "input-register"}})};
+    const QJsonObject json{{"name", "Rack"},       {"uuid", Utils::uuidToText(QUuid::createUuid())},
+                           {"ip", DeviceAddress},  {"port", port},
+                           {"protocol", "modbus"}, {"datablocks", blocks}};
+    IO *io = show.items()->appendIo(IO::fromJson(json, true, show.items()));
+    if (!io)
+        return false;
+    Indicator *indicator = show.panelDisplay()->newIndicator(false);
+    Input *input = indicator->getInput();
+    input->setType(Input::TypeDigitalInput, false);
+    input->setId(Logic::TargetId{io->getUuid(), -1, IoTestDevice::cells(*io).value(0), 0}, false);
+    show.dashboardProject()->addPage(new DbvPage(QStringLiteral("Rack"), QString()));
+    return show.saveFileAs(path);
+}
+
 } // namespace
 
 // The logic program as a process of its own on the test's X display, its
-// executable copied into a folder of the test with and without "io.kx".
+// executable copied into a folder of the test with and without "io.kx"
+// (the program's folder decides the mode), with a private profile.
 class TestLogicProgram : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { TestEnv::keepThreadMessagesOutOfTestLog(); }
-    void startsAndEnds_data();
-    void startsAndEnds();
+    void initTestCase();
+    void init();
+    void cleanup();
+    void runsTheShowBesideIt();
+    void editsAndSavesBesideIt();
+
+private:
+    bool start(QProcess *program);
+    void stop(QProcess *program);
+
+    std::unique_ptr<QTemporaryDir> m_profile;
+    QString m_folder;
 };
 
-void TestLogicProgram::startsAndEnds_data()
+void TestLogicProgram::initTestCase()
 {
-    QTest::addColumn<bool>("withShow");
-    QTest::newRow("editor") << false;
+    TestEnv::keepThreadMessagesOutOfTestLog();
+    QVERIFY(!qEnvironmentVariable("DISPLAY").isEmpty());
 }
 
-void TestLogicProgram::startsAndEnds()
+void TestLogicProgram::init()
 {
-    QFETCH(bool, withShow);
-    QTemporaryDir profile;
-    QVERIFY(profile.isValid());
+    m_profile = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_profile->isValid());
     for (const char *folder : {"home", "config", "data", "cache", "tmp", "program"})
-        QVERIFY(QDir(profile.path()).mkpath(folder));
-    const QString folder = profile.filePath("program");
-    const QString executable = folder + "/tarvel_logic";
-    QVERIFY(
-        QFile::copy(QCoreApplication::applicationDirPath() + "/../programs/logic/tarvel_logic", executable));
-    if (withShow) {
-        // A show saved by the editor in that folder.
-        ScriptedPrompt prompt;
-        LogicWidget editor(nullptr, folder);
-        editor.saveShow();
-        QVERIFY(QFile::exists(folder + "/io.kx"));
-    }
+        QVERIFY(QDir(m_profile->path()).mkpath(folder));
+    m_folder = m_profile->filePath("program");
+    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/../programs/logic/tarvel_logic",
+                        m_folder + "/tarvel_logic"));
+}
 
+void TestLogicProgram::cleanup()
+{
+    m_profile.reset();
+}
+
+// Starts the copied program; true once its window shows.
+bool TestLogicProgram::start(QProcess *program)
+{
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", profile.filePath("home"));
-    environment.insert("XDG_CONFIG_HOME", profile.filePath("config"));
-    environment.insert("XDG_DATA_HOME", profile.filePath("data"));
-    environment.insert("XDG_CACHE_HOME", profile.filePath("cache"));
-    environment.insert("TMPDIR", profile.filePath("tmp"));
+    environment.insert("HOME", m_profile->filePath("home"));
+    environment.insert("XDG_CONFIG_HOME", m_profile->filePath("config"));
+    environment.insert("XDG_DATA_HOME", m_profile->filePath("data"));
+    environment.insert("XDG_CACHE_HOME", m_profile->filePath("cache"));
+    environment.insert("TMPDIR", m_profile->filePath("tmp"));
     environment.insert("QT_QPA_PLATFORM", "xcb");
+    program->setProcessEnvironment(environment);
+    program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program->start(m_folder + "/tarvel_logic", QStringList());
+    if (!program->waitForStarted(30000))
+        return false;
+    return waitFor([&] { return program->state() == QProcess::Running && !programWindow().isEmpty(); });
+}
 
-    const QString shot =
-        screenshotFolder() + (withShow ? "/logic_program_run.png" : "/logic_program_editor.png");
-    QImage image;
+// SIGTERM ends the program in order, with exit code 0.
+void TestLogicProgram::stop(QProcess *program)
+{
+    QCOMPARE(program->state(), QProcess::Running);
+    ::kill(pid_t(program->processId()), SIGTERM);
+    QVERIFY(program->waitForFinished(LongWait));
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program->exitCode(), 0);
+}
+
+// With a show "io.kx" beside it the program runs that show: its back end
+// polls the show's IO device, and the window shows the dashboard alone.
+void TestLogicProgram::runsTheShowBesideIt()
+{
+    FakeIoDevice device(DeviceAddress);
+    device.setInput(1, 1, {50, 1});
+    QVERIFY(device.start());
+    const QString path = m_folder + "/io.kx";
+    QVERIFY(writeShow(path, device.port()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    file.close();
+
     QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(executable, QStringList());
-    QVERIFY(program.waitForStarted(30000));
-    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay(shot, &image) && drawnPixels(image) > 2000, 90000);
-    QCOMPARE(program.state(), QProcess::Running);
+    QVERIFY(start(&program));
+    // The back end reads the input registers the show names.
+    QVERIFY(waitFor([&] {
+        const QVector<LibModbusServer::Received> requests = device.received();
+        return std::any_of(requests.cbegin(), requests.cend(), [](const LibModbusServer::Received &r) {
+            return r.function == 4 && r.readAddress == 1 && r.readQuantity == 2;
+        });
+    }));
 
-    ::kill(pid_t(program.processId()), SIGTERM);
-    QVERIFY(program.waitForFinished(90000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
-    // The run leaves the show file as it was.
-    if (withShow)
-        QVERIFY(QFile::exists(folder + "/io.kx"));
+    const QString shot = screenshotFolder() + "/logic_program_run.png";
+    QImage image;
+    // The dashboard fills the form's size: most of the window's area is
+    // drawn, far from the black of the empty display.
+    QVERIFY(waitFor([&] {
+        return grabDisplay(shot, &image, false) &&
+               differingPixels(image, qRgb(0, 0, 0), QRect(0, 0, 1000, 780)) > 150000;
+    }));
+    stop(&program);
+    // A run leaves the show file as it was.
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), written);
+}
+
+// Without "io.kx" the program is an editor; its File menu's "Save" writes
+// "io.kx" beside it without a dialog, and the next start runs that show.
+void TestLogicProgram::editsAndSavesBesideIt()
+{
+    const QString path = m_folder + "/io.kx";
+    QImage editor;
+    {
+        QProcess program;
+        QVERIFY(start(&program));
+        QVERIFY(waitFor(
+            [&] { return grabDisplay(screenshotFolder() + "/logic_program_editor.png", &editor, true); }));
+        // File, then its third entry "Save", by the keyboard of the open menu.
+        const QByteArray window = programWindow();
+        QVERIFY(xdotool({"mousemove", "--window", window, "15", "10", "click", "1"}));
+        QTest::qWait(1000);
+        QVERIFY(xdotool({"key", "--delay", "200", "Down", "Down", "Down", "Return"}));
+        QVERIFY(waitFor([&] { return QFile::exists(path); }));
+        stop(&program);
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonParseError error;
+    QVERIFY(QJsonDocument::fromJson(file.readAll(), &error).isObject());
+    QCOMPARE(error.error, QJsonParseError::NoError);
+
+    QProcess program;
+    QVERIFY(start(&program));
+    // No menu bar and no tab bar: the top rows differ from the editor's.
+    const auto topRowsChanged = [&editor](const QImage &run) {
+        int changed = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 300; ++x)
+                changed += run.pixel(x, y) != editor.pixel(x, y);
+        return changed;
+    };
+    QImage run;
+    QVERIFY(waitFor([&] {
+        return grabDisplay(screenshotFolder() + "/logic_program_saved_run.png", &run, false) &&
+               topRowsChanged(run) > 1000;
+    }));
+    stop(&program);
 }
 
 QTEST_MAIN(TestLogicProgram)

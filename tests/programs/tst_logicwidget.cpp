@@ -1,19 +1,77 @@
 // test-labels: gui
+// test-timeout: 300
 // test-libs: tarvel_program_logic Qt5::Widgets
 #include "logicwidget.h"
 
 #include "core/showsettings.h"
+#include "core/utils.h"
+#include "dashboard/dbvdatamanager.h"
+#include "dashboard/ui/dashboardtoolbar.h"
+#include "dashboard/ui/dashboardwidget.h"
+#include "framework/fakeiodevice.h"
 #include "framework/screenshot.h"
 #include "framework/scriptedprompt.h"
 #include "framework/testenv.h"
+#include "io/io.h"
+#include "logic/indicator.h"
+#include "logic/input.h"
+#include "logic/paneldisplay.h"
+#include "logic/ui/indicatorsettings.h"
+#include "logic/ui/indicatorsetup.h"
+#include "logic/ui/indicatortable.h"
+#include "logic/ui/iosettings.h"
+#include "logic/ui/iosetup.h"
+#include "logic/ui/iotable.h"
+#include "motion/items.h"
 #include "show/showdata.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+namespace {
+
+constexpr int Wait = 30000; // ms; generous bound on a loaded machine
+
+IOSetup *ioSetup(const LogicWidget &widget)
+{
+    return qobject_cast<IOSetup *>(widget.tabs()->widget(1));
+}
+
+IndicatorSetup *indicatorSetup(const LogicWidget &widget)
+{
+    return qobject_cast<IndicatorSetup *>(widget.tabs()->widget(2));
+}
+
+int ioCount(ShowData *show)
+{
+    return show->items()->ios()->size();
+}
+
+int indicatorCount(ShowData *show)
+{
+    return show->panelDisplay()->getIndicators().size();
+}
+
+// The show file written by the widget, as JSON.
+QJsonObject readShow(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QJsonObject();
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+} // namespace
 
 class TestLogicWidget : public QObject
 {
@@ -24,6 +82,13 @@ private slots:
     void notAShowGivesEditor();
     void newKeepsLogicModule();
     void readOnlyFolderIsTold();
+    void startState_data();
+    void startState();
+    void ioFromSetupReachesBothEnds();
+    void openReplacesBothDocuments_data();
+    void openReplacesBothDocuments();
+    void editorsOpenAndWrap_data();
+    void editorsOpenAndWrap();
 };
 
 // Without "io.kx": the editor; "Save" writes "io.kx" without a dialog and
@@ -120,6 +185,255 @@ void TestLogicWidget::readOnlyFolderIsTold()
     QVERIFY(prompt.calls.at(0).text.contains("io.kx"));
     QCOMPARE(prompt.calls.at(1).kind, ScriptedPrompt::Kind::SaveFile);
     QVERIFY(!QFile::exists(folder + "/io.kx"));
+}
+
+// At start the logic module goes on through the back end: the mirror's
+// setting changes only by the back end's confirmation, so both being on
+// shows the command passed both ways. A run shows the dashboard alone, not
+// editable and without a menu.
+void TestLogicWidget::startState_data()
+{
+    QTest::addColumn<bool>("withShow");
+    QTest::newRow("editor") << false;
+    QTest::newRow("run") << true;
+}
+
+void TestLogicWidget::startState()
+{
+    QFETCH(bool, withShow);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ScriptedPrompt prompt;
+    if (withShow) {
+        LogicWidget editor(nullptr, dir.path());
+        editor.saveShow();
+        QVERIFY(QFile::exists(dir.filePath("io.kx")));
+    }
+    LogicWidget widget(nullptr, dir.path());
+    QVERIFY(widget.backEnd()->showSettings()->logicModule());
+    QVERIFY(widget.mirror()->showSettings()->logicModule());
+    // The status transfer runs on the widget's own timer.
+    const QList<QTimer *> timers = widget.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(std::any_of(timers.cbegin(), timers.cend(), [](const QTimer *timer) {
+        return timer->isActive() && timer->interval() == LogicWidget::StatusInterval;
+    }));
+    QCOMPARE(widget.runMode(), withShow);
+    QCOMPARE(widget.findChildren<QMenuBar *>().size(), withShow ? 0 : 1);
+    QVERIFY(widget.dashboard());
+    QCOMPARE(widget.dashboard()->isEditing(), !withShow);
+    widget.show();
+    QCOMPARE(widget.dashboard()->editPanel()->isVisible(), !withShow);
+    QCOMPARE(widget.dashboard()->toolbar()->isVisible(), withShow);
+    QCOMPARE(widget.tabs() == nullptr, withShow);
+    QVERIFY((widget.ioSettings() == nullptr) == withShow &&
+            (widget.indicatorSettings() == nullptr) == withShow);
+    QVERIFY(prompt.calls.isEmpty());
+}
+
+// An IO added in "IO Setup" reaches the back end; pointed at a Modbus unit
+// its values reach the mirror by the status transfer, and an indicator on
+// it feeds the dashboard's data manager. After "New" both documents are
+// empty and "IO Setup" still adds IOs.
+void TestLogicWidget::ioFromSetupReachesBothEnds()
+{
+    FakeIoDevice device(QStringLiteral("127.0.76.3"));
+    device.setInput(1, 1, {21});
+    QVERIFY(device.start());
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+    LogicWidget widget(nullptr, dir.path());
+    ShowData *back = widget.backEnd();
+    ShowData *mirror = widget.mirror();
+
+    ioSetup(widget)->findChild<QPushButton *>("addIO")->click();
+    QCOMPARE(ioCount(back), 1);
+    QCOMPARE(ioCount(mirror), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(ioSetup(widget)->table()->rowCount(), 1, Wait);
+    IO *io = mirror->items()->ios()->first();
+    io->setInformation(IO::ColIp, device.address(), true);
+    io->setInformation(IO::ColPort, device.port(), true);
+    io->setInformation(IO::ColProtocol, QStringLiteral("modbus"), true);
+    if (io->getDatablocks().isEmpty())
+        io->newDatablock(true);
+    QTRY_COMPARE_WITH_TIMEOUT(io->getDatablocks().size(), 1, Wait);
+    const QUuid datablock = io->getDatablocks().first();
+    io->setDatablockInformation(IOCommon::ColType, QStringLiteral("input-register"), datablock, true);
+    io->setDatablockInformation(IOCommon::ColRegister, 1, datablock, true);
+    if (io->getCells(datablock).isEmpty())
+        io->newCell(datablock, true);
+    QTRY_COMPARE_WITH_TIMEOUT(io->getCells(datablock).size(), 1, Wait);
+    const QUuid cell = io->getCells(datablock).first();
+    io->setCellInformation(IOCommon::ColFormat, QStringLiteral("int16"), datablock, cell, true);
+
+    IO *backIo = back->items()->ios()->first();
+    QTRY_VERIFY_WITH_TIMEOUT(backIo->getInformation(IO::ColIp).toString() == device.address() &&
+                                 backIo->getInformation(IO::ColPort).toInt() == device.port(),
+                             Wait);
+    // The back end polls the unit, and the value reaches the mirror.
+    QTRY_VERIFY_WITH_TIMEOUT(device.receivedCount() > 0, Wait);
+    const auto mirrorValue = [&] {
+        const IO::CellValue *value = io->cellValue(cell);
+        return value ? value->intValue : -1;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(mirrorValue(), 21, Wait);
+
+    // An indicator on the cell: its samples reach the dashboard's data
+    // manager.
+    indicatorSetup(widget)->findChild<QPushButton *>("addIndicator")->click();
+    QCOMPARE(indicatorCount(back), 1);
+    QCOMPARE(indicatorCount(mirror), 1);
+    Indicator *indicator = mirror->panelDisplay()->getIndicators().first();
+    indicator->getInput()->setType(Input::TypeDigitalInput, true);
+    indicator->getInput()->setId(Logic::TargetId{io->getUuid(), -1, cell, 0}, true);
+    const QSharedPointer<DbvDataManager> manager = mirror->dataManager();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->parameter(indicator->getUuid()), Wait);
+
+    // A change in the back end follows to the mirror's IO and, through the
+    // indicator (inputs are evaluated on changes), to the data manager.
+    device.setInput(1, 1, {0xFFF9}); // -7 as int16
+    QTRY_COMPARE_WITH_TIMEOUT(mirrorValue(), -7, Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(manager->lastSample(indicator->getUuid()).value == DbvValue::fromInt32(-7),
+                             Wait);
+    QVERIFY(saveScreenshot(ioSetup(widget), "logic_io_setup"));
+
+    widget.newShow();
+    QCOMPARE(ioCount(back), 0);
+    QCOMPARE(ioCount(mirror), 0);
+    QCOMPARE(indicatorCount(back), 0);
+    QCOMPARE(indicatorCount(mirror), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(back->showSettings()->logicModule() && mirror->showSettings()->logicModule(),
+                             Wait);
+    ioSetup(widget)->findChild<QPushButton *>("addIO")->click();
+    QCOMPARE(ioCount(back), 1);
+    QCOMPARE(ioCount(mirror), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(ioSetup(widget)->table()->rowCount(), 1, Wait);
+    QVERIFY(prompt.calls.isEmpty());
+}
+
+// "Open" asks through the prompt; the chosen show replaces both documents
+// and a "Save" writes it back to its file without asking. A cancelled
+// dialog opens nothing and clears the file path: the next "Save" asks.
+void TestLogicWidget::openReplacesBothDocuments_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("answered") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TestLogicWidget::openReplacesBothDocuments()
+{
+    QFETCH(bool, answered);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString other = dir.filePath("other.kx");
+    {
+        // A show with two IOs and an indicator, saved by an editor of its own.
+        QVERIFY(QDir().mkpath(dir.filePath("maker")));
+        ScriptedPrompt prompt;
+        LogicWidget maker(nullptr, dir.filePath("maker"));
+        maker.mirror()->items()->addIo(true);
+        maker.mirror()->items()->addIo(true);
+        maker.mirror()->panelDisplay()->newIndicator(true);
+        prompt.saveFileAnswers << other;
+        maker.saveShowAs();
+        QVERIFY(QFile::exists(other));
+    }
+    QVERIFY(QDir().mkpath(dir.filePath("program")));
+    ScriptedPrompt prompt;
+    LogicWidget widget(nullptr, dir.filePath("program"));
+    widget.mirror()->items()->addIo(true);
+    QCOMPARE(ioCount(widget.backEnd()), 1);
+    if (answered)
+        prompt.openFileAnswers << other;
+    widget.openShow();
+    QCOMPARE(prompt.calls.size(), 1);
+    const ScriptedPrompt::Call call = prompt.calls.first();
+    QCOMPARE(call.kind, ScriptedPrompt::Kind::OpenFile);
+    QCOMPARE(call.title, QStringLiteral("Open Show"));
+    QCOMPARE(call.filter, QStringLiteral("Tarvel show file (*.kx)"));
+    QCOMPARE(call.startPath, widget.mirror()->showSettings()->showFolder());
+    const int ios = answered ? 2 : 1;
+    QCOMPARE(ioCount(widget.backEnd()), ios);
+    QCOMPARE(ioCount(widget.mirror()), ios);
+    QCOMPARE(indicatorCount(widget.backEnd()), answered ? 1 : 0);
+    QCOMPARE(indicatorCount(widget.mirror()), answered ? 1 : 0);
+    QCOMPARE(widget.mirror()->filePath(), answered ? other : QString());
+
+    widget.mirror()->items()->addIo(true);
+    widget.saveShow();
+    if (answered) {
+        QCOMPARE(prompt.calls.size(), 1);
+        QCOMPARE(readShow(other).value("items").toObject().value("ios").toArray().size(), 3);
+    } else {
+        // Asked for a path (cancelled again): nothing written.
+        QCOMPARE(prompt.calls.size(), 2);
+        QCOMPARE(prompt.calls.last().kind, ScriptedPrompt::Kind::SaveFile);
+        QCOMPARE(readShow(other).value("items").toObject().value("ios").toArray().size(), 2);
+        QVERIFY(!QFile::exists(dir.filePath("program/io.kx")));
+    }
+}
+
+// An open request from a setup table opens the editor window of that row;
+// its Previous and Next step through the list and wrap at both ends.
+void TestLogicWidget::editorsOpenAndWrap_data()
+{
+    QTest::addColumn<bool>("indicators");
+    QTest::newRow("Modify IO") << false;
+    QTest::newRow("Modify indicator") << true;
+}
+
+void TestLogicWidget::editorsOpenAndWrap()
+{
+    QFETCH(bool, indicators);
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+    LogicWidget widget(nullptr, dir.path());
+    QWidget *setup = indicators ? static_cast<QWidget *>(indicatorSetup(widget)) : ioSetup(widget);
+    SetupTable *table = indicators ? static_cast<SetupTable *>(indicatorSetup(widget)->table())
+                                   : static_cast<SetupTable *>(ioSetup(widget)->table());
+    QPushButton *add = setup->findChild<QPushButton *>(indicators ? "addIndicator" : "addIO");
+    for (int i = 0; i < 3; ++i)
+        add->click();
+    QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), 3, Wait);
+    QList<QUuid> uuids;
+    if (indicators) {
+        for (Indicator *indicator : widget.mirror()->panelDisplay()->getIndicators())
+            uuids << indicator->getUuid();
+    } else {
+        for (IO *io : *widget.mirror()->items()->ios())
+            uuids << io->getUuid();
+    }
+    QWidget *editor = indicators ? static_cast<QWidget *>(widget.indicatorSettings()) : widget.ioSettings();
+    const auto shown = [&]() -> QUuid {
+        if (indicators)
+            return widget.indicatorSettings()->indicator()
+                       ? widget.indicatorSettings()->indicator()->getUuid()
+                       : QUuid();
+        return widget.ioSettings()->io() ? widget.ioSettings()->io()->getUuid() : QUuid();
+    };
+    QVERIFY(!editor->isVisible());
+    emit table->verticalHeader()->sectionDoubleClicked(0);
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isVisible(), Wait);
+    QCOMPARE(shown(), uuids.at(0));
+    QVERIFY2(editor->windowTitle().startsWith(QString::fromLatin1(QTest::currentDataTag())),
+             qPrintable(editor->windowTitle()));
+    // The program has no library: the IO editor offers no library entry.
+    if (!indicators)
+        QVERIFY(!editor->findChild<QWidget *>("libraryGroupBox")->isVisible());
+    QPushButton *previous = editor->findChild<QPushButton *>("pushButtonPrevious");
+    QPushButton *next = editor->findChild<QPushButton *>("pushButtonNext");
+    QVERIFY(previous && next);
+    previous->click();
+    QCOMPARE(shown(), uuids.at(2));
+    next->click();
+    QCOMPARE(shown(), uuids.at(0));
+    next->click();
+    QCOMPARE(shown(), uuids.at(1));
+    next->click();
+    next->click();
+    QCOMPARE(shown(), uuids.at(0));
+    QVERIFY(saveScreenshot(editor, indicators ? "logic_modify_indicator" : "logic_modify_io"));
+    QVERIFY(prompt.calls.isEmpty());
 }
 
 QTEST_MAIN(TestLogicWidget)

@@ -53,6 +53,11 @@ IO *IOSettings::io() const
     return m_io;
 }
 
+void IOSettings::setLibrarySelectionShown(bool shown)
+{
+    m_ui->libraryGroupBox->setVisible(shown);
+}
+
 void IOSettings::setIO(IO *io)
 {
     for (const QMetaObject::Connection &connection : m_ioConnections)

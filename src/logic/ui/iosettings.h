@@ -53,6 +53,9 @@ public:
     // previous device's connections. The title names the device as bound.
     void setIO(IO *io);
     IO *io() const;
+    // Shows or hides the library group (a build without a library has
+    // none to choose from). Shown by default.
+    void setLibrarySelectionShown(bool shown);
     // The datablock whose cells the cell and variable tables show.
     QUuid selectedDatablock() const { return m_selectedDatablock; }
 
