@@ -1,14 +1,16 @@
 #include "framework/testenv.h"
 
-#include <QDir>
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QThread>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTest>
+#include <QThread>
 #include <QUdpSocket>
 
 #include <atomic>
@@ -96,6 +98,18 @@ QStringList threadNames(qint64 pid)
             names << QString::fromLocal8Bit(comm.readAll()).trimmed();
     }
     return names;
+}
+
+bool waitByClock(const std::function<bool()> &condition, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QTest::qWait(200);
+    }
+    return true;
 }
 
 } // namespace TestEnv

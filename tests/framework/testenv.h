@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QSignalSpy;
 
 // Small helpers every test may use.
@@ -37,5 +39,12 @@ QString python3();
 // installs its own handler before that); QTest::ignoreMessage then covers
 // the main thread's messages only. Calling it again does nothing.
 void keepThreadMessagesOutOfTestLog();
+
+// Waits, by the clock, until the condition holds (true) or the time is up
+// (false), processing events every 200 ms in between. For conditions that
+// may take seconds each (a screen grab that waits for the picture to
+// settle): QTRY_* counts its own 50 ms steps, not the time the condition
+// takes, so its time-out would stretch without bound.
+bool waitByClock(const std::function<bool()> &condition, int milliseconds);
 
 } // namespace TestEnv

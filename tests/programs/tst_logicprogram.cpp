@@ -84,18 +84,10 @@ QByteArray programWindow()
     return ids.split('\n').value(0);
 }
 
-// Waits, by the clock, for the condition; every try may take seconds
-// (QTRY_* counts its own steps, not the time the expression takes).
-template <typename Condition> bool waitFor(Condition condition, int milliseconds = LongWait)
+// Waits by the clock: every try may take seconds.
+bool waitFor(const std::function<bool()> &condition, int milliseconds = LongWait)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QTest::qWait(200);
-    }
-    return true;
+    return TestEnv::waitByClock(condition, milliseconds);
 }
 
 // A show of a mirror: the logic module on, one Modbus IO device on the fake

@@ -5,6 +5,7 @@
 // test-libs: Qt5::Widgets
 #include "core/utils.h"
 #include "framework/screenshot.h"
+#include "framework/testenv.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -105,12 +106,14 @@ void TestPlaybackProgram::opensItsFileAndEndsCleanly()
     QVERIFY(program.waitForStarted(30000));
     // The splash screen first; the window shows when it closes (5 s after
     // start).
-    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay(shot, &image) && splashShown(image), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay(shot, &image) && !splashShown(image) && drawnPixels(image) > 2000,
-                             90000);
+    // Each grab may take seconds: waited for by the clock.
+    QVERIFY(TestEnv::waitByClock([&] { return grabDisplay(shot, &image) && splashShown(image); }, 60000));
+    QVERIFY(TestEnv::waitByClock(
+        [&] { return grabDisplay(shot, &image) && !splashShown(image) && drawnPixels(image) > 2000; },
+        90000));
     QCOMPARE(program.state(), QProcess::Running);
     // Once drawn in full (the 3D view shows 500 ms after the last resize).
-    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay(shot, &image, true), 90000);
+    QVERIFY(TestEnv::waitByClock([&] { return grabDisplay(shot, &image, true); }, 90000));
 
     ::kill(pid_t(program.processId()), SIGTERM);
     QVERIFY(program.waitForFinished(90000));
