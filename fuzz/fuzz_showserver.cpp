@@ -37,8 +37,9 @@
 // anything else than when it was loaded is a finding). Kept for the whole
 // process: the application settings (no server password), the access object
 // (no user list: only the built-in administrator, online logins off, so no
-// credential check starts a request or keeps state) and the show document
-// with its parts and engine, which never starts.
+// credential check starts a request or keeps state but the signed login
+// objects it verified, which changes no outcome) and the show document with
+// its parts and engine, which never starts.
 #include "fuzzenv.h"
 #include "fuzzsocket.h"
 
