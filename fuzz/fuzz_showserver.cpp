@@ -4,28 +4,42 @@
 // show with a few simulated devices. No socket: the slot gets a connected
 // FuzzSocket.
 //
-// Each input runs on a new connection that has already logged in as the
-// built-in administrator (and so has been sent the whole show). The first
-// byte of the input is the size of the pieces the rest arrives in (0: all in
-// one piece; at most kMaxPieces pieces); the rest is what the front end
-// sends, "{_} " after each message. A message keeps the administrator's level only while it carries
-// the administrator's login object, as every message of a real front end
-// does; the seeds hold it (see kAdminLogin).
+// Each input runs on a connection that has logged in as the built-in
+// administrator (and so has been sent the whole show). The first byte of the
+// input is the size of the pieces the rest arrives in (0: all in one piece;
+// at most kMaxPieces pieces); the rest is what the front end sends, "{_} "
+// after each message. A message keeps the administrator's level only while
+// it carries the administrator's login object, as every message of a real
+// front end does; the seeds hold it (see kAdminLogin).
 //
 // Checked: every message is answered by exactly one reply, the connection
 // stays open, and everything the slot writes after the login splits into
 // JSON objects.
 //
-// Between inputs the slot and its socket are deleted and the state the
-// connections share is reset; after an input that applied a command the
-// show is emptied and loaded again with its devices (one that applied none
-// left it as loaded: in the leak-checked replay of scripts/fuzz.sh, a show
-// that then writes out anything else than when it was loaded is a
-// finding). Kept for the whole process: the application settings (no server
-// password), the access object (no user list: only the built-in
-// administrator, online logins off, so no credential check starts a request
-// or keeps state) and the show document with its parts and engine, which
-// never starts.
+// The connection: a new one logs in (welcome, whole show, full status,
+// reply), which costs more than most inputs. So a connection is kept for the
+// next input when the input left it as a new logged-in one would be but for
+// what the login message itself sets: no command applied (the show is as
+// loaded), still the administrator. An unfinished message at the end of the
+// input is first ended with a byte no JSON text ends with, so that it is
+// answered as malformed and changes nothing (unless it is whitespace, which
+// the next message starts with anyway, as every message after a "{_} "
+// does). The next input then starts with the login message again (only its
+// reply: the show went out already), which sets the connection's user as on
+// a new connection (checked: its reply is the one a new connection got).
+// Otherwise the front end goes away (the stop on disconnection runs), the
+// slot is deleted, the state the connections share is reset and the next
+// input gets a new connection.
+//
+// The show: after an input that applied a command the show is emptied and
+// loaded again with its devices (one that applied none left it as loaded:
+// in the leak-checked replay of scripts/fuzz.sh, a show that then writes out
+// anything else than when it was loaded is a finding). Kept for the whole
+// process: the application settings (no server password), the access object
+// (no user list: only the built-in administrator, online logins off, so no
+// credential check starts a request or keeps state but the signed login
+// objects it verified, which changes no outcome) and the show document with
+// its parts and engine, which never starts.
 #include "fuzzenv.h"
 #include "fuzzsocket.h"
 
@@ -91,7 +105,9 @@ QJsonObject deviceShow()
     std::abort();
 }
 
-QList<QByteArray> packetsOf(const QByteArray &bytes)
+// The messages in bytes; what follows the last separator goes to a
+// non-null unfinished.
+QList<QByteArray> packetsOf(const QByteArray &bytes, QByteArray *unfinished = nullptr)
 {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
@@ -99,6 +115,8 @@ QList<QByteArray> packetsOf(const QByteArray &bytes)
     QByteArray rest;
     QList<QByteArray> packets;
     Utils::readPackets(&buffer, rest, packets);
+    if (unfinished)
+        *unfinished = rest;
     return packets;
 }
 
@@ -111,6 +129,13 @@ struct Server
     QByteArray login;
     // The show is loaded with baseShow and no command was applied since.
     bool asLoaded = false;
+    // The connection kept from the last input (none: the next input gets a
+    // new one), its socket and what its slot shares with other connections.
+    QPointer<ServerSlot> slot;
+    FuzzSocket *socket = nullptr;
+    ServerSlot::Shared shared;
+    // The reply to the login message on the first new connection.
+    QByteArray loginReply;
 };
 
 Server &server()
@@ -134,6 +159,71 @@ Server &server()
     return *instance;
 }
 
+// Whether bytes are JSON whitespace only: a message that starts with them
+// reads as without them.
+bool onlyWhitespace(const QByteArray &bytes)
+{
+    for (const char c : bytes) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            return false;
+    }
+    return true;
+}
+
+// Until the slot handled what arrived: a long input takes several turns of
+// the event loop.
+void settleInput(const Server &s)
+{
+    do {
+        FuzzEnv::settle();
+    } while (s.slot && s.slot->hasPendingInput());
+}
+
+// The front end goes away: the slot stops what its administrator started
+// and is deleted.
+void dropConnection(Server &s)
+{
+    if (!s.slot)
+        return;
+    s.socket->disconnectFromHost();
+    FuzzEnv::settle();
+    delete s.slot.data();
+    s.socket = nullptr;
+}
+
+// A logged-in administrator's connection with nothing written on it yet:
+// the kept one after the login message, or a new one after its whole login.
+void logIn(Server &s)
+{
+    if (s.slot) {
+        s.socket->clearWritten();
+        s.socket->arrive(s.login);
+    } else {
+        s.shared = ServerSlot::Shared();
+        s.socket = new FuzzSocket;
+        s.slot = new ServerSlot(s.socket, s.show, s.access, nullptr, s.settings, &s.shared, nullptr);
+        // Once per applied command (refused motion included).
+        QObject::connect(s.slot.data(), &ServerSlot::settingsChanged, [&s] { s.asLoaded = false; });
+        s.socket->arrive(s.login);
+    }
+    if (s.slot->level() != Access::Administrator)
+        fail("the administrator's login was refused");
+    // The reply to the login message names the connection's user: on a kept
+    // connection it is the one a new connection got.
+    const QList<QByteArray> written = packetsOf(s.socket->written());
+    if (written.isEmpty())
+        fail("the login message was not answered");
+    // (Without the blank that follows the separator before it.)
+    const QByteArray reply = written.last().trimmed();
+    if (s.loginReply.isEmpty())
+        s.loginReply = reply;
+    else if (reply != s.loginReply)
+        fail("the login message was answered otherwise than on a new connection");
+    // What the login brought (welcome, show, status, reply) is the same for
+    // every input: only what follows is checked.
+    s.socket->clearWritten();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -151,39 +241,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (s.asLoaded) {
         FuzzEnv::checkUnchanged(s.show, "an input that applied no command changed the show or its status");
     } else {
+        dropConnection(s);
         FuzzEnv::resetShow(s.show);
         s.show->applyNewShow(s.baseShow);
         FuzzEnv::settle();
         FuzzEnv::noteState(s.show);
         s.asLoaded = true;
     }
-
-    ServerSlot::Shared shared;
-    auto *socket = new FuzzSocket;
-    QPointer<ServerSlot> slot =
-        new ServerSlot(socket, s.show, s.access, nullptr, s.settings, &shared, nullptr);
-    // Once per applied command (refused motion included).
-    QObject::connect(slot.data(), &ServerSlot::settingsChanged, [&s] { s.asLoaded = false; });
-    socket->arrive(s.login);
-    if (slot->level() != Access::Administrator)
-        fail("the administrator's login was refused");
-    // What the login brought (welcome, show, status, reply) is the same for
-    // every input: only what follows is checked.
-    const int loggedIn = socket->written().size();
+    logIn(s);
 
     const QByteArray input(reinterpret_cast<const char *>(data) + 1, int(size) - 1);
     const int step = data[0] == 0 ? input.size() : qMax(int(data[0]), input.size() / kMaxPieces + 1);
     for (int at = 0; at < input.size(); at += step)
-        socket->arrive(input.mid(at, step));
-    // A long input is handled in several turns of the event loop.
-    do {
-        FuzzEnv::settle();
-    } while (slot && slot->hasPendingInput());
+        s.socket->arrive(input.mid(at, step));
+    settleInput(s);
 
-    if (socket->state() != QAbstractSocket::ConnectedState)
+    if (!s.slot || s.socket->state() != QAbstractSocket::ConnectedState)
         fail("the administrator's connection was closed");
     int replies = 0;
-    for (const QByteArray &packet : packetsOf(socket->written().mid(loggedIn))) {
+    for (const QByteArray &packet : packetsOf(s.socket->written())) {
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(packet, &error);
         if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -191,11 +267,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (document.object().contains(QStringLiteral("access-credentials")))
             ++replies;
     }
-    if (replies != packetsOf(input).size())
+    QByteArray unfinished;
+    if (replies != packetsOf(input, &unfinished).size())
         fail("not every message was answered by exactly one reply");
 
-    socket->disconnectFromHost();
-    FuzzEnv::settle();
-    delete slot.data();
+    const bool keep = s.asLoaded && s.slot->level() == Access::Administrator;
+    if (keep && !onlyWhitespace(unfinished)) {
+        // Ended by a byte that no JSON text ends with, it is answered as a
+        // malformed message, which leaves the connection's user as it was.
+        QByteArray end("\x01");
+        s.socket->arrive(Utils::appendPacketSeparator(end));
+        settleInput(s);
+    }
+    if (!keep || !s.slot || s.socket->state() != QAbstractSocket::ConnectedState ||
+        s.slot->level() != Access::Administrator)
+        dropConnection(s);
     return 0;
 }

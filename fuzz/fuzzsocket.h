@@ -17,8 +17,9 @@ public:
 
     // Makes bytes readable and emits readyRead, as a network read would.
     void arrive(const QByteArray &bytes);
-    // Everything written so far.
+    // Everything written since it was built or since the last clearWritten().
     QByteArray written() const { return m_written; }
+    void clearWritten() { m_written.clear(); }
 
     qint64 bytesAvailable() const override;
     qint64 bytesToWrite() const override { return 0; }

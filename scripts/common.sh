@@ -27,10 +27,11 @@ jobs="${TARVEL_JOBS:-$(nproc)}"
 asan_checks="strict_string_checks=1:check_initialization_order=1"
 asan_leak_check="detect_leaks=1"
 asan_full_stacks="fast_unwind_on_malloc=0"
-# A smaller quarantine lets freed memory be reused sooner instead of
-# faulting in fresh pages for every allocation; it still covers far more
-# than one input allocates.
-asan_fuzzing="detect_leaks=0:quarantine_size_mb=16"
+# A smaller quarantine lets freed memory be reused sooner, while it is
+# still in the processor's caches, instead of faulting in fresh pages for
+# every allocation; 2 MiB still covers far more than one input allocates
+# (the router target: about 75 KiB in about 1,000 allocations per input).
+asan_fuzzing="detect_leaks=0:quarantine_size_mb=2"
 sanitizer_environment() {
   export ASAN_OPTIONS="$asan_leak_check:abort_on_error=1:$asan_checks:suppressions=$root/scripts/sanitizer/asan.supp"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -50,6 +50,14 @@ sanitizer_environment
 # How many of the newest inputs of a grown corpus the leak check replays
 # (with the seeds); every allocation there is unwound in full, which is slow.
 replay_inputs="${TARVEL_FUZZ_REPLAY_INPUTS:-32}"
+# The entropic schedule counts, after every mutated input, how often each
+# feature it covered was seen and looks each one up in its list of rare
+# features; that list sheds its most frequent features only once they were
+# seen more often than this (libFuzzer's default: 255), keeping at least the
+# 100 rarest. For the targets that run much of the show per input (thousands
+# of features) the look-ups took about a third of the run; 32 keeps the
+# schedule with its 100 rarest features and keeps the list short.
+rare_below="${TARVEL_FUZZ_RARE_BELOW:-32}"
 # libFuzzer reports and keeps a finding itself (no abort_on_error).
 fuzz_asan="$asan_fuzzing:$asan_checks"
 leak_asan="$asan_leak_check:$asan_full_stacks:$asan_checks"
@@ -61,7 +69,8 @@ fuzz_one() {
   local dir="$work/$target"
   mkdir -p "$dir/corpus" "$dir/findings" # the corpus grows; the checked-in seeds stay as they are
   rm -f "$dir/leaks.log"
-  local args=(-timeout=30 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$dir/findings/")
+  local args=(-timeout=30 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$dir/findings/"
+              "-entropic_feature_frequency_threshold=$rare_below")
   local corpora=("$dir/corpus" "$root/fuzz/corpus/$target")
   if [ -f "fuzz/fuzz_$target.dict" ]; then
     # A target whose input carries router commands also gets the router's words.

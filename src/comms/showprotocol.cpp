@@ -110,7 +110,14 @@ QString escape(const QByteArray &bytes, int maxBytes)
         if (length > 0 && isPrintable(codePoint)) {
             if (length > maxBytes - used)
                 break;
-            text.append(QString::fromUtf8(bytes.constData() + i, length));
+            // The decoded character itself (well-formed: what fromUtf8 gives),
+            // without a string made for each one.
+            if (QChar::requiresSurrogates(codePoint)) {
+                text.append(QChar(QChar::highSurrogate(codePoint)));
+                text.append(QChar(QChar::lowSurrogate(codePoint)));
+            } else {
+                text.append(QChar(codePoint));
+            }
             used += length;
             i += length;
             continue;

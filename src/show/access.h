@@ -7,8 +7,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QRecursiveMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -219,6 +221,10 @@ private:
     void onlineCheckFinished(QNetworkReply *reply);
     QUrl onlineCheckUrl() const;
 
+    // Utils::openSignedMessage with m_publicKey, verifying each signed
+    // message that opened only once.
+    QByteArray openSigned(const QByteArray &signedMessage) const;
+
     // USB user keys (access_usbkey.cpp).
     KeyFile readKeyFile(const QString &path) const;
     bool writeKeyFile(const QString &path, const QJsonArray &keys);
@@ -275,6 +281,14 @@ private:
     // login rather than once per message.
     QHash<QByteArray, QHash<QByteArray, bool>> m_verified;
     QByteArray m_digestKey;
+    // Signed messages that opened with m_publicKey (which never changes), as
+    // keyed digests of their exact bytes: such a message opens again, to its
+    // bytes after the signature, so that a login object is verified once
+    // rather than with every message that carries it (see openSigned).
+    // Bounded; guarded by m_openedMutex (openSignedText is called from any
+    // thread).
+    mutable QSet<QByteArray> m_opened;
+    mutable QMutex m_openedMutex;
 
     std::unique_ptr<AccessNotifier> m_defaultNotifier;
     AccessNotifier *m_notifier = nullptr;

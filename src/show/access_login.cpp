@@ -22,6 +22,8 @@ const QString kCheckPath = QStringLiteral("/_functions/checkuser");
 // 64-byte signature and the text).
 constexpr int kMaxNameLength = 1024;
 constexpr int kMaxSignedLength = 16 * 1024;
+// Signed messages remembered as opened; the set is emptied when full.
+constexpr int kMaxOpenedMessages = 16;
 // Largest reply of the account service read, and how long it may take.
 constexpr qint64 kMaxReplyBytes = 64 * 1024;
 constexpr int kOnlineTimeoutMs = 15000;
@@ -51,11 +53,36 @@ QString Access::openSignedText(const QString &text) const
 {
     if (text.size() > kMaxSignedLength)
         return QString();
-    QByteArray opened = Utils::openSignedMessage(QByteArray::fromBase64(text.toLatin1()), m_publicKey);
+    QByteArray opened = openSigned(QByteArray::fromBase64(text.toLatin1()));
     const int nul = opened.indexOf('\0');
     if (nul >= 0)
         opened.truncate(nul);
     return QString::fromLatin1(opened);
+}
+
+QByteArray Access::openSigned(const QByteArray &signedMessage) const
+{
+    // Whether a signed message opens depends on its bytes and the public key
+    // alone, and what it opens to is its bytes after the signature.
+    QByteArray digest(crypto_generichash_BYTES, Qt::Uninitialized);
+    crypto_generichash(
+        reinterpret_cast<unsigned char *>(digest.data()), size_t(digest.size()),
+        reinterpret_cast<const unsigned char *>(signedMessage.constData()), size_t(signedMessage.size()),
+        reinterpret_cast<const unsigned char *>(m_digestKey.constData()), size_t(m_digestKey.size()));
+    {
+        QMutexLocker lock(&m_openedMutex);
+        if (m_opened.contains(digest))
+            return signedMessage.mid(int(crypto_sign_BYTES));
+    }
+    const QByteArray opened = Utils::openSignedMessage(signedMessage, m_publicKey);
+    // An empty message is not told from a failure: it is verified each time.
+    if (opened.isEmpty())
+        return opened;
+    QMutexLocker lock(&m_openedMutex);
+    if (m_opened.size() >= kMaxOpenedMessages)
+        m_opened.clear();
+    m_opened.insert(digest);
+    return opened;
 }
 
 QJsonObject Access::credentialsToJson() const

@@ -155,6 +155,46 @@ private slots:
         QCOMPARE(m_stub.requestCount(), 0);
     }
 
+    // A login object is verified once and then remembered by its exact
+    // bytes: the same object keeps its level, a changed signature or text
+    // never opens (before or after the original did), and a changed account
+    // is checked again.
+    void credentialsCheckedAgainWhenChanged()
+    {
+        Access signer(nullptr, true);
+        const QJsonObject login = passwordLogin(signer, "Op", "op-pass");
+        const QByteArray bytes = QByteArray::fromBase64(login.value("password").toString().toLatin1());
+        const auto changedAt = [&bytes](int at) {
+            QByteArray copy = bytes;
+            copy[at] = char(copy.at(at) ^ 0x01);
+            return QString::fromLatin1(copy.toBase64());
+        };
+        const QString otherSignature = changedAt(0);
+        const QString otherText = changedAt(bytes.size() - 1); // "op-pasr"
+        QCOMPARE(m_back->openSignedText(otherText), QString());
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(m_back->checkCredentials(login).type, Access::Rigger);
+            QCOMPARE(m_back->openSignedText(otherSignature), QString());
+            QCOMPARE(m_back->openSignedText(otherText), QString());
+            QCOMPARE(m_back->checkCredentials({{"username", "Op"}, {"password", otherSignature}}).type,
+                     Access::NoAccess);
+        }
+        // More objects than are remembered: each opens to its own text.
+        for (int i = 0; i < 40; ++i)
+            QCOMPARE(m_back->openSignedText(signer.signText(QString::number(i))), QString::number(i));
+
+        // The same object after the account's password changed, and back.
+        m_back->setUserProperty(m_opId, "password", "new-pass");
+        QCOMPARE(m_back->checkCredentials(login).type, Access::NoAccess);
+        m_back->setUserProperty(m_opId, "password", "op-pass");
+        QCOMPARE(m_back->checkCredentials(login).type, Access::Rigger);
+        m_back->setUserProperty(m_opId, "type", "viewer");
+        QCOMPARE(m_back->checkCredentials(login).type, Access::Viewer);
+        m_back->setUserProperty(m_opId, "type", "rigger");
+        QCOMPARE(m_back->checkCredentials(login).type, Access::Rigger);
+        QCOMPARE(m_stub.requestCount(), 0);
+    }
+
     void backEndOwnLogin()
     {
         QSignalSpy status(m_back, &Access::loggedInStatus);
