@@ -153,6 +153,30 @@ bool Device::appendStatusText(bool all, QByteArray &out)
         key(name);
         JsonTextWriter::appendString(value, out);
     };
+    // The strings of every delta of a moving device that do not move: their
+    // kept text.
+    const auto kept = [&](const char *name, const QByteArray &text) {
+        key(name);
+        out.append(text);
+    };
+    if (m_statusText.uuidText.isEmpty() || m_statusText.uuid != m_uuid) {
+        m_statusText.uuid = m_uuid;
+        m_statusText.uuidText.clear();
+        JsonTextWriter::appendString(Utils::uuidToText(m_uuid), m_statusText.uuidText);
+    }
+    if (status) {
+        if (m_statusText.infoText.isEmpty() || m_statusText.info != m_info) {
+            m_statusText.info = m_info;
+            m_statusText.infoText.clear();
+            JsonTextWriter::appendString(m_info, m_statusText.infoText);
+        }
+        const int level = m_status;
+        if (m_statusText.level != level) {
+            m_statusText.level = level;
+            m_statusText.levelText.clear();
+            JsonTextWriter::appendString(Utils::statusName(level), m_statusText.levelText);
+        }
+    }
     if (status)
         number("accel", m_accel);
     if (apc) {
@@ -168,7 +192,7 @@ bool Device::appendStatusText(bool all, QByteArray &out)
     if (driver)
         string("driver-uuid", Utils::uuidToText(driverUuid()));
     if (status)
-        string("info", Utils::statusName(m_status));
+        kept("info", m_statusText.levelText);
     if (diagnostics) {
         number("last-inspection-day", m_lastInspectionDay);
         number("last-maintenance-day", m_lastMaintenanceDay);
@@ -190,11 +214,11 @@ bool Device::appendStatusText(bool all, QByteArray &out)
     if (status) {
         number("speed", m_speed);
         // Crossed on purpose, as in statusToJson.
-        string("status", m_info);
+        kept("status", m_statusText.infoText);
     }
     if (diagnostics)
         number("travelled-distance", m_travelledDistance);
-    string("uuid", Utils::uuidToText(m_uuid));
+    kept("uuid", m_statusText.uuidText);
     if (status)
         number("version", m_version);
     if (diagnostics)

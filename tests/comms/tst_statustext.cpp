@@ -170,6 +170,36 @@ private slots:
         QVERIFY(again.isEmpty());
     }
 
+    // Consecutive deltas of the same devices: each one's text follows what
+    // changed since the last (the status text, its level, numbers and the
+    // driver), never a string kept from an earlier delta.
+    void consecutiveDeltasFollowEveryChange()
+    {
+        const QVector<QJsonObject> steps{
+            statusGroup(1, 2, "MOVING UP | ACCEL", "Active"),
+            statusGroup(1.5, 2, "MOVING UP | ACCEL", "Active"),
+            statusGroup(2, 0, "MOVING UP | CRUISING", "Active"),
+            statusGroup(2, 0, QString::fromUtf8("\"r\xc3\xa9\" {_}"), "Warning"),
+            statusGroup(-3, 0.25, "OK", "OK"),
+            merged({statusGroup(-3, 0.25, "OK", "Error"), {{"driver-uuid", statusTextDeviceUuid(44)}}}),
+            {{"driver-uuid", statusTextDeviceUuid(45)}},
+            statusGroup(1e-9, -0.0, "", "Info"),
+        };
+        for (int step = 0; step < steps.size(); ++step) {
+            for (int device : {0, kDevices - 1}) {
+                m_object->items()->devices()->at(device)->statusFromJson(steps.at(step));
+                m_text->items()->devices()->at(device)->statusFromJson(steps.at(step));
+            }
+            const QJsonObject delta = m_object->statusToJson(false);
+            QByteArray text;
+            QCOMPARE(m_text->appendStatusText(false, text), !delta.isEmpty());
+            QCOMPARE(text, delta.isEmpty() ? QByteArray() : JsonTextWriter::compact(delta));
+            QByteArray full;
+            QVERIFY(m_text->appendStatusText(true, full));
+            QCOMPARE(full, JsonTextWriter::compact(m_object->statusToJson(true)));
+        }
+    }
+
     // A part other than the items sorts around "items" by its key.
     void otherPartsKeepTheirPlace()
     {
