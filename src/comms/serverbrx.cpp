@@ -19,6 +19,11 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <cerrno>
+#include <vector>
+
+#include <poll.h>
+
 namespace {
 const char *const kServerBrxPrefix = "ServerBRX:";
 const QString kServerBrxFrom = QStringLiteral("Show server");
@@ -175,14 +180,40 @@ void ServerBRX::writeStatus(quint64 build, const QByteArray &packet)
         writeQueuedStatus();
 }
 
+bool ServerBRX::inputWaiting() const
+{
+    // Messages read and not yet handled, or bytes the kernel holds that no
+    // notifier has passed on yet (one poll over every connection, no wait).
+    std::vector<pollfd> descriptors;
+    descriptors.reserve(size_t(m_connections.size()));
+    for (const QPointer<ServerSlot> &slot : m_connections) {
+        if (!slot)
+            continue;
+        if (slot->hasPendingInput())
+            return true;
+        const qintptr descriptor = slot->socket()->socketDescriptor();
+        if (descriptor >= 0)
+            descriptors.push_back({int(descriptor), POLLIN, 0});
+    }
+    if (descriptors.empty())
+        return false;
+    int ready = 0;
+    do {
+        ready = ::poll(descriptors.data(), nfds_t(descriptors.size()), 0);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+
 void ServerBRX::writeQueuedStatus()
 {
-    // Each write copies the packet into the connection's output buffer. A
-    // turn writes for about this long (at least one connection): short
-    // enough that a command arriving meanwhile is answered soon, long enough
-    // that a delta does not wait behind everything else queued (the drives'
-    // status updates among it) after every few connections.
-    constexpr qint64 kTurnBudgetNs = 1000000;
+    // Each write copies the packet into the connection's output buffer and
+    // hands it to the kernel. A turn writes at least one connection, then
+    // goes on while no command waits on any connection: one that arrives is
+    // handled (and answered) after the connection being written, not after
+    // the whole delta. However quiet the connections, a turn ends after
+    // this long (wall time), so that nothing else queued in this thread
+    // waits longer for it.
+    constexpr qint64 kTurnLimitNs = 10000000;
     m_writeQueued = false;
     const qint64 turnStartNs = m_cycleClock.nsecsElapsed();
     bool wroteAny = false;
@@ -190,8 +221,10 @@ void ServerBRX::writeQueuedStatus()
         StatusWrite &write = m_statusWrites.first();
         if (write.next < write.to.size()) {
             const qint64 startNs = m_cycleClock.nsecsElapsed();
-            if (wroteAny && startNs - turnStartNs >= kTurnBudgetNs)
+            if (wroteAny && (startNs - turnStartNs >= kTurnLimitNs || inputWaiting())) {
+                write.threadNs += m_cycleClock.nsecsElapsed() - startNs;
                 break;
+            }
             if (ServerSlot *slot = write.to.at(write.next))
                 slot->addDataPacket(write.build, write.packet);
             ++write.next;

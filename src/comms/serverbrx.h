@@ -52,9 +52,10 @@ class ShowData;
 //
 // Status cycle: the delta is gathered in this thread straight into the
 // text of its packet (no JSON objects on the way) and then written to the
-// connections for at most about a millisecond per event loop turn, so that
-// commands that arrive meanwhile are handled (and answered) between the
-// steps. Deltas reach each connection in the order they were gathered.
+// connections one after the other; as soon as a command waits on any
+// connection the writing yields to the event loop, so that the command is
+// handled (and answered) before the next connection's write. Deltas reach
+// each connection in the order they were gathered.
 //
 // Thread: lives in the core worker thread with the back-end show, its
 // sockets, timers and connections; every slot runs there.
@@ -135,9 +136,13 @@ private:
     // ServerSlot::Shared::statusBuilds), serialised once for every
     // connection: queued for the connections there are now.
     void writeStatus(quint64 build, const QByteArray &packet);
-    // Writes the queued deltas to the connections for up to a turn's time
-    // budget, then leaves the rest to a later turn of the event loop.
+    // Writes the queued deltas to the connections until a command waits
+    // (at least one connection per turn) or the turn's time is up, then
+    // leaves the rest to a later turn of the event loop.
     void writeQueuedStatus();
+    // True when a connection holds input not handled yet: messages read, or
+    // bytes waiting in its socket.
+    bool inputWaiting() const;
 
     ShowData *m_show = nullptr;
     AppProperties *m_settings = nullptr;
