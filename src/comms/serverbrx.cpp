@@ -5,6 +5,7 @@
 #include "core/appproperties.h"
 #include "core/showsettings.h"
 #include "core/utils.h"
+#include "motion/items.h"
 #include "show/logger.h"
 #include "show/showdata.h"
 
@@ -147,24 +148,55 @@ void ServerBRX::prepareNewData()
 {
     // Re-armed first, so that the cycle keeps its period whatever follows.
     m_statusTimer->start();
-    const qint64 startNs = m_cycleClock.nsecsElapsed();
+    // A delta still being gathered goes on; it takes in these changes too.
+    if (m_gather.active)
+        return;
+    m_gather = Gather();
+    m_gather.active = true;
+    m_gather.startNs = m_cycleClock.nsecsElapsed();
+    gatherStatus();
+}
+
+void ServerBRX::gatherStatus()
+{
+    // Devices read between two looks for a waiting command: a few tenths of
+    // a millisecond on a loaded machine.
+    constexpr int kDevicesPerStep = 50;
+    const qint64 stepStartNs = m_cycleClock.nsecsElapsed();
+    Items *items = m_show->items();
+    for (;;) {
+        m_gather.next =
+            items->appendDeviceStatusText(m_gather.next, kDevicesPerStep, false, m_gather.devices);
+        if (m_gather.next >= items->devices()->size())
+            break;
+        if (inputWaiting()) {
+            m_gather.threadNs += m_cycleClock.nsecsElapsed() - stepStartNs;
+            QMetaObject::invokeMethod(this, &ServerBRX::gatherStatus, Qt::QueuedConnection);
+            return;
+        }
+    }
     // Written straight as text here: cheaper than handing an object to the
     // encoder's thread and waiting for it to come back.
     QByteArray text;
-    const bool changed = m_show->appendStatusText(false, text);
-    // Numbered even when empty: a full status written from now on holds
-    // everything gathered so far.
+    const bool changed = m_show->appendStatusText(false, text, &m_gather.devices);
+    m_gather.active = false;
+    m_gather.devices.clear();
+    // Numbered once gathered, even when empty: a full status written from
+    // now on holds everything gathered so far. (One written between the
+    // steps may be followed by this delta, whose devices read before it
+    // can be a cycle older; their newer values are flagged for the next.)
     const quint64 build = ++m_shared.statusBuilds;
-    if (!changed) {
-        if (m_options.cycleObserver) {
-            const qint64 ns = m_cycleClock.nsecsElapsed() - startNs;
-            m_options.cycleObserver(ns, ns, 0);
-        }
-        return;
+    const QByteArray packet = changed ? StatusEncoder::packetFromText(text) : QByteArray();
+    if (m_options.cycleObserver) {
+        const qint64 nowNs = m_cycleClock.nsecsElapsed();
+        const qint64 threadNs = m_gather.threadNs + nowNs - stepStartNs;
+        if (!changed)
+            m_options.cycleObserver(nowNs - m_gather.startNs, threadNs, 0);
+        else
+            m_pendingCycles.append({build, m_gather.startNs, threadNs});
     }
-    const QByteArray packet = StatusEncoder::packetFromText(text);
-    if (m_options.cycleObserver)
-        m_pendingCycles.append({build, startNs, m_cycleClock.nsecsElapsed() - startNs});
+    if (!changed)
+        return;
     writeStatus(build, packet);
 }
 

@@ -693,8 +693,21 @@ private slots:
     // handled (and answered) before the delta goes on to the next
     // connection: the last connection gets its reply ahead of the delta.
     // With nothing waiting, the delta goes to every connection at once.
+    void commandIsAnsweredBeforeTheDeltaGoesOn_data()
+    {
+        QTest::addColumn<int>("devices");
+        QTest::addColumn<bool>("firstWritten"); // before the command is handled
+        // Gathered in one step: the writing yields after the first
+        // connection.
+        QTest::newRow("few devices") << 2 << true;
+        // Gathered in several steps: the gathering yields, before any write.
+        QTest::newRow("many devices") << 130 << false;
+    }
     void commandIsAnsweredBeforeTheDeltaGoesOn()
     {
+        QFETCH(int, devices);
+        QFETCH(bool, firstWritten);
+        m_backEnd.reset(new BackEndShow(devices, m_dir->path()));
         int cycles = 0;
         // Cycles only when the test calls for one.
         startServer(ServerSlot::Limits(), 3600000, [&](qint64, qint64, int bytes) {
@@ -746,9 +759,23 @@ private slots:
         pollfd waiting{int(commanderSlot->socket()->socketDescriptor()), POLLIN, 0};
         QCOMPARE(::poll(&waiting, 1, 15000), 1);
         changeStatus(222);
+        m_backEnd->show()
+            ->items()
+            ->devices()
+            ->at(devices - 1)
+            ->statusFromJson(QJsonObject{{"position", 333},
+                                         {"speed", 0},
+                                         {"accel", 0},
+                                         {"weight", 0},
+                                         {"status", "OK"},
+                                         {"info", "OK"}});
         m_server->prepareNewData();
         QCOMPARE(cycles, cyclesBefore + 1);
+        // Written to the first connection: in its socket now (loopback).
+        pollfd first{int(clients.front()->socket()->socketDescriptor()), POLLIN, 0};
+        QCOMPARE(::poll(&first, 1, 0), firstWritten ? 1 : 0);
         QVERIFY(commander.waitFor([&] { return deltaCount(commander, 222) == 1; }));
+        QCOMPARE(deltaCount(commander, 333), 1);
         QCOMPARE(commander.withKey("access-credentials").size(), replies + 1);
         const QByteArray raw = commander.raw();
         const int reply = raw.lastIndexOf("{\"access-credentials\"");
