@@ -154,6 +154,9 @@ void ServerBRX::prepareNewData()
     m_gather = Gather();
     m_gather.active = true;
     m_gather.startNs = m_cycleClock.nsecsElapsed();
+    // Room for about as much as last time, so that the text is not copied
+    // on and on while it grows.
+    m_gather.devices.reserve(m_lastDevicesBytes + m_lastDevicesBytes / 8);
     gatherStatus();
 }
 
@@ -180,7 +183,8 @@ void ServerBRX::gatherStatus()
     QByteArray text;
     const bool changed = m_show->appendStatusText(false, text, &m_gather.devices);
     m_gather.active = false;
-    m_gather.devices.clear();
+    m_lastDevicesBytes = m_gather.devices.size();
+    m_gather.devices = QByteArray();
     // Numbered once gathered, even when empty: a full status written from
     // now on holds everything gathered so far. (One written between the
     // steps may be followed by this delta, whose devices read before it

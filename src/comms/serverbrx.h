@@ -193,6 +193,7 @@ private:
         QByteArray devices;
     };
     Gather m_gather;
+    int m_lastDevicesBytes = 0; // the devices' text of the last delta
     bool m_writeQueued = false;
     // Cycles gathered and not yet written (only with a cycle observer): their
     // start (m_cycleClock ns) and the server thread's time spent gathering.

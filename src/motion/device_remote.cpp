@@ -16,6 +16,7 @@
 #include <QJsonValue>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -139,23 +140,33 @@ bool Device::appendStatusText(bool all, QByteArray &out)
     if (!(status || driver || parameter || apc || diagnostics))
         return false;
     // The keys in the order a JSON object keeps them (sorted by code unit).
+    // Each key with its separator, quotes and colon in one append (a delta
+    // of 500 moving devices holds some 5,000 keys).
     char separator = '{';
-    const auto key = [&out, &separator](const char *name) {
-        out.append(separator);
+    const auto key = [&out, &separator](const auto &name) {
+        constexpr int MaxKey = 32;
+        const int length = int(sizeof(name)) - 1;
+        static_assert(sizeof(name) <= MaxKey, "status keys are short");
+        char text[MaxKey + 4];
+        text[0] = separator;
+        text[1] = '"';
+        std::memcpy(text + 2, name, size_t(length));
+        text[length + 2] = '"';
+        text[length + 3] = ':';
+        out.append(text, length + 4);
         separator = ',';
-        out.append('"').append(name).append("\":");
     };
-    const auto number = [&](const char *name, double value) {
+    const auto number = [&](const auto &name, double value) {
         key(name);
         JsonTextWriter::appendNumber(value, out);
     };
-    const auto string = [&](const char *name, const QString &value) {
+    const auto string = [&](const auto &name, const QString &value) {
         key(name);
         JsonTextWriter::appendString(value, out);
     };
     // The strings of every delta of a moving device that do not move: their
     // kept text.
-    const auto kept = [&](const char *name, const QByteArray &text) {
+    const auto kept = [&](const auto &name, const QByteArray &text) {
         key(name);
         out.append(text);
     };
