@@ -5,6 +5,7 @@
 #include "core/appproperties.h"
 #include "core/showsettings.h"
 #include "core/utils.h"
+#include "motion/items.h"
 #include "show/logger.h"
 #include "show/showdata.h"
 
@@ -18,6 +19,11 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
+
+#include <cerrno>
+#include <vector>
+
+#include <poll.h>
 
 namespace {
 const char *const kServerBrxPrefix = "ServerBRX:";
@@ -142,24 +148,59 @@ void ServerBRX::prepareNewData()
 {
     // Re-armed first, so that the cycle keeps its period whatever follows.
     m_statusTimer->start();
-    const qint64 startNs = m_cycleClock.nsecsElapsed();
+    // A delta still being gathered goes on; it takes in these changes too.
+    if (m_gather.active)
+        return;
+    m_gather = Gather();
+    m_gather.active = true;
+    m_gather.startNs = m_cycleClock.nsecsElapsed();
+    // Room for about as much as last time, so that the text is not copied
+    // on and on while it grows.
+    m_gather.devices.reserve(m_lastDevicesBytes + m_lastDevicesBytes / 8);
+    gatherStatus();
+}
+
+void ServerBRX::gatherStatus()
+{
+    // Devices read between two looks for a waiting command: a few tenths of
+    // a millisecond on a loaded machine.
+    constexpr int kDevicesPerStep = 50;
+    const qint64 stepStartNs = m_cycleClock.nsecsElapsed();
+    Items *items = m_show->items();
+    for (;;) {
+        m_gather.next =
+            items->appendDeviceStatusText(m_gather.next, kDevicesPerStep, false, m_gather.devices);
+        if (m_gather.next >= items->devices()->size())
+            break;
+        if (inputWaiting()) {
+            m_gather.threadNs += m_cycleClock.nsecsElapsed() - stepStartNs;
+            QMetaObject::invokeMethod(this, &ServerBRX::gatherStatus, Qt::QueuedConnection);
+            return;
+        }
+    }
     // Written straight as text here: cheaper than handing an object to the
     // encoder's thread and waiting for it to come back.
     QByteArray text;
-    const bool changed = m_show->appendStatusText(false, text);
-    // Numbered even when empty: a full status written from now on holds
-    // everything gathered so far.
+    const bool changed = m_show->appendStatusText(false, text, &m_gather.devices);
+    m_gather.active = false;
+    m_lastDevicesBytes = m_gather.devices.size();
+    m_gather.devices = QByteArray();
+    // Numbered once gathered, even when empty: a full status written from
+    // now on holds everything gathered so far. (One written between the
+    // steps may be followed by this delta, whose devices read before it
+    // can be a cycle older; their newer values are flagged for the next.)
     const quint64 build = ++m_shared.statusBuilds;
-    if (!changed) {
-        if (m_options.cycleObserver) {
-            const qint64 ns = m_cycleClock.nsecsElapsed() - startNs;
-            m_options.cycleObserver(ns, ns, 0);
-        }
-        return;
+    const QByteArray packet = changed ? StatusEncoder::packetFromText(text) : QByteArray();
+    if (m_options.cycleObserver) {
+        const qint64 nowNs = m_cycleClock.nsecsElapsed();
+        const qint64 threadNs = m_gather.threadNs + nowNs - stepStartNs;
+        if (!changed)
+            m_options.cycleObserver(nowNs - m_gather.startNs, threadNs, 0);
+        else
+            m_pendingCycles.append({build, m_gather.startNs, threadNs});
     }
-    const QByteArray packet = StatusEncoder::packetFromText(text);
-    if (m_options.cycleObserver)
-        m_pendingCycles.append({build, startNs, m_cycleClock.nsecsElapsed() - startNs});
+    if (!changed)
+        return;
     writeStatus(build, packet);
 }
 
@@ -175,14 +216,40 @@ void ServerBRX::writeStatus(quint64 build, const QByteArray &packet)
         writeQueuedStatus();
 }
 
+bool ServerBRX::inputWaiting() const
+{
+    // Messages read and not yet handled, or bytes the kernel holds that no
+    // notifier has passed on yet (one poll over every connection, no wait).
+    std::vector<pollfd> descriptors;
+    descriptors.reserve(size_t(m_connections.size()));
+    for (const QPointer<ServerSlot> &slot : m_connections) {
+        if (!slot)
+            continue;
+        if (slot->hasPendingInput())
+            return true;
+        const qintptr descriptor = slot->socket()->socketDescriptor();
+        if (descriptor >= 0)
+            descriptors.push_back({int(descriptor), POLLIN, 0});
+    }
+    if (descriptors.empty())
+        return false;
+    int ready = 0;
+    do {
+        ready = ::poll(descriptors.data(), nfds_t(descriptors.size()), 0);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+
 void ServerBRX::writeQueuedStatus()
 {
-    // Each write copies the packet into the connection's output buffer. A
-    // turn writes for about this long (at least one connection): short
-    // enough that a command arriving meanwhile is answered soon, long enough
-    // that a delta does not wait behind everything else queued (the drives'
-    // status updates among it) after every few connections.
-    constexpr qint64 kTurnBudgetNs = 1000000;
+    // Each write copies the packet into the connection's output buffer and
+    // hands it to the kernel. A turn writes at least one connection, then
+    // goes on while no command waits on any connection: one that arrives is
+    // handled (and answered) after the connection being written, not after
+    // the whole delta. However quiet the connections, a turn ends after
+    // this long (wall time), so that nothing else queued in this thread
+    // waits longer for it.
+    constexpr qint64 kTurnLimitNs = 10000000;
     m_writeQueued = false;
     const qint64 turnStartNs = m_cycleClock.nsecsElapsed();
     bool wroteAny = false;
@@ -190,8 +257,10 @@ void ServerBRX::writeQueuedStatus()
         StatusWrite &write = m_statusWrites.first();
         if (write.next < write.to.size()) {
             const qint64 startNs = m_cycleClock.nsecsElapsed();
-            if (wroteAny && startNs - turnStartNs >= kTurnBudgetNs)
+            if (wroteAny && (startNs - turnStartNs >= kTurnLimitNs || inputWaiting())) {
+                write.threadNs += m_cycleClock.nsecsElapsed() - startNs;
                 break;
+            }
             if (ServerSlot *slot = write.to.at(write.next))
                 slot->addDataPacket(write.build, write.packet);
             ++write.next;

@@ -51,10 +51,12 @@ class ShowData;
 // destruction waits for those too.
 //
 // Status cycle: the delta is gathered in this thread straight into the
-// text of its packet (no JSON objects on the way) and then written to the
-// connections for at most about a millisecond per event loop turn, so that
-// commands that arrive meanwhile are handled (and answered) between the
-// steps. Deltas reach each connection in the order they were gathered.
+// text of its packet (no JSON objects on the way), the devices a few dozen
+// at a time, and then written to the connections one after the other. As
+// soon as a command waits on any connection, gathering and writing yield
+// to the event loop between two steps, so that the command is handled (and
+// answered) first. Deltas reach each connection in the order they were
+// gathered.
 //
 // Thread: lives in the core worker thread with the back-end show, its
 // sockets, timers and connections; every slot runs there.
@@ -131,13 +133,21 @@ private:
     void ruleBackup();
     // Stores the setting of, or reports, each backup the writer finished.
     void takeBackupResults();
+    // Gathers the delta's devices in steps, yielding to the event loop
+    // between two when a command waits; then the rest of the delta, which
+    // it numbers and writes.
+    void gatherStatus();
     // The encoded delta of one cycle (build: its number in
     // ServerSlot::Shared::statusBuilds), serialised once for every
     // connection: queued for the connections there are now.
     void writeStatus(quint64 build, const QByteArray &packet);
-    // Writes the queued deltas to the connections for up to a turn's time
-    // budget, then leaves the rest to a later turn of the event loop.
+    // Writes the queued deltas to the connections until a command waits
+    // (at least one connection per turn) or the turn's time is up, then
+    // leaves the rest to a later turn of the event loop.
     void writeQueuedStatus();
+    // True when a connection holds input not handled yet: messages read, or
+    // bytes waiting in its socket.
+    bool inputWaiting() const;
 
     ShowData *m_show = nullptr;
     AppProperties *m_settings = nullptr;
@@ -171,6 +181,19 @@ private:
         qint64 threadNs = 0;
     };
     QList<StatusWrite> m_statusWrites;
+    // The delta being gathered: its start (m_cycleClock ns), the server
+    // thread's time spent on it in earlier steps, the next device and the
+    // devices' text so far.
+    struct Gather
+    {
+        bool active = false;
+        qint64 startNs = 0;
+        qint64 threadNs = 0;
+        int next = 0;
+        QByteArray devices;
+    };
+    Gather m_gather;
+    int m_lastDevicesBytes = 0; // the devices' text of the last delta
     bool m_writeQueued = false;
     // Cycles gathered and not yet written (only with a cycle observer): their
     // start (m_cycleClock ns) and the server thread's time spent gathering.

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/pendingedits.h"
 #include "motion/motioncontrol.h"
 #include "motion/motionmodbus.h"
-#include "core/pendingedits.h"
 #include "motion/simulatormailbox.h"
 
 #include <QJsonObject>
@@ -522,6 +522,20 @@ private:
     bool m_parameterChanged = false;
     bool m_apcChanged = false;
     bool m_diagnosticsChanged = false;
+
+    // JSON strings (quotes included) of the status values that rarely
+    // change, kept for appendStatusText (show thread) and written anew only
+    // when their value differs from the one they were written for.
+    struct StatusTextCache
+    {
+        QUuid uuid;
+        QByteArray uuidText;
+        QString info;
+        QByteArray infoText;
+        int level = -1;
+        QByteArray levelText;
+    };
+    StatusTextCache m_statusText;
 
     // --- motion (back end) ---
     bool m_inZone = true;

@@ -16,6 +16,7 @@
 #include <QJsonValue>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -139,20 +140,54 @@ bool Device::appendStatusText(bool all, QByteArray &out)
     if (!(status || driver || parameter || apc || diagnostics))
         return false;
     // The keys in the order a JSON object keeps them (sorted by code unit).
+    // Each key with its separator, quotes and colon in one append (a delta
+    // of 500 moving devices holds some 5,000 keys).
     char separator = '{';
-    const auto key = [&out, &separator](const char *name) {
-        out.append(separator);
+    const auto key = [&out, &separator](const auto &name) {
+        constexpr int MaxKey = 32;
+        const int length = int(sizeof(name)) - 1;
+        static_assert(sizeof(name) <= MaxKey, "status keys are short");
+        char text[MaxKey + 4];
+        text[0] = separator;
+        text[1] = '"';
+        std::memcpy(text + 2, name, size_t(length));
+        text[length + 2] = '"';
+        text[length + 3] = ':';
+        out.append(text, length + 4);
         separator = ',';
-        out.append('"').append(name).append("\":");
     };
-    const auto number = [&](const char *name, double value) {
+    const auto number = [&](const auto &name, double value) {
         key(name);
         JsonTextWriter::appendNumber(value, out);
     };
-    const auto string = [&](const char *name, const QString &value) {
+    const auto string = [&](const auto &name, const QString &value) {
         key(name);
         JsonTextWriter::appendString(value, out);
     };
+    // The strings of every delta of a moving device that do not move: their
+    // kept text.
+    const auto kept = [&](const auto &name, const QByteArray &text) {
+        key(name);
+        out.append(text);
+    };
+    if (m_statusText.uuidText.isEmpty() || m_statusText.uuid != m_uuid) {
+        m_statusText.uuid = m_uuid;
+        m_statusText.uuidText.clear();
+        JsonTextWriter::appendString(Utils::uuidToText(m_uuid), m_statusText.uuidText);
+    }
+    if (status) {
+        if (m_statusText.infoText.isEmpty() || m_statusText.info != m_info) {
+            m_statusText.info = m_info;
+            m_statusText.infoText.clear();
+            JsonTextWriter::appendString(m_info, m_statusText.infoText);
+        }
+        const int level = m_status;
+        if (m_statusText.level != level) {
+            m_statusText.level = level;
+            m_statusText.levelText.clear();
+            JsonTextWriter::appendString(Utils::statusName(level), m_statusText.levelText);
+        }
+    }
     if (status)
         number("accel", m_accel);
     if (apc) {
@@ -168,7 +203,7 @@ bool Device::appendStatusText(bool all, QByteArray &out)
     if (driver)
         string("driver-uuid", Utils::uuidToText(driverUuid()));
     if (status)
-        string("info", Utils::statusName(m_status));
+        kept("info", m_statusText.levelText);
     if (diagnostics) {
         number("last-inspection-day", m_lastInspectionDay);
         number("last-maintenance-day", m_lastMaintenanceDay);
@@ -190,11 +225,11 @@ bool Device::appendStatusText(bool all, QByteArray &out)
     if (status) {
         number("speed", m_speed);
         // Crossed on purpose, as in statusToJson.
-        string("status", m_info);
+        kept("status", m_statusText.infoText);
     }
     if (diagnostics)
         number("travelled-distance", m_travelledDistance);
-    string("uuid", Utils::uuidToText(m_uuid));
+    kept("uuid", m_statusText.uuidText);
     if (status)
         number("version", m_version);
     if (diagnostics)

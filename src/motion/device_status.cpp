@@ -11,6 +11,7 @@
 #include "motion/motionmodbus.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QMutexLocker>
 
 namespace {
@@ -51,8 +52,24 @@ QString deviceStatusNum(double value)
 
 QString Device::statusText(qint32 alarmWord, qint32 stateWord, bool simulator)
 {
-    const quint32 alarm = quint32(alarmWord);
-    const quint32 state = quint32(stateWord);
+    // A moving drive or simulator changes its words many times a second,
+    // among few combinations: their texts are kept per thread (shared
+    // strings, no lock), at most StatusTextCacheSize of them.
+    constexpr int StatusTextCacheSize = 256;
+    quint32 stateBits = 0;
+    for (const StateWord &s : StateWords)
+        stateBits |= 1u << s.bit;
+    if (simulator)
+        stateBits |= SimulationBit;
+    const quint32 alarm = quint32(alarmWord) & 0x7FFFFFFFu;
+    const quint32 state = quint32(stateWord) & stateBits;
+    const quint64 key = (quint64(alarm) << 33) | (quint64(state) << 1) | (simulator ? 1u : 0u);
+    thread_local QHash<quint64, QString> cache;
+    const auto found = cache.constFind(key);
+    if (found != cache.constEnd())
+        return found.value();
+    if (cache.size() >= StatusTextCacheSize)
+        cache.clear();
     QString text;
     for (int bit = 0; bit < 31; ++bit) {
         if ((alarm & (1u << bit)) && AlarmWords[bit])
@@ -66,7 +83,10 @@ QString Device::statusText(qint32 alarmWord, qint32 stateWord, bool simulator)
         text += QLatin1String("SIMULATION | ");
     if (text.size() > 3)
         text.chop(3);
-    return text.isEmpty() ? QStringLiteral("OK") : text;
+    if (text.isEmpty())
+        text = QStringLiteral("OK");
+    cache.insert(key, text);
+    return text;
 }
 
 int Device::driveLevel(qint32 alarmWord, qint32 stateWord)

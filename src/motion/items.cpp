@@ -453,20 +453,30 @@ QJsonObject Items::statusToJson(bool all)
     return json;
 }
 
-bool Items::appendStatusText(bool all, QByteArray &out)
+int Items::appendDeviceStatusText(int from, int count, bool all, QByteArray &devices)
 {
-    QByteArray devices;
-    for (Device *device : qAsConst(m_devices)) {
+    const int to = int(qMin<qint64>(m_devices.size(), qint64(qMax(from, 0)) + qMax(count, 0)));
+    for (int i = qMax(from, 0); i < to; ++i) {
+        Device *device = m_devices.at(i);
         if (!device)
             continue;
-        devices.append(devices.isEmpty() ? '[' : ',');
-        device->appendStatusText(all, devices);
+        const int before = devices.size();
+        if (before > 0)
+            devices.append(',');
         // A device that wrote nothing leaves its separator: taken back.
-        if (devices.endsWith(',') || devices.endsWith('['))
-            devices.chop(1);
+        if (!device->appendStatusText(all, devices))
+            devices.truncate(before);
     }
-    if (!devices.isEmpty())
-        devices.append(']');
+    return qMax(to, qMax(from, 0));
+}
+
+bool Items::appendStatusText(bool all, QByteArray &out, const QByteArray *devicesGathered)
+{
+    QByteArray devices;
+    if (devicesGathered)
+        devices = *devicesGathered;
+    else
+        appendDeviceStatusText(0, m_devices.size(), all, devices);
     QJsonObject others;
     writeStatus(others, "ios", m_ios, all);
     writeStatus(others, "constructs", m_constructs, all);
@@ -479,7 +489,7 @@ bool Items::appendStatusText(bool all, QByteArray &out)
     char separator = '{';
     bool devicesWritten = devices.isEmpty();
     const auto writeDevices = [&] {
-        out.append(separator).append("\"devices\":").append(devices);
+        out.append(separator).append("\"devices\":[").append(devices).append(']');
         separator = ',';
         devicesWritten = true;
     };

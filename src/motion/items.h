@@ -147,7 +147,17 @@ public:
     QJsonObject statusToJson(bool all);
     // The same status as compact JSON text appended to out, the devices
     // written straight as text; false, and nothing appended, for {}.
-    bool appendStatusText(bool all, QByteArray &out);
+    // devicesGathered: the devices' part already gathered in steps
+    // (appendDeviceStatusText), used instead of reading the devices here.
+    bool appendStatusText(bool all, QByteArray &out, const QByteArray *devicesGathered = nullptr);
+    // One step of gathering the devices' part of the status: the status
+    // text of up to count devices from index from on is appended to
+    // devices (the elements of the "devices" array, comma separated, no
+    // brackets), their flags handled as by appendStatusText. Returns the
+    // index to go on from; the device count when every device was read.
+    // The list may change between steps: a device skipped that way keeps
+    // its changes for the next delta.
+    int appendDeviceStatusText(int from, int count, bool all, QByteArray &devices);
     // Applies each element of the five arrays to the member its "uuid"
     // names; anything else is skipped.
     void statusFromJson(const QJsonObject &status);

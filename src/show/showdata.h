@@ -173,8 +173,10 @@ public:
     QJsonObject statusToJson(bool full);
     // The same status as compact JSON text appended to out (byte for byte
     // what JsonTextWriter gives for the object above), flags handled alike;
-    // false, and nothing appended, for an unchanged show.
-    bool appendStatusText(bool full, QByteArray &out);
+    // false, and nothing appended, for an unchanged show. devicesGathered:
+    // the devices' part, gathered in steps beforehand (see
+    // Items::appendDeviceStatusText).
+    bool appendStatusText(bool full, QByteArray &out, const QByteArray *devicesGathered = nullptr);
     // Front end: hands each key that holds an object to its part; a missing
     // key, or one of another type, leaves that part unchanged.
     void statusFromJson(const QJsonObject &status);

@@ -63,12 +63,12 @@ QJsonObject ShowData::statusToJson(bool full)
     return status;
 }
 
-bool ShowData::appendStatusText(bool full, QByteArray &out)
+bool ShowData::appendStatusText(bool full, QByteArray &out, const QByteArray *devicesGathered)
 {
     // The items, by far the largest part, straight as text; the rest through
     // their objects.
     QByteArray items;
-    const bool haveItems = m_items->appendStatusText(full, items);
+    const bool haveItems = m_items->appendStatusText(full, items, devicesGathered);
     QJsonObject others;
     const auto put = [&others](const QString &key, const QJsonObject &part) {
         if (!part.isEmpty())

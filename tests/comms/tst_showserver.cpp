@@ -10,6 +10,7 @@
 #include "cues/simplecue.h"
 #include "framework/loopbackshowserver.h"
 #include "framework/rawshowclient.h"
+#include "motion/device.h"
 #include "motion/items.h"
 #include "show/access.h"
 #include "show/logger.h"
@@ -17,6 +18,8 @@
 
 #include <QTcpServer>
 #include <QTemporaryDir>
+
+#include <poll.h>
 
 namespace {
 const QHostAddress kAddress("127.0.15.1");
@@ -686,11 +689,112 @@ private slots:
         }
     }
 
+    // A command that waits on a connection while a delta is written is
+    // handled (and answered) before the delta goes on to the next
+    // connection: the last connection gets its reply ahead of the delta.
+    // With nothing waiting, the delta goes to every connection at once.
+    void commandIsAnsweredBeforeTheDeltaGoesOn_data()
+    {
+        QTest::addColumn<int>("devices");
+        QTest::addColumn<bool>("firstWritten"); // before the command is handled
+        // Gathered in one step: the writing yields after the first
+        // connection.
+        QTest::newRow("few devices") << 2 << true;
+        // Gathered in several steps: the gathering yields, before any write.
+        QTest::newRow("many devices") << 130 << false;
+    }
+    void commandIsAnsweredBeforeTheDeltaGoesOn()
+    {
+        QFETCH(int, devices);
+        QFETCH(bool, firstWritten);
+        m_backEnd.reset(new BackEndShow(devices, m_dir->path()));
+        int cycles = 0;
+        // Cycles only when the test calls for one.
+        startServer(ServerSlot::Limits(), 3600000, [&](qint64, qint64, int bytes) {
+            if (bytes > 0)
+                ++cycles;
+        });
+        std::vector<std::unique_ptr<RawShowClient>> clients;
+        for (int i = 0; i < 6; ++i) {
+            clients.emplace_back(new RawShowClient);
+            connectAndLogIn({clients.back().get()}, i == 5 ? "designer" : "viewer");
+        }
+        RawShowClient &commander = *clients.back();
+        const auto changeStatus = [&](double position) {
+            m_backEnd->show()->items()->devices()->at(0)->statusFromJson(QJsonObject{{"position", position},
+                                                                                     {"speed", 0},
+                                                                                     {"accel", 0},
+                                                                                     {"weight", 0},
+                                                                                     {"status", "OK"},
+                                                                                     {"info", "OK"}});
+        };
+        const auto deltaCount = [](const RawShowClient &client, double position) {
+            int found = 0;
+            for (const QJsonObject &message : client.withKey("data")) {
+                const QJsonArray devices =
+                    message.value("data").toObject().value("items").toObject().value("devices").toArray();
+                for (const QJsonValue &device : devices)
+                    found += device.toObject().value("position").toDouble() == position ? 1 : 0;
+            }
+            return found;
+        };
+
+        const int cyclesBefore = cycles;
+        changeStatus(111);
+        m_server->prepareNewData();
+        QCOMPARE(cycles, cyclesBefore + 1);
+        for (auto &client : clients)
+            QVERIFY(client->waitFor([&] { return deltaCount(*client, 111) == 1; }));
+
+        // The command is in the server's socket before the cycle starts.
+        ServerSlot *commanderSlot = nullptr;
+        for (ServerSlot *slot : m_server->findChildren<ServerSlot *>()) {
+            if (slot->socket()->peerPort() == commander.socket()->localPort())
+                commanderSlot = slot;
+        }
+        QVERIFY(commanderSlot);
+        const int replies = commander.withKey("access-credentials").size();
+        commander.send(loginMessage("designer"));
+        QVERIFY(commander.socket()->flush());
+        pollfd waiting{int(commanderSlot->socket()->socketDescriptor()), POLLIN, 0};
+        QCOMPARE(::poll(&waiting, 1, 15000), 1);
+        changeStatus(222);
+        m_backEnd->show()
+            ->items()
+            ->devices()
+            ->at(devices - 1)
+            ->statusFromJson(QJsonObject{{"position", 333},
+                                         {"speed", 0},
+                                         {"accel", 0},
+                                         {"weight", 0},
+                                         {"status", "OK"},
+                                         {"info", "OK"}});
+        m_server->prepareNewData();
+        QCOMPARE(cycles, cyclesBefore + 1);
+        // Written to the first connection: in its socket now (loopback).
+        pollfd first{int(clients.front()->socket()->socketDescriptor()), POLLIN, 0};
+        QCOMPARE(::poll(&first, 1, 0), firstWritten ? 1 : 0);
+        QVERIFY(commander.waitFor([&] { return deltaCount(commander, 222) == 1; }));
+        QCOMPARE(deltaCount(commander, 333), 1);
+        QCOMPARE(commander.withKey("access-credentials").size(), replies + 1);
+        const QByteArray raw = commander.raw();
+        const int reply = raw.lastIndexOf("{\"access-credentials\"");
+        const int delta = raw.lastIndexOf("{\"data\"");
+        QVERIFY(reply >= 0 && delta >= 0);
+        QVERIFY2(reply < delta, "the reply went out after the delta");
+        for (auto &client : clients)
+            QVERIFY(client->waitFor([&] { return deltaCount(*client, 222) == 1; }));
+        QTRY_COMPARE_WITH_TIMEOUT(cycles, cyclesBefore + 2, 15000);
+    }
+
 private:
-    void startServer(const ServerSlot::Limits &limits = ServerSlot::Limits())
+    void startServer(const ServerSlot::Limits &limits = ServerSlot::Limits(), int statusPeriodMs = 100,
+                     std::function<void(qint64, qint64, int)> cycleObserver = {})
     {
         ServerBRX::Options options = loopbackServerOptions(kAddress, 0, m_dir->filePath("backups"));
         options.limits = limits;
+        options.statusPeriodMs = statusPeriodMs;
+        options.cycleObserver = std::move(cycleObserver);
         m_server.reset(new ServerBRX(m_backEnd->show(), m_backEnd->settings(), m_backEnd->access(),
                                      m_backEnd->logger(), nullptr, options));
         m_server->start();

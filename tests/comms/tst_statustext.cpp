@@ -9,6 +9,7 @@
 #include "show/showdata.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <limits>
 #include <memory>
@@ -153,6 +154,9 @@ private slots:
         const bool written = m_text->appendStatusText(false, text);
         QCOMPARE(written, !delta.isEmpty());
         QCOMPARE(text, QByteArray("kept:") + (written ? JsonTextWriter::compact(delta) : QByteArray()));
+        // And Qt's own writer, which the peers were first served by.
+        if (written)
+            QCOMPARE(text.mid(5), QJsonDocument(delta).toJson(QJsonDocument::Compact));
         QCOMPARE(written, !changes.isEmpty());
 
         // The packet the connections receive, separator escape included.
@@ -162,12 +166,84 @@ private slots:
 
         QByteArray full;
         QVERIFY(m_text->appendStatusText(true, full));
-        QCOMPARE(full, JsonTextWriter::compact(m_object->statusToJson(true)));
+        const QJsonObject fullObject = m_object->statusToJson(true);
+        QCOMPARE(full, JsonTextWriter::compact(fullObject));
+        QCOMPARE(full, QJsonDocument(fullObject).toJson(QJsonDocument::Compact));
 
         QCOMPARE(m_object->statusToJson(false), QJsonObject());
         QByteArray again;
         QVERIFY(!m_text->appendStatusText(false, again));
         QVERIFY(again.isEmpty());
+    }
+
+    // Consecutive deltas of the same devices: each one's text follows what
+    // changed since the last (the status text, its level, numbers and the
+    // driver), never a string kept from an earlier delta.
+    void consecutiveDeltasFollowEveryChange()
+    {
+        const QVector<QJsonObject> steps{
+            statusGroup(1, 2, "MOVING UP | ACCEL", "Active"),
+            statusGroup(1.5, 2, "MOVING UP | ACCEL", "Active"),
+            statusGroup(2, 0, "MOVING UP | CRUISING", "Active"),
+            statusGroup(2, 0, QString::fromUtf8("\"r\xc3\xa9\" {_}"), "Warning"),
+            statusGroup(-3, 0.25, "OK", "OK"),
+            merged({statusGroup(-3, 0.25, "OK", "Error"), {{"driver-uuid", statusTextDeviceUuid(44)}}}),
+            {{"driver-uuid", statusTextDeviceUuid(45)}},
+            statusGroup(1e-9, -0.0, "", "Info"),
+        };
+        for (int step = 0; step < steps.size(); ++step) {
+            for (int device : {0, kDevices - 1}) {
+                m_object->items()->devices()->at(device)->statusFromJson(steps.at(step));
+                m_text->items()->devices()->at(device)->statusFromJson(steps.at(step));
+            }
+            const QJsonObject delta = m_object->statusToJson(false);
+            QByteArray text;
+            QCOMPARE(m_text->appendStatusText(false, text), !delta.isEmpty());
+            QCOMPARE(text,
+                     delta.isEmpty() ? QByteArray() : QJsonDocument(delta).toJson(QJsonDocument::Compact));
+            QByteArray full;
+            QVERIFY(m_text->appendStatusText(true, full));
+            QCOMPARE(full, JsonTextWriter::compact(m_object->statusToJson(true)));
+        }
+    }
+
+    // The devices gathered in steps of any size (as the server does between
+    // commands) give the same text as in one go.
+    void gatheredInStepsGivesTheSameBytes_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("one by one") << 1;
+        QTest::newRow("two at a time") << 2;
+        QTest::newRow("all at once") << kDevices;
+        QTest::newRow("more than there are") << kDevices * 10;
+    }
+    void gatheredInStepsGivesTheSameBytes()
+    {
+        QFETCH(int, step);
+        for (int changed : {0, 2, kDevices - 1}) {
+            for (auto *show : {&m_object, &m_text})
+                (*show)->items()->devices()->at(changed)->statusFromJson(
+                    statusGroup(changed + 0.5, -changed, QStringLiteral("s%1").arg(changed)));
+        }
+        QByteArray devices;
+        int next = 0;
+        int steps = 0;
+        while (next < kDevices) {
+            const int after = m_text->items()->appendDeviceStatusText(next, step, false, devices);
+            QVERIFY(after > next);
+            next = after;
+            ++steps;
+        }
+        QCOMPARE(steps, (kDevices + step - 1) / step);
+        QCOMPARE(m_text->items()->appendDeviceStatusText(next, step, false, devices), next);
+        QByteArray text;
+        QVERIFY(m_text->appendStatusText(false, text, &devices));
+        QCOMPARE(text, QJsonDocument(m_object->statusToJson(false)).toJson(QJsonDocument::Compact));
+        // Nothing gathered and nothing else changed: no delta.
+        const QByteArray none;
+        QByteArray empty;
+        QVERIFY(!m_text->appendStatusText(false, empty, &none));
+        QVERIFY(empty.isEmpty());
     }
 
     // A part other than the items sorts around "items" by its key.
@@ -180,6 +256,7 @@ private slots:
         QByteArray text;
         QVERIFY(m_text->appendStatusText(true, text));
         QCOMPARE(text, JsonTextWriter::compact(full));
+        QCOMPARE(text, QJsonDocument(full).toJson(QJsonDocument::Compact));
     }
 
     void numbersAndStringsAlone_data()
@@ -191,6 +268,14 @@ private slots:
         QTest::newRow("tiny") << 1e-300;
         QTest::newRow("huge") << 1.7976931348623157e308;
         QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity();
+        QTest::newRow("negative infinity") << -std::numeric_limits<double>::infinity();
+        QTest::newRow("integer") << 42.0;
+        QTest::newRow("negative fraction") << -17.625;
+        QTest::newRow("large exponent") << 1e21;
+        QTest::newRow("past 2^64") << 36893488147419103232.0;
+        QTest::newRow("small exponent") << -1.5e-7;
+        QTest::newRow("shortest form") << 0.1 + 0.2;
     }
 
     void numbersAndStringsAlone()
@@ -205,6 +290,7 @@ private slots:
         QByteArray expected;
         JsonTextWriter::appendCompact(QJsonArray{number, text}, expected);
         QCOMPARE(out, expected);
+        QCOMPARE(out, QJsonDocument(QJsonArray{number, text}).toJson(QJsonDocument::Compact));
     }
 
 private:

@@ -116,6 +116,35 @@ private slots:
         QCOMPARE(updates.count(), 1);
     }
 
+    // The texts are kept per combination of words: the same words of a
+    // drive and of the simulator, bits without a word, and more
+    // combinations than are kept at once all give their own text.
+    void textsOfManyCombinations()
+    {
+        QCOMPARE(Device::statusText(0, qint32(0x80000000), false), QStringLiteral("OK"));
+        QCOMPARE(Device::statusText(0, qint32(0x80000000), true), QStringLiteral("SIMULATION"));
+        QCOMPARE(Device::statusText(0, qint32(0x80000000), false), QStringLiteral("OK"));
+        QCOMPARE(Device::statusText(0x20, 0x4000, false), QStringLiteral("OK"));
+        QCOMPARE(Device::statusText(0, qint32(0x80000500), true),
+                 QStringLiteral("MOVING UP | ACCEL | SIMULATION"));
+        QCOMPARE(Device::statusText(0, 0x500, true), QStringLiteral("MOVING UP | ACCEL"));
+        for (int round = 0; round < 2; ++round) {
+            for (int alarm = 0; alarm < 600; ++alarm) {
+                const QString text = Device::statusText(alarm << 8, 0x100, false);
+                QStringList words;
+                for (int bit = 8; bit < 18; ++bit) {
+                    static const char *const names[] = {"X GROOVE", nullptr,     "OVERLOAD", "UNDERLOAD",
+                                                        "HARD UP",  "HARD DOWN", "ULT UP",   "ULT DOWN",
+                                                        "ESTOP",    "FASTSTOP1"};
+                    if ((alarm << 8) & (1 << bit) && names[bit - 8])
+                        words << QString::fromLatin1(names[bit - 8]);
+                }
+                words << QStringLiteral("MOVING UP");
+                QCOMPARE(text, words.join(QStringLiteral(" | ")));
+            }
+        }
+    }
+
     void simulatedAtRest()
     {
         auto device = make(WithSimulator);
