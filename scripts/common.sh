@@ -9,6 +9,10 @@ export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_fil
 export CCACHE_NOHASHDIR=1
 # TARVEL_JOBS caps the build and test parallelism (default: every core).
 jobs="${TARVEL_JOBS:-$(nproc)}"
+# Tests run three to a job: most of a test's time is spent waiting (for a
+# peer, a process, a timer or a display), so at one test per core the cores
+# stay about three quarters idle. TARVEL_TEST_JOBS sets the number itself.
+test_jobs="${TARVEL_TEST_JOBS:-$((jobs * 3))}"
 
 # The sanitizers' settings: a finding ends the program with an error; leaks
 # are checked at exit (reports of the address checks inside third-party

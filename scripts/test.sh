@@ -43,7 +43,7 @@ status=0
 # A test that fails is run once more before the run fails: a rare failure
 # under load is reported in the output (and a sanitizer report in any
 # attempt still fails the run below), but does not hide the rest of the run.
-run_isolated ctest --test-dir "$build" --output-on-failure -j "$jobs" --repeat until-pass:2 "$@" || status=$?
+run_isolated ctest --test-dir "$build" --output-on-failure -j "$test_jobs" --repeat until-pass:2 "$@" || status=$?
 
 if [ "$sanitize" = 1 ]; then
   # A report from a process whose exit status nobody checks (a child of a
