@@ -294,6 +294,50 @@ private slots:
         QVERIFY(rowsInPlace(table));
         QCOMPARE(shownOrder(table), uuidsOf(path.points()));
     }
+
+    // The rows follow their points' changes however often the path is set
+    // again, after another path was shown in between, and after many
+    // points came and went; a point of a path no longer shown changes no
+    // row.
+    void rowsFollowPointsAcrossRebinds()
+    {
+        CurveLib first;
+        CurveLib second;
+        for (int i = 0; i < 3; ++i) {
+            first.newPoint()->setX(i, false);
+            second.newPoint()->setX(100 + i, false);
+        }
+        AxisPointsTable table;
+        const auto shownX = [&table](int row) { return table.item(row, 0)->data(Qt::DisplayRole).toInt(); };
+        table.setCurveLib(&first);
+        table.setCurveLib(&first);
+        first.points().at(1)->setX(11, false);
+        QCOMPARE(shownX(1), 11);
+
+        table.setCurveLib(&second);
+        first.points().at(1)->setX(12, false);
+        QCOMPARE(table.rowCount(), 3);
+        QCOMPARE(shownX(1), 101);
+        second.points().at(2)->setX(202, false);
+        QCOMPARE(shownX(2), 202);
+
+        table.setCurveLib(&first);
+        QCOMPARE(shownX(1), 12);
+        first.points().at(1)->setX(13, false);
+        QCOMPARE(shownX(1), 13);
+
+        // Many points added and removed: the ones left still reach their rows.
+        for (int i = 0; i < 200; ++i)
+            table.addPoint();
+        while (first.points().size() > 4)
+            first.removePoint(first.points().last());
+        QCOMPARE(table.rowCount(), 4);
+        table.setCurveLib(&first);
+        for (int row = 0; row < 4; ++row) {
+            first.points().at(row)->setX(50 + row, false);
+            QCOMPARE(shownX(row), 50 + row);
+        }
+    }
 };
 
 QTEST_MAIN(AxisPointsTableTest)

@@ -63,6 +63,15 @@ void AxisPointsTable::bindPath()
 {
     m_pendingMoves.clear();
     m_moveEchoTimer.stop();
+    // The points of a path shown before no longer reach this table.
+    const QObject *path = m_curve ? static_cast<QObject *>(m_curve) : m_curveLib.data();
+    if (path != m_watchedPath) {
+        for (const QPointer<InterPoint> &point : qAsConst(m_watchedPoints))
+            if (point)
+                disconnect(point, &InterPoint::settingsChanged, this, &AxisPointsTable::setInformation);
+        m_watchedPoints.clear();
+        m_watchedPath = path;
+    }
     reloadPoints();
     for (QMetaObject::Connection &connection : m_connections)
         disconnect(connection);
@@ -154,14 +163,33 @@ void AxisPointsTable::pointAdded(InterPoint *interPoint)
 
 void AxisPointsTable::makeRow(int row, InterPoint *point)
 {
+    // Each item gets its data before it goes into the table: a change of an
+    // item already in the table is reported to the view and through
+    // itemChanged, one round per cell that a rebuild does not need.
     auto *header = new QTableWidgetItem(m_rowIcon, QString());
     header->setData(Qt::UserRole, point->uuid().toRfc4122());
     setVerticalHeaderItem(row, header);
-    for (int column = 0; column < 3; ++column)
-        setItem(row, column, new QTableWidgetItem);
-    writeRow(row, point);
-    connect(point, &InterPoint::settingsChanged, this, &AxisPointsTable::setInformation,
-            Qt::UniqueConnection);
+    const double values[3] = {point->x(), point->y(), point->z()};
+    for (int column = 0; column < 3; ++column) {
+        auto *cell = new QTableWidgetItem;
+        cell->setData(Qt::DisplayRole, axisPointsCellValue(values[column]));
+        setItem(row, column, cell);
+    }
+    watchPoint(point);
+}
+
+void AxisPointsTable::watchPoint(InterPoint *point)
+{
+    const auto found = m_watchedPoints.constFind(point);
+    if (found != m_watchedPoints.constEnd() && found.value())
+        return;
+    if (m_watchedPoints.size() > 2 * rowCount() + 64) {
+        // Removed points leave their entries; those of gone points go.
+        for (auto it = m_watchedPoints.begin(); it != m_watchedPoints.end();)
+            it = it.value() ? std::next(it) : m_watchedPoints.erase(it);
+    }
+    m_watchedPoints.insert(point, point);
+    connect(point, &InterPoint::settingsChanged, this, &AxisPointsTable::setInformation);
 }
 
 void AxisPointsTable::writeRow(int row, const InterPoint *point)

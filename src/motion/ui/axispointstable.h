@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QMetaObject>
@@ -80,6 +81,8 @@ private:
     // Header item, cells and the point's settingsChanged connection of an
     // existing empty row.
     void makeRow(int row, InterPoint *point);
+    // Connects the point's settingsChanged to setInformation once.
+    void watchPoint(InterPoint *point);
     void writeRow(int row, const InterPoint *point);
     void rebuildRows();
     void moveEchoMissing();
@@ -95,4 +98,11 @@ private:
     QList<PendingMove> m_pendingMoves; // Curve drags awaiting their echo, oldest first
     QTimer m_moveEchoTimer;
     QMetaObject::Connection m_connections[4];
+    // The points whose settingsChanged reaches setInformation. A point's
+    // connection goes with the point, and so does its guard here: a null
+    // guard (or none) means not connected. Kept across rebuilds of the same
+    // path, so that a rebuild connects only new points instead of searching
+    // every point's connections for its own.
+    QHash<InterPoint *, QPointer<InterPoint>> m_watchedPoints;
+    const QObject *m_watchedPath = nullptr; // only compared, never used
 };
