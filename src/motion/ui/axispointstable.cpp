@@ -7,6 +7,7 @@
 #include "motion/ui/statustablecells.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSet>
 
 #include <climits>
@@ -99,20 +100,64 @@ QList<InterPoint *> AxisPointsTable::pathPoints() const
 
 void AxisPointsTable::reloadPoints()
 {
-    // setRowCount(0) also forgets the header's moved sections, so visual
-    // order equals row order again. The rows are made in one insertion and
-    // filled without repainting in between: a rebuild stays linear.
+    // The rows are made in one insertion and filled without repainting in
+    // between. Rows that can be rewritten in place are: deleting every item
+    // and making it again costs most of a rebuild, and more than its share
+    // on a long path (the freed items are consolidated by the allocator).
     const bool guard = m_updateGuard;
     m_updateGuard = true;
     const bool updates = updatesEnabled();
     setUpdatesEnabled(false);
-    setRowCount(0);
     const QList<InterPoint *> points = pathPoints();
-    setRowCount(points.size());
-    for (int row = 0; row < points.size(); ++row)
+    int kept = 0;
+    if (rowsAsNew()) {
+        // What removing every row would do besides: no selection, no
+        // current cell, the first row at the top.
+        selectionModel()->clear();
+        kept = qMin(rowCount(), points.size());
+        setRowCount(points.size());
+        verticalScrollBar()->setValue(0);
+    } else {
+        // setRowCount(0) also forgets the header's moved, hidden and
+        // resized sections, so visual order equals row order again.
+        setRowCount(0);
+        setRowCount(points.size());
+    }
+    for (int row = 0; row < kept; ++row)
+        rewriteRow(row, points.at(row));
+    for (int row = kept; row < points.size(); ++row)
         makeRow(row, points.at(row));
     setUpdatesEnabled(updates);
     m_updateGuard = guard;
+}
+
+bool AxisPointsTable::rowsAsNew() const
+{
+    // An open editor goes with its row, uncommitted; a kept row would keep it.
+    if (state() == EditingState)
+        return false;
+    const QHeaderView *header = verticalHeader();
+    if (header->sectionsMoved() || header->sectionsHidden())
+        return false;
+    const int size = header->defaultSectionSize();
+    for (int row = 0; row < rowCount(); ++row) {
+        if (header->sectionSize(row) != size)
+            return false;
+    }
+    return true;
+}
+
+void AxisPointsTable::rewriteRow(int row, InterPoint *point)
+{
+    QTableWidgetItem *header = verticalHeaderItem(row);
+    if (!header) {
+        makeRow(row, point);
+        return;
+    }
+    // An equal value leaves an item alone.
+    header->setData(Qt::UserRole, point->uuid().toRfc4122());
+    writeRow(row, point);
+    watchPoint(point);
 }
 
 void AxisPointsTable::rebuildRows()

@@ -50,7 +50,8 @@ public:
     void addPoint();
     // The points of the selected cells, each once.
     void removeSelectedPoints();
-    // Removes every row and adds one per point of the shown path.
+    // One row per point of the shown path, as if every row were removed and
+    // one added per point: no selection, no current cell, rows in place.
     void reloadPoints();
 
     // The point of a row (its header uuid), or null.
@@ -81,6 +82,11 @@ private:
     // Header item, cells and the point's settingsChanged connection of an
     // existing empty row.
     void makeRow(int row, InterPoint *point);
+    // Whether the rows, rewritten, end as new rows would: no editor open,
+    // every header section in place, shown and of the default size.
+    bool rowsAsNew() const;
+    // A row of rowsAsNew() rows made to show the point.
+    void rewriteRow(int row, InterPoint *point);
     // Connects the point's settingsChanged to setInformation once.
     void watchPoint(InterPoint *point);
     void writeRow(int row, const InterPoint *point);
