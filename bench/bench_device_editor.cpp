@@ -1,11 +1,11 @@
 // The device editor under library and settings traffic: 20 editors open,
 // each bound to its own device of a front-end mirror, over a library of 500
 // configuration entries. Printed: the GUI-thread time of one libChanged
-// (every editor refills its configuration combo, refreshes its fields and
-// asks for fresh APC values) as a share of the 100 ms status period
-// (target 10 %), the time of one editor's refresh after a settings echo of
-// its device (target 1 %), a libChanged that adds an entry (a full refill
-// of every combo), and the commands the editors sent meanwhile.
+// (every editor brings its configuration combo up to date, refreshes its
+// fields and asks for fresh APC values) as a share of the 100 ms status
+// period (target 10 %), the time of one editor's refresh after a settings
+// echo of its device (target 1 %), a libChanged that adds an entry (a new
+// item in every combo), and the commands the editors sent meanwhile.
 //
 //   QT_QPA_PLATFORM=offscreen bench_device_editor [repeats]   (under the isolated tool)
 
@@ -84,6 +84,9 @@ int main(int argc, char **argv)
         QObject::connect(device, &Device::clientRemoteCommand,
                          [&sent](const QString &command, const QJsonObject &) { ++sent[command]; });
 
+    // The library tells its users of a burst of changes 500 ms later, from
+    // its timers; each run emits the notice at once instead, so that the
+    // time taken is that of the editors' handling of it.
     // One libChanged: a rename of an entry.
     OneLib *renamed = library.libsOfType(0).last();
     std::vector<double> libChanged;
@@ -91,13 +94,15 @@ int main(int argc, char **argv)
     for (int r = 0; r < repeats; ++r) {
         clock.start();
         renamed->setName(QStringLiteral("Entry %1").arg(r));
+        emit library.libChanged();
         libChanged.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    // A libChanged that changes the number of entries refills every combo.
+    // A libChanged that adds an entry: a new item in every combo.
     std::vector<double> refill;
     for (int r = 0; r < qMax(1, repeats / 5); ++r) {
         clock.start();
         library.createOneLib(OneLib::ConfigLib);
+        emit library.libChanged();
         refill.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     const int libChangedRuns = repeats + int(refill.size());
@@ -123,9 +128,9 @@ int main(int argc, char **argv)
                 "p95 %.3f ms (%.2f %%), target <= 10 %%\n",
                 libMedian, 100.0 * libMedian / kStatusPeriodMs, kStatusPeriodMs, libP95,
                 100.0 * libP95 / kStatusPeriodMs);
-    std::printf("  one libChanged by a new entry (every combo refilled): median %.3f ms (%.2f %%), %d runs\n",
-                percentile(refill, 0.5), 100.0 * percentile(refill, 0.5) / kStatusPeriodMs,
-                int(refill.size()));
+    std::printf(
+        "  one libChanged by a new entry (a new item in every combo): median %.3f ms (%.2f %%), %d runs\n",
+        percentile(refill, 0.5), 100.0 * percentile(refill, 0.5) / kStatusPeriodMs, int(refill.size()));
     std::printf("  one refresh after a settings echo: median %.4f ms (%.3f %% of %.0f ms), p95 %.4f ms "
                 "(%.3f %%), target <= 1 %%\n",
                 refreshMedian, 100.0 * refreshMedian / kStatusPeriodMs, kStatusPeriodMs, refreshP95,

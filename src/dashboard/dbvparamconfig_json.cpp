@@ -5,6 +5,10 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QVarLengthArray>
+
+#include <array>
+#include <initializer_list>
 
 #include <cmath>
 
@@ -12,13 +16,83 @@ namespace {
 // Largest magnitude a JSON number (a double) holds exactly as an integer.
 constexpr double kParamConfigExactLimit = 9007199254740992.0; // 2^53
 
+// An object of fixed keys, filled in place. A QJsonObject keeps its keys
+// sorted, so building one key by key searches and moves the keys already in
+// it at every insert; a copy of an object made once with every key (null
+// values) takes the values at positions found once instead. The same keys
+// and values make the same object, and so the same text.
+//
+// Made once (function statics) and only read afterwards: copies share the
+// prototype through an atomic count, so any thread may fill one.
+class ParamConfigJsonForm
+{
+public:
+    ParamConfigJsonForm() = default;
+    template <typename Keys> explicit ParamConfigJsonForm(const Keys &keys)
+    {
+        for (const QLatin1String &key : keys)
+            m_prototype.insert(key, QJsonValue(QJsonValue::Null));
+        Q_ASSERT(m_prototype.size() == int(keys.size())); // no key twice
+        for (const QLatin1String &key : keys)
+            m_positions.append(int(m_prototype.constFind(key) - m_prototype.constBegin()));
+    }
+
+    // values: one per key, in the order of the keys the form was made with.
+    template <typename Values> QJsonObject fill(const Values &values) const
+    {
+        Q_ASSERT(int(values.size()) == m_positions.size());
+        QJsonObject object = m_prototype;
+        const QJsonObject::iterator first = object.begin(); // the one copy
+        int i = 0;
+        for (const QJsonValue &value : values)
+            (first + m_positions.at(i++)).value() = value;
+        return object;
+    }
+
+private:
+    QJsonObject m_prototype;
+    QVarLengthArray<int, 32> m_positions;
+};
+
+// The keys and values of one object, gathered in one order.
+struct ParamConfigJsonPairs
+{
+    QVarLengthArray<QLatin1String, 32> keys;
+    QVarLengthArray<QJsonValue, 32> values;
+
+    void add(const char *key, const QJsonValue &value)
+    {
+        keys.append(QLatin1String(key));
+        values.append(value);
+    }
+};
+
+QJsonObject paramConfigFill(const ParamConfigJsonForm &form, std::initializer_list<QJsonValue> values)
+{
+    return form.fill(values);
+}
+
+// What QColor::name() gives ("#rrggbb", lower case, from rgba(), so an
+// invalid colour gives "#000000"), without its number formatting.
+QString paramConfigColorName(const QColor &color)
+{
+    static const char digits[] = "0123456789abcdef";
+    const QRgb rgb = color.rgba();
+    QChar text[7];
+    text[0] = QLatin1Char('#');
+    for (int i = 0; i < 6; ++i)
+        text[1 + i] = QLatin1Char(digits[(rgb >> (20 - 4 * i)) & 0xf]);
+    return QString(text, 7);
+}
+
 QJsonArray paramConfigThresholdArray(const QMap<double, DbvColorSetting> &map)
 {
+    static const ParamConfigJsonForm entry(std::initializer_list<QLatin1String>{
+        QLatin1String("color"), QLatin1String("mode"), QLatin1String("value")});
     QJsonArray array;
     for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-        array.append(QJsonObject{{QStringLiteral("color"), it.value().color().name()},
-                                 {QStringLiteral("mode"), it.value().mode()},
-                                 {QStringLiteral("value"), it.key()}});
+        array.append(
+            paramConfigFill(entry, {paramConfigColorName(it.value().color()), it.value().mode(), it.key()}));
     return array;
 }
 
@@ -86,64 +160,96 @@ void paramConfigTakeColor(const QJsonObject &json, const char *colorKey, const c
 
 QJsonObject DbvParamConfig::toJson(DbvConfigKind kind) const
 {
-    const DbvConfigSections sections = DbvConfigSections::of(kind);
-    QJsonObject json{{QStringLiteral("description"), m_description},
-                     {QStringLiteral("label"), m_label},
-                     {QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
-                     {QStringLiteral("user-defined-label"), m_userDefinedLabel},
-                     {QStringLiteral("user-label-enabled"), m_userLabelEnabled},
-                     {QStringLiteral("user-defined-unit"), m_userDefinedUnit},
-                     {QStringLiteral("user-unit-enabled"), m_userUnitEnabled},
-                     {QStringLiteral("default-color"), m_defaultColor.color().name()},
-                     {QStringLiteral("default-color-mode"), m_defaultColor.mode()}};
-    if (sections.value) {
-        json.insert(QStringLiteral("precision"), m_precision);
-        json.insert(QStringLiteral("thresholds-visible"), m_thresholdsVisible);
-        json.insert(QStringLiteral("item-color-mode"), m_itemColorMode);
-        json.insert(QStringLiteral("item-color"), m_itemColor.name());
-        json.insert(QStringLiteral("valid-range"), m_validRange);
-        json.insert(QStringLiteral("range-maximum"), m_rangeMaximum);
-        json.insert(QStringLiteral("range-minimum"), m_rangeMinimum);
-        json.insert(QStringLiteral("out-of-range"), m_outOfRange);
-        json.insert(QStringLiteral("out-of-range-color"), m_outOfRangeColor.color().name());
-        json.insert(QStringLiteral("out-of-range-color-mode"), m_outOfRangeColor.mode());
-    }
-    if (sections.plottable) {
-        QJsonObject plottable{{QStringLiteral("scatter-shape"), m_scatterShape},
-                              {QStringLiteral("scatter-size"), m_scatterSize}};
-        if (sections.curve)
-            plottable.insert(QStringLiteral("curve"),
-                             QJsonObject{{QStringLiteral("line-style"), m_curveLineStyle},
-                                         {QStringLiteral("tracer-visible"), m_tracerVisible}});
-        if (sections.graph)
-            plottable.insert(QStringLiteral("graph"),
-                             QJsonObject{{QStringLiteral("brush"), m_brushStyle},
-                                         {QStringLiteral("line-style"), m_graphLineStyle}});
-        json.insert(QStringLiteral("plottable"), plottable);
-    }
-    if (sections.thresholds)
-        json.insert(
-            QStringLiteral("thresholds"),
-            QJsonObject{
-                {QStringLiteral("low-mapping"), paramConfigThresholdArray(m_thresholds.lowMapping())},
-                {QStringLiteral("high-mapping"), paramConfigThresholdArray(m_thresholds.highMapping())}});
-    if (sections.states) {
-        const QMap<qint64, DbvColorSetting> colors = m_states.colors();
-        const QMap<qint64, QString> texts = m_states.texts();
-        const QMap<qint64, bool> active = m_states.activeFlags();
-        QJsonArray mapping;
-        for (auto it = colors.constBegin(); it != colors.constEnd(); ++it)
-            mapping.append(QJsonObject{{QStringLiteral("active"), active.value(it.key(), false)},
-                                       {QStringLiteral("color"), it.value().color().name()},
-                                       {QStringLiteral("mode"), it.value().mode()},
-                                       {QStringLiteral("value"), it.key()},
-                                       {QStringLiteral("text"), texts.value(it.key())}});
-        json.insert(QStringLiteral("states"), QJsonObject{{QStringLiteral("mapping"), mapping}});
-    }
-    if (sections.bitfields)
-        json.insert(QStringLiteral("bitfields"),
-                    QJsonObject{{QStringLiteral("mapping"), m_bitfields.mappingJson()}});
-    return json;
+    using Keys = std::initializer_list<QLatin1String>;
+    static const ParamConfigJsonForm curveForm(
+        Keys{QLatin1String("line-style"), QLatin1String("tracer-visible")});
+    static const ParamConfigJsonForm graphForm(Keys{QLatin1String("brush"), QLatin1String("line-style")});
+    static const ParamConfigJsonForm thresholdsForm(
+        Keys{QLatin1String("low-mapping"), QLatin1String("high-mapping")});
+    static const ParamConfigJsonForm mappingForm(Keys{QLatin1String("mapping")});
+    static const ParamConfigJsonForm stateForm(Keys{QLatin1String("active"), QLatin1String("color"),
+                                                    QLatin1String("mode"), QLatin1String("value"),
+                                                    QLatin1String("text")});
+
+    // The pairs of the object, nested objects made whole.
+    const auto pairsOf = [&](const DbvParamConfig &c, const DbvConfigSections &sections) {
+        ParamConfigJsonPairs top;
+        top.add("description", c.m_description);
+        top.add("label", c.m_label);
+        top.add("uuid", Utils::uuidToText(c.m_uuid));
+        top.add("user-defined-label", c.m_userDefinedLabel);
+        top.add("user-label-enabled", c.m_userLabelEnabled);
+        top.add("user-defined-unit", c.m_userDefinedUnit);
+        top.add("user-unit-enabled", c.m_userUnitEnabled);
+        top.add("default-color", paramConfigColorName(c.m_defaultColor.color()));
+        top.add("default-color-mode", c.m_defaultColor.mode());
+        if (sections.value) {
+            top.add("precision", c.m_precision);
+            top.add("thresholds-visible", c.m_thresholdsVisible);
+            top.add("item-color-mode", c.m_itemColorMode);
+            top.add("item-color", paramConfigColorName(c.m_itemColor));
+            top.add("valid-range", c.m_validRange);
+            top.add("range-maximum", c.m_rangeMaximum);
+            top.add("range-minimum", c.m_rangeMinimum);
+            top.add("out-of-range", c.m_outOfRange);
+            top.add("out-of-range-color", paramConfigColorName(c.m_outOfRangeColor.color()));
+            top.add("out-of-range-color-mode", c.m_outOfRangeColor.mode());
+        }
+        if (sections.plottable) {
+            // One form per choice of the curve and graph sections.
+            static const std::array<ParamConfigJsonForm, 4> plottableForms = [] {
+                std::array<ParamConfigJsonForm, 4> forms;
+                for (int variant = 0; variant < 4; ++variant) {
+                    QVarLengthArray<QLatin1String, 4> keys{QLatin1String("scatter-shape"),
+                                                           QLatin1String("scatter-size")};
+                    if (variant & 1)
+                        keys.append(QLatin1String("curve"));
+                    if (variant & 2)
+                        keys.append(QLatin1String("graph"));
+                    forms[size_t(variant)] = ParamConfigJsonForm(keys);
+                }
+                return forms;
+            }();
+            QVarLengthArray<QJsonValue, 4> plottable{c.m_scatterShape, c.m_scatterSize};
+            if (sections.curve)
+                plottable.append(paramConfigFill(curveForm, {c.m_curveLineStyle, c.m_tracerVisible}));
+            if (sections.graph)
+                plottable.append(paramConfigFill(graphForm, {c.m_brushStyle, c.m_graphLineStyle}));
+            top.add(
+                "plottable",
+                plottableForms[size_t((sections.curve ? 1 : 0) | (sections.graph ? 2 : 0))].fill(plottable));
+        }
+        if (sections.thresholds)
+            top.add("thresholds", paramConfigFill(thresholdsForm,
+                                                  {paramConfigThresholdArray(c.m_thresholds.lowMapping()),
+                                                   paramConfigThresholdArray(c.m_thresholds.highMapping())}));
+        if (sections.states) {
+            const QMap<qint64, DbvColorSetting> colors = c.m_states.colors();
+            const QMap<qint64, QString> texts = c.m_states.texts();
+            const QMap<qint64, bool> active = c.m_states.activeFlags();
+            QJsonArray mapping;
+            for (auto it = colors.constBegin(); it != colors.constEnd(); ++it)
+                mapping.append(paramConfigFill(
+                    stateForm, {active.value(it.key(), false), paramConfigColorName(it.value().color()),
+                                it.value().mode(), it.key(), texts.value(it.key())}));
+            top.add("states", paramConfigFill(mappingForm, {mapping}));
+        }
+        if (sections.bitfields)
+            top.add("bitfields", paramConfigFill(mappingForm, {c.m_bitfields.mappingJson()}));
+        return top;
+    };
+
+    // The kinds 0 to 6 have forms of their own; any other is written as 1.
+    static const std::array<ParamConfigJsonForm, 7> kindForms = [&] {
+        std::array<ParamConfigJsonForm, 7> forms;
+        const DbvParamConfig blank;
+        for (int k = 0; k < 7; ++k)
+            forms[size_t(k)] = ParamConfigJsonForm(pairsOf(blank, DbvConfigSections::of(k)).keys);
+        return forms;
+    }();
+    const int formKind = unsigned(kind) < 7 ? kind : 1;
+    const ParamConfigJsonPairs pairs = pairsOf(*this, DbvConfigSections::of(formKind));
+    return kindForms[size_t(formKind)].fill(pairs.values);
 }
 
 void DbvParamConfig::fromJson(const QJsonObject &json, DbvConfigKind kind)

@@ -284,6 +284,273 @@ private slots:
         }
     }
 
+    // The exact text written: the keys, their values' JSON types and the
+    // colour names of every section, for a configuration away from its start
+    // values, a new one (its bit fields shared with every new one) and one
+    // with invalid colours and characters that need escaping.
+    void writtenText_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("config");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("kind 0")
+            << 0 << 0
+            << QByteArray("{\"bitfields\":{\"mapping\":[{\"description\":\"#Bit "
+                          "00\",\"logic\":true},{\"description\":\"#Bit 01\",\"logic\":tru"
+                          "e},{\"description\":\"#Bit 02\",\"logic\":true},{\"description\":\"#Bit "
+                          "03\",\"logic\":true},{\"description\":\"#Bi"
+                          "t 04\",\"logic\":true},{\"description\":\"#Bit "
+                          "05\",\"logic\":false},{\"description\":\"#Bit 06\",\"logic\":true},{"
+                          "\"description\":\"#Bit 07\",\"logic\":true},{\"description\":\"#Bit "
+                          "08\",\"logic\":true},{\"description\":\"#Bit 09"
+                          "\",\"logic\":true},{\"description\":\"#Bit "
+                          "10\",\"logic\":true},{\"description\":\"#Bit 11\",\"logic\":true},{\"desc"
+                          "ription\":\"#Bit 12\",\"logic\":true},{\"description\":\"#Bit "
+                          "13\",\"logic\":true},{\"description\":\"#Bit 14\",\"lo"
+                          "gic\":true},{\"description\":\"#Bit 15\",\"logic\":true},{\"description\":\"#Bit "
+                          "16\",\"logic\":true},{\"descripti"
+                          "on\":\"#Bit 17\",\"logic\":true},{\"description\":\"#Bit "
+                          "18\",\"logic\":true},{\"description\":\"#Bit 19\",\"logic\":"
+                          "true},{\"description\":\"#Bit 20\",\"logic\":true},{\"description\":\"#Bit "
+                          "21\",\"logic\":true},{\"description\":\""
+                          "#Bit 22\",\"logic\":true},{\"description\":\"#Bit "
+                          "23\",\"logic\":true},{\"description\":\"#Bit 24\",\"logic\":true}"
+                          ",{\"description\":\"#Bit 25\",\"logic\":true},{\"description\":\"#Bit "
+                          "26\",\"logic\":true},{\"description\":\"#Bit "
+                          "27\",\"logic\":true},{\"description\":\"#Bit "
+                          "28\",\"logic\":true},{\"description\":\"#Bit 29\",\"logic\":true},{\"de"
+                          "scription\":\"#Bit 30\",\"logic\":true},{\"description\":\"Last "
+                          "bit\",\"logic\":true}]},\"default-color\":\"#00ff0"
+                          "0\",\"default-color-mode\":2,\"description\":\"Load view "
+                          "\\\"äß\\\"\",\"item-color\":\"#123456\",\"item-color-mode\":"
+                          "2,\"label\":\"Hoist "
+                          "load\",\"out-of-range\":true,\"out-of-range-color\":\"#ff00ff\",\"out-of-range-"
+                          "color-mode\":"
+                          "1,\"plottable\":{\"curve\":{\"line-style\":1,\"tracer-visible\":false},\"graph\":{"
+                          "\"brush\":1,\"line-style\":5},\"s"
+                          "catter-shape\":4,\"scatter-size\":7},\"precision\":4,\"range-maximum\":12.5,"
+                          "\"range-minimum\":-0.5,\"states\":{"
+                          "\"mapping\":[{\"active\":false,\"color\":\"#0d0e0f\",\"mode\":2,\"text\":\"Off\","
+                          "\"value\":-3},{\"active\":true,\"color"
+                          "\":\"#0a0b0c\",\"mode\":1,\"text\":\"Far\",\"value\":1099511627776}]},"
+                          "\"thresholds\":{\"high-mapping\":[{\"color\":\"#"
+                          "040506\",\"mode\":2,\"value\":10},{\"color\":\"#070809\",\"mode\":0,\"value\":11}]"
+                          ",\"low-mapping\":[{\"color\":\"#0102"
+                          "03\",\"mode\":1,\"value\":1.5}]},\"thresholds-visible\":false,\"user-defined-"
+                          "label\":\"Load\",\"user-defined-uni"
+                          "t\":\"t\",\"user-label-enabled\":true,\"user-unit-enabled\":true,\"uuid\":"
+                          "\"LHyKDl4bTD6dKm8bDJ56MQ==\",\"valid-r"
+                          "ange\":true}");
+        QTest::newRow("kind 1") << 1 << 0
+                                << QByteArray(
+                                       "{\"default-color\":\"#00ff00\",\"default-color-mode\":2,"
+                                       "\"description\":\"Load view \\\"äß\\\"\",\"item-color\":\"#12"
+                                       "3456\",\"item-color-mode\":2,\"label\":\"Hoist "
+                                       "load\",\"out-of-range\":true,\"out-of-range-color\":\"#ff00ff\",\"o"
+                                       "ut-of-range-color-mode\":1,\"precision\":4,\"range-maximum\":12.5,"
+                                       "\"range-minimum\":-0.5,\"thresholds\":{\"hig"
+                                       "h-mapping\":[{\"color\":\"#040506\",\"mode\":2,\"value\":10},{"
+                                       "\"color\":\"#070809\",\"mode\":0,\"value\":11}],\"low-ma"
+                                       "pping\":[{\"color\":\"#010203\",\"mode\":1,\"value\":1.5}]},"
+                                       "\"thresholds-visible\":false,\"user-defined-label\":\""
+                                       "Load\",\"user-defined-unit\":\"t\",\"user-label-enabled\":true,"
+                                       "\"user-unit-enabled\":true,\"uuid\":\"LHyKDl4bTD6"
+                                       "dKm8bDJ56MQ==\",\"valid-range\":true}");
+        QTest::newRow("kind 2") << 2 << 0
+                                << QByteArray("{\"default-color\":\"#00ff00\",\"default-color-mode\":2,"
+                                              "\"description\":\"Load view \\\"äß\\\"\",\"label\":\"Hoist lo"
+                                              "ad\",\"states\":{\"mapping\":[{\"active\":false,\"color\":\"#"
+                                              "0d0e0f\",\"mode\":2,\"text\":\"Off\",\"value\":-3},{\"activ"
+                                              "e\":true,\"color\":\"#0a0b0c\",\"mode\":1,\"text\":\"Far\","
+                                              "\"value\":1099511627776}]},\"user-defined-label\":\"Load\""
+                                              ",\"user-defined-unit\":\"t\",\"user-label-enabled\":true,"
+                                              "\"user-unit-enabled\":true,\"uuid\":\"LHyKDl4bTD6dKm8b"
+                                              "DJ56MQ==\"}");
+        QTest::newRow("kind 3")
+            << 3 << 0
+            << QByteArray("{\"bitfields\":{\"mapping\":[{\"description\":\"#Bit "
+                          "00\",\"logic\":true},{\"description\":\"#Bit 01\",\"logic\":tru"
+                          "e},{\"description\":\"#Bit 02\",\"logic\":true},{\"description\":\"#Bit "
+                          "03\",\"logic\":true},{\"description\":\"#Bi"
+                          "t 04\",\"logic\":true},{\"description\":\"#Bit "
+                          "05\",\"logic\":false},{\"description\":\"#Bit 06\",\"logic\":true},{"
+                          "\"description\":\"#Bit 07\",\"logic\":true},{\"description\":\"#Bit "
+                          "08\",\"logic\":true},{\"description\":\"#Bit 09"
+                          "\",\"logic\":true},{\"description\":\"#Bit "
+                          "10\",\"logic\":true},{\"description\":\"#Bit 11\",\"logic\":true},{\"desc"
+                          "ription\":\"#Bit 12\",\"logic\":true},{\"description\":\"#Bit "
+                          "13\",\"logic\":true},{\"description\":\"#Bit 14\",\"lo"
+                          "gic\":true},{\"description\":\"#Bit 15\",\"logic\":true},{\"description\":\"#Bit "
+                          "16\",\"logic\":true},{\"descripti"
+                          "on\":\"#Bit 17\",\"logic\":true},{\"description\":\"#Bit "
+                          "18\",\"logic\":true},{\"description\":\"#Bit 19\",\"logic\":"
+                          "true},{\"description\":\"#Bit 20\",\"logic\":true},{\"description\":\"#Bit "
+                          "21\",\"logic\":true},{\"description\":\""
+                          "#Bit 22\",\"logic\":true},{\"description\":\"#Bit "
+                          "23\",\"logic\":true},{\"description\":\"#Bit 24\",\"logic\":true}"
+                          ",{\"description\":\"#Bit 25\",\"logic\":true},{\"description\":\"#Bit "
+                          "26\",\"logic\":true},{\"description\":\"#Bit "
+                          "27\",\"logic\":true},{\"description\":\"#Bit "
+                          "28\",\"logic\":true},{\"description\":\"#Bit 29\",\"logic\":true},{\"de"
+                          "scription\":\"#Bit 30\",\"logic\":true},{\"description\":\"Last "
+                          "bit\",\"logic\":true}]},\"default-color\":\"#00ff0"
+                          "0\",\"default-color-mode\":2,\"description\":\"Load view "
+                          "\\\"äß\\\"\",\"label\":\"Hoist load\",\"user-defined-label\""
+                          ":\"Load\",\"user-defined-unit\":\"t\",\"user-label-enabled\":true,\"user-unit-"
+                          "enabled\":true,\"uuid\":\"LHyKDl4bT"
+                          "D6dKm8bDJ56MQ==\"}");
+        QTest::newRow("kind 4") << 4 << 0
+                                << QByteArray(
+                                       "{\"default-color\":\"#00ff00\",\"default-color-mode\":2,"
+                                       "\"description\":\"Load view \\\"äß\\\"\",\"item-color\":\"#12"
+                                       "3456\",\"item-color-mode\":2,\"label\":\"Hoist "
+                                       "load\",\"out-of-range\":true,\"out-of-range-color\":\"#ff00ff\",\"o"
+                                       "ut-of-range-color-mode\":1,\"precision\":4,\"range-maximum\":12.5,"
+                                       "\"range-minimum\":-0.5,\"thresholds\":{\"hig"
+                                       "h-mapping\":[{\"color\":\"#040506\",\"mode\":2,\"value\":10},{"
+                                       "\"color\":\"#070809\",\"mode\":0,\"value\":11}],\"low-ma"
+                                       "pping\":[{\"color\":\"#010203\",\"mode\":1,\"value\":1.5}]},"
+                                       "\"thresholds-visible\":false,\"user-defined-label\":\""
+                                       "Load\",\"user-defined-unit\":\"t\",\"user-label-enabled\":true,"
+                                       "\"user-unit-enabled\":true,\"uuid\":\"LHyKDl4bTD6"
+                                       "dKm8bDJ56MQ==\",\"valid-range\":true}");
+        QTest::newRow("kind 5") << 5 << 0
+                                << QByteArray(
+                                       "{\"default-color\":\"#00ff00\",\"default-color-mode\":2,"
+                                       "\"description\":\"Load view \\\"äß\\\"\",\"item-color\":\"#12"
+                                       "3456\",\"item-color-mode\":2,\"label\":\"Hoist "
+                                       "load\",\"out-of-range\":true,\"out-of-range-color\":\"#ff00ff\",\"o"
+                                       "ut-of-range-color-mode\":1,\"plottable\":{\"curve\":{\"line-style\":"
+                                       "1,\"tracer-visible\":false},\"scatter-shap"
+                                       "e\":4,\"scatter-size\":7},\"precision\":4,\"range-maximum\":12.5,"
+                                       "\"range-minimum\":-0.5,\"thresholds\":{\"high-m"
+                                       "apping\":[{\"color\":\"#040506\",\"mode\":2,\"value\":10},{\"color\":"
+                                       "\"#070809\",\"mode\":0,\"value\":11}],\"low-mappi"
+                                       "ng\":[{\"color\":\"#010203\",\"mode\":1,\"value\":1.5}]},"
+                                       "\"thresholds-visible\":false,\"user-defined-label\":\"Loa"
+                                       "d\",\"user-defined-unit\":\"t\",\"user-label-enabled\":true,\"user-"
+                                       "unit-enabled\":true,\"uuid\":\"LHyKDl4bTD6dKm"
+                                       "8bDJ56MQ==\",\"valid-range\":true}");
+        QTest::newRow("kind 6") << 6 << 0
+                                << QByteArray(
+                                       "{\"default-color\":\"#00ff00\",\"default-color-mode\":2,"
+                                       "\"description\":\"Load view \\\"äß\\\"\",\"item-color\":\"#12"
+                                       "3456\",\"item-color-mode\":2,\"label\":\"Hoist "
+                                       "load\",\"out-of-range\":true,\"out-of-range-color\":\"#ff00ff\",\"o"
+                                       "ut-of-range-color-mode\":1,\"plottable\":{\"graph\":{\"brush\":1,"
+                                       "\"line-style\":5},\"scatter-shape\":4,\"scatter"
+                                       "-size\":7},\"precision\":4,\"range-maximum\":12.5,\"range-minimum\":-"
+                                       "0.5,\"thresholds\":{\"high-mapping\":[{\"co"
+                                       "lor\":\"#040506\",\"mode\":2,\"value\":10},{\"color\":\"#070809\","
+                                       "\"mode\":0,\"value\":11}],\"low-mapping\":[{\"color\""
+                                       ":\"#010203\",\"mode\":1,\"value\":1.5}]},\"thresholds-visible\":"
+                                       "false,\"user-defined-label\":\"Load\",\"user-defi"
+                                       "ned-unit\":\"t\",\"user-label-enabled\":true,\"user-unit-enabled\":"
+                                       "true,\"uuid\":\"LHyKDl4bTD6dKm8bDJ56MQ==\",\""
+                                       "valid-range\":true}");
+        QTest::newRow("kind 7 as 1")
+            << 7 << 0
+            << QByteArray("{\"default-color\":\"#00ff00\",\"default-color-mode\":2,\"description\":\"Load "
+                          "view \\\"äß\\\"\",\"item-color\":\"#12"
+                          "3456\",\"item-color-mode\":2,\"label\":\"Hoist "
+                          "load\",\"out-of-range\":true,\"out-of-range-color\":\"#ff00ff\",\"o"
+                          "ut-of-range-color-mode\":1,\"precision\":4,\"range-maximum\":12.5,\"range-"
+                          "minimum\":-0.5,\"thresholds\":{\"hig"
+                          "h-mapping\":[{\"color\":\"#040506\",\"mode\":2,\"value\":10},{\"color\":\"#"
+                          "070809\",\"mode\":0,\"value\":11}],\"low-ma"
+                          "pping\":[{\"color\":\"#010203\",\"mode\":1,\"value\":1.5}]},\"thresholds-"
+                          "visible\":false,\"user-defined-label\":\""
+                          "Load\",\"user-defined-unit\":\"t\",\"user-label-enabled\":true,\"user-unit-"
+                          "enabled\":true,\"uuid\":\"LHyKDl4bTD6"
+                          "dKm8bDJ56MQ==\",\"valid-range\":true}");
+        QTest::newRow("kind -1 as 1")
+            << -1 << 0
+            << QByteArray("{\"default-color\":\"#00ff00\",\"default-color-mode\":2,\"description\":\"Load "
+                          "view \\\"äß\\\"\",\"item-color\":\"#12"
+                          "3456\",\"item-color-mode\":2,\"label\":\"Hoist "
+                          "load\",\"out-of-range\":true,\"out-of-range-color\":\"#ff00ff\",\"o"
+                          "ut-of-range-color-mode\":1,\"precision\":4,\"range-maximum\":12.5,\"range-"
+                          "minimum\":-0.5,\"thresholds\":{\"hig"
+                          "h-mapping\":[{\"color\":\"#040506\",\"mode\":2,\"value\":10},{\"color\":\"#"
+                          "070809\",\"mode\":0,\"value\":11}],\"low-ma"
+                          "pping\":[{\"color\":\"#010203\",\"mode\":1,\"value\":1.5}]},\"thresholds-"
+                          "visible\":false,\"user-defined-label\":\""
+                          "Load\",\"user-defined-unit\":\"t\",\"user-label-enabled\":true,\"user-unit-"
+                          "enabled\":true,\"uuid\":\"LHyKDl4bTD6"
+                          "dKm8bDJ56MQ==\",\"valid-range\":true}");
+        QTest::newRow("new, kind 0")
+            << 0 << 1
+            << QByteArray("{\"bitfields\":{\"mapping\":[{\"description\":\"#Bit "
+                          "00\",\"logic\":true},{\"description\":\"#Bit 01\",\"logic\":tru"
+                          "e},{\"description\":\"#Bit 02\",\"logic\":true},{\"description\":\"#Bit "
+                          "03\",\"logic\":true},{\"description\":\"#Bi"
+                          "t 04\",\"logic\":true},{\"description\":\"#Bit "
+                          "05\",\"logic\":true},{\"description\":\"#Bit 06\",\"logic\":true},{\""
+                          "description\":\"#Bit 07\",\"logic\":true},{\"description\":\"#Bit "
+                          "08\",\"logic\":true},{\"description\":\"#Bit 09\""
+                          ",\"logic\":true},{\"description\":\"#Bit "
+                          "10\",\"logic\":true},{\"description\":\"#Bit 11\",\"logic\":true},{\"descr"
+                          "iption\":\"#Bit 12\",\"logic\":true},{\"description\":\"#Bit "
+                          "13\",\"logic\":true},{\"description\":\"#Bit 14\",\"log"
+                          "ic\":true},{\"description\":\"#Bit 15\",\"logic\":true},{\"description\":\"#Bit "
+                          "16\",\"logic\":true},{\"descriptio"
+                          "n\":\"#Bit 17\",\"logic\":true},{\"description\":\"#Bit "
+                          "18\",\"logic\":true},{\"description\":\"#Bit 19\",\"logic\":t"
+                          "rue},{\"description\":\"#Bit 20\",\"logic\":true},{\"description\":\"#Bit "
+                          "21\",\"logic\":true},{\"description\":\"#"
+                          "Bit 22\",\"logic\":true},{\"description\":\"#Bit "
+                          "23\",\"logic\":true},{\"description\":\"#Bit 24\",\"logic\":true},"
+                          "{\"description\":\"#Bit 25\",\"logic\":true},{\"description\":\"#Bit "
+                          "26\",\"logic\":true},{\"description\":\"#Bit 2"
+                          "7\",\"logic\":true},{\"description\":\"#Bit "
+                          "28\",\"logic\":true},{\"description\":\"#Bit 29\",\"logic\":true},{\"des"
+                          "cription\":\"#Bit 30\",\"logic\":true},{\"description\":\"#Bit "
+                          "31\",\"logic\":true}]},\"default-color\":\"#8ab8ff\""
+                          ",\"default-color-mode\":0,\"description\":\"\",\"item-color\":\"#8ab8ff\",\"item-"
+                          "color-mode\":0,\"label\":\"\",\"out-"
+                          "of-range\":false,\"out-of-range-color\":\"#800000\",\"out-of-range-color-mode\":1,"
+                          "\"plottable\":{\"curve\":{\"li"
+                          "ne-style\":1,\"tracer-visible\":true},\"graph\":{\"brush\":2,\"line-style\":1},"
+                          "\"scatter-shape\":0,\"scatter-siz"
+                          "e\":10},\"precision\":2,\"range-maximum\":1000,\"range-minimum\":-1000,\"states\":"
+                          "{\"mapping\":[]},\"thresholds\""
+                          ":{\"high-mapping\":[],\"low-mapping\":[]},\"thresholds-visible\":true,\"user-"
+                          "defined-label\":\"\",\"user-define"
+                          "d-unit\":\"\",\"user-label-enabled\":false,\"user-unit-enabled\":false,\"uuid\":"
+                          "\"LHyKDl4bTD6dKm8bDJ56MQ==\",\"v"
+                          "alid-range\":false}");
+        QTest::newRow("invalid colours, control characters, kind 1")
+            << 1 << 2
+            << QByteArray("{\"default-color\":\"#8ab8ff\",\"default-color-mode\":0,\"description\":\"\","
+                          "\"item-color\":\"#000000\",\"item-colo"
+                          "r-mode\":0,\"label\":\"Last\\n\\té "
+                          "😀\",\"out-of-range\":false,\"out-of-range-color\":\"#000000\",\"out-of-range-co"
+                          "lor-mode\":1,\"precision\":2,\"range-maximum\":1000,\"range-minimum\":-1000,"
+                          "\"thresholds\":{\"high-mapping\":[]"
+                          ",\"low-mapping\":[]},\"thresholds-visible\":true,\"user-defined-label\":\"\","
+                          "\"user-defined-unit\":\"\",\"user-la"
+                          "bel-enabled\":false,\"user-unit-enabled\":false,\"uuid\":\"LHyKDl4bTD6dKm8bDJ56MQ="
+                          "=\",\"valid-range\":false}");
+    }
+    void writtenText()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, config);
+        QFETCH(QByteArray, text);
+        ParamConfigPtr c = config == 0 ? paramTestFilled() : ParamConfigPtr(new DbvParamConfig);
+        c->setUuid(QUuid("{2c7c8a0e-5e1b-4c3e-9d2a-6f1b0c9e7a31}"));
+        if (config == 0)
+            c->setDescription(QString::fromUtf8("Load view \"\xc3\xa4\xc3\x9f\""));
+        if (config == 2) {
+            c->outOfRangeColor().setColor(QColor());
+            c->setItemColor(QColor(QStringLiteral("not a colour")));
+            c->setLabel(QString::fromUtf8("Last\n\t\xc3\xa9 \xf0\x9f\x98\x80"));
+        }
+        QCOMPARE(QJsonDocument(c->toJson(kind)).toJson(QJsonDocument::Compact), text);
+        // A second write of the same configuration gives the same text.
+        QCOMPARE(QJsonDocument(c->toJson(kind)).toJson(QJsonDocument::Compact), text);
+    }
+
     void readerKeepsAndSkips()
     {
         const ParamConfigPtr filled = paramTestFilled();

@@ -7,6 +7,7 @@
 #include "motioneditorworld.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 
 #include <climits>
 
@@ -293,6 +294,120 @@ private slots:
         table.setCurveLib(&path);
         QVERIFY(rowsInPlace(table));
         QCOMPARE(shownOrder(table), uuidsOf(path.points()));
+    }
+
+    // The rows follow their points' changes however often the path is set
+    // again, after another path was shown in between, and after many
+    // points came and went; a point of a path no longer shown changes no
+    // row.
+    void rowsFollowPointsAcrossRebinds()
+    {
+        CurveLib first;
+        CurveLib second;
+        for (int i = 0; i < 3; ++i) {
+            first.newPoint()->setX(i, false);
+            second.newPoint()->setX(100 + i, false);
+        }
+        AxisPointsTable table;
+        const auto shownX = [&table](int row) { return table.item(row, 0)->data(Qt::DisplayRole).toInt(); };
+        table.setCurveLib(&first);
+        table.setCurveLib(&first);
+        first.points().at(1)->setX(11, false);
+        QCOMPARE(shownX(1), 11);
+
+        table.setCurveLib(&second);
+        first.points().at(1)->setX(12, false);
+        QCOMPARE(table.rowCount(), 3);
+        QCOMPARE(shownX(1), 101);
+        second.points().at(2)->setX(202, false);
+        QCOMPARE(shownX(2), 202);
+
+        table.setCurveLib(&first);
+        QCOMPARE(shownX(1), 12);
+        first.points().at(1)->setX(13, false);
+        QCOMPARE(shownX(1), 13);
+
+        // Many points added and removed: the ones left still reach their rows.
+        for (int i = 0; i < 200; ++i)
+            table.addPoint();
+        while (first.points().size() > 4)
+            first.removePoint(first.points().last());
+        QCOMPARE(table.rowCount(), 4);
+        table.setCurveLib(&first);
+        for (int row = 0; row < 4; ++row) {
+            first.points().at(row)->setX(50 + row, false);
+            QCOMPARE(shownX(row), 50 + row);
+        }
+    }
+
+    // Setting a path again gives the rows a new table would show, whatever
+    // the rows held: another path, a selection, a current cell, a resized or
+    // dragged row, a scrolled view.
+    void setAgainAsNew_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("same path") << "same";
+        QTest::newRow("longer path before") << "longer";
+        QTest::newRow("shorter path before") << "shorter";
+        QTest::newRow("selection and current cell") << "selected";
+        QTest::newRow("resized row") << "resized";
+        QTest::newRow("dragged row") << "dragged";
+        QTest::newRow("scrolled") << "scrolled";
+    }
+    void setAgainAsNew()
+    {
+        QFETCH(QString, before);
+        CurveLib path;
+        CurveLib other;
+        for (int i = 0; i < 60; ++i) {
+            InterPoint *point = path.newPoint();
+            point->setX(i, false);
+            point->setY(-2 * i, false);
+            point->setZ(0.5 * i, false);
+        }
+        for (int i = 0; i < (before == "shorter" ? 5 : 90); ++i)
+            other.newPoint()->setX(1000 + i, false);
+        AxisPointsTable table;
+        table.resize(420, 300);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        table.setCurveLib(before == "longer" || before == "shorter" ? &other : &path);
+        if (before == "selected") {
+            table.setCurrentCell(3, 1);
+            selectCells(table, {{3, 1}, {7, 2}});
+        } else if (before == "resized") {
+            table.verticalHeader()->resizeSection(4, 70);
+        } else if (before == "dragged") {
+            table.verticalHeader()->moveSection(0, 2);
+        } else if (before == "scrolled") {
+            table.scrollToBottom();
+        }
+        table.setCurveLib(&path);
+
+        AxisPointsTable fresh;
+        fresh.resize(420, 300);
+        fresh.setCurveLib(&path);
+        QCOMPARE(table.rowCount(), 60);
+        for (int row = 0; row < 60; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                const QTableWidgetItem *cell = table.item(row, column);
+                QVERIFY(cell);
+                QCOMPARE(cell->data(Qt::DisplayRole), fresh.item(row, column)->data(Qt::DisplayRole));
+            }
+            const QTableWidgetItem *header = table.verticalHeaderItem(row);
+            QCOMPARE(header->data(Qt::UserRole), fresh.verticalHeaderItem(row)->data(Qt::UserRole));
+            QCOMPARE(header->data(Qt::DisplayRole), fresh.verticalHeaderItem(row)->data(Qt::DisplayRole));
+            QVERIFY(!header->icon().isNull());
+            QCOMPARE(table.pointOfRow(row), path.points().at(row));
+            QCOMPARE(table.verticalHeader()->sectionSize(row), fresh.verticalHeader()->sectionSize(row));
+        }
+        QVERIFY(rowsInPlace(table));
+        QVERIFY(table.selectedItems().isEmpty());
+        QVERIFY(!table.currentIndex().isValid());
+        QCOMPARE(table.verticalScrollBar()->value(), 0);
+        // The rows still follow their points.
+        path.points().at(59)->setX(-7, false);
+        QCOMPARE(table.item(59, 0)->data(Qt::DisplayRole).toInt(), -7);
     }
 };
 

@@ -165,6 +165,70 @@ private slots:
         QVERIFY(sent("device-receive-apc-command").size() >= 4);
     }
 
+    // After any library change the combo holds what a new editor's combo
+    // holds (texts, uuid texts, no icons) and shows the same item.
+    void comboFollowsLibraryEdits_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("withDevice");
+        for (const char *edit :
+             {"append", "append two", "remove the device's", "remove first", "move", "rename", "clear"}) {
+            QTest::newRow(edit) << QString(edit) << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1, no device").arg(edit))) << QString(edit) << false;
+        }
+    }
+    void comboFollowsLibraryEdits()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, withDevice);
+        ConfigLib *third = addConfig("Third", 3, 300, "mm");
+        m_back->setSetting(Device::Type, Utils::uuidToText(m_rotary->uuid()), false);
+        QTRY_COMPARE_WITH_TIMEOUT(m_mirror->getSetting(Device::Type), m_back->getSetting(Device::Type),
+                                  10000);
+        settle(); // the additions have been told
+        DeviceSettings editor(m_library.get());
+        if (withDevice)
+            editor.setDevice(m_mirror);
+        QCOMPARE(editor.form()->librarySelect->count(), 4);
+
+        QSignalSpy changed(m_library.get(), &Library::libChanged);
+        if (edit == "append") {
+            addConfig("Fourth", 4, 400, "mm");
+        } else if (edit == "append two") {
+            addConfig("Fourth", 4, 400, "mm");
+            addConfig("Fifth", 5, 500, "mm");
+        } else if (edit == "remove the device's") {
+            QVERIFY(m_library->removeOneLib(m_rotary));
+        } else if (edit == "remove first") {
+            QVERIFY(m_library->removeOneLib(m_heavy));
+        } else if (edit == "move") {
+            m_library->moveOneLib(OneLib::ConfigLib, third, 2, 0);
+        } else if (edit == "rename") {
+            m_rotary->setName("Revolve 2");
+        } else {
+            m_library->clearOfType(OneLib::ConfigLib);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(changed.size() >= 1, 5000);
+        settle();
+
+        DeviceSettings fresh(m_library.get());
+        if (withDevice)
+            fresh.setDevice(m_mirror);
+        const auto itemsOf = [](QComboBox *combo) {
+            QStringList out;
+            for (int i = 0; i < combo->count(); ++i)
+                out << combo->itemText(i) + QLatin1Char('|') + combo->itemData(i).toString() +
+                           QLatin1Char('|') +
+                           QString::number(combo->itemData(i, Qt::DecorationRole).isValid());
+            return out;
+        };
+        QComboBox *combo = editor.form()->librarySelect;
+        QCOMPARE(itemsOf(combo), itemsOf(fresh.form()->librarySelect));
+        QCOMPARE(combo->currentIndex(), fresh.form()->librarySelect->currentIndex());
+        QCOMPARE(combo->currentText(), fresh.form()->librarySelect->currentText());
+        QCOMPARE(sent("device-set-settings").size(), 0);
+    }
+
     // Each APC row names the entry of its own kind that carries the id.
     void apcNames_data()
     {

@@ -7,6 +7,7 @@
 #include "motion/ui/statustablecells.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSet>
 
 #include <climits>
@@ -63,6 +64,15 @@ void AxisPointsTable::bindPath()
 {
     m_pendingMoves.clear();
     m_moveEchoTimer.stop();
+    // The points of a path shown before no longer reach this table.
+    const QObject *path = m_curve ? static_cast<QObject *>(m_curve) : m_curveLib.data();
+    if (path != m_watchedPath) {
+        for (const QPointer<InterPoint> &point : qAsConst(m_watchedPoints))
+            if (point)
+                disconnect(point, &InterPoint::settingsChanged, this, &AxisPointsTable::setInformation);
+        m_watchedPoints.clear();
+        m_watchedPath = path;
+    }
     reloadPoints();
     for (QMetaObject::Connection &connection : m_connections)
         disconnect(connection);
@@ -90,20 +100,64 @@ QList<InterPoint *> AxisPointsTable::pathPoints() const
 
 void AxisPointsTable::reloadPoints()
 {
-    // setRowCount(0) also forgets the header's moved sections, so visual
-    // order equals row order again. The rows are made in one insertion and
-    // filled without repainting in between: a rebuild stays linear.
+    // The rows are made in one insertion and filled without repainting in
+    // between. Rows that can be rewritten in place are: deleting every item
+    // and making it again costs most of a rebuild, and more than its share
+    // on a long path (the freed items are consolidated by the allocator).
     const bool guard = m_updateGuard;
     m_updateGuard = true;
     const bool updates = updatesEnabled();
     setUpdatesEnabled(false);
-    setRowCount(0);
     const QList<InterPoint *> points = pathPoints();
-    setRowCount(points.size());
-    for (int row = 0; row < points.size(); ++row)
+    int kept = 0;
+    if (rowsAsNew()) {
+        // What removing every row would do besides: no selection, no
+        // current cell, the first row at the top.
+        selectionModel()->clear();
+        kept = qMin(rowCount(), points.size());
+        setRowCount(points.size());
+        verticalScrollBar()->setValue(0);
+    } else {
+        // setRowCount(0) also forgets the header's moved, hidden and
+        // resized sections, so visual order equals row order again.
+        setRowCount(0);
+        setRowCount(points.size());
+    }
+    for (int row = 0; row < kept; ++row)
+        rewriteRow(row, points.at(row));
+    for (int row = kept; row < points.size(); ++row)
         makeRow(row, points.at(row));
     setUpdatesEnabled(updates);
     m_updateGuard = guard;
+}
+
+bool AxisPointsTable::rowsAsNew() const
+{
+    // An open editor goes with its row, uncommitted; a kept row would keep it.
+    if (state() == EditingState)
+        return false;
+    const QHeaderView *header = verticalHeader();
+    if (header->sectionsMoved() || header->sectionsHidden())
+        return false;
+    const int size = header->defaultSectionSize();
+    for (int row = 0; row < rowCount(); ++row) {
+        if (header->sectionSize(row) != size)
+            return false;
+    }
+    return true;
+}
+
+void AxisPointsTable::rewriteRow(int row, InterPoint *point)
+{
+    QTableWidgetItem *header = verticalHeaderItem(row);
+    if (!header) {
+        makeRow(row, point);
+        return;
+    }
+    // An equal value leaves an item alone.
+    header->setData(Qt::UserRole, point->uuid().toRfc4122());
+    writeRow(row, point);
+    watchPoint(point);
 }
 
 void AxisPointsTable::rebuildRows()
@@ -154,14 +208,33 @@ void AxisPointsTable::pointAdded(InterPoint *interPoint)
 
 void AxisPointsTable::makeRow(int row, InterPoint *point)
 {
+    // Each item gets its data before it goes into the table: a change of an
+    // item already in the table is reported to the view and through
+    // itemChanged, one round per cell that a rebuild does not need.
     auto *header = new QTableWidgetItem(m_rowIcon, QString());
     header->setData(Qt::UserRole, point->uuid().toRfc4122());
     setVerticalHeaderItem(row, header);
-    for (int column = 0; column < 3; ++column)
-        setItem(row, column, new QTableWidgetItem);
-    writeRow(row, point);
-    connect(point, &InterPoint::settingsChanged, this, &AxisPointsTable::setInformation,
-            Qt::UniqueConnection);
+    const double values[3] = {point->x(), point->y(), point->z()};
+    for (int column = 0; column < 3; ++column) {
+        auto *cell = new QTableWidgetItem;
+        cell->setData(Qt::DisplayRole, axisPointsCellValue(values[column]));
+        setItem(row, column, cell);
+    }
+    watchPoint(point);
+}
+
+void AxisPointsTable::watchPoint(InterPoint *point)
+{
+    const auto found = m_watchedPoints.constFind(point);
+    if (found != m_watchedPoints.constEnd() && found.value())
+        return;
+    if (m_watchedPoints.size() > 2 * rowCount() + 64) {
+        // Removed points leave their entries; those of gone points go.
+        for (auto it = m_watchedPoints.begin(); it != m_watchedPoints.end();)
+            it = it.value() ? std::next(it) : m_watchedPoints.erase(it);
+    }
+    m_watchedPoints.insert(point, point);
+    connect(point, &InterPoint::settingsChanged, this, &AxisPointsTable::setInformation);
 }
 
 void AxisPointsTable::writeRow(int row, const InterPoint *point)

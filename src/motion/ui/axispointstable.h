@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QMetaObject>
@@ -49,7 +50,8 @@ public:
     void addPoint();
     // The points of the selected cells, each once.
     void removeSelectedPoints();
-    // Removes every row and adds one per point of the shown path.
+    // One row per point of the shown path, as if every row were removed and
+    // one added per point: no selection, no current cell, rows in place.
     void reloadPoints();
 
     // The point of a row (its header uuid), or null.
@@ -80,6 +82,13 @@ private:
     // Header item, cells and the point's settingsChanged connection of an
     // existing empty row.
     void makeRow(int row, InterPoint *point);
+    // Whether the rows, rewritten, end as new rows would: no editor open,
+    // every header section in place, shown and of the default size.
+    bool rowsAsNew() const;
+    // A row of rowsAsNew() rows made to show the point.
+    void rewriteRow(int row, InterPoint *point);
+    // Connects the point's settingsChanged to setInformation once.
+    void watchPoint(InterPoint *point);
     void writeRow(int row, const InterPoint *point);
     void rebuildRows();
     void moveEchoMissing();
@@ -95,4 +104,11 @@ private:
     QList<PendingMove> m_pendingMoves; // Curve drags awaiting their echo, oldest first
     QTimer m_moveEchoTimer;
     QMetaObject::Connection m_connections[4];
+    // The points whose settingsChanged reaches setInformation. A point's
+    // connection goes with the point, and so does its guard here: a null
+    // guard (or none) means not connected. Kept across rebuilds of the same
+    // path, so that a rebuild connects only new points instead of searching
+    // every point's connections for its own.
+    QHash<InterPoint *, QPointer<InterPoint>> m_watchedPoints;
+    const QObject *m_watchedPath = nullptr; // only compared, never used
 };

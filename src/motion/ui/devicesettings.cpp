@@ -143,8 +143,7 @@ void DeviceSettings::refreshValues()
 
     m_updating = true;
     // The first item whose data is the setting's text, exactly; else item 0.
-    ui->librarySelect->setCurrentIndex(
-        m_libraryIndex.value(m_device->getSetting(Device::Type).toString(), 0));
+    ui->librarySelect->setCurrentIndex(libraryItemOf(m_device->getSetting(Device::Type).toString()));
     m_updating = false;
 
     for (QLineEdit *edit :

@@ -135,15 +135,16 @@ private:
     // The integer parts of the parameter page's fields; false (after the
     // message) when one is no number or out of the 32-bit range.
     bool parameterFields(bool withValue, int *menu, int *parameter, qint64 *value);
+    // The first item of librarySelect whose data is that uuid text, else 0.
+    int libraryItemOf(const QString &uuidText) const;
 
     Ui_DeviceSettings *ui = nullptr;
     QPointer<Device> m_device;
     Library *m_library = nullptr; // not owned
     bool m_updating = false;
     QList<QMetaObject::Connection> m_deviceConnections;
-    // What librarySelect holds, (name, uuid text) per item, and the first
-    // item of each uuid text: kept beside the combo so that a library
-    // change and a refresh need not query its model item by item.
+    // What librarySelect holds, (name, uuid text) per item: kept beside the
+    // combo so that a library change and a refresh need not query its model
+    // item by item.
     QList<QPair<QString, QString>> m_libraryItems;
-    QHash<QString, int> m_libraryIndex;
 };

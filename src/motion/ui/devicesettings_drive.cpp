@@ -49,42 +49,75 @@ void DeviceSettings::reloadLibrary()
     const QList<OneLib *> entries = m_library ? m_library->libsOfType(OneLib::ConfigLib) : QList<OneLib *>();
     const QList<QPair<QString, QString>> items = OneLib::nameUuidList(entries);
     QComboBox *combo = ui->librarySelect;
+    auto *model = qobject_cast<QStandardItemModel *>(combo->model());
+    const QList<QPair<QString, QString>> &shown = m_libraryItems;
     m_updating = true;
-    if (m_libraryItems.size() == items.size() && combo->count() == items.size()) {
-        // The same number of entries (a rename, a changed value): only the
-        // items that differ are rewritten, which ends in the same list as a
-        // refill at a fraction of its cost.
-        for (int i = 0; i < items.size(); ++i) {
-            if (m_libraryItems.at(i).first != items.at(i).first)
+    if (model && combo->count() == shown.size()) {
+        // Only what differs is changed, which ends in the same list as a
+        // refill at a fraction of its cost. The library keeps its order, so
+        // a change is mostly a rename, or entries added or removed at one
+        // place: the items before and after it stay. Items [first, shownEnd)
+        // of the combo become items [first, itemsEnd) of the new list.
+        const int shorter = qMin(shown.size(), items.size());
+        int first = 0;
+        while (first < shorter && shown.at(first) == items.at(first))
+            ++first;
+        int shownEnd = shown.size();
+        int itemsEnd = items.size();
+        while (shownEnd > first && itemsEnd > first && shown.at(shownEnd - 1) == items.at(itemsEnd - 1)) {
+            --shownEnd;
+            --itemsEnd;
+        }
+        for (int i = first; i < qMin(shownEnd, itemsEnd); ++i) {
+            if (shown.at(i).first != items.at(i).first)
                 combo->setItemText(i, items.at(i).first);
-            if (m_libraryItems.at(i).second != items.at(i).second)
+            if (shown.at(i).second != items.at(i).second)
                 combo->setItemData(i, items.at(i).second);
         }
+        if (shownEnd > itemsEnd) {
+            model->removeRows(itemsEnd, shownEnd - itemsEnd);
+        } else if (itemsEnd > shownEnd) {
+            // One insertion for all new items, each made as a refill makes it.
+            QList<QStandardItem *> added;
+            added.reserve(itemsEnd - shownEnd);
+            for (int i = shownEnd; i < itemsEnd; ++i) {
+                auto *row = new QStandardItem(items.at(i).first);
+                row->setData(items.at(i).second, Qt::UserRole);
+                added.append(row);
+            }
+            model->invisibleRootItem()->insertRows(shownEnd, added);
+        }
+        // A refill leaves the first item current; with a device the
+        // refresh below chooses the item anyway.
+        if (!m_device && itemsEnd != shownEnd)
+            combo->setCurrentIndex(0);
     } else {
         // A new model filled before it is attached: one reset of the combo
         // instead of one insertion per entry. The combo deletes its old
         // model, which it owns.
-        auto *model = new QStandardItemModel(items.size(), 1, combo);
+        auto *fresh = new QStandardItemModel(items.size(), 1, combo);
         for (int i = 0; i < items.size(); ++i) {
             auto *row = new QStandardItem(items.at(i).first);
             row->setData(items.at(i).second, Qt::UserRole);
-            model->setItem(i, 0, row);
+            fresh->setItem(i, 0, row);
         }
-        combo->setModel(model);
+        combo->setModel(fresh);
     }
-    if (m_libraryItems != items) {
-        m_libraryIndex.clear();
-        for (int i = 0; i < items.size(); ++i) {
-            if (!m_libraryIndex.contains(items.at(i).second))
-                m_libraryIndex.insert(items.at(i).second, i);
-        }
-        m_libraryItems = items;
-    }
+    m_libraryItems = items;
     m_updating = false;
     if (m_device) {
         refreshValues();
         m_device->receiveApc(true);
     }
+}
+
+int DeviceSettings::libraryItemOf(const QString &uuidText) const
+{
+    for (int i = 0; i < m_libraryItems.size(); ++i) {
+        if (m_libraryItems.at(i).second == uuidText)
+            return i;
+    }
+    return 0;
 }
 
 void DeviceSettings::on_librarySelect_currentIndexChanged(int)

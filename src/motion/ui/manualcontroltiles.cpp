@@ -40,6 +40,10 @@ ManualControlTiles::ManualControlTiles(QWidget *parent) : QWidget(parent), ui(ne
     ui->setupUi(this);
     m_consoleTimer.setSingleShot(true);
     m_consoleTimer.setInterval(kTilesThrottleMs);
+    // Precise, as the desk's poll: a coarse timer may fire up to 5 % late,
+    // which a change read just after a poll adds to its one poll and one
+    // throttle before the first move.
+    m_consoleTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_consoleTimer, &QTimer::timeout, this, &ManualControlTiles::consoleProcessData);
 
     m_fillingAxisList = true;
