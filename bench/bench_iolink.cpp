@@ -13,10 +13,10 @@
 // root inside a private network namespace (the isolated tool).
 #include "core/utils.h"
 #include "framework/blackholelistener.h"
-#include "framework/fakeiodevice.h"
 #include "framework/processcpu.h"
 #include "io/io.h"
 #include "io/iomodbus.h"
+#include "modbusbenchservers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -41,62 +41,24 @@
 
 namespace {
 
-constexpr int Servers = 10;
-constexpr int Blocks = 5;
-constexpr int Cells = 32;
+using ModbusBench::Blocks;
+using ModbusBench::Cells;
+using ModbusBench::Servers;
 
 QString serverAddress(int index)
 {
-    return QStringLiteral("127.0.14.%1").arg(100 + index);
+    return ModbusBench::serverAddress(QStringLiteral("127.0.14."), index);
 }
 
 // The servers: device d talks to server d % 10 on port 502 + d / 10.
 [[noreturn]] void runServers(int devices)
 {
-    sigset_t termination;
-    sigemptyset(&termination);
-    sigaddset(&termination, SIGTERM);
-    sigprocmask(SIG_BLOCK, &termination, nullptr);
-    const int portsPerServer = (devices + Servers - 1) / Servers;
-    std::vector<std::unique_ptr<FakeIoDevice>> servers;
-    for (int i = 0; i < Servers; ++i) {
-        QVector<quint16> ports;
-        for (int p = 0; p < portsPerServer; ++p)
-            ports.append(quint16(502 + p));
-        servers.push_back(std::make_unique<FakeIoDevice>(serverAddress(i), ports));
-        servers.back()->setRecording(false);
-        if (!servers.back()->start())
-            std::_Exit(2);
-    }
-    std::mt19937 random(7);
-    const int registers = Blocks * Cells;
-    timespec tick{0, 100 * 1000 * 1000};
-    for (;;) {
-        if (sigtimedwait(&termination, nullptr, &tick) == SIGTERM)
-            break;
-        for (auto &server : servers) {
-            for (int n = 0; n < registers / 10; ++n)
-                server->setHolding(1, quint16(1 + random() % registers), {quint16(random())});
-        }
-    }
-    for (auto &server : servers)
-        server->stop();
-    std::_Exit(0);
+    ModbusBench::runServers(QStringLiteral("127.0.14."), 502, devices);
 }
 
 QJsonArray datablocks()
 {
-    QJsonArray blocks;
-    for (int b = 0; b < Blocks; ++b) {
-        QJsonArray cells;
-        for (int c = 0; c < Cells; ++c)
-            cells.append(
-                QJsonObject{{"cell-uuid", Utils::uuidToText(QUuid::createUuid())}, {"format", "int16"}});
-        blocks.append(QJsonObject{{"datablock-uuid", Utils::uuidToText(QUuid::createUuid())},
-                                  {"modbus-register", 1 + b * Cells},
-                                  {"cells", cells}});
-    }
-    return blocks;
+    return ModbusBench::datablocks();
 }
 
 IO *makeDevice(const QString &ip, int port, const QJsonArray &blocks)
