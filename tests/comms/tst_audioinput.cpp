@@ -241,8 +241,8 @@ private slots:
     {
         ScriptedAudioDeviceBackend backend;
         backend.setSupported({captureFormat(44100, 1, 16, QAudioFormat::SignedInt)});
-        const int before = captureThreadsNamed("r8brain");
-        QCOMPARE(before, 0);
+        // The resampler threads of the earlier cases end on their own.
+        QTRY_COMPARE_WITH_TIMEOUT(captureThreadsNamed("r8brain"), 0, 30000);
         CaptureHarness h;
         for (int i = 0; i < 10; ++i) {
             h.input->stop();

@@ -330,8 +330,10 @@ void TestUploaderManager::libraryUploadsEveryIndex()
     library.createOneLib(OneLib::MachineLib)->setName(QStringLiteral("Winch"));
     takeLog();
     QVERIFY(library.saveLocal());
-    QTRY_VERIFY_WITH_TIMEOUT(uploadLines(logLines).contains(QStringLiteral("Finished NoError")), 60000);
+    // A save writes both index files; their uploads end in either order.
+    QTRY_COMPARE_WITH_TIMEOUT(uploadLines(logLines).count(QStringLiteral("Finished NoError")), 2, 60000);
     QCOMPARE(readFile(server.remoteFile("local.tlib")), readFile(library.libraryFolder() + "/local.tlib"));
+    QCOMPARE(readFile(server.remoteFile("lib.tlib")), readFile(library.libraryFolder() + "/lib.tlib"));
 
     QTemporaryDir exported;
     takeLog();
