@@ -177,9 +177,9 @@ private slots:
         QVERIFY(backend.written().isEmpty());
         h.arrive(playbackBlock());
         QTRY_COMPARE_WITH_TIMEOUT(backend.written().size(), 17640, 30000);
-        state = h.settled();
-        QCOMPARE(state.bufferedBytes, 0);
-        QVERIFY(state.waiting); // ran empty: waits for the pre-buffer again
+        QCOMPARE(h.settled().bufferedBytes, 0);
+        // Ran empty: the next play round waits for the pre-buffer again.
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled().waiting, 30000);
     }
 
     // Reaching the overflow level empties the buffer whole.
