@@ -5,6 +5,7 @@
 #include "io/iocommon.h"
 #include "io/trackingformulas.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -77,6 +78,10 @@ public:
         // The template of the cell's entry in a status delta: its uuid text
         // and the keys, made at the first delta that lists the cell.
         QJsonObject status;
+        // The end of the cell's entry in the status text: the uuid key, the
+        // uuid's text and the closing brace, made at the first text delta
+        // that lists the cell.
+        QByteArray statusTail;
     };
 
     // The output state of one cell and its two timers (children of the
@@ -204,6 +209,11 @@ public:
 
     // Consumes the change flags only with all false.
     QJsonObject statusToJson(bool all);
+    // The same status as compact JSON text appended to out (the bytes Qt's
+    // compact writer gives for statusToJson(all)), the flags consumed alike;
+    // false, and nothing appended, when the status is {}. Written straight
+    // from the values: no object per cell.
+    bool appendStatusText(bool all, QByteArray &out);
     void statusFromJson(const QJsonObject &status);
 
     // --- registers ---
@@ -284,6 +294,9 @@ private:
     QString m_statusText = QStringLiteral("--");
     Utils::StatusLevel m_statusLevel = Utils::StatusOffline;
     QHash<QUuid, CellValue> m_cellValues;
+    // The device's uuid as a JSON string, kept for the status text.
+    QUuid m_statusTextUuid;
+    QByteArray m_statusTextUuidText;
     QTimer m_settingsTimer;
     QMetaObject::Connection m_settingsConnection;
     PendingEditsOf<QString> m_pendingEdits; // user edits not yet sent (mirror only)

@@ -2,9 +2,13 @@
 // router and the status object with its change tracking.
 #include "io/io.h"
 
+#include "core/jsontextwriter.h"
+
 #include <QDebug>
 #include <QJsonArray>
 #include <QSet>
+
+#include <charconv>
 
 QUuid IO::newDatablock(bool remote)
 {
@@ -336,6 +340,87 @@ QJsonObject IO::statusToJson(bool all)
     if (!status.isEmpty())
         status.insert(QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
     return status;
+}
+
+namespace {
+
+// An integer as the compact JSON writer gives it: every 32-bit integer is
+// a whole double below 2^53, written in fixed notation.
+void appendInteger(qint32 value, QByteArray &out)
+{
+    char text[16];
+    const auto end = std::to_chars(text, text + sizeof(text), value).ptr;
+    out.append(text, int(end - text));
+}
+
+} // namespace
+
+bool IO::appendStatusText(bool all, QByteArray &out)
+{
+    // The keys in the order a JSON object keeps them (sorted by code unit):
+    // "cells", "info", "status", "uuid"; in a cell "cell-data-6d",
+    // "cell-data-bool", "cell-data-int", "cell-uuid".
+    const int start = out.size();
+    bool written = false;
+    if (all || m_cellsChanged) {
+        if (!all)
+            m_cellsChanged = false;
+        out.append("{\"cells\":[");
+        const int first = out.size();
+        for (auto it = m_cellValues.begin(); it != m_cellValues.end(); ++it) {
+            if (!all && !it->changed)
+                continue;
+            if (!all)
+                it->changed = false;
+            if (it->statusTail.isEmpty()) {
+                it->statusTail = QByteArrayLiteral(",\"cell-uuid\":");
+                JsonTextWriter::appendString(Utils::uuidToText(it.key()), it->statusTail);
+                it->statusTail.append('}');
+            }
+            if (out.size() > first)
+                out.append(',');
+            out.append("{\"cell-data-6d\":");
+            if (it->values == IO::TrackingData{{0, 0, 0, 0, 0, 0}}) {
+                out.append("[0,0,0,0,0,0]");
+            } else {
+                char separator = '[';
+                for (qint32 value : it->values) {
+                    out.append(separator);
+                    separator = ',';
+                    appendInteger(value, out);
+                }
+                out.append(']');
+            }
+            out.append(it->boolValue ? ",\"cell-data-bool\":true,\"cell-data-int\":"
+                                     : ",\"cell-data-bool\":false,\"cell-data-int\":");
+            appendInteger(it->intValue, out);
+            out.append(it->statusTail);
+        }
+        if (out.size() > first) {
+            out.append(']');
+            written = true;
+        } else {
+            out.truncate(start); // no cell changed: no "cells" key
+        }
+    }
+    if (m_infoChanged || all) {
+        if (!all)
+            m_infoChanged = false;
+        out.append(written ? ",\"info\":" : "{\"info\":");
+        JsonTextWriter::appendString(Utils::statusName(m_statusLevel), out);
+        out.append(",\"status\":");
+        JsonTextWriter::appendString(m_statusText, out);
+        written = true;
+    }
+    if (!written)
+        return false;
+    if (m_statusTextUuidText.isEmpty() || m_statusTextUuid != m_uuid) {
+        m_statusTextUuid = m_uuid;
+        m_statusTextUuidText.clear();
+        JsonTextWriter::appendString(Utils::uuidToText(m_uuid), m_statusTextUuidText);
+    }
+    out.append(",\"uuid\":").append(m_statusTextUuidText).append('}');
+    return true;
 }
 
 void IO::statusFromJson(const QJsonObject &status)
