@@ -82,6 +82,8 @@ public:
         // uuid's text and the closing brace, made at the first text delta
         // that lists the cell.
         QByteArray statusTail;
+        // The cell's place in m_statusOrder while that is current.
+        int statusIndex = -1;
     };
 
     // The output state of one cell and its two timers (children of the
@@ -290,10 +292,25 @@ private:
     // A cell uuid of the datablock is null, repeated or held by the device already.
     bool holdsAnyCell(const IOCommon::Datablock *datablock) const;
     QJsonObject uuidData() const;
+    // Lists the cells in the hash's walk order anew, their change flags as bits.
+    void makeStatusOrder();
 
     QString m_statusText = QStringLiteral("--");
     Utils::StatusLevel m_statusLevel = Utils::StatusOffline;
     QHash<QUuid, CellValue> m_cellValues;
+    // The cells in the order the hash walks them, with a bit per place set
+    // when the cell changed, so that the status text visits the changed
+    // cells alone, in the order the status object lists them. A cell added
+    // or removed may change the walk's order: the list is made anew before
+    // its next use. Hash nodes stay where they are until removed.
+    struct StatusPlace
+    {
+        const QUuid *uuid;
+        CellValue *value;
+    };
+    QVector<StatusPlace> m_statusOrder;
+    QVector<quint64> m_statusChangedBits;
+    bool m_statusOrderStale = true;
     // The device's uuid as a JSON string, kept for the status text.
     QUuid m_statusTextUuid;
     QByteArray m_statusTextUuidText;

@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QSet>
+#include <QtAlgorithms>
 
 #include <charconv>
 
@@ -289,6 +290,8 @@ void IO::onCellUpdate(QUuid cell)
         return;
     found->changed = true;
     m_cellsChanged = true;
+    if (!m_statusOrderStale)
+        m_statusChangedBits[found->statusIndex / 64] |= quint64(1) << (found->statusIndex % 64);
 }
 
 QJsonObject IO::statusToJson(bool all)
@@ -301,8 +304,10 @@ QJsonObject IO::statusToJson(bool all)
             m_infoChanged = false;
     }
     if (all || m_cellsChanged) {
-        if (!all)
+        if (!all) {
             m_cellsChanged = false;
+            m_statusChangedBits.fill(0);
+        }
         QJsonArray cells;
         const QString uuidKey = QStringLiteral("cell-uuid");
         const QString boolKey = QStringLiteral("cell-data-bool");
@@ -367,34 +372,52 @@ bool IO::appendStatusText(bool all, QByteArray &out)
             m_cellsChanged = false;
         out.append("{\"cells\":[");
         const int first = out.size();
-        for (auto it = m_cellValues.begin(); it != m_cellValues.end(); ++it) {
-            if (!all && !it->changed)
-                continue;
-            if (!all)
-                it->changed = false;
-            if (it->statusTail.isEmpty()) {
-                it->statusTail = QByteArrayLiteral(",\"cell-uuid\":");
-                JsonTextWriter::appendString(Utils::uuidToText(it.key()), it->statusTail);
-                it->statusTail.append('}');
+        if (m_statusOrderStale)
+            makeStatusOrder();
+        const auto write = [&](const StatusPlace &place) {
+            CellValue &cell = *place.value;
+            if (cell.statusTail.isEmpty()) {
+                cell.statusTail = QByteArrayLiteral(",\"cell-uuid\":");
+                JsonTextWriter::appendString(Utils::uuidToText(*place.uuid), cell.statusTail);
+                cell.statusTail.append('}');
             }
             if (out.size() > first)
                 out.append(',');
             out.append("{\"cell-data-6d\":");
-            if (it->values == IO::TrackingData{{0, 0, 0, 0, 0, 0}}) {
+            if (cell.values == IO::TrackingData{{0, 0, 0, 0, 0, 0}}) {
                 out.append("[0,0,0,0,0,0]");
             } else {
                 char separator = '[';
-                for (qint32 value : it->values) {
+                for (qint32 value : cell.values) {
                     out.append(separator);
                     separator = ',';
                     appendInteger(value, out);
                 }
                 out.append(']');
             }
-            out.append(it->boolValue ? ",\"cell-data-bool\":true,\"cell-data-int\":"
-                                     : ",\"cell-data-bool\":false,\"cell-data-int\":");
-            appendInteger(it->intValue, out);
-            out.append(it->statusTail);
+            out.append(cell.boolValue ? ",\"cell-data-bool\":true,\"cell-data-int\":"
+                                      : ",\"cell-data-bool\":false,\"cell-data-int\":");
+            appendInteger(cell.intValue, out);
+            out.append(cell.statusTail);
+        };
+        if (all) {
+            for (const StatusPlace &place : qAsConst(m_statusOrder))
+                write(place);
+        } else {
+            // A set bit whose flag the object path consumed lists nothing.
+            for (int word = 0; word < m_statusChangedBits.size(); ++word) {
+                quint64 bits = m_statusChangedBits.at(word);
+                m_statusChangedBits[word] = 0;
+                while (bits) {
+                    const int index = word * 64 + qCountTrailingZeroBits(bits);
+                    bits &= bits - 1;
+                    const StatusPlace &place = m_statusOrder.at(index);
+                    if (!place.value->changed)
+                        continue;
+                    place.value->changed = false;
+                    write(place);
+                }
+            }
         }
         if (out.size() > first) {
             out.append(']');
@@ -421,6 +444,21 @@ bool IO::appendStatusText(bool all, QByteArray &out)
     }
     out.append(",\"uuid\":").append(m_statusTextUuidText).append('}');
     return true;
+}
+
+void IO::makeStatusOrder()
+{
+    m_statusOrder.clear();
+    m_statusOrder.reserve(m_cellValues.size());
+    m_statusChangedBits.fill(0, (m_cellValues.size() + 63) / 64);
+    for (auto it = m_cellValues.begin(); it != m_cellValues.end(); ++it) {
+        const int index = m_statusOrder.size();
+        it->statusIndex = index;
+        m_statusOrder.append(StatusPlace{&it.key(), &it.value()});
+        if (it->changed)
+            m_statusChangedBits[index / 64] |= quint64(1) << (index % 64);
+    }
+    m_statusOrderStale = false;
 }
 
 void IO::statusFromJson(const QJsonObject &status)

@@ -210,6 +210,49 @@ private slots:
         QVERIFY(!m_text->appendStatusText(false, again));
     }
 
+    // Cells added and removed between deltas (the hash may walk in another
+    // order then): the text lists the same cells in the same order, a
+    // removed cell's change goes with it, an added cell's values appear.
+    void cellsAddedAndRemovedBetweenDeltas()
+    {
+        const QUuid block = Utils::textToUuid(cellUuid(90));
+        const auto both = [this](auto change) {
+            change(m_object.get());
+            change(m_text.get());
+        };
+        for (int round = 0; round < 3; ++round) {
+            QJsonArray changes;
+            for (int i = 0; i < kBlocks * kCellsPerBlock; ++i)
+                changes.append(cellStatus(i, round % 2 == 0, 100 * round + i, {round, i, 0, 0, 0, 1}));
+            apply(QJsonObject{{"cells", changes}});
+            // Enough new cells that the hash grows.
+            QJsonArray added;
+            for (int n = 0; n < 20; ++n) {
+                const int index = 20 + round * 20 + n;
+                both([&](IO *io) {
+                    auto *cell = new IOCommon::Cell;
+                    cell->uuid = Utils::textToUuid(cellUuid(index));
+                    cell->format = n % 2 ? IOCommon::Int32 : IOCommon::Bool;
+                    QCOMPARE(io->addCell(block, cell), cell->uuid);
+                });
+                if (n % 3 == 0)
+                    added.append(cellStatus(index, true, -n));
+            }
+            apply(QJsonObject{{"cells", added}});
+            compareDeltaAndFull();
+            if (QTest::currentTestFailed())
+                return;
+            // A changed cell removed before the delta.
+            const int removed = round == 2 ? 6 : round + 1; // integer cells
+            apply(QJsonObject{
+                {"cells", QJsonArray{cellStatus(removed, false, -999), cellStatus(5, round % 2 == 1, 0)}}});
+            both([&](IO *io) { io->removeCell(block, Utils::textToUuid(cellUuid(removed)), false); });
+            compareDeltaAndFull();
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
     // Consecutive deltas follow every change of the same cells: no text kept
     // from an earlier delta but the uuids.
     void consecutiveDeltasFollowEveryChange()
