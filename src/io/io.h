@@ -79,8 +79,8 @@ public:
         // and the keys, made at the first delta that lists the cell.
         QJsonObject status;
         // The end of the cell's entry in the status text: the uuid key, the
-        // uuid's text and the closing brace, made at the first text delta
-        // that lists the cell.
+        // uuid's text and the closing brace, made when the cell is first
+        // listed in m_statusOrder.
         QByteArray statusTail;
         // The cell's place in m_statusOrder while that is current.
         int statusIndex = -1;
@@ -303,12 +303,7 @@ private:
     // cells alone, in the order the status object lists them. A cell added
     // or removed may change the walk's order: the list is made anew before
     // its next use. Hash nodes stay where they are until removed.
-    struct StatusPlace
-    {
-        const QUuid *uuid;
-        CellValue *value;
-    };
-    QVector<StatusPlace> m_statusOrder;
+    QVector<CellValue *> m_statusOrder;
     QVector<quint64> m_statusChangedBits;
     bool m_statusOrderStale = true;
     // The device's uuid as a JSON string, kept for the status text.

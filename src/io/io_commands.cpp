@@ -374,13 +374,7 @@ bool IO::appendStatusText(bool all, QByteArray &out)
         const int first = out.size();
         if (m_statusOrderStale)
             makeStatusOrder();
-        const auto write = [&](const StatusPlace &place) {
-            CellValue &cell = *place.value;
-            if (cell.statusTail.isEmpty()) {
-                cell.statusTail = QByteArrayLiteral(",\"cell-uuid\":");
-                JsonTextWriter::appendString(Utils::uuidToText(*place.uuid), cell.statusTail);
-                cell.statusTail.append('}');
-            }
+        const auto write = [&](const CellValue &cell) {
             if (out.size() > first)
                 out.append(',');
             out.append("{\"cell-data-6d\":");
@@ -401,8 +395,8 @@ bool IO::appendStatusText(bool all, QByteArray &out)
             out.append(cell.statusTail);
         };
         if (all) {
-            for (const StatusPlace &place : qAsConst(m_statusOrder))
-                write(place);
+            for (const CellValue *cell : qAsConst(m_statusOrder))
+                write(*cell);
         } else {
             // A set bit whose flag the object path consumed lists nothing.
             for (int word = 0; word < m_statusChangedBits.size(); ++word) {
@@ -411,11 +405,11 @@ bool IO::appendStatusText(bool all, QByteArray &out)
                 while (bits) {
                     const int index = word * 64 + qCountTrailingZeroBits(bits);
                     bits &= bits - 1;
-                    const StatusPlace &place = m_statusOrder.at(index);
-                    if (!place.value->changed)
+                    CellValue *cell = m_statusOrder.at(index);
+                    if (!cell->changed)
                         continue;
-                    place.value->changed = false;
-                    write(place);
+                    cell->changed = false;
+                    write(*cell);
                 }
             }
         }
@@ -454,7 +448,14 @@ void IO::makeStatusOrder()
     for (auto it = m_cellValues.begin(); it != m_cellValues.end(); ++it) {
         const int index = m_statusOrder.size();
         it->statusIndex = index;
-        m_statusOrder.append(StatusPlace{&it.key(), &it.value()});
+        m_statusOrder.append(&it.value());
+        // Made here for every cell, not at a cell's first change: a delta
+        // then only copies text.
+        if (it->statusTail.isEmpty()) {
+            it->statusTail = QByteArrayLiteral(",\"cell-uuid\":");
+            JsonTextWriter::appendString(Utils::uuidToText(it.key()), it->statusTail);
+            it->statusTail.append('}');
+        }
         if (it->changed)
             m_statusChangedBits[index / 64] |= quint64(1) << (index % 64);
     }
