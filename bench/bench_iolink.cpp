@@ -254,8 +254,8 @@ int main(int argc, char **argv)
                     ? 0
                     : std::accumulate(deltaCpuMs.begin(), deltaCpuMs.end(), 0.0) / deltaCpuMs.size(),
                 percentile(deltaCpuMs, 0.99), percentile(deltaCpuMs, 1.0));
-    std::printf("  cells per delta              mean %.0f (%.1f %% of all cells)\n", meanCells,
-                100.0 * meanCells / totalCells);
+    std::printf("  cells per delta              mean %.0f (%.1f %% of all cells), max %.0f\n", meanCells,
+                100.0 * meanCells / totalCells, percentile(deltaCells, 1.0));
     std::printf(
         "  remove %d unreachable devices %.2f ms   (target < 100); all link threads gone after %.0f ms\n",
         devices, removeMs, goneMs);
