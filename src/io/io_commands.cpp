@@ -10,6 +10,7 @@
 #include <QtAlgorithms>
 
 #include <charconv>
+#include <cstring>
 
 QUuid IO::newDatablock(bool remote)
 {
@@ -347,18 +348,8 @@ QJsonObject IO::statusToJson(bool all)
     return status;
 }
 
-namespace {
-
-// An integer as the compact JSON writer gives it: every 32-bit integer is
-// a whole double below 2^53, written in fixed notation.
-void appendInteger(qint32 value, QByteArray &out)
-{
-    char text[16];
-    const auto end = std::to_chars(text, text + sizeof(text), value).ptr;
-    out.append(text, int(end - text));
-}
-
-} // namespace
+// Integers are written as the compact JSON writer gives them: every 32-bit
+// integer is a whole double below 2^53, written in fixed notation.
 
 bool IO::appendStatusText(bool all, QByteArray &out)
 {
@@ -374,25 +365,58 @@ bool IO::appendStatusText(bool all, QByteArray &out)
         const int first = out.size();
         if (m_statusOrderStale)
             makeStatusOrder();
+        // Written through a cursor into room made ahead (an entry is at
+        // most MaxEntry bytes besides its uuid tail), the size cut back to
+        // what was written at the end: a large delta lists thousands of
+        // cells.
+        constexpr int MaxEntry = 160;
+        int count = m_statusOrder.size();
+        if (!all) {
+            count = 0;
+            for (quint64 bits : qAsConst(m_statusChangedBits))
+                count += qPopulationCount(bits);
+        }
+        out.resize(first + count * (MaxEntry + 48));
+        char *cursor = out.data() + first;
+        const auto room = [&](int bytes) {
+            const int at = int(cursor - out.constData());
+            if (out.size() - at < bytes)
+                out.resize(qMax(2 * out.size(), at + bytes));
+            cursor = out.data() + at;
+        };
+        const auto put = [&cursor](const char *text, int length) {
+            std::memcpy(cursor, text, size_t(length));
+            cursor += length;
+        };
+        const auto integer = [&cursor](qint32 value) {
+            cursor = std::to_chars(cursor, cursor + 11, value).ptr;
+        };
         const auto write = [&](const CellValue &cell) {
-            if (out.size() > first)
-                out.append(',');
-            out.append("{\"cell-data-6d\":");
+            room(MaxEntry + cell.statusTail.size());
+            if (cursor > out.constData() + first)
+                *cursor++ = ',';
+            static const char head[] = "{\"cell-data-6d\":";
+            put(head, int(sizeof(head)) - 1);
             if (cell.values == IO::TrackingData{{0, 0, 0, 0, 0, 0}}) {
-                out.append("[0,0,0,0,0,0]");
+                static const char zeros[] = "[0,0,0,0,0,0]";
+                put(zeros, int(sizeof(zeros)) - 1);
             } else {
                 char separator = '[';
                 for (qint32 value : cell.values) {
-                    out.append(separator);
+                    *cursor++ = separator;
                     separator = ',';
-                    appendInteger(value, out);
+                    integer(value);
                 }
-                out.append(']');
+                *cursor++ = ']';
             }
-            out.append(cell.boolValue ? ",\"cell-data-bool\":true,\"cell-data-int\":"
-                                      : ",\"cell-data-bool\":false,\"cell-data-int\":");
-            appendInteger(cell.intValue, out);
-            out.append(cell.statusTail);
+            static const char bitTrue[] = ",\"cell-data-bool\":true,\"cell-data-int\":";
+            static const char bitFalse[] = ",\"cell-data-bool\":false,\"cell-data-int\":";
+            if (cell.boolValue)
+                put(bitTrue, int(sizeof(bitTrue)) - 1);
+            else
+                put(bitFalse, int(sizeof(bitFalse)) - 1);
+            integer(cell.intValue);
+            put(cell.statusTail.constData(), cell.statusTail.size());
         };
         if (all) {
             for (const CellValue *cell : qAsConst(m_statusOrder))
@@ -413,6 +437,7 @@ bool IO::appendStatusText(bool all, QByteArray &out)
                 }
             }
         }
+        out.resize(int(cursor - out.constData()));
         if (out.size() > first) {
             out.append(']');
             written = true;
