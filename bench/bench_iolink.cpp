@@ -8,8 +8,9 @@
 // in a child process and change 10 % of their registers every 100 ms. The
 // devices live in a worker thread that also takes the 100 ms status delta.
 // Prints the reads per datablock per second, the CPU use of this process,
-// the worker's event-loop latency, the delta's build time (wall and CPU)
-// and the time to remove as many unreachable devices. Binds ports below 1024, so run it as
+// the worker's event-loop latency, the build time of the delta's text (the
+// IO part of the back end's status text; wall and CPU) and the time to
+// remove as many unreachable devices. Binds ports below 1024, so run it as
 // root inside a private network namespace (the isolated tool).
 #include "core/utils.h"
 #include "framework/blackholelistener.h"
@@ -145,19 +146,20 @@ int main(int argc, char **argv)
             QElapsedTimer build;
             build.start();
             const double cpuStart = threadCpuMs();
-            QJsonArray delta;
-            int cells = 0;
+            // The IO part of the back end's status text, as the items write it.
+            QByteArray delta;
             for (IO *io : ios) {
-                const QJsonObject status = io->statusToJson(false);
-                if (!status.isEmpty()) {
-                    cells += status.value("cells").toArray().size();
-                    delta.append(status);
-                }
+                const int before = delta.size();
+                if (before > 0)
+                    delta.append(',');
+                if (!io->appendStatusText(false, delta))
+                    delta.truncate(before);
             }
+            delta.prepend("{\"ios\":[").append("]}");
             if (measuring) {
                 deltaMs.push_back(build.nsecsElapsed() / 1e6);
                 deltaCpuMs.push_back(threadCpuMs() - cpuStart);
-                deltaCells.push_back(cells);
+                deltaCells.push_back(delta.count("\"cell-uuid\""));
             }
         });
         deltaTimer->start(100);
@@ -252,8 +254,8 @@ int main(int argc, char **argv)
                     ? 0
                     : std::accumulate(deltaCpuMs.begin(), deltaCpuMs.end(), 0.0) / deltaCpuMs.size(),
                 percentile(deltaCpuMs, 0.99), percentile(deltaCpuMs, 1.0));
-    std::printf("  cells per delta              mean %.0f (%.1f %% of all cells)\n", meanCells,
-                100.0 * meanCells / totalCells);
+    std::printf("  cells per delta              mean %.0f (%.1f %% of all cells), max %.0f\n", meanCells,
+                100.0 * meanCells / totalCells, percentile(deltaCells, 1.0));
     std::printf(
         "  remove %d unreachable devices %.2f ms   (target < 100); all link threads gone after %.0f ms\n",
         devices, removeMs, goneMs);

@@ -5,6 +5,7 @@
 #include "io/iocommon.h"
 #include "io/trackingformulas.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -77,6 +78,12 @@ public:
         // The template of the cell's entry in a status delta: its uuid text
         // and the keys, made at the first delta that lists the cell.
         QJsonObject status;
+        // The end of the cell's entry in the status text: the uuid key, the
+        // uuid's text and the closing brace, made when the cell is first
+        // listed in m_statusOrder.
+        QByteArray statusTail;
+        // The cell's place in m_statusOrder while that is current.
+        int statusIndex = -1;
     };
 
     // The output state of one cell and its two timers (children of the
@@ -204,6 +211,11 @@ public:
 
     // Consumes the change flags only with all false.
     QJsonObject statusToJson(bool all);
+    // The same status as compact JSON text appended to out (the bytes Qt's
+    // compact writer gives for statusToJson(all)), the flags consumed alike;
+    // false, and nothing appended, when the status is {}. Written straight
+    // from the values: no object per cell.
+    bool appendStatusText(bool all, QByteArray &out);
     void statusFromJson(const QJsonObject &status);
 
     // --- registers ---
@@ -280,10 +292,23 @@ private:
     // A cell uuid of the datablock is null, repeated or held by the device already.
     bool holdsAnyCell(const IOCommon::Datablock *datablock) const;
     QJsonObject uuidData() const;
+    // Lists the cells in the hash's walk order anew, their change flags as bits.
+    void makeStatusOrder();
 
     QString m_statusText = QStringLiteral("--");
     Utils::StatusLevel m_statusLevel = Utils::StatusOffline;
     QHash<QUuid, CellValue> m_cellValues;
+    // The cells in the order the hash walks them, with a bit per place set
+    // when the cell changed, so that the status text visits the changed
+    // cells alone, in the order the status object lists them. A cell added
+    // or removed may change the walk's order: the list is made anew before
+    // its next use. Hash nodes stay where they are until removed.
+    QVector<CellValue *> m_statusOrder;
+    QVector<quint64> m_statusChangedBits;
+    bool m_statusOrderStale = true;
+    // The device's uuid as a JSON string, kept for the status text.
+    QUuid m_statusTextUuid;
+    QByteArray m_statusTextUuidText;
     QTimer m_settingsTimer;
     QMetaObject::Connection m_settingsConnection;
     PendingEditsOf<QString> m_pendingEdits; // user edits not yet sent (mirror only)

@@ -2,9 +2,15 @@
 // router and the status object with its change tracking.
 #include "io/io.h"
 
+#include "core/jsontextwriter.h"
+
 #include <QDebug>
 #include <QJsonArray>
 #include <QSet>
+#include <QtAlgorithms>
+
+#include <charconv>
+#include <cstring>
 
 QUuid IO::newDatablock(bool remote)
 {
@@ -285,6 +291,8 @@ void IO::onCellUpdate(QUuid cell)
         return;
     found->changed = true;
     m_cellsChanged = true;
+    if (!m_statusOrderStale)
+        m_statusChangedBits[found->statusIndex / 64] |= quint64(1) << (found->statusIndex % 64);
 }
 
 QJsonObject IO::statusToJson(bool all)
@@ -297,8 +305,10 @@ QJsonObject IO::statusToJson(bool all)
             m_infoChanged = false;
     }
     if (all || m_cellsChanged) {
-        if (!all)
+        if (!all) {
             m_cellsChanged = false;
+            m_statusChangedBits.fill(0);
+        }
         QJsonArray cells;
         const QString uuidKey = QStringLiteral("cell-uuid");
         const QString boolKey = QStringLiteral("cell-data-bool");
@@ -336,6 +346,145 @@ QJsonObject IO::statusToJson(bool all)
     if (!status.isEmpty())
         status.insert(QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
     return status;
+}
+
+// Integers are written as the compact JSON writer gives them: every 32-bit
+// integer is a whole double below 2^53, written in fixed notation.
+
+bool IO::appendStatusText(bool all, QByteArray &out)
+{
+    // The keys in the order a JSON object keeps them (sorted by code unit):
+    // "cells", "info", "status", "uuid"; in a cell "cell-data-6d",
+    // "cell-data-bool", "cell-data-int", "cell-uuid".
+    const int start = out.size();
+    bool written = false;
+    if (all || m_cellsChanged) {
+        if (!all)
+            m_cellsChanged = false;
+        out.append("{\"cells\":[");
+        const int first = out.size();
+        if (m_statusOrderStale)
+            makeStatusOrder();
+        // Written through a cursor into room made ahead (an entry is at
+        // most MaxEntry bytes besides its uuid tail), the size cut back to
+        // what was written at the end: a large delta lists thousands of
+        // cells.
+        constexpr int MaxEntry = 160;
+        int count = m_statusOrder.size();
+        if (!all) {
+            count = 0;
+            for (quint64 bits : qAsConst(m_statusChangedBits))
+                count += qPopulationCount(bits);
+        }
+        out.resize(first + count * (MaxEntry + 48));
+        char *cursor = out.data() + first;
+        const auto room = [&](int bytes) {
+            const int at = int(cursor - out.constData());
+            if (out.size() - at < bytes)
+                out.resize(qMax(2 * out.size(), at + bytes));
+            cursor = out.data() + at;
+        };
+        const auto put = [&cursor](const char *text, int length) {
+            std::memcpy(cursor, text, size_t(length));
+            cursor += length;
+        };
+        const auto integer = [&cursor](qint32 value) {
+            cursor = std::to_chars(cursor, cursor + 11, value).ptr;
+        };
+        const auto write = [&](const CellValue &cell) {
+            room(MaxEntry + cell.statusTail.size());
+            if (cursor > out.constData() + first)
+                *cursor++ = ',';
+            static const char head[] = "{\"cell-data-6d\":";
+            put(head, int(sizeof(head)) - 1);
+            if (cell.values == IO::TrackingData{{0, 0, 0, 0, 0, 0}}) {
+                static const char zeros[] = "[0,0,0,0,0,0]";
+                put(zeros, int(sizeof(zeros)) - 1);
+            } else {
+                char separator = '[';
+                for (qint32 value : cell.values) {
+                    *cursor++ = separator;
+                    separator = ',';
+                    integer(value);
+                }
+                *cursor++ = ']';
+            }
+            static const char bitTrue[] = ",\"cell-data-bool\":true,\"cell-data-int\":";
+            static const char bitFalse[] = ",\"cell-data-bool\":false,\"cell-data-int\":";
+            if (cell.boolValue)
+                put(bitTrue, int(sizeof(bitTrue)) - 1);
+            else
+                put(bitFalse, int(sizeof(bitFalse)) - 1);
+            integer(cell.intValue);
+            put(cell.statusTail.constData(), cell.statusTail.size());
+        };
+        if (all) {
+            for (const CellValue *cell : qAsConst(m_statusOrder))
+                write(*cell);
+        } else {
+            // A set bit whose flag the object path consumed lists nothing.
+            for (int word = 0; word < m_statusChangedBits.size(); ++word) {
+                quint64 bits = m_statusChangedBits.at(word);
+                m_statusChangedBits[word] = 0;
+                while (bits) {
+                    const int index = word * 64 + qCountTrailingZeroBits(bits);
+                    bits &= bits - 1;
+                    CellValue *cell = m_statusOrder.at(index);
+                    if (!cell->changed)
+                        continue;
+                    cell->changed = false;
+                    write(*cell);
+                }
+            }
+        }
+        out.resize(int(cursor - out.constData()));
+        if (out.size() > first) {
+            out.append(']');
+            written = true;
+        } else {
+            out.truncate(start); // no cell changed: no "cells" key
+        }
+    }
+    if (m_infoChanged || all) {
+        if (!all)
+            m_infoChanged = false;
+        out.append(written ? ",\"info\":" : "{\"info\":");
+        JsonTextWriter::appendString(Utils::statusName(m_statusLevel), out);
+        out.append(",\"status\":");
+        JsonTextWriter::appendString(m_statusText, out);
+        written = true;
+    }
+    if (!written)
+        return false;
+    if (m_statusTextUuidText.isEmpty() || m_statusTextUuid != m_uuid) {
+        m_statusTextUuid = m_uuid;
+        m_statusTextUuidText.clear();
+        JsonTextWriter::appendString(Utils::uuidToText(m_uuid), m_statusTextUuidText);
+    }
+    out.append(",\"uuid\":").append(m_statusTextUuidText).append('}');
+    return true;
+}
+
+void IO::makeStatusOrder()
+{
+    m_statusOrder.clear();
+    m_statusOrder.reserve(m_cellValues.size());
+    m_statusChangedBits.fill(0, (m_cellValues.size() + 63) / 64);
+    for (auto it = m_cellValues.begin(); it != m_cellValues.end(); ++it) {
+        const int index = m_statusOrder.size();
+        it->statusIndex = index;
+        m_statusOrder.append(&it.value());
+        // Made here for every cell, not at a cell's first change: a delta
+        // then only copies text.
+        if (it->statusTail.isEmpty()) {
+            it->statusTail = QByteArrayLiteral(",\"cell-uuid\":");
+            JsonTextWriter::appendString(Utils::uuidToText(it.key()), it->statusTail);
+            it->statusTail.append('}');
+        }
+        if (it->changed)
+            m_statusChangedBits[index / 64] |= quint64(1) << (index % 64);
+    }
+    m_statusOrderStale = false;
 }
 
 void IO::statusFromJson(const QJsonObject &status)

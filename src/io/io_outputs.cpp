@@ -45,8 +45,10 @@ void IO::createCellTimers(const QUuid &datablockUuid, const QUuid &cellUuid)
         connect(output.delayTimer, &QTimer::timeout, this, &IO::delayTrigger);
         m_digitalOutputs.insert(cellUuid, output);
     }
-    if (!m_cellValues.contains(cellUuid))
+    if (!m_cellValues.contains(cellUuid)) {
         m_cellValues.insert(cellUuid, CellValue());
+        m_statusOrderStale = true;
+    }
     if (const IOCommon::Cell *cell = IOCommon::findCell(datablockUuid, cellUuid, m_datablocks))
         m_cellValues[cellUuid].format = cell->format;
 }
@@ -59,7 +61,8 @@ void IO::removeCellTimers(const QUuid &cellUuid)
         delete found->delayTimer;
         m_digitalOutputs.erase(found);
     }
-    m_cellValues.remove(cellUuid);
+    if (m_cellValues.remove(cellUuid) > 0)
+        m_statusOrderStale = true;
 }
 
 const IO::DigitalOutput *IO::digitalOutput(const QUuid &cellUuid) const

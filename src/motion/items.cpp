@@ -477,33 +477,56 @@ bool Items::appendStatusText(bool all, QByteArray &out, const QByteArray *device
         devices = *devicesGathered;
     else
         appendDeviceStatusText(0, m_devices.size(), all, devices);
+    // The IO devices straight as text too: a delta lists every changed cell.
+    QByteArray ios;
+    for (IO *io : qAsConst(m_ios)) {
+        if (!io)
+            continue;
+        const int before = ios.size();
+        if (before > 0)
+            ios.append(',');
+        if (!io->appendStatusText(all, ios))
+            ios.truncate(before);
+    }
     QJsonObject others;
-    writeStatus(others, "ios", m_ios, all);
     writeStatus(others, "constructs", m_constructs, all);
     writeStatus(others, "scenicobjects", m_scenicObjects, all);
     writeStatus(others, "groups", m_groups, all);
-    if (devices.isEmpty() && others.isEmpty())
+    if (devices.isEmpty() && ios.isEmpty() && others.isEmpty())
         return false;
-    // Key order as the object keeps it: "devices" among the others.
-    const QString devicesKey = QStringLiteral("devices");
+    // Key order as the object keeps it: the parts written as text among the
+    // others (both lists sorted by key).
+    struct TextPart
+    {
+        QString key;
+        const QByteArray *elements;
+    };
+    const TextPart textParts[] = {{QStringLiteral("devices"), &devices}, {QStringLiteral("ios"), &ios}};
     char separator = '{';
-    bool devicesWritten = devices.isEmpty();
-    const auto writeDevices = [&] {
-        out.append(separator).append("\"devices\":[").append(devices).append(']');
-        separator = ',';
-        devicesWritten = true;
+    size_t nextText = 0;
+    const auto writeTextPartsBefore = [&](const QString *key) {
+        for (; nextText < sizeof(textParts) / sizeof(textParts[0]); ++nextText) {
+            const TextPart &part = textParts[nextText];
+            if (key && !(part.key < *key))
+                return;
+            if (part.elements->isEmpty())
+                continue;
+            out.append(separator);
+            separator = ',';
+            JsonTextWriter::appendString(part.key, out);
+            out.append(":[").append(*part.elements).append(']');
+        }
     };
     for (auto it = others.constBegin(); it != others.constEnd(); ++it) {
-        if (!devicesWritten && devicesKey < it.key())
-            writeDevices();
+        const QString key = it.key();
+        writeTextPartsBefore(&key);
         out.append(separator);
         separator = ',';
-        JsonTextWriter::appendString(it.key(), out);
+        JsonTextWriter::appendString(key, out);
         out.append(':');
         JsonTextWriter::appendCompact(it.value().toArray(), out);
     }
-    if (!devicesWritten)
-        writeDevices();
+    writeTextPartsBefore(nullptr);
     out.append('}');
     return true;
 }

@@ -146,7 +146,8 @@ public:
     // its array is empty; nothing changed gives {}.
     QJsonObject statusToJson(bool all);
     // The same status as compact JSON text appended to out, the devices
-    // written straight as text; false, and nothing appended, for {}.
+    // and IO devices written straight as text; false, and nothing appended,
+    // for {}.
     // devicesGathered: the devices' part already gathered in steps
     // (appendDeviceStatusText), used instead of reading the devices here.
     bool appendStatusText(bool all, QByteArray &out, const QByteArray *devicesGathered = nullptr);

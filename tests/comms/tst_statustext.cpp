@@ -4,6 +4,7 @@
 #include "comms/statusencoder.h"
 #include "core/jsontextwriter.h"
 #include "core/utils.h"
+#include "framework/testenv.h"
 #include "motion/device.h"
 #include "motion/items.h"
 #include "show/showdata.h"
@@ -22,6 +23,21 @@ QString statusTextDeviceUuid(int index)
         QUuid(QStringLiteral("{5d1f0c2a-7b34-4e8f-9a61-0c2e3f4a5b%1}").arg(index, 2, 10, QChar('0'))));
 }
 
+// An IO device without transport (a position receiver protocol) with one
+// datablock of an integer cell and a bit cell.
+QJsonObject statusTextIo()
+{
+    const QJsonArray cells{QJsonObject{{"cell-uuid", statusTextDeviceUuid(80)}, {"format", "int32"}},
+                           QJsonObject{{"cell-uuid", statusTextDeviceUuid(81)}, {"format", "bool"}}};
+    return QJsonObject{{"name", "Rack"},
+                       {"uuid", statusTextDeviceUuid(70)},
+                       {"ip", "127.0.14.41"},
+                       {"port", 1},
+                       {"protocol", "mpr-psn"},
+                       {"datablocks", QJsonArray{QJsonObject{{"datablock-uuid", statusTextDeviceUuid(71)},
+                                                             {"cells", cells}}}}};
+}
+
 QJsonObject statusTextShow(int devices)
 {
     QJsonArray list;
@@ -31,7 +47,8 @@ QJsonObject statusTextShow(int devices)
                                 {"ip", "127.0.0.2"},
                                 {"port", 502}});
     }
-    return QJsonObject{{"show", QJsonObject{{"items", QJsonObject{{"devices", list}}}}}};
+    return QJsonObject{{"show", QJsonObject{{"items", QJsonObject{{"devices", list},
+                                                                  {"ios", QJsonArray{statusTextIo()}}}}}}};
 }
 
 QJsonObject statusGroup(double position, double speed, const QString &text, const QString &level = "Ok")
@@ -82,6 +99,8 @@ class StatusTextTest : public QObject
 private slots:
     void initTestCase()
     {
+        // The IO device's link thread reports its start and end.
+        TestEnv::keepThreadMessagesOutOfTestLog();
         // No drive link and no simulator: the values stay as applied.
         Device::setDriverFactory([](Device *) { return Device::Drivers(); });
     }
@@ -257,6 +276,40 @@ private slots:
         QVERIFY(m_text->appendStatusText(true, text));
         QCOMPARE(text, JsonTextWriter::compact(full));
         QCOMPARE(text, QJsonDocument(full).toJson(QJsonDocument::Compact));
+    }
+
+    // The IO devices, written as text too, sort among the other kinds.
+    void ioDevicesKeepTheirPlace_data()
+    {
+        QTest::addColumn<bool>("deviceToo");
+        QTest::newRow("IO device alone") << false;
+        QTest::newRow("IO device and a device") << true;
+    }
+    void ioDevicesKeepTheirPlace()
+    {
+        QFETCH(bool, deviceToo);
+        for (auto *show : {&m_object, &m_text}) {
+            QCOMPARE((*show)->items()->ios()->size(), 1);
+            (*show)->items()->ios()->at(0)->statusFromJson(QJsonObject{
+                {"status", "CONNECTED"},
+                {"info", "OK"},
+                {"cells",
+                 QJsonArray{
+                     QJsonObject{{"cell-uuid", statusTextDeviceUuid(80)}, {"cell-data-int", -42}},
+                     QJsonObject{{"cell-uuid", statusTextDeviceUuid(81)}, {"cell-data-bool", true}}}}});
+            if (deviceToo)
+                (*show)->items()->devices()->at(1)->statusFromJson(statusGroup(3, 4, "y"));
+        }
+        const QJsonObject delta = m_object->statusToJson(false);
+        QVERIFY(delta.value("items").toObject().contains("ios"));
+        QByteArray text;
+        QVERIFY(m_text->appendStatusText(false, text));
+        QCOMPARE(text, QJsonDocument(delta).toJson(QJsonDocument::Compact));
+        QByteArray full;
+        QVERIFY(m_text->appendStatusText(true, full));
+        QCOMPARE(full, QJsonDocument(m_object->statusToJson(true)).toJson(QJsonDocument::Compact));
+        QByteArray again;
+        QVERIFY(!m_text->appendStatusText(false, again));
     }
 
     void numbersAndStringsAlone_data()
