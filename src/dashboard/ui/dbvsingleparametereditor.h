@@ -40,6 +40,10 @@ public:
     // The corner of the tab widget: remove and add buttons (remove hidden).
     static void buildCorner(QWidget *dialog, QTabWidget *tabs, QToolButton **add, QToolButton **remove);
 
+    // The combo box index of a stored value: none (-1) for a value outside
+    // the items, so that Apply writes -1.
+    static int itemIndex(int value, int count) { return value >= 0 && value < count ? value : -1; }
+
 protected:
     DbvSingleParameterEditor(DbvDashboardElement *element, int pageSet, QWidget *parent);
 
@@ -49,10 +53,6 @@ protected:
     void setupFrame(QTabWidget *tabs, QDialogButtonBox *buttons);
     // Writes the kind's own options into the element (alive when called).
     virtual void writeOptions() = 0;
-
-    // The combo box index of a stored value: none (-1) for a value outside
-    // the items, so that Apply writes -1.
-    static int itemIndex(int value, int count) { return value >= 0 && value < count ? value : -1; }
 
     QPointer<DbvDashboardElement> m_element;
 
