@@ -3,6 +3,7 @@
 #include "core/appproperties.h"
 #include "core/prompt.h"
 #include "core/showsettings.h"
+#include "dashboard/dbvproject.h"
 #include "dashboard/ui/dashboardwidget.h"
 #include "dashboard/ui/dbvcanvas.h"
 #include "desktop/findsibling.h"
@@ -143,10 +144,21 @@ void LogicWidget::buildRunMode()
     delete m_tabWidget;
     m_tabWidget = nullptr;
     m_dashboard = new DashboardWidget(this);
-    m_dashboard->initialize(m_mirror->dataManager(), m_mirror->dashboardProject());
-    m_dashboard->setLiveMode(false);
-    m_dashboard->setEdition(false);
+    initializeDashboard(false);
     m_layout->addWidget(m_dashboard, 0, 0, 1, 2);
+}
+
+void LogicWidget::initializeDashboard(bool edition)
+{
+    // The project's pages live in the user's dashboard folder, as in the
+    // desktop's dashboard window.
+    const QSharedPointer<DbvProject> project = m_mirror->dashboardProject();
+    const QString folder = DbvProject::userFolder(*m_properties);
+    if (project && !folder.isEmpty())
+        project->setFolder(folder);
+    m_dashboard->initialize(m_mirror->dataManager(), project);
+    m_dashboard->setLiveMode(false);
+    m_dashboard->setEdition(edition);
 }
 
 void LogicWidget::buildEditorMode()
@@ -164,9 +176,7 @@ void LogicWidget::buildEditorMode()
 
     m_dashboard = new DashboardWidget(this);
     m_tabWidget->addTab(m_dashboard, tr("Dashboard"));
-    m_dashboard->initialize(m_mirror->dataManager(), m_mirror->dashboardProject());
-    m_dashboard->setLiveMode(false);
-    m_dashboard->setEdition(true);
+    initializeDashboard(true);
 
     m_ioSettings = new IOSettings(nullptr);
     m_ioSettings->setLibrarySelectionShown(false);

@@ -54,6 +54,7 @@ private:
     void transferStatus();
     void buildRunMode();
     void buildEditorMode();
+    void initializeDashboard(bool edition);
     void storeDashboardPage();
 
     QGridLayout *m_layout = nullptr;

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 # A stand-in for the SFTP client of the library upload: records its
 # arguments, prints scripted output on standard output and standard error
 # and ends with a scripted exit code. Driven by environment variables:

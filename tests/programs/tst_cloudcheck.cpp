@@ -174,7 +174,12 @@ void TestCloudCheck::classifiesClientOutput()
     QFETCH(int, finalState);
 
     StandIn standIn(out, err, false);
-    CloudCheck check(config(QStringLiteral("127.0.0.1"), standIn.client), shortWaits());
+    // The client ends the waits as soon as its output decides; long waits
+    // only give its interpreter time to start on a loaded machine.
+    CloudCheck::Options options = shortWaits();
+    options.firstWaitMs = 5000;
+    options.waitMs = 2000;
+    CloudCheck check(config(QStringLiteral("127.0.0.1"), standIn.client), options);
     const QList<Step> steps = runCheck(check);
     QCOMPARE(check.state(), finalState);
 

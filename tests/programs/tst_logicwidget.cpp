@@ -3,9 +3,11 @@
 // test-libs: tarvel_program_logic Qt5::Widgets
 #include "logicwidget.h"
 
+#include "core/appproperties.h"
 #include "core/showsettings.h"
 #include "core/utils.h"
 #include "dashboard/dbvdatamanager.h"
+#include "dashboard/dbvproject.h"
 #include "dashboard/ui/dashboardtoolbar.h"
 #include "dashboard/ui/dashboardwidget.h"
 #include "framework/fakeiodevice.h"
@@ -33,6 +35,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -209,6 +212,12 @@ void TestLogicWidget::startState()
         editor.saveShow();
         QVERIFY(QFile::exists(dir.filePath("io.kx")));
     }
+    {
+        // A settings folder that names no user (nobody logs in here).
+        AppProperties settings;
+        settings.setAppSettingsPath("%DOCUMENTS%/Boards/");
+        settings.saveAsDefault();
+    }
     LogicWidget widget(nullptr, dir.path());
     QVERIFY(widget.backEnd()->showSettings()->logicModule());
     QVERIFY(widget.mirror()->showSettings()->logicModule());
@@ -221,6 +230,9 @@ void TestLogicWidget::startState()
     QCOMPARE(widget.findChildren<QMenuBar *>().size(), withShow ? 0 : 1);
     QVERIFY(widget.dashboard());
     QCOMPARE(widget.dashboard()->isEditing(), !withShow);
+    // Pages live in the user's dashboard folder, as in the dashboard window.
+    QCOMPARE(widget.mirror()->dashboardProject()->folder(),
+             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Boards/Dashboards");
     widget.show();
     QCOMPARE(widget.dashboard()->editPanel()->isVisible(), !withShow);
     QCOMPARE(widget.dashboard()->toolbar()->isVisible(), withShow);
