@@ -56,6 +56,16 @@ bool grabDisplay(const QString &file, QImage *image, bool settle = false)
     return !image->isNull();
 }
 
+// Whether a visible window's title matches the pattern (a regular
+// expression, as xdotool takes it).
+bool windowShown(const QString &pattern)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", pattern});
+    return search.waitForFinished(30000) && search.exitCode() == 0 &&
+           !search.readAllStandardOutput().isEmpty();
+}
+
 } // namespace
 
 // The playback program as a process of its own on the test's X display,
@@ -114,6 +124,8 @@ void TestPlaybackProgram::opensItsFileAndEndsCleanly()
     QCOMPARE(program.state(), QProcess::Running);
     // Once drawn in full (the 3D view shows 500 ms after the last resize).
     QVERIFY(TestEnv::waitByClock([&] { return grabDisplay(shot, &image, true); }, 90000));
+    // Titled by the common scheme: program name, then the version.
+    QVERIFY(windowShown(QStringLiteral("^TARVEL - Playback - [0-9]+\\.[0-9]+\\.[0-9]+")));
 
     ::kill(pid_t(program.processId()), SIGTERM);
     QVERIFY(program.waitForFinished(90000));
