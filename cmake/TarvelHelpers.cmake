@@ -62,6 +62,67 @@ function(tarvel_reuse_precompiled target holder)
   endif()
 endfunction()
 
+# tarvel_links_widgets(<target> <var>) sets <var> to TRUE when <target>
+# compiles with Qt Widgets' definitions (QT_WIDGETS_LIB), that is when
+# Qt5::Widgets reaches it through its own links or its libraries' usage
+# requirements (not through link-only dependencies).
+function(tarvel_links_widgets target var)
+  set(queue ${target})
+  set(seen)
+  set(found FALSE)
+  while(queue)
+    list(POP_FRONT queue current)
+    if(current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    if(current STREQUAL "Qt5::Widgets")
+      set(found TRUE)
+      break()
+    endif()
+    if(NOT TARGET ${current})
+      continue()
+    endif()
+    get_target_property(libs ${current} INTERFACE_LINK_LIBRARIES)
+    if(current STREQUAL target)
+      get_target_property(own ${current} LINK_LIBRARIES)
+      list(APPEND libs ${own})
+    endif()
+    foreach(lib IN LISTS libs)
+      if(lib AND NOT lib MATCHES "NOTFOUND$" AND NOT lib MATCHES "^\\$<LINK_ONLY:")
+        list(APPEND queue ${lib})
+      endif()
+    endforeach()
+  endwhile()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# tarvel_reuse_precompiled_by_kind(<target> <model holder> <widgets holder>)
+# gives <target> the precompiled headers of its kind once every target is
+# known (tarvel_assign_precompiled, at the end of the top folder): a set
+# compiled without QT_WIDGETS_LIB does not fit a file compiled with it
+# (GCC ignores it and parses everything; clang would use it and miss the
+# widget parts of Qt Test).
+function(tarvel_reuse_precompiled_by_kind target model widgets)
+  set_property(GLOBAL APPEND PROPERTY TARVEL_PCH_USERS "${target}|${model}|${widgets}")
+endfunction()
+
+function(tarvel_assign_precompiled)
+  get_property(users GLOBAL PROPERTY TARVEL_PCH_USERS)
+  foreach(entry IN LISTS users)
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 target)
+    list(GET parts 1 model)
+    list(GET parts 2 widgets)
+    tarvel_links_widgets(${target} with_widgets)
+    if(with_widgets)
+      tarvel_reuse_precompiled(${target} ${widgets})
+    else()
+      tarvel_reuse_precompiled(${target} ${model})
+    endif()
+  endforeach()
+endfunction()
+
 # Unity builds. A library's sources are compiled in batches of
 # TARVEL_UNITY_BATCH files, one compiler run per batch: the headers, the
 # inline functions and the templates that the files share are parsed and
