@@ -45,10 +45,26 @@ status=0
 # attempt still fails the run below), but does not hide the rest of the run.
 run_isolated ctest --test-dir "$build" --output-on-failure -j "$test_jobs" --repeat until-pass:2 "$@" || status=$?
 
+# The output of a failing test stands far up in a long run: its verdicts
+# once more at the end, where a reader of the run's tail sees them.
+failed_list="$build/Testing/Temporary/LastTestsFailed.log"
+log="$build/Testing/Temporary/LastTest.log"
+if [ "$status" -ne 0 ] && [ -f "$failed_list" ] && [ -f "$log" ]; then
+  echo "test.sh: what the failing tests reported:"
+  while IFS=: read -r _ name; do
+    [ -n "$name" ] || continue
+    echo "--- $name"
+    awk -v name="$name" '
+      index($0, "Testing: " name) && $0 ~ ("Testing: " name "$") { on = 1 }
+      on && !/^Command: / && /(FAIL!|XPASS|Loc: |   Actual|   Expected|QFATAL|Totals:|Received signal|ERROR: (Address|Leak)Sanitizer|runtime error:|^Test (Failed|Passed)|Timeout|Exception)/ { print }
+      on && index($0, "\"" name "\" end time") { on = 0 }
+    ' "$log" | head -40
+  done <"$failed_list"
+fi
+
 if [ "$sanitize" = 1 ]; then
   # A report from a process whose exit status nobody checks (a child of a
   # test) still fails the run.
-  log="$build/Testing/Temporary/LastTest.log"
   if [ -f "$log" ] && grep -Eq "ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:" "$log"; then
     echo "test.sh: sanitizer reports in $log:" >&2
     grep -E "ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:" "$log" | head -20 >&2

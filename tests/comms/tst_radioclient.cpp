@@ -311,6 +311,24 @@ private slots:
         QVERIFY(listener.waitFor(2));
         QCOMPARE(QByteArray::fromBase64(listener.packets.at(1).value("audio-data").toString().toLatin1()),
                  QByteArray(8, '\x02'));
+        // Seconds of sound at once (a held-up capture thread) go in pieces
+        // the server takes, in order and whole.
+        QByteArray backlog(RadioClientConnection::MaxUnfinishedBytes, '\0');
+        for (int i = 0; i < backlog.size(); ++i)
+            backlog[i] = char(i / 4 % 251);
+        link.sendAudioData(backlog);
+        const int pieces = int((backlog.size() + RadioClientConnection::MaxAudioBytesPerPacket - 1) /
+                               RadioClientConnection::MaxAudioBytesPerPacket);
+        QVERIFY(listener.waitFor(2 + pieces, 30000));
+        QByteArray joined;
+        for (int i = 2; i < listener.packets.size(); ++i) {
+            const QByteArray piece =
+                QByteArray::fromBase64(listener.packets.at(i).value("audio-data").toString().toLatin1());
+            QVERIFY(piece.size() <= RadioClientConnection::MaxAudioBytesPerPacket);
+            QCOMPARE(piece.size() % 4, 0);
+            joined += piece;
+        }
+        QCOMPARE(joined, backlog);
     }
 
     void receivedPackets_data()

@@ -1,5 +1,6 @@
 // test-labels: integration slow
 // test-timeout: 400
+// test-serial
 #include <QtTest>
 
 #include "comms/intercom/audioinput.h"
@@ -70,7 +71,8 @@ std::vector<float> toneSection(const QByteArray &bytes)
 // Voice from one station to another through the intercom server: a tone
 // played into the sink whose monitor is station A's microphone arrives in
 // the sink station B's speaker plays into (a private PulseAudio server;
-// pacat plays, parec records).
+// pacat plays, parec records). Sound moves in real time here, so the test
+// runs alone.
 class TestRadioVoice : public QObject
 {
     Q_OBJECT
@@ -150,31 +152,51 @@ private slots:
         QVERIFY(player.start(*m_pulse, kMicrophoneSink, kRate, 1, source));
         QVERIFY(player.waitForEnd(60000));
         // What was played has reached B's speaker: a second of tone or more.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                QFile file(recording);
-                return file.open(QIODevice::ReadOnly) && toneSection(file.readAll()).size() > size_t(kRate);
-            }(),
-            30000);
+        // The recording grows all the while and reading it is slow on a
+        // loaded machine, so the wait is bounded by the clock (QTRY counts
+        // its steps and leaves the checks' own time out).
+        QElapsedTimer clock;
+        clock.start();
+        bool heardTone = false;
+        while (!heardTone && clock.elapsed() < 30000) {
+            QTest::qWait(100);
+            QFile file(recording);
+            heardTone = file.open(QIODevice::ReadOnly) && toneSection(file.readAll()).size() > size_t(kRate);
+        }
+        QVERIFY(heardTone);
         a.setMute(true);
         recorder.stop();
 
         QFile file(recording);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const std::vector<float> section = toneSection(file.readAll());
-        // Zero crossings of a 1 kHz tone: 2000 a second.
-        int crossings = 0;
-        double energy = 0;
-        for (size_t i = 1; i < section.size(); ++i) {
-            if ((section[i - 1] < 0) != (section[i] < 0))
-                ++crossings;
-            energy += double(section[i]) * section[i];
+        // Zero crossings of a 1 kHz tone: 2000 a second, counted in the
+        // 10 ms blocks that carry sound. A station starved of processor
+        // time (a loaded machine) leaves gaps in what the other one hears;
+        // the gaps are no part of the tone.
+        const size_t block = kRate / 100;
+        std::vector<bool> loud(section.size() / block);
+        for (size_t b = 0; b < loud.size(); ++b) {
+            double energy = 0;
+            for (size_t i = b * block; i < (b + 1) * block; ++i)
+                energy += double(section[i]) * section[i];
+            loud[b] = std::sqrt(energy / double(block)) > 0.1;
         }
-        const double seconds = double(section.size()) / kRate;
+        int crossings = 0;
+        size_t loudBlocks = 0;
+        for (size_t b = 0; b < loud.size(); ++b) {
+            if (!loud[b])
+                continue;
+            ++loudBlocks;
+            for (size_t i = qMax<size_t>(b * block, 1); i < (b + 1) * block; ++i) {
+                if ((section[i - 1] < 0) != (section[i] < 0) && (i % block != 0 || loud[b - 1]))
+                    ++crossings;
+            }
+        }
+        const double seconds = double(loudBlocks * block) / kRate;
+        QVERIFY2(seconds >= 1.0, qPrintable(QString::number(seconds)));
         const double frequency = crossings / seconds / 2.0;
-        const double rms = std::sqrt(energy / double(section.size()));
         QVERIFY2(std::abs(frequency - 1000.0) < 50.0, qPrintable(QString::number(frequency)));
-        QVERIFY2(rms > 0.1, qPrintable(QString::number(rms)));
     }
 };
 

@@ -123,6 +123,10 @@ QStringList MirrorPair::commandsToMirror() const
 
 void MirrorPair::clearRecord()
 {
+    // What was sent before is delivered (and so recorded) first: on a
+    // loaded machine it may still wait in the queue and would otherwise
+    // count as sent after.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     m_toBackEnd.clear();
     m_toMirror.clear();
     m_deltas.clear();

@@ -79,6 +79,7 @@ public:
     QStringList commandsToMirror() const;
     // Deltas applied that carried anything.
     const QVector<QJsonObject> &deltas() const { return m_deltas; }
+    // Delivers what is still on its way, then forgets every record.
     void clearRecord();
 
 private:

@@ -285,6 +285,10 @@ void ManualControlTilesTest::constructChosenAxis()
     QCOMPARE(rig.dial("acceldialObj")->unit(), QString("cdeg/s²"));
     QVERIFY(rig.dial("speeddialObj")->isVisibleTo(rig.tiles.get()));
     rig.dial("speeddialObj")->setValue(500);
+    // A setting of the construct arriving (an edit on another desk) that
+    // leaves its limits as they were keeps the speed set on the dial.
+    tileOf(rig.panel(), construct)->settingsChanged();
+    QCOMPARE(rig.dial("speeddialObj")->value(), 500);
     rig.pair->clearRecord();
     rig.holdEnable(20);
     QCOMPARE(rig.lcd("lcdNumberObj"), 100);

@@ -184,6 +184,15 @@ private slots:
         // The scalar limits stay as nothing-selected published them.
         expectLimits(constructs, 1000000, -1, 1000000, -1);
         QCOMPARE(constructs.axisTypeLimits(7).manualDecel, 0);
+        // A setting of the construct that leaves its limits as they were
+        // publishes nothing (the dials keep what was set on them); selecting
+        // it anew publishes again.
+        published.clear();
+        constructs.tiles().first()->settingsChanged();
+        QCOMPARE(published.size(), 0);
+        constructs.tiles().first()->setSelected(false);
+        constructs.tiles().first()->setSelected(true);
+        QCOMPARE(published.size(), 2);
     }
 
     // --- manual moves over the link ----------------------------------------------
@@ -521,9 +530,11 @@ private slots:
         m_front->items()->addGroup(true);
         QTRY_COMPARE_WITH_TIMEOUT(devices.tiles().size(), deviceCount + 1, 30000);
         QCOMPARE(devices.tiles().last()->device(), m_front->items()->devices()->last());
-        QTRY_COMPARE_WITH_TIMEOUT(groups.tiles().size(), m_front->items()->groups()->size(), 30000);
+        // "Pair", "Block" and the new one (which reaches the front end's
+        // items through the back end, maybe after the device).
+        QTRY_COMPARE_WITH_TIMEOUT(m_front->items()->groups()->size(), 3, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(groups.tiles().size(), 3, 30000);
         QCOMPARE(groups.tiles().last()->group(), m_front->items()->groups()->last());
-        QCOMPARE(groups.tiles().size(), 3);
     }
 
 private:

@@ -102,10 +102,15 @@ void RadioClientConnection::disconnected()
 
 void RadioClientConnection::sendAudioData(QByteArray audioData)
 {
-    if (audioData.isEmpty())
-        return;
-    const QJsonObject packet{{QStringLiteral("audio-data"), QString::fromLatin1(audioData.toBase64())}};
-    QMetaObject::invokeMethod(this, "sendToSocket", Qt::QueuedConnection, Q_ARG(QJsonObject, packet));
+    // A capture thread held up for seconds hands over seconds of sound at
+    // once; sent whole, its packet would pass what the server takes in one
+    // packet and cost the connection. Pieces of whole samples keep every
+    // packet small.
+    for (int at = 0; at < audioData.size(); at += MaxAudioBytesPerPacket) {
+        const QByteArray piece = audioData.mid(at, MaxAudioBytesPerPacket);
+        const QJsonObject packet{{QStringLiteral("audio-data"), QString::fromLatin1(piece.toBase64())}};
+        QMetaObject::invokeMethod(this, "sendToSocket", Qt::QueuedConnection, Q_ARG(QJsonObject, packet));
+    }
 }
 
 bool RadioClientConnection::sendMessageData(const QString &messageData)

@@ -24,6 +24,7 @@ class RadioCredentials;
 // is tried again ReconnectMs later. One retry timer: at most one attempt
 // is ever pending.
 //
+// Captured sound is sent in pieces of at most MaxAudioBytesPerPacket.
 // An unfinished packet from the server longer than MaxUnfinishedBytes
 // drops the connection (and so reconnects).
 //
@@ -35,6 +36,10 @@ class RadioClientConnection final : public QObject
     Q_OBJECT
 public:
     static constexpr qint64 MaxUnfinishedBytes = 1024 * 1024;
+    // Captured sound goes in packets of at most this many bytes (whole
+    // 32-bit samples; about 370 ms of the mono stream, well under what the
+    // server takes in one packet once in base64).
+    static constexpr int MaxAudioBytesPerPacket = 64 * 1024;
 
     struct Options
     {

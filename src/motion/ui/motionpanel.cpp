@@ -419,10 +419,18 @@ void MotionPanel::motionChanged()
         }
     }
     if (selected > 0 && !deviceOrGroupSelected) {
+        // As for devices: only new limits reset the dials. Any setting of a
+        // selected construct that changes (an edit on another desk) comes
+        // here too, and must not drop a speed set on the dial while the
+        // desk's enable is held.
+        const bool axisChanged = !m_axisLimitsShown || axisLimits != m_axisLimits;
         m_axisLimits = axisLimits;
-        emit valuesChanged();
+        m_axisLimitsShown = true;
+        if (axisChanged)
+            emit valuesChanged();
         return;
     }
+    m_axisLimitsShown = false;
     const bool changed =
         maxSpeed != m_maxSpeed || minSpeed != m_minSpeed || maxAccel != m_maxAccel || minAccel != m_minAccel;
     m_maxSpeed = maxSpeed;

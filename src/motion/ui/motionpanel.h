@@ -62,6 +62,14 @@ public:
         int maxAccel = 0;
         int minSpeed = 0;
         int minAccel = 0;
+
+        bool operator==(const AxisTypeLimits &o) const
+        {
+            return manualSpeed == o.manualSpeed && manualAccel == o.manualAccel &&
+                   manualDecel == o.manualDecel && maxSpeed == o.maxSpeed && maxAccel == o.maxAccel &&
+                   minSpeed == o.minSpeed && minAccel == o.minAccel;
+        }
+        bool operator!=(const AxisTypeLimits &o) const { return !(*this == o); }
     };
     static constexpr int AxisTypeCount = 7;
 
@@ -183,4 +191,6 @@ private:
     int m_maxAccel = 0;
     int m_minAccel = 0;
     std::array<AxisTypeLimits, AxisTypeCount> m_axisLimits{};
+    // The limits above are those of a construct selection the dials show.
+    bool m_axisLimitsShown = false;
 };
