@@ -453,20 +453,26 @@ QJsonObject Items::statusToJson(bool all)
     return json;
 }
 
+namespace {
+// One element's status text after the others of its list; an element that
+// wrote nothing leaves its separator: taken back.
+template <typename T> void appendStatusElement(T *element, bool all, QByteArray &list)
+{
+    if (!element)
+        return;
+    const int before = list.size();
+    if (before > 0)
+        list.append(',');
+    if (!element->appendStatusText(all, list))
+        list.truncate(before);
+}
+} // namespace
+
 int Items::appendDeviceStatusText(int from, int count, bool all, QByteArray &devices)
 {
     const int to = int(qMin<qint64>(m_devices.size(), qint64(qMax(from, 0)) + qMax(count, 0)));
-    for (int i = qMax(from, 0); i < to; ++i) {
-        Device *device = m_devices.at(i);
-        if (!device)
-            continue;
-        const int before = devices.size();
-        if (before > 0)
-            devices.append(',');
-        // A device that wrote nothing leaves its separator: taken back.
-        if (!device->appendStatusText(all, devices))
-            devices.truncate(before);
-    }
+    for (int i = qMax(from, 0); i < to; ++i)
+        appendStatusElement(m_devices.at(i), all, devices);
     return qMax(to, qMax(from, 0));
 }
 
@@ -479,15 +485,8 @@ bool Items::appendStatusText(bool all, QByteArray &out, const QByteArray *device
         appendDeviceStatusText(0, m_devices.size(), all, devices);
     // The IO devices straight as text too: a delta lists every changed cell.
     QByteArray ios;
-    for (IO *io : qAsConst(m_ios)) {
-        if (!io)
-            continue;
-        const int before = ios.size();
-        if (before > 0)
-            ios.append(',');
-        if (!io->appendStatusText(all, ios))
-            ios.truncate(before);
-    }
+    for (IO *io : qAsConst(m_ios))
+        appendStatusElement(io, all, ios);
     QJsonObject others;
     writeStatus(others, "constructs", m_constructs, all);
     writeStatus(others, "scenicobjects", m_scenicObjects, all);
