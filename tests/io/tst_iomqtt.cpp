@@ -150,8 +150,10 @@ private slots:
             R"([{"version":"2.0","success":true,"tagId":"17","data":{"coordinates":{"x":10,"y":20,"z":30}}}])";
         QTRY_VERIFY_WITH_TIMEOUT((m_broker.publish("tags", tags), !IoTestDevice::cells(*io).isEmpty()),
                                  15000);
+        // The device's thread makes the cell, then gives it the message's
+        // values: on a loaded machine the test may look in between.
         const QUuid cell = IoTestDevice::cells(*io).at(0);
-        QCOMPARE(io->cellValue(cell)->values, (IO::TrackingData{{10, 20, 30, 0, 0, 0}}));
+        QTRY_COMPARE_WITH_TIMEOUT(io->cellValue(cell)->values, (IO::TrackingData{{10, 20, 30, 0, 0, 0}}), 15000);
     }
 
     // The status signals only on a change of level.
