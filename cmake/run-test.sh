@@ -65,6 +65,14 @@ case "$display" in
   ;;
 esac
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+# Under the leak check, windows draw without OpenGL: Qt's GLX integration
+# loads Mesa's driver for every window it creates, and on some machines the
+# driver's one-time set-up keeps an allocation that is reported as a leak
+# once the driver is unloaded at exit, where no suppression can name it.
+# The tests that render through OpenGL run without the leak check.
+if [ -n "${ASAN_OPTIONS:-}" ] && [ "${TARVEL_LEAK_CHECK:-}" != off ]; then
+  export QT_XCB_GL_INTEGRATION="${QT_XCB_GL_INTEGRATION:-none}"
+fi
 # Qt's X11 platform asks the session bus (accessibility, tray, menus). The
 # test gets none: an address that refuses at once, so libdbus neither
 # reaches a bus of the machine nor tries to launch one for the display.
