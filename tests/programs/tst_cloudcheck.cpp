@@ -250,12 +250,16 @@ void TestCloudCheck::realClientAgainstClosedPort()
     QTcpServer probe;
     if (probe.listen(QHostAddress(QStringLiteral("127.0.0.9")), 22))
         probe.close(); // free, and so closed, once more
+    QTemporaryDir dir;
+    const QString client = pidNotingClient(dir, pscp.toUtf8());
     CloudCheck::Options options = shortWaits();
     options.firstWaitMs = 5000; // the real client needs its start
     options.waitMs = 2000;
-    CloudCheck check(config(QStringLiteral("127.0.0.9"), pscp), options);
+    CloudCheck check(config(QStringLiteral("127.0.0.9"), client), options);
     runCheck(check);
     QCOMPARE(check.state(), int(CloudCheck::Reachable));
+    QCOMPARE(notedPids(dir).size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(notedPids(dir).first()), 10000);
 }
 
 void TestCloudCheck::realClientReachesSftpServer()
@@ -269,13 +273,17 @@ void TestCloudCheck::realClientReachesSftpServer()
                           QStringLiteral("normal"), 22);
     if (!server.isValid())
         QSKIP("the SFTP port cannot be bound here");
+    QTemporaryDir dir;
+    const QString client = pidNotingClient(dir, pscp.toUtf8());
     CloudCheck::Options options = shortWaits();
     options.firstWaitMs = 5000;
     options.waitMs = 2000;
-    CloudCheck check(config(QStringLiteral("127.0.0.44"), pscp), options);
+    CloudCheck check(config(QStringLiteral("127.0.0.44"), client), options);
     runCheck(check);
     // pscp does not know the host key and, in batch mode, ends: reached.
     QCOMPARE(check.state(), int(CloudCheck::Reachable));
+    QCOMPARE(notedPids(dir).size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(notedPids(dir).first()), 10000);
 }
 
 void TestCloudCheck::realClientAgainstBlackHole()
