@@ -42,8 +42,8 @@ int main(int argc, char **argv)
     if (!check.isReachable())
         return 0;
 
-    // Destroyed in reverse order: the editors before the window, the
-    // window before the library they all point into.
+    // At the end the window goes first (below), then the editors, then the
+    // library they all point into (reverse order of construction).
     Library library(Library::Variant::LibraryApp, nullptr);
     UploaderManager::uploadEveryIndex(&library);
     auto widget = new LibraryWidget(&library, nullptr, LibraryWidget::UploadPage::Keep);

@@ -1,5 +1,6 @@
 #include "sftpupload.h"
 
+#include <QDebug>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -89,6 +90,86 @@ struct KeyDeleter
     void operator()(ssh_key key) const { ssh_key_free(key); }
 };
 
+// The SFTP channel goes before its SSH session.
+struct Session
+{
+    std::unique_ptr<ssh_session_struct, SessionDeleter> ssh;
+    std::unique_ptr<sftp_session_struct, SftpDeleter> sftp;
+};
+
+// An authenticated SFTP session to the target, or why there is none.
+QNetworkReply::NetworkError openSession(const SftpTarget &target, Session *out)
+{
+    out->ssh.reset(ssh_new());
+    if (!out->ssh)
+        return QNetworkReply::UnknownNetworkError;
+    ssh_session session = out->ssh.get();
+    const QByteArray host = target.host.toUtf8();
+    const QByteArray user = target.user.toUtf8();
+    const unsigned int port = unsigned(target.port);
+    const long timeoutSeconds = qMax(1, (target.connectTimeoutMs + 999) / 1000);
+    const int noConfig = 0;
+    // A name the SSH library refuses by its form is no host that can be
+    // found; nothing is looked up.
+    if (ssh_options_set(session, SSH_OPTIONS_HOST, host.constData()) != SSH_OK)
+        return QNetworkReply::HostNotFoundError;
+    ssh_options_set(session, SSH_OPTIONS_PORT, &port);
+    ssh_options_set(session, SSH_OPTIONS_USER, user.constData());
+    ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &timeoutSeconds);
+    ssh_options_set(session, SSH_OPTIONS_PROCESS_CONFIG, &noConfig);
+    if (ssh_connect(session) != SSH_OK)
+        return connectError(session);
+
+    // Only the configured server gets the file: no trust on first use.
+    ssh_key serverKey = nullptr;
+    if (ssh_get_server_publickey(session, &serverKey) != SSH_OK)
+        return QNetworkReply::SslHandshakeFailedError;
+    std::unique_ptr<ssh_key_struct, KeyDeleter> serverKeyHolder(serverKey);
+    unsigned char *hash = nullptr;
+    size_t hashLength = 0;
+    if (ssh_get_publickey_hash(serverKey, SSH_PUBLICKEY_HASH_SHA256, &hash, &hashLength) != 0)
+        return QNetworkReply::SslHandshakeFailedError;
+    char *fingerprint = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, hashLength);
+    ssh_clean_pubkey_hash(&hash);
+    const QString seen = fingerprint ? QString::fromLatin1(fingerprint) : QString();
+    ssh_string_free_char(fingerprint);
+    if (seen.isEmpty() || seen != target.hostKey)
+        return QNetworkReply::SslHandshakeFailedError;
+
+    if (!target.password.isEmpty()) {
+        const QByteArray password = target.password.toUtf8();
+        if (ssh_userauth_password(session, nullptr, password.constData()) != SSH_AUTH_SUCCESS)
+            return QNetworkReply::AuthenticationRequiredError;
+    } else {
+        ssh_key privateKey = nullptr;
+        if (ssh_pki_import_privkey_file(target.keyFile.toLocal8Bit().constData(), nullptr, nullptr, nullptr,
+                                        &privateKey) != SSH_OK)
+            return QNetworkReply::AuthenticationRequiredError;
+        std::unique_ptr<ssh_key_struct, KeyDeleter> privateKeyHolder(privateKey);
+        if (ssh_userauth_publickey(session, nullptr, privateKey) != SSH_AUTH_SUCCESS)
+            return QNetworkReply::AuthenticationRequiredError;
+    }
+
+    out->sftp.reset(sftp_new(session));
+    if (!out->sftp || sftp_init(out->sftp.get()) != SSH_OK)
+        return QNetworkReply::UnknownNetworkError;
+    return QNetworkReply::NoError;
+}
+
+// Removes the temporary file of a failed transfer from the server; when
+// the transfer's own connection cannot (it was dropped), a new one does.
+void removeTemporary(const SftpTarget &target, Session *session, const QByteArray &temporary)
+{
+    if (session->sftp && sftp_unlink(session->sftp.get(), temporary.constData()) == SSH_OK)
+        return;
+    Session fresh;
+    if (openSession(target, &fresh) == QNetworkReply::NoError &&
+        sftp_unlink(fresh.sftp.get(), temporary.constData()) == SSH_OK)
+        return;
+    qDebug().noquote() << "SftpUpload: the temporary file" << QString::fromUtf8(temporary)
+                       << "could not be removed from" << target.host;
+}
+
 } // namespace
 
 SftpUpload::SftpUpload(const SftpTarget &target, int fd, qint64 size, const QString &remoteName,
@@ -122,69 +203,26 @@ void SftpUpload::start()
 
 QNetworkReply::NetworkError SftpUpload::transfer()
 {
-    std::unique_ptr<ssh_session_struct, SessionDeleter> session(ssh_new());
-    if (!session)
-        return QNetworkReply::UnknownNetworkError;
-    const QByteArray host = m_target.host.toUtf8();
-    const QByteArray user = m_target.user.toUtf8();
-    const unsigned int port = unsigned(m_target.port);
-    const long timeoutSeconds = qMax(1, (m_target.connectTimeoutMs + 999) / 1000);
-    const int noConfig = 0;
-    ssh_options_set(session.get(), SSH_OPTIONS_HOST, host.constData());
-    ssh_options_set(session.get(), SSH_OPTIONS_PORT, &port);
-    ssh_options_set(session.get(), SSH_OPTIONS_USER, user.constData());
-    ssh_options_set(session.get(), SSH_OPTIONS_TIMEOUT, &timeoutSeconds);
-    ssh_options_set(session.get(), SSH_OPTIONS_PROCESS_CONFIG, &noConfig);
-    if (ssh_connect(session.get()) != SSH_OK)
-        return connectError(session.get());
-
-    // Only the configured server gets the file: no trust on first use.
-    ssh_key serverKey = nullptr;
-    if (ssh_get_server_publickey(session.get(), &serverKey) != SSH_OK)
-        return QNetworkReply::SslHandshakeFailedError;
-    std::unique_ptr<ssh_key_struct, KeyDeleter> serverKeyHolder(serverKey);
-    unsigned char *hash = nullptr;
-    size_t hashLength = 0;
-    if (ssh_get_publickey_hash(serverKey, SSH_PUBLICKEY_HASH_SHA256, &hash, &hashLength) != 0)
-        return QNetworkReply::SslHandshakeFailedError;
-    char *fingerprint = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, hashLength);
-    ssh_clean_pubkey_hash(&hash);
-    const QString seen = fingerprint ? QString::fromLatin1(fingerprint) : QString();
-    ssh_string_free_char(fingerprint);
-    if (seen.isEmpty() || seen != m_target.hostKey)
-        return QNetworkReply::SslHandshakeFailedError;
-
-    if (!m_target.password.isEmpty()) {
-        const QByteArray password = m_target.password.toUtf8();
-        if (ssh_userauth_password(session.get(), nullptr, password.constData()) != SSH_AUTH_SUCCESS)
-            return QNetworkReply::AuthenticationRequiredError;
-    } else {
-        ssh_key privateKey = nullptr;
-        if (ssh_pki_import_privkey_file(m_target.keyFile.toLocal8Bit().constData(), nullptr, nullptr, nullptr,
-                                        &privateKey) != SSH_OK)
-            return QNetworkReply::AuthenticationRequiredError;
-        std::unique_ptr<ssh_key_struct, KeyDeleter> privateKeyHolder(privateKey);
-        if (ssh_userauth_publickey(session.get(), nullptr, privateKey) != SSH_AUTH_SUCCESS)
-            return QNetworkReply::AuthenticationRequiredError;
-    }
-
-    std::unique_ptr<sftp_session_struct, SftpDeleter> sftp(sftp_new(session.get()));
-    if (!sftp || sftp_init(sftp.get()) != SSH_OK)
-        return QNetworkReply::UnknownNetworkError;
+    Session session;
+    const QNetworkReply::NetworkError opened = openSession(m_target, &session);
+    if (opened != QNetworkReply::NoError)
+        return opened;
+    sftp_session sftp = session.sftp.get();
 
     const QByteArray target = (m_target.folder + m_remoteName).toUtf8();
     const QByteArray temporary =
         (m_target.folder + QLatin1Char('.') + m_remoteName + QLatin1Char('.') +
          QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral(".part"))
             .toUtf8();
-    sftp_file remote = sftp_open(sftp.get(), temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    sftp_file remote = sftp_open(sftp, temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!remote)
-        return sftpError(sftp.get());
+        return sftpError(sftp);
 
     auto abandon = [&](QNetworkReply::NetworkError error) {
         if (remote)
             sftp_close(remote);
-        sftp_unlink(sftp.get(), temporary.constData());
+        remote = nullptr;
+        removeTemporary(m_target, &session, temporary);
         return error;
     };
     char buffer[ChunkSize];
@@ -195,7 +233,7 @@ QNetworkReply::NetworkError SftpUpload::transfer()
         if (got <= 0)
             return abandon(QNetworkReply::UnknownNetworkError);
         if (sftp_write(remote, buffer, size_t(got)) != got)
-            return abandon(sftpError(sftp.get()));
+            return abandon(sftpError(sftp));
         sent += got;
         emit progress(sent, m_size);
     }
@@ -204,12 +242,12 @@ QNetworkReply::NetworkError SftpUpload::transfer()
     const int closed = sftp_close(remote);
     remote = nullptr;
     if (closed != SSH_OK)
-        return abandon(sftpError(sftp.get()));
-    if (sftp_rename(sftp.get(), temporary.constData(), target.constData()) != SSH_OK) {
+        return abandon(sftpError(sftp));
+    if (sftp_rename(sftp, temporary.constData(), target.constData()) != SSH_OK) {
         // A server that will not rename over an existing file.
-        sftp_unlink(sftp.get(), target.constData());
-        if (sftp_rename(sftp.get(), temporary.constData(), target.constData()) != SSH_OK)
-            return abandon(sftpError(sftp.get()));
+        sftp_unlink(sftp, target.constData());
+        if (sftp_rename(sftp, temporary.constData(), target.constData()) != SSH_OK)
+            return abandon(sftpError(sftp));
     }
     return QNetworkReply::NoError;
 }

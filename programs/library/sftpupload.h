@@ -22,7 +22,8 @@ struct SftpTarget
 // One SFTP upload on a worker thread of its own (the SSH library blocks).
 // The content comes from an open file descriptor, read in 16 KiB chunks and
 // written under a temporary name in the remote folder, then renamed over
-// the target name; a failed transfer removes its temporary file. Uploads of
+// the target name; a failed transfer removes its temporary file (over a new
+// connection when its own was dropped). Uploads of
 // one remote path run one after the other in the order they were created.
 // progress() and finished() are delivered queued to the owner's thread.
 class SftpUpload : public QObject

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -38,9 +39,57 @@ void routeThreadMessages(QtMsgType type, const QMessageLogContext &context, cons
         abort();
 }
 
+// The named counters of a /proc/net/snmp table ("Ip: names" then
+// "Ip: values") or of /proc/net/snmp6 (one "name value" per line).
+QHash<QByteArray, qint64> netCounters(const QString &path)
+{
+    QHash<QByteArray, qint64> counters;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return counters;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
+        if (fields.size() == 2 && !fields.first().endsWith(':')) {
+            counters.insert(fields.at(0), fields.at(1).toLongLong());
+        } else if (fields.size() > 1 && fields.first().endsWith(':') && i + 1 < lines.size()) {
+            const QList<QByteArray> values = lines.at(++i).simplified().split(' ');
+            for (int f = 1; f < fields.size() && f < values.size(); ++f)
+                counters.insert(fields.first() + fields.at(f), values.at(f).toLongLong());
+        }
+    }
+    return counters;
+}
+
+bool nameServerOnLoopback()
+{
+    QFile file(QStringLiteral("/etc/resolv.conf"));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 2 && fields.first() == "nameserver" &&
+            QHostAddress(QString::fromLatin1(fields.at(1))).isLoopback())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 namespace TestEnv {
+
+qint64 packetsTowardsNameServers()
+{
+    const QHash<QByteArray, qint64> v4 = netCounters(QStringLiteral("/proc/net/snmp"));
+    const QHash<QByteArray, qint64> v6 = netCounters(QStringLiteral("/proc/net/snmp6"));
+    if (!v4.contains("Ip:OutNoRoutes"))
+        return -1;
+    qint64 count = v4.value("Ip:OutNoRoutes") + v6.value("Ip6OutNoRoutes");
+    if (nameServerOnLoopback())
+        count += v4.value("Udp:OutDatagrams") + v6.value("Udp6OutDatagrams");
+    return count;
+}
 
 QString python3()
 {

@@ -27,6 +27,14 @@ QStringList commandsOf(const QSignalSpy &spy);
 // characters at most); pid 0 is this process.
 QStringList threadNames(qint64 pid = 0);
 
+// What name look-ups have sent towards the machine's name servers so far,
+// as this network counts it: packets it could not route (the tests'
+// network routes loopback only), and, when resolv.conf names a name server
+// on loopback, every datagram sent. Compare two readings: an unchanged
+// count means nothing was asked (other tests share the network's
+// counters). -1 when the counters cannot be read.
+qint64 packetsTowardsNameServers();
+
 // The system's Python 3 (Debian's, which sees the python3-* packages the
 // peers need), or else the first one on the path.
 QString python3();

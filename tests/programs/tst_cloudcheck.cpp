@@ -145,6 +145,7 @@ private slots:
     void realClientReachesSftpServer();
     void realClientAgainstBlackHole();
     void noServerConfigured();
+    void productionTimings();
 };
 
 void TestCloudCheck::classifiesClientOutput_data()
@@ -249,12 +250,16 @@ void TestCloudCheck::realClientAgainstClosedPort()
     QTcpServer probe;
     if (probe.listen(QHostAddress(QStringLiteral("127.0.0.9")), 22))
         probe.close(); // free, and so closed, once more
+    QTemporaryDir dir;
+    const QString client = pidNotingClient(dir, pscp.toUtf8());
     CloudCheck::Options options = shortWaits();
     options.firstWaitMs = 5000; // the real client needs its start
     options.waitMs = 2000;
-    CloudCheck check(config(QStringLiteral("127.0.0.9"), pscp), options);
+    CloudCheck check(config(QStringLiteral("127.0.0.9"), client), options);
     runCheck(check);
     QCOMPARE(check.state(), int(CloudCheck::Reachable));
+    QCOMPARE(notedPids(dir).size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(notedPids(dir).first()), 10000);
 }
 
 void TestCloudCheck::realClientReachesSftpServer()
@@ -268,13 +273,17 @@ void TestCloudCheck::realClientReachesSftpServer()
                           QStringLiteral("normal"), 22);
     if (!server.isValid())
         QSKIP("the SFTP port cannot be bound here");
+    QTemporaryDir dir;
+    const QString client = pidNotingClient(dir, pscp.toUtf8());
     CloudCheck::Options options = shortWaits();
     options.firstWaitMs = 5000;
     options.waitMs = 2000;
-    CloudCheck check(config(QStringLiteral("127.0.0.44"), pscp), options);
+    CloudCheck check(config(QStringLiteral("127.0.0.44"), client), options);
     runCheck(check);
     // pscp does not know the host key and, in batch mode, ends: reached.
     QCOMPARE(check.state(), int(CloudCheck::Reachable));
+    QCOMPARE(notedPids(dir).size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(notedPids(dir).first()), 10000);
 }
 
 void TestCloudCheck::realClientAgainstBlackHole()
@@ -310,11 +319,54 @@ void TestCloudCheck::noServerConfigured()
 {
     StandIn standIn(QByteArray("anything\n"), QByteArray(), false);
     CloudCheck check(config(QString(), standIn.client), shortWaits());
+    QTest::ignoreMessage(QtDebugMsg, "CloudCheck: no library server configured; nothing contacted");
     const QList<Step> steps = runCheck(check);
     QCOMPARE(check.state(), int(CloudCheck::Reachable));
     QVERIFY(steps.isEmpty()); // no dialog
     QVERIFY(standIn.runs().isEmpty());
     QVERIFY(standIn.pids().isEmpty());
+}
+
+void TestCloudCheck::productionTimings()
+{
+    // The default waits against a client that never answers: each value
+    // and text at its time after the start (never earlier; later only by
+    // what a loaded machine adds), then the pause, and no client left.
+    StandIn standIn(QByteArray(), QByteArray(), true);
+    CloudCheck check(config(QStringLiteral("127.0.0.1"), standIn.client));
+    QElapsedTimer clock;
+    QStringList seen;
+    QList<qint64> at;
+    connect(&check, &CloudCheck::progressChanged, this, [&](int value, const QString &label) {
+        seen << QStringLiteral("%1 %2").arg(value).arg(label);
+        at << clock.elapsed();
+    });
+    clock.start();
+    QCOMPARE(check.run(), int(CloudCheck::Failed));
+    const qint64 ended = clock.elapsed();
+
+    const QString longer = QString::fromLatin1(CloudCheck::LongerText);
+    const QString failure = QString::fromLatin1(CloudCheck::FailureText);
+    QStringList expected{QStringLiteral("0 ") + Trying, QStringLiteral("10 ") + Trying,
+                         QStringLiteral("20 ") + Trying, QStringLiteral("30 ") + Trying,
+                         QStringLiteral("30 ") + longer};
+    QList<qint64> nominal{0, 1000, 3000, 5000, 5000};
+    for (int value = 40; value <= 100; value += 10) {
+        expected << QStringLiteral("%1 %2").arg(value).arg(longer);
+        nominal << 1000 + (value / 10 - 1) * 2000;
+    }
+    expected << QStringLiteral("0 ") + longer << QStringLiteral("0 ") + failure
+             << QStringLiteral("0 ") + failure;
+    nominal << 19000 << 19000 << 19000;
+    QCOMPARE(seen, expected);
+    const qint64 slack = 5000;
+    for (int i = 0; i < nominal.size(); ++i)
+        QVERIFY2(at.at(i) >= nominal.at(i) - 20 && at.at(i) <= nominal.at(i) + slack,
+                 qPrintable(QStringLiteral("%1 at %2 ms").arg(seen.at(i)).arg(at.at(i))));
+    // The failure label stands for the whole pause before the check ends.
+    QVERIFY2(ended - at.last() >= 5000 - 20 && ended <= 24000 + slack, qPrintable(QString::number(ended)));
+    QCOMPARE(standIn.pids().size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(standIn.pids().first()), 10000);
 }
 
 QTEST_MAIN(TestCloudCheck)

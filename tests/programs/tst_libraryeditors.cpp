@@ -22,6 +22,7 @@
 #include "motion/ui/meshobjectsettings.h"
 
 #include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -105,6 +106,7 @@ private slots:
     void meshObjectsStepWithinTheirEntry();
     void unknownUuidOpensNothing();
     void nullSiblingIsNull();
+    void editorsGoBeforeTheLibrary();
 };
 
 void TestLibraryEditors::openAndStep_data()
@@ -140,13 +142,18 @@ void TestLibraryEditors::openAndStep()
     QVERIFY(table);
     table->fill();
     QSignalSpy opened(world.editors.get(), &LibraryEditors::openUuid);
+    // Told first: the editor has not been given the entry yet.
+    LibEditorFrame *editor = world.editorOf(kind);
+    QList<bool> openBeforeSignal;
+    connect(world.editors.get(), &LibraryEditors::openUuid, this,
+            [&] { openBeforeSignal << (editor->isVisible() || editor->entry()); });
     const int row = table->rowOfUuid(entries.at(1)->uuid());
     QVERIFY(row >= 0);
     doubleClickRowHeader(table, row);
     QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 5000);
     QCOMPARE(opened.at(0).at(0).toUuid(), entries.at(1)->uuid());
+    QCOMPARE(openBeforeSignal, QList<bool>{false});
 
-    LibEditorFrame *editor = world.editorOf(kind);
     QVERIFY(editor->isVisible());
     QCOMPARE(editor->entry(), entries.at(1));
     QTest::mouseClick(editor->findChild<QPushButton *>("pushButtonNext"), Qt::LeftButton);
@@ -206,6 +213,22 @@ void TestLibraryEditors::nullSiblingIsNull()
     QCOMPARE(world.editors->getSibling(nullptr, &list, 1), static_cast<QObject *>(nullptr));
     QCOMPARE(world.editors->getSibling(&b, &list, 1), &a);
     QCOMPARE(world.editors->getSibling(&a, &list, -1), &b);
+}
+
+void TestLibraryEditors::editorsGoBeforeTheLibrary()
+{
+    // The editors have no parent; their owner deletes all eight, so none
+    // outlives the library it points into.
+    World world;
+    QList<QPointer<QWidget>> editors;
+    for (int kind = 0; kind < OneLib::LibTypeCount; ++kind)
+        editors << world.editorOf(kind);
+    editors << world.editors->meshObjectEditor();
+    for (const QPointer<QWidget> &editor : editors)
+        QVERIFY(editor && !editor->parent());
+    world.editors.reset();
+    for (const QPointer<QWidget> &editor : editors)
+        QVERIFY(editor.isNull());
 }
 
 QTEST_MAIN(TestLibraryEditors)

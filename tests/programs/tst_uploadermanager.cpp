@@ -121,6 +121,9 @@ private slots:
     {
         QCoreApplication::setOrganizationName(QStringLiteral("Ostrik"));
         QCoreApplication::setApplicationName(QStringLiteral("Tar-Vel"));
+        // The workers' messages reach the test log only through the main
+        // thread.
+        TestEnv::keepThreadMessagesOutOfTestLog();
         previousHandler = qInstallMessageHandler(recordMessage);
     }
     void passwordLogin_data();
@@ -131,7 +134,10 @@ private slots:
     void failuresWriteNothing_data();
     void failuresWriteNothing();
     void unreadableFileSaysOops();
-    void withoutHostKeyNothingIsSent();
+    void unknownHostSendsNothing_data();
+    void unknownHostSendsNothing();
+    void notConfiguredNothingIsSent_data();
+    void notConfiguredNothingIsSent();
     void quickSuccessionEndsWithTheSecond();
     void libraryUploadsEveryIndex();
 };
@@ -193,9 +199,6 @@ void TestUploaderManager::failuresWriteNothing_data()
     QTest::newRow("no answer") << "normal"
                                << "black-hole"
                                << "TimeoutError";
-    QTest::newRow("unknown host") << "normal"
-                                  << "unknown-host"
-                                  << "HostNotFoundError";
     QTest::newRow("permission denied") << "deny"
                                        << ""
                                        << "ContentAccessDenied";
@@ -231,10 +234,6 @@ void TestUploaderManager::failuresWriteNothing()
         blackHole.reset(new BlackHoleListener(Address));
         QVERIFY(blackHole->isValid());
         target.port = blackHole->port();
-    } else if (failure == QLatin1String("unknown-host")) {
-        // A name that no resolver holds (reserved); the tests' network has
-        // no name service at all, so the look-up fails at once.
-        target.host = QStringLiteral("library-server.invalid");
     } else if (failure == QLatin1String("no-folder")) {
         target.folder = QStringLiteral("/var/www/html/missing/");
     }
@@ -253,9 +252,57 @@ void TestUploaderManager::failuresWriteNothing()
                  qPrintable(lines.last()));
     else
         QCOMPARE(lines.last(), QStringLiteral("Finished ") + name);
+    // Each failure is named within the connect time-out (a silent server
+    // only after it).
+    QVERIFY2(clock.elapsed() < target.connectTimeoutMs + 30000, qPrintable(QString::number(clock.elapsed())));
+    if (failure == QLatin1String("black-hole"))
+        QVERIFY2(clock.elapsed() >= target.connectTimeoutMs - 100,
+                 qPrintable(QString::number(clock.elapsed())));
+    // Nothing under the target name, and no temporary file left behind
+    // (after a dropped connection it is removed over a new one).
     QVERIFY(!QFile::exists(server.remoteFile("lib.tlib")));
-    if (mode != QLatin1String("close-mid-write")) // a dropped connection cannot clean up
-        QCOMPARE(server.remoteNames(), QStringList());
+    QCOMPARE(server.remoteNames(), QStringList());
+}
+
+void TestUploaderManager::unknownHostSendsNothing_data()
+{
+    QTest::addColumn<QString>("host");
+    // An empty label: the resolver refuses the name before it forms a query.
+    QTest::newRow("name the resolver refuses") << "library-server..invalid";
+    // A character no host name has: the SSH library refuses the name itself.
+    QTest::newRow("name the SSH library refuses") << "library_server.invalid";
+}
+
+void TestUploaderManager::unknownHostSendsNothing()
+{
+    // The tests' network routes loopback only, so a query to the machine's
+    // name server would count as an unroutable packet (or, for a name
+    // server on loopback, as a datagram sent). Another test may send at
+    // the same time: the look-up is tried until one stays clear of that;
+    // a look-up that asks every time never does.
+    QFETCH(QString, host);
+    QTemporaryDir local;
+    const QString path = local.filePath("lib.tlib");
+    QVERIFY(writeFile(path, "index"));
+    SftpTarget target;
+    target.host = host;
+    target.folder = RemoteFolder;
+    target.user = QStringLiteral("administrator");
+    target.hostKey = QStringLiteral("SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+    target.connectTimeoutMs = 3000;
+    bool quiet = false;
+    for (int attempt = 0; attempt < 5 && !quiet; ++attempt) {
+        const qint64 before = TestEnv::packetsTowardsNameServers();
+        QVERIFY(before >= 0);
+        takeLog();
+        UploaderManager manager;
+        manager.setTarget(target);
+        manager.upload(path);
+        QVERIFY(finish(&manager));
+        QCOMPARE(uploadLines(takeLog()).last(), QStringLiteral("Finished HostNotFoundError"));
+        quiet = TestEnv::packetsTowardsNameServers() == before;
+    }
+    QVERIFY2(quiet, "the look-up asked a name server");
 }
 
 void TestUploaderManager::unreadableFileSaysOops()
@@ -268,12 +315,22 @@ void TestUploaderManager::unreadableFileSaysOops()
     QCOMPARE(uploadLines(takeLog()), QStringList{"Oops"});
 }
 
-void TestUploaderManager::withoutHostKeyNothingIsSent()
+void TestUploaderManager::notConfiguredNothingIsSent_data()
 {
+    QTest::addColumn<bool>("withHost");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("no host key") << true << "no host key";
+    QTest::newRow("no library server") << false << "no library server configured";
+}
+
+void TestUploaderManager::notConfiguredNothingIsSent()
+{
+    QFETCH(bool, withHost);
+    QFETCH(QString, line);
     QTcpServer listener; // would see any connection attempt
     QVERIFY(listener.listen(QHostAddress(Address), 0));
     SftpTarget target;
-    target.host = Address;
+    target.host = withHost ? Address : QString();
     target.port = listener.serverPort();
     target.folder = RemoteFolder;
     target.user = QStringLiteral("administrator");
@@ -286,7 +343,7 @@ void TestUploaderManager::withoutHostKeyNothingIsSent()
     QVERIFY(!listener.waitForNewConnection(1000));
     const QStringList lines = uploadLines(takeLog());
     QCOMPARE(lines.size(), 1);
-    QVERIFY(lines.first().contains(QLatin1String("no host key")));
+    QVERIFY2(lines.first().contains(line), qPrintable(lines.first()));
 }
 
 void TestUploaderManager::quickSuccessionEndsWithTheSecond()
