@@ -54,10 +54,6 @@ struct Profile
         env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
         env.insert("TMPDIR", root.filePath("tmp"));
         env.insert("QT_QPA_PLATFORM", "xcb");
-        // The program draws no GL: without the display's GL integration it
-        // loads no GL driver, whose own allocations the leak check at the
-        // program's exit would report.
-        env.insert("QT_XCB_GL_INTEGRATION", "none");
         env.insert("UPLOAD_STANDIN_RECORD", root.filePath("record"));
         env.insert("UPLOAD_STANDIN_OUT1", QString::fromLatin1(clientOutput));
         env.insert("UPLOAD_STANDIN_ERR", "");
