@@ -189,7 +189,7 @@ void TestLogicWidget::notAShowGivesEditor()
 // Every new show brings its own settings: after "New" the defaults, from
 // a file what it holds (here: the logic module off). Once the show has
 // reached the mirror the module is on again, so the back end still takes
-// IO commands.
+// the module's commands.
 void TestLogicWidget::logicModuleAfterEveryShow_data()
 {
     QTest::addColumn<QString>("how");
@@ -223,9 +223,11 @@ void TestLogicWidget::logicModuleAfterEveryShow()
     QTRY_VERIFY_WITH_TIMEOUT(widget.backEnd()->showSettings()->logicModule() &&
                                  widget.mirror()->showSettings()->logicModule(),
                              Wait);
-    widget.mirror()->items()->addIo(true);
-    QCOMPARE(ioCount(widget.backEnd()), 1);
-    QCOMPARE(ioCount(widget.mirror()), 1);
+    // An indicator command passes the same gate as an IO command (and
+    // makes no device that would connect to its default address).
+    widget.mirror()->panelDisplay()->newIndicator(true);
+    QCOMPARE(indicatorCount(widget.backEnd()), 1);
+    QCOMPARE(indicatorCount(widget.mirror()), 1);
     QCOMPARE(prompt.calls.size(), how == "open" ? 1 : 0);
 }
 
