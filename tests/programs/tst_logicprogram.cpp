@@ -1,7 +1,6 @@
 // test-labels: integration gui
 // test-display: xvfb
 // test-timeout: 300
-// test-leak-check: off
 // test-libs: tarvel_program_logic Qt5::Widgets
 #include "core/showsettings.h"
 #include "core/utils.h"

@@ -11,6 +11,7 @@
 #include "dashboard/ui/dashboardtoolbar.h"
 #include "dashboard/ui/dashboardwidget.h"
 #include "framework/fakeiodevice.h"
+#include "framework/iotestdevice.h"
 #include "framework/screenshot.h"
 #include "framework/scriptedprompt.h"
 #include "framework/testenv.h"
@@ -32,14 +33,19 @@
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -74,6 +80,24 @@ QJsonObject readShow(const QString &path)
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
+// The widget's status transfer timer.
+QTimer *statusTimer(const LogicWidget &widget)
+{
+    const QList<QTimer *> timers = widget.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QTimer *timer : timers)
+        if (timer->isActive() && timer->interval() == LogicWidget::StatusInterval)
+            return timer;
+    return nullptr;
+}
+
+// The value of a cell of the show's first IO device (-1 when it has none).
+int cellValue(ShowData *show, const QUuid &cell)
+{
+    IO *io = show->items()->ios()->value(0);
+    const IO::CellValue *value = io ? io->cellValue(cell) : nullptr;
+    return value ? value->intValue : -1;
+}
+
 } // namespace
 
 class TestLogicWidget : public QObject
@@ -83,7 +107,9 @@ private slots:
     void initTestCase() { TestEnv::keepThreadMessagesOutOfTestLog(); }
     void editorThenRun();
     void notAShowGivesEditor();
-    void newKeepsLogicModule();
+    void logicModuleAfterEveryShow_data();
+    void logicModuleAfterEveryShow();
+    void statusReachesMirrorAtNextTransfer();
     void readOnlyFolderIsTold();
     void startState_data();
     void startState();
@@ -92,6 +118,7 @@ private slots:
     void openReplacesBothDocuments();
     void editorsOpenAndWrap_data();
     void editorsOpenAndWrap();
+    void editorsOutliveTheWindowNotTheWidget();
 };
 
 // Without "io.kx": the editor; "Save" writes "io.kx" without a dialog and
@@ -159,17 +186,93 @@ void TestLogicWidget::notAShowGivesEditor()
     QCOMPARE(file.readAll(), QByteArray("this is no show"));
 }
 
-void TestLogicWidget::newKeepsLogicModule()
+// Every new show brings its own settings: after "New" the defaults, from
+// a file what it holds (here: the logic module off). Once the show has
+// reached the mirror the module is on again, so the back end still takes
+// the module's commands.
+void TestLogicWidget::logicModuleAfterEveryShow_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("New") << "new";
+    QTest::newRow("Open") << "open";
+    QTest::newRow("io.kx") << "run";
+}
+
+void TestLogicWidget::logicModuleAfterEveryShow()
+{
+    QFETCH(QString, how);
     QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(how == "run" ? "io.kx" : "off.kx");
+    if (how != "new") {
+        ShowData show(1, QUuid::createUuid());
+        show.showSettings()->setLogicModule(false, false);
+        QVERIFY(show.saveFileAs(path));
+    }
     ScriptedPrompt prompt;
     LogicWidget widget(nullptr, dir.path());
-    widget.newShow();
-    // The new show brings the default settings: the module is off at first.
+    QCOMPARE(widget.runMode(), how == "run");
+    if (how == "new") {
+        widget.newShow();
+    } else if (how == "open") {
+        prompt.openFileAnswers << path;
+        widget.openShow();
+    }
+    // The show's own settings arrived first: the module is off at first.
     QVERIFY(!widget.mirror()->showSettings()->logicModule());
     QTRY_VERIFY_WITH_TIMEOUT(widget.backEnd()->showSettings()->logicModule() &&
                                  widget.mirror()->showSettings()->logicModule(),
-                             10000);
+                             Wait);
+    // An indicator command passes the same gate as an IO command (and
+    // makes no device that would connect to its default address).
+    widget.mirror()->panelDisplay()->newIndicator(true);
+    QCOMPARE(indicatorCount(widget.backEnd()), 1);
+    QCOMPARE(indicatorCount(widget.mirror()), 1);
+    QCOMPARE(prompt.calls.size(), how == "open" ? 1 : 0);
+}
+
+// What the back end holds is in the mirror once the status transfer has run
+// once more: a change reaches the mirror within one status period.
+void TestLogicWidget::statusReachesMirrorAtNextTransfer()
+{
+    FakeIoDevice device(QStringLiteral("127.0.76.4"));
+    device.setInput(1, 1, {5});
+    QVERIFY(device.start());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QUuid cell;
+    {
+        // A show with one Modbus device on the unit's first input register.
+        ShowData show(1, QUuid::createUuid());
+        show.showSettings()->setLogicModule(true, false);
+        const QJsonArray blocks{
+            IoTestDevice::datablock({"int16"}, {{"modbus-register", 1}, {"type", "input-register"}})};
+        const QJsonObject json{{"name", "Rack"},         {"uuid", Utils::uuidToText(QUuid::createUuid())},
+                               {"ip", device.address()}, {"port", device.port()},
+                               {"protocol", "modbus"},   {"datablocks", blocks}};
+        IO *io = show.items()->appendIo(IO::fromJson(json, true, show.items()));
+        QVERIFY(io);
+        cell = IoTestDevice::cells(*io).value(0);
+        QVERIFY(!cell.isNull());
+        QVERIFY(show.saveFileAs(dir.filePath("io.kx")));
+    }
+    ScriptedPrompt prompt;
+    LogicWidget widget(nullptr, dir.path());
+    QVERIFY(widget.runMode());
+    QTimer *transfer = statusTimer(widget);
+    QVERIFY(transfer);
+    QTRY_COMPARE_WITH_TIMEOUT(cellValue(widget.backEnd(), cell), 5, Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(cellValue(widget.mirror(), cell), 5, Wait);
+    for (const quint16 next : {9, 13, 2}) {
+        device.setInput(1, 1, {next});
+        QTRY_COMPARE_WITH_TIMEOUT(cellValue(widget.backEnd(), cell), int(next), Wait);
+        // The transfer is connected before the spy: it has run when the
+        // spy sees the time-out.
+        QSignalSpy transferred(transfer, &QTimer::timeout);
+        QVERIFY(transferred.wait(Wait));
+        QCOMPARE(cellValue(widget.mirror(), cell), int(next));
+    }
+    QVERIFY(prompt.calls.isEmpty());
 }
 
 // A failed write (here: the program's folder is gone) is told, naming the
@@ -445,6 +548,45 @@ void TestLogicWidget::editorsOpenAndWrap()
     next->click();
     QCOMPARE(shown(), uuids.at(0));
     QVERIFY(saveScreenshot(editor, indicators ? "logic_modify_indicator" : "logic_modify_io"));
+    QVERIFY(prompt.calls.isEmpty());
+}
+
+// The editor windows have no parent: closing the main window leaves open
+// editors open (the program ends with its last window), still showing what
+// the documents hold; the widget deletes them before those documents.
+void TestLogicWidget::editorsOutliveTheWindowNotTheWidget()
+{
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+    auto window = std::make_unique<QMainWindow>();
+    auto *widget = new LogicWidget(nullptr, dir.path());
+    window->setCentralWidget(widget);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), Wait));
+    ioSetup(*widget)->findChild<QPushButton *>("addIO")->click();
+    indicatorSetup(*widget)->findChild<QPushButton *>("addIndicator")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(ioSetup(*widget)->table()->rowCount(), 1, Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(indicatorSetup(*widget)->table()->rowCount(), 1, Wait);
+    emit ioSetup(*widget)->table()->verticalHeader()->sectionDoubleClicked(0);
+    emit indicatorSetup(*widget)->table()->verticalHeader()->sectionDoubleClicked(0);
+    const QPointer<IOSettings> ioEditor = widget->ioSettings();
+    const QPointer<IndicatorSettings> indicatorEditor = widget->indicatorSettings();
+    QTRY_VERIFY_WITH_TIMEOUT(ioEditor->isVisible() && indicatorEditor->isVisible(), Wait);
+
+    window->close();
+    QVERIFY(!window->isVisible());
+    for (QWidget *editor :
+         {static_cast<QWidget *>(ioEditor.data()), static_cast<QWidget *>(indicatorEditor.data())}) {
+        QVERIFY(editor->isVisible());
+        QVERIFY(editor->isWindow() && !editor->parent());
+        QVERIFY(editor->testAttribute(Qt::WA_QuitOnClose));
+    }
+    QCOMPARE(ioEditor->io(), widget->mirror()->items()->ios()->first());
+    QCOMPARE(indicatorEditor->indicator(), widget->mirror()->panelDisplay()->getIndicators().first());
+
+    window.reset();
+    QVERIFY(ioEditor.isNull());
+    QVERIFY(indicatorEditor.isNull());
     QVERIFY(prompt.calls.isEmpty());
 }
 

@@ -112,6 +112,8 @@ void TestPlaybackProgram::opensItsFileAndEndsCleanly()
 
     QProcess program;
     program.setProcessEnvironment(environment);
+    // Its diagnostics (and any sanitizer report) go to the test's log.
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QCoreApplication::applicationDirPath() + "/../programs/playback/tarvel_playback", {file});
     QVERIFY(program.waitForStarted(30000));
     // The splash screen first; the window shows when it closes (5 s after

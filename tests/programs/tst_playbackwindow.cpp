@@ -24,6 +24,7 @@
 #include <Qt3DCore/QTransform>
 #include <Qt3DExtras/Qt3DWindow>
 #include <Qt3DRender/QCamera>
+#include <Qt3DRender/QRenderCapture>
 
 #include <QAction>
 #include <QApplication>
@@ -33,13 +34,14 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -284,12 +286,20 @@ void TestPlaybackWindow::cubeFollowsRecords()
         const int w = r.width() / columns, h = r.height() / rows;
         return QPoint(int((ndc.x() + 1) / 2 * w), int((1 - ndc.y()) / 2 * h));
     };
-    auto grab = [&] {
-        const QPoint at = visualiser->mapToGlobal(QPoint(0, 0));
-        return visualiser->screen()
-            ->grabWindow(0, at.x(), at.y(), visualiser->width(), visualiser->height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
+    // Frames as the renderer made them: a capture heads the visualiser's
+    // frame graph (its one view stays from here on, so the graph does too).
+    Qt3DExtras::Qt3DWindow *window3D = visualiser->window3D();
+    auto *capture = new Qt3DRender::QRenderCapture();
+    window3D->activeFrameGraph()->setParent(capture);
+    window3D->setActiveFrameGraph(capture);
+    auto grab = [&]() -> QImage {
+        std::unique_ptr<Qt3DRender::QRenderCaptureReply> reply(capture->requestCapture());
+        if (!reply->isComplete()) {
+            QSignalSpy done(reply.get(), &Qt3DRender::QRenderCaptureReply::completed);
+            if (!done.wait(15000))
+                return {};
+        }
+        return reply->image().convertToFormat(QImage::Format_RGB32);
     };
     auto frameUntil = [&](const QString &name, const std::function<bool(const QImage &)> &condition) {
         QElapsedTimer clock;
@@ -299,7 +309,8 @@ void TestPlaybackWindow::cubeFollowsRecords()
         do {
             QTest::qWait(200);
             frame = grab();
-            held = condition(frame);
+            // The frame covers the view the camera projects into.
+            held = frame.size() == visualiser->size() && condition(frame);
         } while (!held && clock.elapsed() < 60000);
         frame.save(screenshotFolder() + QStringLiteral("/playback_") + name + QStringLiteral(".png"));
         return held;

@@ -73,7 +73,10 @@ void VirtualCluster::deleteCluster()
     const auto entities = m_entities;
     for (VirtualEntity *entity : entities)
         removeEntity(entity);
+    // Lets go of the mesh cluster at once: its owner may delete it before
+    // this cluster's deferred deletion.
     if (m_meshCluster)
         disconnect(m_meshCluster.data(), nullptr, this, nullptr);
+    m_meshCluster.clear();
     deleteLater();
 }

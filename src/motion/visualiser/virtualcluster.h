@@ -28,7 +28,8 @@ public:
     // Emits virtualEntityRemoved, takes the entity out of the list and runs
     // its deleteEntity().
     void removeEntity(VirtualEntity *entity);
-    // Removes every entity, then deletes the cluster later.
+    // Removes every entity and lets go of the mesh cluster at once, then
+    // deletes the cluster later.
     void deleteCluster();
 
     QUuid uuid() const { return m_ownerUuid; }
