@@ -241,78 +241,92 @@ void TestCloudCheck::missingClientRunsAllSteps()
     QCOMPARE(steps.last().label, QString::fromLatin1(CloudCheck::FailureText));
 }
 
+namespace {
+
+// One check with Debian's pscp as the client (found on the path; empty
+// when it is not installed), against a target at address, with the first
+// wait and the later waits given in ms. The pids the client noted while
+// the check ran tell whether it was left behind.
+struct RealClientRun
+{
+    bool ran = false;
+    int state = CloudCheck::NotStarted;
+    QList<Step> steps;
+    QList<qint64> pids;
+};
+
+RealClientRun runRealClient(const QString &address, int firstWaitMs, int waitMs)
+{
+    RealClientRun run;
+    const QString pscp = QStandardPaths::findExecutable(QStringLiteral("pscp"));
+    if (pscp.isEmpty())
+        return run;
+    QTemporaryDir dir;
+    CloudCheck::Options options = shortWaits();
+    options.firstWaitMs = firstWaitMs;
+    options.waitMs = waitMs;
+    CloudCheck check(config(address, pidNotingClient(dir, pscp.toUtf8())), options);
+    run.steps = runCheck(check);
+    run.ran = true;
+    run.state = check.state();
+    run.pids = notedPids(dir);
+    return run;
+}
+
+} // namespace
+
 void TestCloudCheck::realClientAgainstClosedPort()
 {
     // pscp's own port is 22; nothing listens there in the tests' network.
-    const QString pscp = QStandardPaths::findExecutable(QStringLiteral("pscp"));
-    if (pscp.isEmpty())
-        QSKIP("pscp is not installed");
     QTcpServer probe;
     if (probe.listen(QHostAddress(QStringLiteral("127.0.0.9")), 22))
         probe.close(); // free, and so closed, once more
-    QTemporaryDir dir;
-    const QString client = pidNotingClient(dir, pscp.toUtf8());
-    CloudCheck::Options options = shortWaits();
-    options.firstWaitMs = 5000; // the real client needs its start
-    options.waitMs = 2000;
-    CloudCheck check(config(QStringLiteral("127.0.0.9"), client), options);
-    runCheck(check);
-    QCOMPARE(check.state(), int(CloudCheck::Reachable));
-    QCOMPARE(notedPids(dir).size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(processGone(notedPids(dir).first()), 10000);
+    const RealClientRun run =
+        runRealClient(QStringLiteral("127.0.0.9"), 5000, 2000); // the client needs its start
+    if (!run.ran)
+        QSKIP("pscp is not installed");
+    QCOMPARE(run.state, int(CloudCheck::Reachable));
+    QCOMPARE(run.pids.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(run.pids.first()), 10000);
 }
 
 void TestCloudCheck::realClientReachesSftpServer()
 {
     // The client's target has no port: the server listens on the SFTP port
     // of its own loopback address (the tests' network is private).
-    const QString pscp = QStandardPaths::findExecutable(QStringLiteral("pscp"));
-    if (pscp.isEmpty())
-        QSKIP("pscp is not installed");
     SftpServerPeer server(QStringLiteral("127.0.0.44"), QStringLiteral("/var/www/html/"),
                           QStringLiteral("normal"), 22);
     if (!server.isValid())
         QSKIP("the SFTP port cannot be bound here");
-    QTemporaryDir dir;
-    const QString client = pidNotingClient(dir, pscp.toUtf8());
-    CloudCheck::Options options = shortWaits();
-    options.firstWaitMs = 5000;
-    options.waitMs = 2000;
-    CloudCheck check(config(QStringLiteral("127.0.0.44"), client), options);
-    runCheck(check);
+    const RealClientRun run = runRealClient(QStringLiteral("127.0.0.44"), 5000, 2000);
+    if (!run.ran)
+        QSKIP("pscp is not installed");
     // pscp does not know the host key and, in batch mode, ends: reached.
-    QCOMPARE(check.state(), int(CloudCheck::Reachable));
-    QCOMPARE(notedPids(dir).size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(processGone(notedPids(dir).first()), 10000);
+    QCOMPARE(run.state, int(CloudCheck::Reachable));
+    QCOMPARE(run.pids.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(run.pids.first()), 10000);
 }
 
 void TestCloudCheck::realClientAgainstBlackHole()
 {
     // A server that never answers: pscp dials port 22, its connection
     // attempt hangs, it prints nothing, so every wait runs out.
-    const QString pscp = QStandardPaths::findExecutable(QStringLiteral("pscp"));
-    if (pscp.isEmpty())
-        QSKIP("pscp is not installed");
     BlackHoleListener blackHole(QStringLiteral("127.0.0.45"), 22);
     if (!blackHole.isValid())
         QSKIP("the SFTP port cannot be bound here");
-    QTemporaryDir dir;
-    const QString client = pidNotingClient(dir, pscp.toUtf8());
-    CloudCheck::Options options = shortWaits();
-    options.firstWaitMs = 2000;
-    options.waitMs = 300;
-    CloudCheck check(config(QStringLiteral("127.0.0.45"), client), options);
-    const QList<Step> steps = runCheck(check);
-    QCOMPARE(check.state(), int(CloudCheck::Failed));
+    const RealClientRun run = runRealClient(QStringLiteral("127.0.0.45"), 2000, 300);
+    if (!run.ran)
+        QSKIP("pscp is not installed");
+    QCOMPARE(run.state, int(CloudCheck::Failed));
     int highest = 0;
-    for (const Step &step : steps)
+    for (const Step &step : run.steps)
         highest = qMax(highest, step.value);
     QCOMPARE(highest, 100);
-    QCOMPARE(steps.last().label, QString::fromLatin1(CloudCheck::FailureText));
+    QCOMPARE(run.steps.last().label, QString::fromLatin1(CloudCheck::FailureText));
     // Still running at the failure: no output was ever classified.
-    QCOMPARE(steps.last().state, int(CloudCheck::Running));
-    QCOMPARE(notedPids(dir).size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(processGone(notedPids(dir).first()), 10000);
+    QCOMPARE(run.steps.last().state, int(CloudCheck::Running));
+    QCOMPARE(run.pids.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(run.pids.first()), 10000);
 }
 
 void TestCloudCheck::noServerConfigured()
