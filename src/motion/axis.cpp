@@ -123,7 +123,7 @@ void Axis::deleteAxis()
     MotionControl *simulator = nullptr;
     Device *device = nullptr;
     {
-        QMutexLocker locker(&m_motionMutex);
+        PriorityMutexLocker locker(&m_motionMutex);
         simulator = m_simulator;
         m_simulator = nullptr;
         m_armedGeneration = 0;
@@ -141,7 +141,7 @@ void Axis::deleteAxis()
 
 void Axis::stopSimulation()
 {
-    QMutexLocker locker(&m_motionMutex);
+    PriorityMutexLocker locker(&m_motionMutex);
     m_armedGeneration = 0;
     m_universal.running = false;
     if (m_simulator)
