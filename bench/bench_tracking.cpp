@@ -96,7 +96,7 @@ void benchSender()
     const auto copy = [&show, &reused, constructsOut] {
         TrackingSnapshot::collect(show.items(), false, reused);
         if (!constructsOut) {
-            QMutexLocker locker(show.items()->engineMutex());
+            PriorityMutexLocker locker(show.items()->engineMutex());
             const QList<Construct *> &constructs = *show.items()->constructs();
             for (int i = 0; i < constructs.size(); ++i)
                 reused.constructs.append(TrackingSnapshot::constructObject(*constructs.at(i), i + 1, false));
