@@ -434,7 +434,7 @@ private:
     // countdown never runs out before the delay; from another thread through
     // a queued call (the timer belongs to the device's thread).
     void restartMoveCount();
-    // Direct receiver of the simulator's statusChanged; runs wherever the
+    // The simulator's publisher (MotionControl::setPublisher); runs wherever the
     // simulator was called, always under m_motionMutex.
     void simulatorPublished(const MotionControl::Current &current);
     QString deviceName() const { return QStringLiteral("Device: ") + m_name; }

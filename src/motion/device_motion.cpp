@@ -86,10 +86,8 @@ void Device::attachDrivers(const Drivers &drivers)
         // The simulator publishes while the motion lock is held (step,
         // reference, limits): the record is only stored there and delivered
         // on the device's thread later.
-        connect(
-            m_simulator, &MotionControl::statusChanged, this,
-            [this](const MotionControl::Current &current) { simulatorPublished(current); },
-            Qt::DirectConnection);
+        m_simulator->setPublisher(
+            [this](const MotionControl::Current &current) { simulatorPublished(current); });
     }
 }
 
