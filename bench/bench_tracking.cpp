@@ -3,8 +3,10 @@
 // Sender: one send for 500 devices, 200 constructs and 100 scenic objects,
 // all with media output, from a real show container: the engine-mutex hold
 // of the copy, the PosiStageNet DATA build and the Kinesys build, each as a
-// share of the 50 ms send period and of the 20 ms engine tick. Targets:
-// builds <= 2 % of 50 ms, mutex hold <= 1 % of 20 ms.
+// share of the 50 ms send period and of the 20 ms engine tick, measured on a
+// thread with the sender's real-time role (as the sender thread runs them)
+// while the show stays on this thread. Targets: builds <= 2 % of 50 ms,
+// mutex hold <= 1 % of 20 ms, idle and with one busy process per core.
 //
 // Receiver: the CPU share of the receiving thread while 4 PosiStageNet
 // senders each send 100 trackers at 60 Hz over loopback.
@@ -15,6 +17,7 @@
 #include "comms/mediaclient.h"
 #include "comms/posistagenet.h"
 #include "comms/trackingsnapshot.h"
+#include "core/realtimescheduling.h"
 #include "framework/trackingshow.h"
 #include "motion/axis.h"
 #include "motion/construct.h"
@@ -33,6 +36,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -96,7 +100,7 @@ void benchSender()
     const auto copy = [&show, &reused, constructsOut] {
         TrackingSnapshot::collect(show.items(), false, reused);
         if (!constructsOut) {
-            QMutexLocker locker(show.items()->engineMutex());
+            PriorityMutexLocker locker(show.items()->engineMutex());
             const QList<Construct *> &constructs = *show.items()->constructs();
             for (int i = 0; i < constructs.size(); ++i)
                 reused.constructs.append(TrackingSnapshot::constructObject(*constructs.at(i), i + 1, false));
@@ -115,17 +119,24 @@ void benchSender()
                 kinesysPackets);
     if (!constructsOut)
         std::printf("(constructs have no media output setting yet: their copy is added by hand)\n");
-    std::printf("\n%-34s %9s %9s %11s %11s\n", "", "p50 us", "p99 us", "p50 share", "p99 share");
-    // The hold and the emptying of the old entries before it; the snapshot's
-    // lists keep their capacity from the first copy above.
-    row("engine-mutex hold (whole copy)", measure(copy), 20);
-    // For comparison: a fresh snapshot each time grows its lists under the
-    // mutex (and frees them after it).
-    row("copy into a fresh snapshot", measure([&] { TrackingSnapshot::collect(show.items(), false); }), 20);
-    row("PosiStageNet DATA build", measure([&] { psn.dataPackets(full); }), 50);
-    row("Kinesys build", measure([&] { kinesys.writePackets(full); }), 50);
-    row("PosiStageNet INFO build (no names)", measure([&] { psn.infoPackets("Desk", full); }), 50);
-    std::printf("\n");
+    // The sender's part runs on a thread of its own with the sender's role.
+    std::thread sender([&] {
+        const bool realtime = RealtimeScheduling::applyToCurrentThread(RealtimeScheduling::TrackingSender);
+        std::printf("sender thread: %s\n", realtime ? "real-time (SCHED_FIFO)" : "normal priority");
+        std::printf("\n%-34s %9s %9s %11s %11s\n", "", "p50 us", "p99 us", "p50 share", "p99 share");
+        // The hold and the emptying of the old entries before it; the
+        // snapshot's lists keep their capacity from the first copy above.
+        row("engine-mutex hold (whole copy)", measure(copy), 20);
+        // For comparison: a fresh snapshot each time grows its lists under
+        // the mutex (and frees them after it).
+        row("copy into a fresh snapshot", measure([&] { TrackingSnapshot::collect(show.items(), false); }),
+            20);
+        row("PosiStageNet DATA build", measure([&] { psn.dataPackets(full); }), 50);
+        row("Kinesys build", measure([&] { kinesys.writePackets(full); }), 50);
+        row("PosiStageNet INFO build (no names)", measure([&] { psn.infoPackets("Desk", full); }), 50);
+        std::printf("\n");
+    });
+    sender.join();
 }
 
 // Four senders, each with its own source address, 100 trackers at 60 Hz.

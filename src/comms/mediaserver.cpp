@@ -3,6 +3,7 @@
 #include "comms/kinesys.h"
 #include "comms/posistagenet.h"
 #include "core/appproperties.h"
+#include "core/realtimescheduling.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -206,6 +207,9 @@ bool MediaServer::emitterAgrees() const
 void MediaServer::run()
 {
     qDebug().noquote() << "@Media Server Run From working thread:" << QThread::currentThreadId();
+    // Real time below the engine and the links where the process may have
+    // it: a copy under the engine mutex is never stretched by ordinary work.
+    RealtimeScheduling::applyToCurrentThread(RealtimeScheduling::TrackingSender);
     Kinesys kinesys(m_items, nullptr);
     PosiStageNet psn(m_items, nullptr);
     QUdpSocket socket;

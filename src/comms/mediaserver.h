@@ -39,10 +39,13 @@ class QUdpSocket;
 // codecs and the sends belong to the sender thread. The settings cross as
 // atomics (the address under m_settingsMutex). Each send copies what it
 // needs of the show under the engine mutex and builds the packets outside
-// it. Names are QStrings of the show's thread: they are copied there,
-// NameLead sends before each INFO send (and when the sender is built), never
-// by the sender thread. stop() ends the loop at once (never in the middle of a send);
-// destroying the object stops it and waits for the thread. The item
+// it; the thread asks for real-time scheduling (RealtimeScheduling's
+// TrackingSender role, below the engine and the drive links), so that no
+// ordinary thread preempts it while it holds that mutex. Names are QStrings
+// of the show's thread: they are copied there, NameLead sends before each
+// INFO send (and when the sender is built), never by the sender thread.
+// stop() ends the loop at once (never in the middle of a send); destroying
+// the object stops it and waits for the thread. The item
 // container must outlive the thread (stop and wait before the show goes).
 // Object values (positions, names) are read as the engine reads them,
 // without their objects' own locks.

@@ -7,7 +7,6 @@
 #include "motion/scenicobject.h"
 
 #include <QHash>
-#include <QMutexLocker>
 
 namespace {
 
@@ -43,7 +42,7 @@ void TrackingSnapshot::collect(Items *items, bool withNames, TrackingSnapshot &s
     snapshot.scenicObjects.clear();
     if (!items)
         return;
-    QMutexLocker locker(items->engineMutex());
+    PriorityMutexLocker locker(items->engineMutex());
 
     // Const access only: the lists belong to the show's thread. Each entry
     // is default-constructed in place and filled there.

@@ -13,8 +13,9 @@
 namespace {
 
 constexpr int EngineCeiling = 30;
-std::atomic_bool s_refusalLogged[2];
-std::atomic_bool s_granted[2];
+constexpr int RoleCount = 3;
+std::atomic_bool s_refusalLogged[RoleCount];
+std::atomic_bool s_granted[RoleCount];
 std::atomic_int s_testCeiling{-1};
 
 } // namespace
@@ -26,6 +27,7 @@ RealtimeScheduling::Plan RealtimeScheduling::plan(int ceiling)
         return result;
     result.engine = qMin(ceiling, EngineCeiling);
     result.driveLink = qMax(1, result.engine - 1);
+    result.trackingSender = qMax(1, result.driveLink - 1);
     return result;
 }
 
@@ -51,14 +53,22 @@ int RealtimeScheduling::ceiling()
 
 QString RealtimeScheduling::roleName(Role role)
 {
-    return role == Engine ? QStringLiteral("motion engine thread") : QStringLiteral("drive link threads");
+    switch (role) {
+    case Engine:
+        return QStringLiteral("motion engine thread");
+    case DriveLink:
+        return QStringLiteral("drive link threads");
+    case TrackingSender:
+        break;
+    }
+    return QStringLiteral("tracking sender thread");
 }
 
 bool RealtimeScheduling::applyToCurrentThread(Role role)
 {
     const int limit = ceiling();
     const Plan p = plan(limit);
-    const int priority = role == Engine ? p.engine : p.driveLink;
+    const int priority = role == Engine ? p.engine : role == DriveLink ? p.driveLink : p.trackingSender;
     int error = EPERM;
     if (priority > 0) {
         sched_param param = {};

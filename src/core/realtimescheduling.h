@@ -5,12 +5,14 @@
 // Real-time scheduling of the time-critical threads (Linux).
 //
 // Qt's thread priorities do nothing under the default scheduler, so the
-// motion engine and the drive links ask the kernel for SCHED_FIFO
-// themselves: the engine above the drive links, the links above every
-// normal thread. A process may get it as root (CAP_SYS_NICE) or through
-// RLIMIT_RTPRIO (limits.conf "rtprio", systemd LimitRTPRIO=); it never needs
-// root. Where it is not granted, the thread goes on at normal priority and
-// one warning per role says so.
+// motion engine, the drive links and the tracking sender ask the kernel for
+// SCHED_FIFO themselves: the engine above the drive links, the links above
+// the tracking sender, the sender above every normal thread. The sender
+// holds the engine mutex for each copy of the show's positions; at normal
+// priority, ordinary work that preempted it in the middle of a copy would
+// stretch that hold (and any tick waiting for it) by a time slice. A process may get it as root
+// (CAP_SYS_NICE) or through RLIMIT_RTPRIO (limits.conf "rtprio", systemd LimitRTPRIO=); it never needs root.
+// Where it is not granted, the thread goes on at normal priority and one warning per role says so.
 //
 // Static and thread-safe: each thread calls applyToCurrentThread at the
 // start of its run loop.
@@ -19,7 +21,7 @@ class RealtimeScheduling final
 public:
     RealtimeScheduling() = delete;
 
-    enum Role { Engine = 0, DriveLink = 1 };
+    enum Role { Engine = 0, DriveLink = 1, TrackingSender = 2 };
 
     // SCHED_FIFO priorities of the roles for a ceiling (the highest
     // priority the process may ask for); 0 means normal scheduling.
@@ -27,9 +29,11 @@ public:
     {
         int engine = 0;
         int driveLink = 0;
+        int trackingSender = 0;
     };
     // The engine gets min(ceiling, 30), leaving the top of the range to the
-    // kernel's own threads; the links one less (the same where only 1 is
+    // kernel's own threads; the links one less and the tracking sender one
+    // less again, never below 1 (so all three share 1 where only 1 is
     // allowed). A ceiling below 1 gives no real-time priority.
     static Plan plan(int ceiling);
 

@@ -57,10 +57,8 @@ Axis::Axis(bool clientMode, int type, const std::atomic_int &constructLevel, Sho
         // The simulator publishes under m_motionMutex (step, reference,
         // limits): the record is only stored there and delivered on the
         // axis's thread later.
-        connect(
-            m_simulator, &MotionControl::statusChanged, this,
-            [this](const MotionControl::Current &record) { simulatorPublished(record); },
-            Qt::DirectConnection);
+        m_simulator->setPublisher(
+            [this](const MotionControl::Current &record) { simulatorPublished(record); });
         m_simulator->setPeriod(10); // a start value; every engine tick passes its own period
         m_delayTimer = new QTimer(this);
         m_delayTimer->setSingleShot(true);
@@ -123,7 +121,7 @@ void Axis::deleteAxis()
     MotionControl *simulator = nullptr;
     Device *device = nullptr;
     {
-        QMutexLocker locker(&m_motionMutex);
+        PriorityMutexLocker locker(&m_motionMutex);
         simulator = m_simulator;
         m_simulator = nullptr;
         m_armedGeneration = 0;
@@ -141,7 +139,7 @@ void Axis::deleteAxis()
 
 void Axis::stopSimulation()
 {
-    QMutexLocker locker(&m_motionMutex);
+    PriorityMutexLocker locker(&m_motionMutex);
     m_armedGeneration = 0;
     m_universal.running = false;
     if (m_simulator)

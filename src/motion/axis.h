@@ -1,14 +1,14 @@
 #pragma once
 
-#include "motion/motioncontrol.h"
 #include "core/pendingedits.h"
+#include "core/prioritymutex.h"
+#include "motion/motioncontrol.h"
 #include "motion/simulatormailbox.h"
 #include "motion/statusobjectcache.h"
 
 #include <QJsonObject>
 #include <QList>
 #include <QMetaObject>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -55,6 +55,8 @@ class ShowSettings;
 // waiting for delivery, and every call into the simulator) is guarded by
 // m_motionMutex, a leaf lock: taken after the engine mutex, nothing is taken
 // under it, and nothing is emitted or called on a device while it is held.
+// It inherits priorities (PriorityMutex): the engine, which takes it every
+// tick, never waits behind a preempted holder of normal priority.
 // The simulator's status waits in the axis and reaches motionUpdated on the
 // axis's thread through deliverSimulatorStatus, which the engine runs once
 // per tick for all axes. The delay timer is armed and stopped only on the
@@ -350,7 +352,7 @@ private:
     MotionControl *m_simulator = nullptr; // back end only, child
 
     // --- guarded by m_motionMutex ---
-    mutable QMutex m_motionMutex;
+    mutable PriorityMutex m_motionMutex;
     MoveCommand m_pendingMove;
     UniversalMotion m_universal;
     // Written under the lock, read by targetPosition() from any thread

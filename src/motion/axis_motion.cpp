@@ -19,7 +19,6 @@
 
 #include <QDebug>
 #include <QJsonValue>
-#include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
 
@@ -83,25 +82,25 @@ double Axis::targetPosition() const
 
 Device *Axis::directDrive() const
 {
-    QMutexLocker locker(&m_motionMutex);
+    PriorityMutexLocker locker(&m_motionMutex);
     return m_directDrive;
 }
 
 bool Axis::isUniversalActive() const
 {
-    QMutexLocker locker(&m_motionMutex);
+    PriorityMutexLocker locker(&m_motionMutex);
     return m_universal.running;
 }
 
 Axis::MoveCommand Axis::pendingMove() const
 {
-    QMutexLocker locker(&m_motionMutex);
+    PriorityMutexLocker locker(&m_motionMutex);
     return m_pendingMove;
 }
 
 int Axis::delayedMoveMs() const
 {
-    QMutexLocker locker(&m_motionMutex);
+    PriorityMutexLocker locker(&m_motionMutex);
     return m_armedGeneration != 0 ? m_armedDelayMs : 0;
 }
 
@@ -191,7 +190,7 @@ void Axis::emitMotionEvents(const MotionEvents &events)
 void Axis::armDelayTimer(quint64 generation, int ms)
 {
     {
-        QMutexLocker locker(&m_motionMutex);
+        PriorityMutexLocker locker(&m_motionMutex);
         if (m_armedGeneration != generation)
             return; // cancelled or replaced before it reached this thread
         m_timerGeneration = generation;
@@ -204,7 +203,7 @@ void Axis::stopStaleDelayTimer()
 {
     bool stale = false;
     {
-        QMutexLocker locker(&m_motionMutex);
+        PriorityMutexLocker locker(&m_motionMutex);
         stale = m_armedGeneration == 0 || m_armedGeneration != m_timerGeneration;
     }
     if (stale && m_delayTimer)
@@ -216,7 +215,7 @@ void Axis::runDelayedMove()
     MotionEvents events;
     bool dropped = false;
     {
-        QMutexLocker locker(&m_motionMutex);
+        PriorityMutexLocker locker(&m_motionMutex);
         if (m_armedGeneration == 0 || m_armedGeneration != m_timerGeneration)
             return;
         m_armedGeneration = 0;
@@ -244,7 +243,7 @@ void Axis::triggerMoveCommand()
         return;
     MotionEvents events;
     {
-        QMutexLocker locker(&m_motionMutex);
+        PriorityMutexLocker locker(&m_motionMutex);
         triggerMoveLocked(events);
     }
     emitMotionEvents(events);
@@ -284,7 +283,7 @@ bool Axis::entersLocally(bool needsActive, bool valid, const QString &command, c
 
 template <typename UnderLock> Device *Axis::endMotion(MotionEvents &events, UnderLock underLock)
 {
-    QMutexLocker locker(&m_motionMutex);
+    PriorityMutexLocker locker(&m_motionMutex);
     endMotionLocked(events);
     underLock();
     return m_directDrive;
@@ -310,7 +309,7 @@ void Axis::move(double position, double speed, double accel, double decel, doubl
     MotionEvents events;
     Device *device = nullptr;
     {
-        QMutexLocker locker(&m_motionMutex);
+        PriorityMutexLocker locker(&m_motionMutex);
         cancelDelayLocked(events);
         m_target = position;
         const int level = m_constructLevel;
@@ -421,7 +420,7 @@ void Axis::setUniversalTimer(double phase, double amplitude, double period, bool
     MotionEvents events;
     Device *device = nullptr;
     {
-        QMutexLocker locker(&m_motionMutex);
+        PriorityMutexLocker locker(&m_motionMutex);
         device = m_directDrive;
         if (!device) {
             endMotionLocked(events);
@@ -442,7 +441,7 @@ void Axis::setUniversalTimer(double phase, double amplitude, double period, bool
 
 void Axis::stepSimulation(int period)
 {
-    QMutexLocker locker(&m_motionMutex);
+    PriorityMutexLocker locker(&m_motionMutex);
     if (m_directDrive || !m_simulator)
         return;
     m_simulatorMailbox.setDeferred(true);
@@ -454,7 +453,7 @@ void Axis::updateUniversalTime(qint64 universalMs)
 {
     MotionEvents events;
     {
-        QMutexLocker locker(&m_motionMutex);
+        PriorityMutexLocker locker(&m_motionMutex);
         if (m_directDrive || !m_universal.running || !(m_universal.period > 0))
             return;
         const double x = double(universalMs) / m_universal.period;
@@ -488,7 +487,7 @@ void Axis::deliverSimulatorStatus()
 
 void Axis::sendSimulatorSettings()
 {
-    QMutexLocker locker(&m_motionMutex);
+    PriorityMutexLocker locker(&m_motionMutex);
     if (!m_simulator)
         return;
     // deadmandecel is the simulator's stopping deceleration.
@@ -587,7 +586,7 @@ void Axis::setDirectDrive(Device *device, bool remote)
         disconnect(old, nullptr, this, nullptr);
     MotionEvents events;
     {
-        QMutexLocker locker(&m_motionMutex);
+        PriorityMutexLocker locker(&m_motionMutex);
         m_directDrive = device;
         // A waiting move or a universal motion belonged to the former side;
         // a simulator handed over to a drive stops.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/pendingedits.h"
+#include "core/prioritymutex.h"
 #include "motion/motioncontrol.h"
 #include "motion/motionmodbus.h"
 #include "motion/simulatormailbox.h"
@@ -8,7 +9,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMetaObject>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -53,7 +53,9 @@ class ShowSettings;
 // collected and emitted after it is released). The simulator's status
 // therefore waits in the device and is handed to simulationStatusUpdated on
 // the device's thread later (a queued delivery), also when the simulator is
-// stepped on the device's own thread.
+// stepped on the device's own thread. The lock inherits priorities
+// (PriorityMutex): the engine, which takes it every tick, never waits behind
+// a holder of normal priority that other work preempted.
 //
 // The class is split by concern: device.cpp (construction, drive seam),
 // device_settings.cpp (settings, JSON form), device_remote.cpp (status
@@ -432,7 +434,7 @@ private:
     // countdown never runs out before the delay; from another thread through
     // a queued call (the timer belongs to the device's thread).
     void restartMoveCount();
-    // Direct receiver of the simulator's statusChanged; runs wherever the
+    // The simulator's publisher (MotionControl::setPublisher); runs wherever the
     // simulator was called, always under m_motionMutex.
     void simulatorPublished(const MotionControl::Current &current);
     QString deviceName() const { return QStringLiteral("Device: ") + m_name; }
@@ -545,7 +547,7 @@ private:
 
     // Guarded by m_motionMutex (see the class comment); m_driverUuid above
     // too, and every call into m_simulator.
-    mutable QMutex m_motionMutex;
+    mutable PriorityMutex m_motionMutex;
     int m_enginePeriod = 20; // ms
     bool m_appliedSimulation = false;
     double m_movePosition = 0; // the move triggerMoveCommand sends next

@@ -20,7 +20,6 @@
 #include "motion/motionmodbus.h"
 
 #include <QDebug>
-#include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
 
@@ -87,10 +86,8 @@ void Device::attachDrivers(const Drivers &drivers)
         // The simulator publishes while the motion lock is held (step,
         // reference, limits): the record is only stored there and delivered
         // on the device's thread later.
-        connect(
-            m_simulator, &MotionControl::statusChanged, this,
-            [this](const MotionControl::Current &current) { simulatorPublished(current); },
-            Qt::DirectConnection);
+        m_simulator->setPublisher(
+            [this](const MotionControl::Current &current) { simulatorPublished(current); });
     }
 }
 
@@ -126,7 +123,7 @@ void Device::releaseDrivers()
     MotionModbus *link = nullptr;
     MotionControl *simulator = nullptr;
     {
-        QMutexLocker locker(&m_motionMutex);
+        PriorityMutexLocker locker(&m_motionMutex);
         link = m_link;
         simulator = m_simulator;
         m_link = nullptr;
@@ -142,14 +139,14 @@ void Device::releaseDrivers()
 
 QUuid Device::driverUuid() const
 {
-    QMutexLocker locker(&m_motionMutex);
+    PriorityMutexLocker locker(&m_motionMutex);
     return m_driverUuid;
 }
 
 void Device::setDriverUuid(const QUuid &uuid)
 {
     {
-        QMutexLocker locker(&m_motionMutex);
+        PriorityMutexLocker locker(&m_motionMutex);
         if (uuid == m_driverUuid)
             return;
         m_driverUuid = uuid;
@@ -164,31 +161,31 @@ double Device::targetPosition() const
 
 bool Device::isUniversalActive() const
 {
-    QMutexLocker locker(&m_motionMutex);
+    PriorityMutexLocker locker(&m_motionMutex);
     return m_universalActive;
 }
 
 int Device::moveDelay() const
 {
-    QMutexLocker locker(&m_motionMutex);
+    PriorityMutexLocker locker(&m_motionMutex);
     return m_moveDelay;
 }
 
 int Device::holdTime() const
 {
-    QMutexLocker locker(&m_motionMutex);
+    PriorityMutexLocker locker(&m_motionMutex);
     return m_holdTime;
 }
 
 int Device::enginePeriod() const
 {
-    QMutexLocker locker(&m_motionMutex);
+    PriorityMutexLocker locker(&m_motionMutex);
     return m_enginePeriod;
 }
 
 bool Device::isSimulated() const
 {
-    QMutexLocker locker(&m_motionMutex);
+    PriorityMutexLocker locker(&m_motionMutex);
     return m_appliedSimulation;
 }
 
@@ -246,7 +243,7 @@ void Device::move(const QUuid &driverUuid, double position, double speed, double
     MotionEvents events;
     bool delayArmed = false;
     {
-        QMutexLocker locker(&m_motionMutex);
+        PriorityMutexLocker locker(&m_motionMutex);
         // Driver rule: only the driver, or anybody while there is none.
         if (!m_driverUuid.isNull() && driverUuid != m_driverUuid)
             return;
@@ -296,7 +293,7 @@ void Device::restartMoveCount()
     // Stopped by releaseDrivers: stays stopped.
     if (m_moveTimer && m_moveTimer->isActive())
         m_moveTimer->start();
-    QMutexLocker locker(&m_motionMutex);
+    PriorityMutexLocker locker(&m_motionMutex);
     m_moveDelayCounting = true;
 }
 
@@ -306,7 +303,7 @@ void Device::triggerMoveCommand()
         return;
     MotionEvents events;
     {
-        QMutexLocker locker(&m_motionMutex);
+        PriorityMutexLocker locker(&m_motionMutex);
         triggerMoveLocked(events);
     }
     emitMotionEvents(events);
@@ -349,7 +346,7 @@ void Device::checkMoveTimers()
     MotionEvents events;
     bool delayedMoveDropped = false;
     {
-        QMutexLocker locker(&m_motionMutex);
+        PriorityMutexLocker locker(&m_motionMutex);
         // A tick before the period restarted would count time from before
         // the arming.
         if (m_moveDelay > 0 && m_moveDelayCounting) {
@@ -406,7 +403,7 @@ void Device::setUniversalTimer(double phase, double amplitude, double period, bo
         return;
     MotionEvents events;
     {
-        QMutexLocker locker(&m_motionMutex);
+        PriorityMutexLocker locker(&m_motionMutex);
         // Every set point of the motion must fit the drive.
         if (!fitsDrive(Utils::absolute(m_universalOffset) + Utils::absolute(amplitude))) {
             locker.unlock();
@@ -428,7 +425,7 @@ void Device::setUniversalTimer(double phase, double amplitude, double period, bo
 void Device::updateUniversalTime(qint64 universalMs)
 {
     MotionEvents events;
-    QMutexLocker locker(&m_motionMutex);
+    PriorityMutexLocker locker(&m_motionMutex);
     if (!m_universalActive || !(m_universalPeriod > 0))
         return;
     const double x = double(universalMs) / m_universalPeriod;
@@ -443,7 +440,7 @@ void Device::updateUniversalTime(qint64 universalMs)
 
 void Device::setEnginePeriod(int ms)
 {
-    QMutexLocker locker(&m_motionMutex);
+    PriorityMutexLocker locker(&m_motionMutex);
     if (ms == m_enginePeriod)
         return;
     m_enginePeriod = ms;
@@ -453,14 +450,14 @@ void Device::setEnginePeriod(int ms)
 
 void Device::stepSimulation(int ms)
 {
-    QMutexLocker locker(&m_motionMutex);
+    PriorityMutexLocker locker(&m_motionMutex);
     if (m_simulator)
         m_simulator->step(ms);
 }
 
 void Device::stepSimulationDeferred(int ms)
 {
-    QMutexLocker locker(&m_motionMutex);
+    PriorityMutexLocker locker(&m_motionMutex);
     if (!m_simulator)
         return;
     m_simulatorMailbox.setDeferred(true);
@@ -495,7 +492,7 @@ void Device::stop(const QUuid &requester, bool remote, bool quiet)
     }
     MotionEvents events;
     {
-        QMutexLocker locker(&m_motionMutex);
+        PriorityMutexLocker locker(&m_motionMutex);
         // A stop without a requester is the operator's ("device-stop",
         // "items-stop-all"): it always acts and releases the driver. A driver
         // may stop only its own device (or one that nobody drives).
@@ -521,7 +518,7 @@ void Device::controlledStop(double decel, bool remote)
     }
     MotionEvents events;
     {
-        QMutexLocker locker(&m_motionMutex);
+        PriorityMutexLocker locker(&m_motionMutex);
         if (!fitsDrive(decel)) {
             // A stop must act: without a usable deceleration it is a quick stop.
             qWarning() << DeviceMotionPrefix << m_name << "controlled stop with an unusable deceleration"
@@ -558,7 +555,7 @@ void Device::reference(double position, bool remote)
                                              {QStringLiteral("position"), position}});
         return;
     }
-    QMutexLocker locker(&m_motionMutex);
+    PriorityMutexLocker locker(&m_motionMutex);
     endMotionLocked();
     if (m_appliedSimulation) {
         if (m_simulator)
@@ -577,7 +574,7 @@ void Device::reset(bool remote)
     }
     MotionEvents events;
     {
-        QMutexLocker locker(&m_motionMutex);
+        PriorityMutexLocker locker(&m_motionMutex);
         endMotionLocked();
         if (!m_driverUuid.isNull()) {
             // The first reset only releases the device.

@@ -12,7 +12,6 @@
 
 #include <QDebug>
 #include <QHash>
-#include <QMutexLocker>
 
 namespace {
 
@@ -113,7 +112,7 @@ void Device::endUniversalMotion()
 {
     if (m_clientMode)
         return;
-    QMutexLocker locker(&m_motionMutex);
+    PriorityMutexLocker locker(&m_motionMutex);
     m_universalActive = false;
 }
 
@@ -123,7 +122,7 @@ void Device::dropDelayedMove()
         return;
     bool dropped = false;
     {
-        QMutexLocker locker(&m_motionMutex);
+        PriorityMutexLocker locker(&m_motionMutex);
         dropped = m_moveDelay > 0;
         m_moveDelay = 0;
     }
@@ -307,7 +306,7 @@ void Device::applySimulationMode()
 
     bool switched = false;
     {
-        QMutexLocker locker(&m_motionMutex);
+        PriorityMutexLocker locker(&m_motionMutex);
         if (simulated != m_appliedSimulation) {
             m_appliedSimulation = simulated;
             switched = true;
@@ -340,7 +339,7 @@ void Device::applySimulationMode()
     if (m_simulator && simulated) {
         MotionControl::Current current;
         {
-            QMutexLocker locker(&m_motionMutex);
+            PriorityMutexLocker locker(&m_motionMutex);
             current = m_simulator->current();
         }
         simulationStatusUpdated(current);
@@ -351,7 +350,7 @@ void Device::sendSimulatorSettings()
 {
     if (m_clientMode)
         return;
-    QMutexLocker locker(&m_motionMutex);
+    PriorityMutexLocker locker(&m_motionMutex);
     if (!m_simulator)
         return;
     m_simulator->setMoveDelays(number(PreMove), number(PostMove));

@@ -13,7 +13,6 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QJsonValue>
-#include <QMutexLocker>
 #include <QTimer>
 
 #include <chrono>
@@ -137,7 +136,7 @@ void Engine::tick(int elapsedMs)
     bool anyActive = false;
     {
         // Read in place under the mutex (qAsConst: no detach, no sharing).
-        QMutexLocker locker(&m_mutex);
+        PriorityMutexLocker locker(&m_mutex);
         if (m_devices) {
             for (Device *device : qAsConst(*m_devices)) {
                 if (device && device->status() == Utils::StatusActive) {
@@ -171,7 +170,7 @@ void Engine::tick(int elapsedMs)
         m_tickClient->engineTick(m_period);
 
     {
-        QMutexLocker locker(&m_mutex);
+        PriorityMutexLocker locker(&m_mutex);
         // Copies taken now, element by element (see the member lifetime rule).
         m_walkDevices.clear();
         m_walkConstructs.clear();

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/prioritymutex.h"
+
 #include <QJsonObject>
 #include <QList>
-#include <QMutex>
 #include <QThread>
 #include <QVector>
 
@@ -37,7 +38,11 @@ class EngineTickClient;
 // axes and the links of each construct; taken by the show document around
 // clearing, loading and "items" commands. Nothing called under it may take it
 // again; the devices' own motion locks are taken under it, never the other
-// way round.
+// way round. It inherits priorities (PriorityMutex): while the engine waits
+// for it, a holder of normal priority (the show's thread, the tracking
+// sender where it has no real-time priority) runs at the engine's priority
+// until it unlocks, instead of keeping the tick waiting while other work
+// preempts it.
 //
 // Member lifetime rule. A tick copies each list under the engine mutex and
 // walks the copy within the same hold, so it never reaches a member that
@@ -86,7 +91,7 @@ public:
     // construction on): the state of the motion gate. Any thread.
     bool isMotionRunning() const;
 
-    QMutex *mutex() { return &m_mutex; }
+    PriorityMutex *mutex() { return &m_mutex; }
     int period() const { return m_period; }
     bool isClientMode() const { return m_clientMode; }
 
@@ -132,7 +137,7 @@ protected:
 private:
     static std::atomic_int s_startDelay;
 
-    QMutex m_mutex;
+    PriorityMutex m_mutex;
     const bool m_clientMode;
     const int m_period = DefaultPeriod;
     std::atomic_bool m_running;

@@ -129,7 +129,7 @@ Items::~Items()
     }
 }
 
-void Items::setEngineMutex(QMutex *mutex)
+void Items::setEngineMutex(PriorityMutex *mutex)
 {
     m_engineMutex = mutex;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/prioritymutex.h"
 #include "io/io.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 
 #include <QString>
@@ -42,8 +42,9 @@ class ShowSettings;
 // from other threads arrive queued.
 //
 // Engine mutex rule. The motion engine thread copies and walks the device and
-// construct lists under the engine mutex (non-recursive, handed in with
-// setEngineMutex). Every change of a member list is made under that mutex:
+// construct lists under the engine mutex (non-recursive, priority-inheriting,
+// handed in with setEngineMutex). Every change of a member list is made
+// under that mutex:
 //  - clear() and fromJson() must be called with the mutex held by the caller
 //    (the show document holds it around both); nothing inside takes it again,
 //    and container operations reached from slots during those calls do not
@@ -79,10 +80,10 @@ public:
 
     // The engine mutex (see the rule above); null for none. Not owned; set
     // it to null before the mutex goes.
-    void setEngineMutex(QMutex *mutex);
+    void setEngineMutex(PriorityMutex *mutex);
     // The engine mutex handed in, or null. Readers in other threads (the
     // tracking sender) hold it while they copy from the member lists.
-    QMutex *engineMutex() const { return m_engineMutex; }
+    PriorityMutex *engineMutex() const { return m_engineMutex; }
 
     // The gate every member asks before it starts motion (see MotionGate);
     // owned, open until an engine takes charge of it. Any thread.
@@ -284,10 +285,10 @@ private:
     bool echoWanted() const;
 
     const bool m_clientMode;
-    ShowSettings *const m_showSettings; // not owned
-    QMutex *m_engineMutex = nullptr;    // not owned
-    MotionGate *const m_motionGate;     // child
-    int m_lockDepth = 0;                // > 0 while the engine mutex is held on this thread
+    ShowSettings *const m_showSettings;     // not owned
+    PriorityMutex *m_engineMutex = nullptr; // not owned
+    MotionGate *const m_motionGate;         // child
+    int m_lockDepth = 0;                    // > 0 while the engine mutex is held on this thread
     QList<Device *> m_devices;
     QList<IO *> m_ios;
     QList<Construct *> m_constructs;
@@ -324,7 +325,7 @@ public:
 
 private:
     Items *const m_items;
-    QMutex *m_mutex = nullptr;
+    PriorityMutex *m_mutex = nullptr;
 };
 
 // For the duration of clear() and fromJson(), whose caller holds the engine

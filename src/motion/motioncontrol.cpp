@@ -402,6 +402,8 @@ void MotionControl::publishStatus()
         else if (!posted)
             QMetaObject::invokeMethod(this, &MotionControl::storeRestingPosition, Qt::QueuedConnection);
     }
+    if (m_publisher)
+        m_publisher(m_current);
     emit statusChanged(m_current);
 }
 

@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <functional>
 
 class QSettings;
 
@@ -24,6 +25,9 @@ class QSettings;
 // owner keeps the two from interleaving on one simulator (the engine mutex).
 // statusChanged is emitted on the calling thread and carries a copy of the
 // published record, so a queued receiver always sees a consistent record.
+// The owner takes the record through setPublisher instead, called on the
+// same thread just before the signal: a plain call, where a connected
+// signal would cost the engine's tick a signal activation per simulator.
 // The settings object belongs to the owner's thread (the simulator's own
 // thread affinity): a resting position published on another thread is kept
 // in an atomic and stored by a queued call on the owner's thread, and at the
@@ -87,6 +91,12 @@ public:
     bool isBrakeReleased() const { return m_brakeReleased; }
     QString settingsKey() const;
 
+    // Called with every published record, on the publishing thread, before
+    // statusChanged; empty for none. Set it before the simulator is stepped
+    // (the owner does so when it builds it).
+    using Publisher = std::function<void(const Current &current)>;
+    void setPublisher(Publisher publisher) { m_publisher = std::move(publisher); }
+
 signals:
     void statusChanged(MotionControl::Current current);
     void movementCompleted();
@@ -134,6 +144,7 @@ private:
     double m_maxAccel = 0;
     double m_estopDecel = 0; // kept with the limits; the motion does not use it
     double m_quickStopDecel = 0;
+    Publisher m_publisher;
     QSettings *m_settings = nullptr;               // owner's thread only; opened by the first store
     std::atomic<double> m_restingPosition{0};      // written by publishStatus on any thread
     std::atomic_bool m_restingStorePending{false}; // a store of it is owed

@@ -64,7 +64,7 @@ MotionModbus::~MotionModbus()
     m_running = false;
     wake();
     wait();
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     m_queue.clear();
 }
 
@@ -75,20 +75,20 @@ void MotionModbus::setConnectPauseForTests(int ms)
 
 void MotionModbus::setPeriod(int ms)
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     m_period = qMax(ms, MinimumPeriod);
 }
 
 int MotionModbus::period() const
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     return m_period;
 }
 
 void MotionModbus::setHost(const QString &ipAddress, int port)
 {
     {
-        QMutexLocker locker(&m_mutex);
+        PriorityMutexLocker locker(&m_mutex);
         if (ipAddress == m_ipAddress && port == m_port)
             return;
         m_ipAddress = ipAddress;
@@ -100,25 +100,25 @@ void MotionModbus::setHost(const QString &ipAddress, int port)
 
 QString MotionModbus::ipAddress() const
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     return m_ipAddress;
 }
 
 int MotionModbus::port() const
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     return m_port;
 }
 
 int MotionModbus::unitId() const
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     return m_unitId;
 }
 
 MotionModbus::RegisterMap MotionModbus::registerMap() const
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     return m_registerMap;
 }
 
@@ -132,7 +132,7 @@ void MotionModbus::setSimulated(bool simulated)
 {
     QStringList dropped;
     {
-        QMutexLocker locker(&m_mutex);
+        PriorityMutexLocker locker(&m_mutex);
         if (m_simulated == simulated)
             return;
         m_simulated = simulated;
@@ -153,25 +153,25 @@ void MotionModbus::setSimulated(bool simulated)
 
 bool MotionModbus::isSimulated() const
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     return m_simulated;
 }
 
 bool MotionModbus::isConnected() const
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     return m_connected;
 }
 
 MotionModbus::StatusData MotionModbus::status() const
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     return m_status;
 }
 
 bool MotionModbus::currentStatus(StatusData &out) const
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     if (!m_connected || !m_statusCurrent)
         return false;
     out = m_status;
@@ -180,7 +180,7 @@ bool MotionModbus::currentStatus(StatusData &out) const
 
 bool MotionModbus::lastReceivedStatus(StatusData &out) const
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     if (!m_statusReceived)
         return false;
     out = m_status;
@@ -189,19 +189,19 @@ bool MotionModbus::lastReceivedStatus(StatusData &out) const
 
 MotionModbus::Command MotionModbus::command() const
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     return m_command;
 }
 
 bool MotionModbus::isMoveFlagSet() const
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     return m_command.move;
 }
 
 void MotionModbus::requestMove(qint32 position, qint32 speed, qint32 acceleration, qint32 deceleration)
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     m_command.position = position;
     m_command.speed = speed;
     m_command.acceleration = acceleration;
@@ -216,7 +216,7 @@ void MotionModbus::requestMove(qint32 position, qint32 speed, qint32 acceleratio
 void MotionModbus::requestTimedMove(qint32 position, qint32 speed, qint32 acceleration, qint32 deceleration,
                                     qint32 offsetMs, bool restartTimeBase)
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     m_command.position = position;
     m_command.speed = speed;
     m_command.acceleration = acceleration;
@@ -259,14 +259,14 @@ QStringList MotionModbus::dropCommandFlagsLocked()
 
 void MotionModbus::requestQuickStop()
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     clearCommandFlagsLocked();
     m_command.pending = true;
 }
 
 void MotionModbus::requestControlledStop(qint32 deceleration)
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     clearCommandFlagsLocked();
     m_command.deceleration = deceleration;
     m_command.controlledStop = true;
@@ -275,7 +275,7 @@ void MotionModbus::requestControlledStop(qint32 deceleration)
 
 bool MotionModbus::requestReference(qint32 position)
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     if (m_command.move)
         return false;
     m_command.referencePosition = position;
@@ -286,7 +286,7 @@ bool MotionModbus::requestReference(qint32 position)
 
 bool MotionModbus::requestReset()
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     if (m_command.move)
         return false;
     m_command.reset = true;
@@ -296,7 +296,7 @@ bool MotionModbus::requestReset()
 
 bool MotionModbus::requestBypassSoftLimits()
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     if (m_command.move)
         return false;
     m_command.bypassSoftLimits = true;
@@ -306,7 +306,7 @@ bool MotionModbus::requestBypassSoftLimits()
 
 bool MotionModbus::requestEnableSoftLimits()
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     if (m_command.move)
         return false;
     m_command.enableSoftLimits = true;
@@ -345,7 +345,7 @@ MotionModbus::Request MotionModbus::statusRequestLocked(quint16 writeStart,
 
 void MotionModbus::receiveSettings()
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     if (m_registerMap == Map1) {
         m_queue.append(readRequestLocked(7501, 13, Map1));
         m_queue.append(readRequestLocked(1821, 1, Map1));
@@ -356,7 +356,7 @@ void MotionModbus::receiveSettings()
 
 void MotionModbus::sendSettings(const QJsonObject &settings)
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     const qint32 libraryId = settingValue(settings, QStringLiteral("library-id"));
     if (m_registerMap == Map1) {
         QVector<qint32> block;
@@ -390,14 +390,14 @@ void MotionModbus::sendSettings(const QJsonObject &settings)
 
 void MotionModbus::receiveInternalDiagnostics()
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     if (m_registerMap == Map2)
         m_queue.append(readRequestLocked(3003, 15, Map2));
 }
 
 void MotionModbus::receiveAPC()
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     if (m_registerMap == NoMap) {
         // No map yet: the machine parameter's number is unknown, so nothing is read.
         qDebug() << "@MotionModbus APC read before a register map is known; ignored";
@@ -424,7 +424,7 @@ void MotionModbus::receiveParameter(int parameter)
 {
     if (!validParameter(parameter))
         return;
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     m_queue.append(readRequestLocked(quint16(parameter), 1, NoMap));
 }
 
@@ -433,7 +433,7 @@ void MotionModbus::sendParameter(int parameter, int value)
     if (!validParameter(parameter))
         return;
     {
-        QMutexLocker locker(&m_mutex);
+        PriorityMutexLocker locker(&m_mutex);
         m_queue.append(writeRequestLocked(quint16(parameter), {qint32(value)}, NoMap));
     }
     receiveParameter(parameter);
@@ -441,7 +441,7 @@ void MotionModbus::sendParameter(int parameter, int value)
 
 QString MotionModbus::linkName() const
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     return linkNameLocked();
 }
 

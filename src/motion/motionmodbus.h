@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/prioritymutex.h"
 #include "io/linkpause.h"
 #include "io/modbusframe.h"
 #include "io/modbusstream.h"
@@ -10,7 +11,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMetaType>
-#include <QMutex>
 #include <QString>
 #include <QThread>
 #include <QWaitCondition>
@@ -39,7 +39,9 @@ class QTcpSocket;
 // Everything the two threads share (queue, command operands and flags,
 // simulated/connected flags, status record, address, port, unit id, map,
 // period) is guarded by m_mutex, which is held only to copy or change those
-// fields, never across an exchange or a sleep.
+// fields, never across an exchange or a sleep; it inherits priorities
+// (PriorityMutex), since the link thread and the engine, which hands a
+// streamed or universal-time set point over every tick, run in real time.
 // Signals are emitted on the link thread; connect them with automatic
 // (hence queued) connections.
 class MotionModbus final : public QThread
@@ -237,7 +239,7 @@ private:
     static QString requestName(const Request &request);
     static bool validParameter(int parameter);
 
-    mutable QMutex m_mutex; // guards every field below up to the link-thread section
+    mutable PriorityMutex m_mutex; // guards every field below up to the link-thread section
     QString m_ipAddress;
     int m_port = 502;
     int m_unitId = 1;

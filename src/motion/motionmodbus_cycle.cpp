@@ -77,7 +77,7 @@ void MotionModbus::runPass()
     bool reconnect = false;
     int period = MinimumPeriod;
     {
-        QMutexLocker locker(&m_mutex);
+        PriorityMutexLocker locker(&m_mutex);
         if (m_simulated) {
             const bool handOver = m_handOverStop;
             m_handOverStop = false;
@@ -99,7 +99,7 @@ void MotionModbus::runPass()
         if (m_socket->state() != QAbstractSocket::UnconnectedState)
             m_socket->waitForDisconnected(WriteWait);
         m_socket->abort();
-        QMutexLocker locker(&m_mutex);
+        PriorityMutexLocker locker(&m_mutex);
         m_reconnectRequested = false;
         m_connected = false;
         m_statusCurrent = false;
@@ -113,7 +113,7 @@ void MotionModbus::runPass()
     int unitId = 0;
     int port = 0;
     {
-        QMutexLocker locker(&m_mutex);
+        PriorityMutexLocker locker(&m_mutex);
         unitId = m_unitId;
         port = m_port;
     }
@@ -126,7 +126,7 @@ void MotionModbus::runPass()
     queueCycle();
     const bool ok = processRequests();
     if (!ok) {
-        QMutexLocker locker(&m_mutex);
+        PriorityMutexLocker locker(&m_mutex);
         m_statusCurrent = false;
     }
     pause(period);
@@ -142,7 +142,7 @@ void MotionModbus::connectPass()
     QString address;
     int port = 0;
     {
-        QMutexLocker locker(&m_mutex);
+        PriorityMutexLocker locker(&m_mutex);
         const bool wasConnected = m_connected;
         m_connected = false;
         m_statusCurrent = false;
@@ -157,7 +157,7 @@ void MotionModbus::connectPass()
 
     {
         // Attempts alternate between the two maps, starting with map 1 on 502.
-        QMutexLocker locker(&m_mutex);
+        PriorityMutexLocker locker(&m_mutex);
         if (m_registerMap == Map1) {
             m_registerMap = Map2;
             m_unitId = 0;
@@ -187,7 +187,7 @@ void MotionModbus::connectPass()
         {
             // A new connection starts with a stop: a motion command that was
             // waiting while the drive could not be reached is stale.
-            QMutexLocker locker(&m_mutex);
+            PriorityMutexLocker locker(&m_mutex);
             m_connected = true;
             m_statusCurrent = false; // no reply on this connection yet
             m_reconnectRequested = false;
@@ -226,7 +226,7 @@ void MotionModbus::addCycleRequestLocked(quint16 writeStart, std::initializer_li
 
 void MotionModbus::queueCycle()
 {
-    QMutexLocker locker(&m_mutex);
+    PriorityMutexLocker locker(&m_mutex);
     m_oneOffsBeforeCycle = m_queue.size();
     m_cycleCount = 0;
     const MapLayout &layout = layoutOf(m_registerMap);
@@ -294,7 +294,7 @@ void MotionModbus::sendHandOverStop()
 {
     Request requests[2];
     {
-        QMutexLocker locker(&m_mutex);
+        PriorityMutexLocker locker(&m_mutex);
         const quint16 c = layoutOf(m_registerMap).commandBlock;
         requests[0] = writeRequestLocked(c, {0, 0, 0, m_command.controlledStop ? m_command.deceleration : 0},
                                          m_registerMap);
@@ -320,7 +320,7 @@ bool MotionModbus::processRequests()
         Request *request = &taken;
         RegisterMap map = NoMap;
         {
-            QMutexLocker locker(&m_mutex);
+            PriorityMutexLocker locker(&m_mutex);
             if (oneOffs > 0 && !m_queue.isEmpty()) {
                 taken = m_queue.takeFirst();
                 --oneOffs;
@@ -353,7 +353,7 @@ bool MotionModbus::processRequests()
         QList<Request> queued;
         QStringList commands;
         {
-            QMutexLocker locker(&m_mutex);
+            PriorityMutexLocker locker(&m_mutex);
             commands = dropCommandFlagsLocked();
             m_command.pending = true;
             queued.swap(m_queue);
@@ -410,7 +410,7 @@ void MotionModbus::decodeReply(const Request &request)
         {
             // The first status on a connection is always signalled: the
             // device may have gone Offline since it last heard of one.
-            QMutexLocker locker(&m_mutex);
+            PriorityMutexLocker locker(&m_mutex);
             signal = !m_statusCurrent || status != m_status;
             if (signal)
                 m_status = status;

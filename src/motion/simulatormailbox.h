@@ -1,9 +1,7 @@
 #pragma once
 
+#include "core/prioritymutex.h"
 #include "motion/motioncontrol.h"
-
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <atomic>
 
@@ -46,12 +44,12 @@ public:
     }
     // One queued delivery on the owner's thread: marks it started and, when
     // a record may wait, takes it under the owner's lock. False when none.
-    bool collect(QMutex &ownerLock, MotionControl::Current &record)
+    bool collect(PriorityMutex &ownerLock, MotionControl::Current &record)
     {
         delivered();
         if (!mayHold())
             return false;
-        QMutexLocker locker(&ownerLock);
+        PriorityMutexLocker locker(&ownerLock);
         return take(record);
     }
     void drop() { m_pending = false; }

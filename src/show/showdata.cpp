@@ -29,7 +29,6 @@
 #include <QDebug>
 #include <QHash>
 #include <QMetaMethod>
-#include <QMutexLocker>
 
 #include <type_traits>
 
@@ -225,7 +224,7 @@ void ShowData::route(const QString &command, const QJsonObject &data, const QStr
     auto found = alwaysOpen.constFind(firstWord);
     if (found != alwaysOpen.constEnd()) {
         if (firstWord == kCommandItems) {
-            QMutexLocker locker(m_engine->mutex());
+            PriorityMutexLocker locker(m_engine->mutex());
             deliver(found.value(), command, data, user);
         } else {
             deliver(found.value(), command, data, user);
@@ -304,7 +303,7 @@ void ShowData::clear()
     m_timeLine->clear();
     m_simpleCue->clear();
     {
-        QMutexLocker locker(m_engine->mutex());
+        PriorityMutexLocker locker(m_engine->mutex());
         m_items->clear();
     }
     m_timerEngine->clear();

@@ -26,7 +26,6 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QMetaMethod>
-#include <QMutexLocker>
 #include <QSaveFile>
 
 namespace {
@@ -140,7 +139,7 @@ void ShowData::loadParts(const QJsonObject &show)
     if (object(kShowSettings, &part))
         m_showSettings->fromJson(part);
     if (object(kItems, &part)) {
-        QMutexLocker locker(m_engine->mutex());
+        PriorityMutexLocker locker(m_engine->mutex());
         m_items->fromJson(part);
     }
     if (object(kSimpleCue, &part))

@@ -4,6 +4,7 @@
 
 #include "comms/mediaserver.h"
 #include "core/appproperties.h"
+#include "core/realtimescheduling.h"
 #include "framework/trackingpeer.h"
 #include "framework/trackingshow.h"
 #include "motion/device.h"
@@ -14,6 +15,11 @@
 #include <QPointer>
 #include <QSettings>
 #include <QUdpSocket>
+
+#include <atomic>
+
+#include <pthread.h>
+#include <sched.h>
 
 // The tracking sender: its settings, its emitter rule, its pace and INFO
 // rhythm, its stop, and its packets as the independent Python reader sees
@@ -168,6 +174,36 @@ private slots:
         for (int i = 1; i < times.size(); ++i)
             QVERIFY2(times.at(i) - times.at(i - 1) > 49,
                      qPrintable(QString::number(times.at(i) - times.at(i - 1))));
+    }
+
+    // The sender holds the engine mutex for every copy: it runs with the
+    // tracking sender's real-time priority where the process may have it,
+    // and at normal priority otherwise.
+    void sendsInRealTimeWherePermitted()
+    {
+        storeDestination(51890);
+        TrackingShow show;
+        show.addDevice(true);
+        std::atomic_int policy{-1};
+        std::atomic_int priority{-1};
+        MediaServer server(show.items(), false, nullptr);
+        server.setSendObserver([&](qint64, int) {
+            int ownPolicy = -1;
+            sched_param param = {};
+            pthread_getschedparam(pthread_self(), &ownPolicy, &param);
+            priority = param.sched_priority;
+            policy = ownPolicy;
+        });
+        server.setEmitter(MediaServer::ServerApp);
+        QTRY_VERIFY_WITH_TIMEOUT(policy != -1, 6000);
+        const int expected = RealtimeScheduling::plan(RealtimeScheduling::ceiling()).trackingSender;
+        if (expected == 0) {
+            QCOMPARE(int(policy), SCHED_OTHER);
+            QSKIP("this process may not use real-time scheduling");
+        }
+        QCOMPARE(int(policy), SCHED_FIFO);
+        QCOMPARE(int(priority), expected);
+        QVERIFY(RealtimeScheduling::granted(RealtimeScheduling::TrackingSender));
     }
 
     // INFO leads the 1001st send and then every 1001st, with the names as

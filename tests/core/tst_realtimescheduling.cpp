@@ -7,8 +7,8 @@
 
 #include <thread>
 
-// Real-time priorities of the engine and the drive links, and what a thread
-// gets where the process may or may not have them.
+// Real-time priorities of the engine, the drive links and the tracking
+// sender, and what a thread gets where the process may or may not have them.
 class RealtimeSchedulingTest : public QObject
 {
     Q_OBJECT
@@ -48,20 +48,24 @@ private slots:
         QTest::addColumn<int>("ceiling");
         QTest::addColumn<int>("engine");
         QTest::addColumn<int>("driveLink");
-        QTest::newRow("not granted") << 0 << 0 << 0;
-        QTest::newRow("only 1: both 1") << 1 << 1 << 1;
-        QTest::newRow("2") << 2 << 2 << 1;
-        QTest::newRow("limits.conf rtprio 20") << 20 << 20 << 19;
-        QTest::newRow("root: engine stays below the kernel's threads") << 99 << 30 << 29;
+        QTest::addColumn<int>("trackingSender");
+        QTest::newRow("not granted") << 0 << 0 << 0 << 0;
+        QTest::newRow("only 1: all 1") << 1 << 1 << 1 << 1;
+        QTest::newRow("2") << 2 << 2 << 1 << 1;
+        QTest::newRow("3") << 3 << 3 << 2 << 1;
+        QTest::newRow("limits.conf rtprio 20") << 20 << 20 << 19 << 18;
+        QTest::newRow("root: engine stays below the kernel's threads") << 99 << 30 << 29 << 28;
     }
     void plan()
     {
         QFETCH(int, ceiling);
         QFETCH(int, engine);
         QFETCH(int, driveLink);
+        QFETCH(int, trackingSender);
         const RealtimeScheduling::Plan plan = RealtimeScheduling::plan(ceiling);
         QCOMPARE(plan.engine, engine);
         QCOMPARE(plan.driveLink, driveLink);
+        QCOMPARE(plan.trackingSender, trackingSender);
     }
 
     // Refused: the threads go on at normal priority, and each role says so
@@ -71,33 +75,44 @@ private slots:
         RealtimeScheduling::setCeilingForTests(0);
         s_warnings.clear();
         const QtMessageHandler previous = qInstallMessageHandler(collect);
-        Outcome outcomes[3] = {applyOnThread(RealtimeScheduling::DriveLink),
-                               applyOnThread(RealtimeScheduling::DriveLink),
-                               applyOnThread(RealtimeScheduling::Engine)};
+        Outcome outcomes[4] = {
+            applyOnThread(RealtimeScheduling::DriveLink), applyOnThread(RealtimeScheduling::DriveLink),
+            applyOnThread(RealtimeScheduling::Engine), applyOnThread(RealtimeScheduling::TrackingSender)};
         qInstallMessageHandler(previous);
         for (const Outcome &outcome : outcomes) {
             QVERIFY(!outcome.granted);
             QCOMPARE(outcome.policy, SCHED_OTHER);
         }
-        QCOMPARE(s_warnings.size(), 2);
+        QCOMPARE(s_warnings.size(), 3);
         QVERIFY(s_warnings.at(0).contains("drive link threads: normal priority"));
         QVERIFY(s_warnings.at(1).contains("motion engine thread: normal priority"));
+        QVERIFY(s_warnings.at(2).contains("tracking sender thread: normal priority"));
         QVERIFY(!RealtimeScheduling::granted(RealtimeScheduling::Engine));
     }
 
     // Where the process may (root or RLIMIT_RTPRIO), the thread runs
     // SCHED_FIFO at its role's priority; otherwise it stays normal.
-    void grantedWherePermitted()
+    void grantedWherePermitted_data()
     {
         const RealtimeScheduling::Plan plan = RealtimeScheduling::plan(RealtimeScheduling::ceiling());
-        const Outcome outcome = applyOnThread(RealtimeScheduling::DriveLink);
+        QTest::addColumn<int>("role");
+        QTest::addColumn<int>("priority");
+        QTest::newRow("drive link") << int(RealtimeScheduling::DriveLink) << plan.driveLink;
+        QTest::newRow("tracking sender") << int(RealtimeScheduling::TrackingSender) << plan.trackingSender;
+    }
+    void grantedWherePermitted()
+    {
+        QFETCH(int, role);
+        QFETCH(int, priority);
+        const auto which = RealtimeScheduling::Role(role);
+        const Outcome outcome = applyOnThread(which);
         if (!outcome.granted) {
             QCOMPARE(outcome.policy, SCHED_OTHER);
             QSKIP("this process may not use real-time scheduling");
         }
         QCOMPARE(outcome.policy, SCHED_FIFO);
-        QCOMPARE(outcome.priority, plan.driveLink);
-        QVERIFY(RealtimeScheduling::granted(RealtimeScheduling::DriveLink));
+        QCOMPARE(outcome.priority, priority);
+        QVERIFY(RealtimeScheduling::granted(which));
     }
 };
 

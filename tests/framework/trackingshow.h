@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QMutex>
+#include "core/prioritymutex.h"
+
 #include <QString>
 
 class Axis;
@@ -25,7 +26,7 @@ public:
     TrackingShow &operator=(const TrackingShow &) = delete;
 
     Items *items() const { return m_items; }
-    QMutex *engineMutex() { return &m_mutex; }
+    PriorityMutex *engineMutex() { return &m_mutex; }
 
     // Appends a device named name (default "Device <n>"), with media output
     // as given.
@@ -50,7 +51,7 @@ public:
 
 private:
     const bool m_clientMode;
-    QMutex m_mutex;
+    PriorityMutex m_mutex;
     ShowSettings *m_showSettings = nullptr;
     Items *m_items = nullptr;
 };

@@ -417,7 +417,7 @@ private slots:
     {
         ShowSettings settings;
         Items items(false, &settings, nullptr);
-        QMutex mutex;
+        PriorityMutex mutex;
         items.setEngineMutex(&mutex);
         QList<Axis *> axes;
         for (int i = 0; i < 3; ++i) {

@@ -1,8 +1,8 @@
 #include <QtTest>
 
-#include "framework/testenv.h"
 #include "core/measurementlog.h"
 #include "core/utils.h"
+#include "framework/testenv.h"
 #include "io/io.h"
 #include "motion/construct.h"
 #include "motion/device.h"
@@ -49,7 +49,7 @@ QStringList endingWith(const QStringList &commands, const QString &suffix)
 }
 
 // True when another thread cannot take the mutex right now.
-bool heldElsewhere(QMutex *mutex)
+bool heldElsewhere(PriorityMutex *mutex)
 {
     bool held = false;
     std::thread probe([&] {
@@ -473,7 +473,7 @@ private slots:
 
     void engineMutexGuardsListChanges()
     {
-        QMutex engineMutex;
+        PriorityMutex engineMutex;
         Items items(true, nullptr, nullptr);
         items.setEngineMutex(&engineMutex);
 
@@ -481,7 +481,7 @@ private slots:
         QSemaphore tickStarted;
         int devicesSeenByTick = -1;
         std::thread tick([&] {
-            QMutexLocker locker(&engineMutex);
+            PriorityMutexLocker locker(&engineMutex);
             tickStarted.release();
             QThread::msleep(100);
             devicesSeenByTick = items.devices()->size();
@@ -512,11 +512,11 @@ private slots:
     void showDocumentHandsItsEngineMutex()
     {
         ShowData show(0, QUuid::createUuid());
-        QMutex *engineMutex = show.engine()->mutex();
+        PriorityMutex *engineMutex = show.engine()->mutex();
         QSemaphore tickStarted;
         int devicesSeenByTick = -1;
         std::thread tick([&] {
-            QMutexLocker locker(engineMutex);
+            PriorityMutexLocker locker(engineMutex);
             tickStarted.release();
             QThread::msleep(100);
             devicesSeenByTick = show.items()->devices()->size();

@@ -1,6 +1,5 @@
 #include <QtTest>
 
-#include "framework/testenv.h"
 #include "core/appproperties.h"
 #include "core/measurementlog.h"
 #include "core/showsettings.h"
@@ -14,6 +13,7 @@
 #include "cues/timerengine.h"
 #include "dashboard/dbvproject.h"
 #include "framework/scriptedaudiobackend.h"
+#include "framework/testenv.h"
 #include "io/io.h"
 #include "logic/keypad.h"
 #include "logic/paneldisplay.h"
@@ -34,7 +34,7 @@ namespace {
 
 // True when another thread cannot take the mutex right now, i.e. someone
 // (normally the calling thread) holds it.
-bool heldElsewhere(QMutex *mutex)
+bool heldElsewhere(PriorityMutex *mutex)
 {
     bool held = false;
     std::thread probe([&] {
