@@ -34,8 +34,14 @@ asan_full_stacks="fast_unwind_on_malloc=0"
 # A smaller quarantine lets freed memory be reused sooner, while it is
 # still in the processor's caches, instead of faulting in fresh pages for
 # every allocation; 2 MiB still covers far more than one input allocates
-# (the router target: about 75 KiB in about 1,000 allocations per input).
-asan_fuzzing="detect_leaks=0:quarantine_size_mb=2"
+# (the router target: about 100 KiB in about 1,000 allocations per input).
+# While fuzzing, blocks keep no allocation and release stacks
+# (malloc_context_size=0): unwinding and storing both stacks of every block
+# took about an eighth of a fuzzing run (a smaller depth saves nothing
+# measurable: every stack is still unwound and stored). The checks are the
+# same; scripts/fuzz.sh runs a finding's input once more with those stacks
+# for its report.
+asan_fuzzing="detect_leaks=0:quarantine_size_mb=2:malloc_context_size=0"
 sanitizer_environment() {
   export ASAN_OPTIONS="$asan_leak_check:abort_on_error=1:$asan_checks:suppressions=$root/scripts/sanitizer/asan.supp"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -9,8 +9,10 @@
 # checked (the full unwinder the leak suppressions need makes that pass
 # slow, so it is not done on every fuzzed input). A finding (crash,
 # sanitizer report, leak, timeout) stops that target, keeps the input under
-# build-fuzz/fuzz-work/<target>/findings/ and fails the run. For each target
-# the run prints the inputs fuzzed and the inputs per second.
+# build-fuzz/fuzz-work/<target>/findings/ and fails the run; the input of a
+# crash or sanitizer report runs once more with allocation stacks, which
+# fuzzing leaves out (finding.log beside it). For each target the run prints
+# the inputs fuzzed and the inputs per second.
 #
 #   scripts/fuzz.sh [seconds per target, default 60] [target...]
 #   e.g. scripts/fuzz.sh 600                 every target for 10 minutes
@@ -68,7 +70,7 @@ fuzz_one() {
   local target="$1"
   local dir="$work/$target"
   mkdir -p "$dir/corpus" "$dir/findings" # the corpus grows; the checked-in seeds stay as they are
-  rm -f "$dir/leaks.log"
+  rm -f "$dir/leaks.log" "$dir/finding.log"
   local args=(-timeout=30 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$dir/findings/"
               "-entropic_feature_frequency_threshold=$rare_below")
   local corpora=("$dir/corpus" "$root/fuzz/corpus/$target")
@@ -78,8 +80,18 @@ fuzz_one() {
     if [ "$target" = showserver ]; then cat fuzz/fuzz_router.dict >> "$dir/dict"; fi
     args+=(-dict="$dir/dict")
   fi
-  ASAN_OPTIONS="$fuzz_asan" run_isolated "$build/fuzz/fuzz_$target" "${args[@]}" -detect_leaks=0 \
-    -max_total_time="$seconds" "${corpora[@]}" >"$dir/log" 2>&1 || return 1
+  if ! ASAN_OPTIONS="$fuzz_asan" run_isolated "$build/fuzz/fuzz_$target" "${args[@]}" -detect_leaks=0 \
+    -max_total_time="$seconds" "${corpora[@]}" >"$dir/log" 2>&1; then
+    # Fuzzing keeps no allocation stacks: the input of a crash or sanitizer
+    # report runs once more with them (finding.log).
+    local input
+    input="$(sed -n 's/.*Test unit written to \(.*crash-[0-9a-f]*\)$/\1/p' "$dir/log" | tail -1)"
+    if [ -n "$input" ] && [ -f "$input" ]; then
+      ASAN_OPTIONS="$leak_asan" run_isolated "$build/fuzz/fuzz_$target" "${args[@]}" -runs=1 "$input" \
+        >"$dir/finding.log" 2>&1 || true
+    fi
+    return 1
+  fi
   # The replay: the seeds and the newest inputs of the grown corpus, each run
   # once with leaks checked and each reset of a show checked too.
   local replay="$dir/replay"
@@ -116,6 +128,7 @@ for target in "${targets[@]}"; do
     echo "fuzz.sh: $target: fuzzed $(rate "$log"); replayed $(rate "$work/$target/leaks.log" | cut -d, -f1) with leak check; no finding"
   else
     if [ -f "$work/$target/leaks.log" ]; then log="$work/$target/leaks.log"; fi
+    if [ -f "$work/$target/finding.log" ]; then log="$work/$target/finding.log"; fi
     echo "fuzz.sh: $target FAILED; input and log in $work/$target/" >&2
     tail -40 "$log" >&2
     failed+=("$target")
