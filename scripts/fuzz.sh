@@ -41,13 +41,19 @@ build="${TARVEL_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" --parallel "$jobs" --target "${targets[@]/#/fuzz_}"
 
-# The targets write settings and logs: give them their own home.
 work="$build/fuzz-work"
-home="$work/home"
-rm -rf "$home"
-mkdir -p "$home/config" "$home/data" "$home/cache" "$home/tmp"
-export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
-       XDG_CACHE_HOME="$home/cache" TMPDIR="$home/tmp" QT_QPA_PLATFORM=offscreen
+# The targets write settings and logs: each gets a home of its own (one
+# settings file shared by targets running side by side would carry one
+# target's stored positions into another's simulators). The homes are in
+# memory where the machine has a tmpfs: the router target saves the
+# settings file, synced to disk, after some of its inputs.
+homes="$work/homes"
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  homes="$(mktemp -d /dev/shm/tarvel-fuzz.XXXXXX)"
+  trap 'rm -rf "$homes"' EXIT
+fi
+rm -rf "$work/home" "$work/homes"
+export QT_QPA_PLATFORM=offscreen
 sanitizer_environment
 # How many of the newest inputs of a grown corpus the leak check replays
 # (with the seeds); every allocation there is unwound in full, which is slow.
@@ -71,8 +77,14 @@ fuzz_one() {
   local dir="$work/$target"
   mkdir -p "$dir/corpus" "$dir/findings" # the corpus grows; the checked-in seeds stay as they are
   rm -f "$dir/leaks.log" "$dir/finding.log"
+  local home="$homes/$target"
+  mkdir -p "$home/config" "$home/data" "$home/cache" "$home/tmp"
+  export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+         XDG_CACHE_HOME="$home/cache" TMPDIR="$home/tmp"
+  # -reload=0: no other process adds to this corpus, so libFuzzer need not
+  # list its folder again every second.
   local args=(-timeout=30 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$dir/findings/"
-              "-entropic_feature_frequency_threshold=$rare_below")
+              "-entropic_feature_frequency_threshold=$rare_below" -reload=0)
   local corpora=("$dir/corpus" "$root/fuzz/corpus/$target")
   if [ -f "fuzz/fuzz_$target.dict" ]; then
     # A target whose input carries router commands also gets the router's words.
