@@ -1,5 +1,7 @@
 #include "core/showsettings.h"
 
+#include "core/jsonshape.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -250,15 +252,17 @@ void ShowSettings::processMessageFromRemote(const QString &command, const QJsonO
 
 QJsonObject ShowSettings::toJson() const
 {
-    return QJsonObject{
-        {kKeyCueCompleteWindow, m_cueCompleteWindow},
-        {kKeyLogicModule, m_logicModule},
-        {kKeyName, m_name},
-        {kKeyShowType, showTypeName(m_showType)},
-        {kKeyTimeModule, m_timeModule},
-        {kKeyWallpaperImage, m_wallpaperImage},
-        {kKeyWallpaperType, m_wallpaperType},
-    };
+    static const JsonShape shape({kKeyCueCompleteWindow, kKeyLogicModule, kKeyName, kKeyShowType,
+                                  kKeyTimeModule, kKeyWallpaperImage, kKeyWallpaperType});
+    QJsonObject json = shape.object();
+    json.insert(kKeyCueCompleteWindow, m_cueCompleteWindow);
+    json.insert(kKeyLogicModule, m_logicModule);
+    JsonShape::setText(json, kKeyName, m_name);
+    JsonShape::setText(json, kKeyShowType, showTypeName(m_showType));
+    json.insert(kKeyTimeModule, m_timeModule);
+    JsonShape::setText(json, kKeyWallpaperImage, m_wallpaperImage);
+    JsonShape::setText(json, kKeyWallpaperType, m_wallpaperType);
+    return json;
 }
 
 void ShowSettings::fromJson(const QJsonObject &settings)

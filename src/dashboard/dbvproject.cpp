@@ -1,6 +1,7 @@
 #include "dashboard/dbvproject.h"
 
 #include "core/appproperties.h"
+#include "core/jsonshape.h"
 #include "dashboard/dbvpage.h"
 
 #include <QJsonArray>
@@ -69,10 +70,14 @@ QJsonObject DbvProject::toJson() const
     QJsonArray pages;
     for (DbvPage *page : m_pages)
         pages.append(page->toJson());
-    return QJsonObject{{QStringLiteral("creation-date"), projectDateText(m_creationDate)},
-                       {QStringLiteral("modification-date"), projectDateText(m_modificationDate)},
-                       {QStringLiteral("name"), m_name},
-                       {QStringLiteral("pages"), pages}};
+    static const JsonShape shape({QStringLiteral("creation-date"), QStringLiteral("modification-date"),
+                                  QStringLiteral("name"), QStringLiteral("pages")});
+    QJsonObject json = shape.object();
+    JsonShape::setText(json, QStringLiteral("creation-date"), projectDateText(m_creationDate));
+    JsonShape::setText(json, QStringLiteral("modification-date"), projectDateText(m_modificationDate));
+    JsonShape::setText(json, QStringLiteral("name"), m_name);
+    json.insert(QStringLiteral("pages"), pages);
+    return json;
 }
 
 bool DbvProject::addPage(DbvPage *page)

@@ -3,6 +3,7 @@
 
 #include "motion/axis.h"
 
+#include "core/jsonshape.h"
 #include "core/utils.h"
 #include "motion/curve.h"
 #include "motion/device.h"
@@ -339,8 +340,15 @@ void Axis::validateSettings()
 
 QJsonObject Axis::toJson() const
 {
-    QJsonObject json;
-    json.insert(QStringLiteral("type"), typeText());
+    // Every axis writes these keys; a circuit axis its curve besides.
+    static const JsonShape shape([] {
+        QStringList keys{QStringLiteral("type"), QStringLiteral("directdrive")};
+        for (int i = Active; i < SettingCount; ++i)
+            keys.append(jsonKey(i));
+        return keys;
+    }());
+    QJsonObject json = shape.object();
+    JsonShape::setText(json, QStringLiteral("type"), typeText());
     json.insert(jsonKey(Active), bool(m_active));
     for (int i = MaxPosition; i <= ManualDecel; ++i)
         json.insert(jsonKey(i), m_settings[i]);
@@ -348,7 +356,8 @@ QJsonObject Axis::toJson() const
         json.insert(QStringLiteral("curve"), m_curve->toJson());
     json.insert(jsonKey(ArtDmxSlot), m_settings[ArtDmxSlot]);
     const Device *device = directDrive();
-    json.insert(QStringLiteral("directdrive"), device ? Utils::uuidToText(device->uuid()) : QString());
+    JsonShape::setText(json, QStringLiteral("directdrive"),
+                       device ? Utils::uuidToText(device->uuid()) : QString());
     return json;
 }
 
@@ -391,15 +400,17 @@ QJsonObject Axis::statusToJson(bool all)
     const int level = m_level;
     if (!m_statusJson.holds(1) || m_statusJsonLevel != level ||
         m_statusJsonTextSerial != m_statusTextSerial) {
-        m_statusJson.keep(QJsonObject{{QStringLiteral("position"), m_position},
-                                      {QStringLiteral("speed"), m_speed},
-                                      {QStringLiteral("accel"), m_accel},
-                                      {QStringLiteral("weight"), m_weight},
-                                      {QStringLiteral("status"), m_statusText},
-                                      {QStringLiteral("offset"), m_offset},
-                                      {QStringLiteral("info"), Utils::statusName(level)},
-                                      {QStringLiteral("type"), typeText()}},
-                          1);
+        static const JsonShape shape({QStringLiteral("position"), QStringLiteral("speed"),
+                                      QStringLiteral("accel"), QStringLiteral("weight"),
+                                      QStringLiteral("status"), QStringLiteral("offset"),
+                                      QStringLiteral("info"), QStringLiteral("type")});
+        QJsonObject json = shape.object();
+        for (int i = 0; i < 5; ++i)
+            json.insert(QLatin1String(NumberKeys[i]), numbers[i]);
+        JsonShape::setText(json, QStringLiteral("status"), m_statusText);
+        JsonShape::setText(json, QStringLiteral("info"), Utils::statusName(level));
+        JsonShape::setText(json, QStringLiteral("type"), typeText());
+        m_statusJson.keep(json, 1);
         for (int i = 0; i < 5; ++i)
             m_statusJson.numberChanged(i, numbers[i]);
         m_statusJsonLevel = level;

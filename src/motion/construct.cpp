@@ -1,5 +1,6 @@
 #include "motion/construct.h"
 
+#include "core/jsonshape.h"
 #include "core/measurementlog.h"
 #include "core/utils.h"
 #include "motion/axis.h"
@@ -304,12 +305,26 @@ QJsonObject Construct::toJson(QList<QUuid> *usedLibraries) const
         if (!library.isNull() && !usedLibraries->contains(library))
             usedLibraries->append(library);
     }
-    QJsonObject json{
-        {QStringLiteral("uuid"), Utils::uuidToText(m_uuid)},
-        {QStringLiteral("parent_uuid"), treeParent() ? Utils::uuidToText(treeParent()->uuid()) : QString()},
-        {QStringLiteral("index"), indexInParent()}};
-    for (int index = Name; index < SettingCount; ++index)
-        json.insert(QLatin1String(SettingKeys[index]), QJsonValue::fromVariant(getSetting(index)));
+    // The mesh objects' key is the mesh cluster's to write.
+    static const JsonShape shape([] {
+        QStringList keys{QStringLiteral("uuid"), QStringLiteral("parent_uuid"), QStringLiteral("index"),
+                         QStringLiteral("axis"), QStringLiteral("links")};
+        for (int index = Name; index < SettingCount; ++index)
+            keys.append(QLatin1String(SettingKeys[index]));
+        return keys;
+    }());
+    QJsonObject json = shape.object();
+    JsonShape::setText(json, QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
+    JsonShape::setText(json, QStringLiteral("parent_uuid"),
+                       treeParent() ? Utils::uuidToText(treeParent()->uuid()) : QString());
+    json.insert(QStringLiteral("index"), indexInParent());
+    for (int index = Name; index < SettingCount; ++index) {
+        const QLatin1String key(SettingKeys[index]);
+        if (isTextSetting(index))
+            JsonShape::setText(json, key, getSetting(index).toString());
+        else
+            json.insert(key, QJsonValue::fromVariant(getSetting(index)));
+    }
     QJsonArray axes;
     for (Axis *axis : m_axes)
         axes.append(axis->toJson());

@@ -3,6 +3,7 @@
 
 #include "motion/device.h"
 
+#include "core/jsonshape.h"
 #include "core/utils.h"
 
 #include <QDebug>
@@ -298,11 +299,22 @@ void Device::sendSettings(bool remote)
 
 QJsonObject Device::toJson(QList<QUuid> *usedLibraries) const
 {
-    QJsonObject json;
-    json.insert(QStringLiteral("name"), m_name);
-    json.insert(QStringLiteral("type"), m_type);
-    json.insert(QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
-    json.insert(QStringLiteral("ip"), m_ip);
+    static const JsonShape shape([] {
+        QStringList keys{
+            QStringLiteral("name"),        QStringLiteral("type"),       QStringLiteral("uuid"),
+            QStringLiteral("ip"),          QStringLiteral("port"),       QStringLiteral("simulation"),
+            QStringLiteral("mediaoutput"), QStringLiteral("library-id"), QStringLiteral("units")};
+        for (int index = 0; index < SettingCount; ++index) {
+            if (isNumberSetting(index))
+                keys.append(QLatin1String(Keys[index]));
+        }
+        return keys;
+    }());
+    QJsonObject json = shape.object();
+    JsonShape::setText(json, QStringLiteral("name"), m_name);
+    JsonShape::setText(json, QStringLiteral("type"), m_type);
+    JsonShape::setText(json, QStringLiteral("uuid"), Utils::uuidToText(m_uuid));
+    JsonShape::setText(json, QStringLiteral("ip"), m_ip);
     json.insert(QStringLiteral("port"), double(m_port));
     for (int index = 0; index < SettingCount; ++index) {
         if (isNumberSetting(index))
@@ -311,7 +323,7 @@ QJsonObject Device::toJson(QList<QUuid> *usedLibraries) const
     json.insert(QStringLiteral("simulation"), m_simulation);
     json.insert(QStringLiteral("mediaoutput"), m_mediaOutput);
     json.insert(QStringLiteral("library-id"), double(m_libraryId));
-    json.insert(QStringLiteral("units"), Utils::unitName(m_unit));
+    JsonShape::setText(json, QStringLiteral("units"), Utils::unitName(m_unit));
 
     if (usedLibraries) {
         const QUuid entry = Utils::textToUuid(m_type);

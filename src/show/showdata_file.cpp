@@ -3,6 +3,7 @@
 
 #include "show/showdata.h"
 
+#include "core/jsonshape.h"
 #include "core/measurementlog.h"
 #include "core/showsettings.h"
 #include "cues/pbholder.h"
@@ -61,7 +62,9 @@ int arraySize(const QJsonObject &json, const QString &key)
 
 QJsonObject ShowData::toJson(QList<QUuid> *usedLibraries) const
 {
-    QJsonObject show;
+    static const JsonShape shape({kSimpleCue, kTimeCue, kTimeLine, kItems, kTimer, kTimecode, kRules,
+                                  kPanelDisplay, kKeypad, kArea, kPlaybackHolder, kShowSettings, kDashboard});
+    QJsonObject show = shape.object();
     show.insert(kSimpleCue, m_simpleCue->toJson());
     show.insert(kTimeCue, m_timeCue->toJson());
     show.insert(kTimeLine, m_timeLine->toJson());
