@@ -60,7 +60,10 @@ MotionControl::~MotionControl()
 
 void MotionControl::initialise()
 {
-    qRegisterMetaType<MotionControl::Current>("MotionControl::Current");
+    // Registered once for the process (a look-up in the type registry for
+    // every simulator otherwise).
+    static const int currentType = qRegisterMetaType<MotionControl::Current>("MotionControl::Current");
+    Q_UNUSED(currentType)
     const QVariant stored = storedValue(settingsKey());
     if (!stored.isValid()) {
         m_positionUnset = true;
@@ -78,9 +81,16 @@ void MotionControl::initialise()
 
 QString MotionControl::settingsKey() const
 {
-    QString key = QStringLiteral("motioncontrol/") + m_uuid.toString() + QStringLiteral("/position");
+    // Built in one piece: every simulator looks its key up when it starts.
+    const QLatin1String group("motioncontrol/");
+    const QLatin1String position("/position");
+    const QString uuid = m_uuid.toString();
+    QString key;
+    key.reserve(group.size() + uuid.size() + position.size() +
+                (m_suffix.isEmpty() ? 0 : 1 + m_suffix.size()));
+    key.append(group).append(uuid).append(position);
     if (!m_suffix.isEmpty())
-        key += QLatin1Char('_') + m_suffix;
+        key.append(QLatin1Char('_')).append(m_suffix);
     return key;
 }
 
