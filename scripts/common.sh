@@ -34,7 +34,7 @@ asan_full_stacks="fast_unwind_on_malloc=0"
 # A smaller quarantine lets freed memory be reused sooner, while it is
 # still in the processor's caches, instead of faulting in fresh pages for
 # every allocation; 2 MiB still covers far more than one input allocates
-# (the router target: about 100 KiB in about 1,000 allocations per input).
+# (the router target: about 60 KiB in about 750 allocations per input).
 # While fuzzing, blocks keep no allocation and release stacks
 # (malloc_context_size=0): unwinding and storing both stacks of every block
 # took about an eighth of a fuzzing run (a smaller depth saves nothing
