@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "core/prioritymutex.h"
+#include "framework/mutexprobe.h"
 
 #include <QFile>
 
@@ -18,20 +19,6 @@
 class PriorityMutexTest : public QObject
 {
     Q_OBJECT
-
-    // Whether another thread finds the mutex held.
-    static bool heldElsewhere(PriorityMutex *mutex)
-    {
-        bool held = false;
-        std::thread probe([&] {
-            if (mutex->tryLock())
-                mutex->unlock();
-            else
-                held = true;
-        });
-        probe.join();
-        return held;
-    }
 
     // The scheduler's present priority of a thread of this process (field 18
     // of its stat line): 0 to 39 for normal threads, -2 to -100 for real-time

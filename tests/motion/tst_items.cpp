@@ -2,6 +2,7 @@
 
 #include "core/measurementlog.h"
 #include "core/utils.h"
+#include "framework/mutexprobe.h"
 #include "framework/testenv.h"
 #include "io/io.h"
 #include "motion/construct.h"
@@ -46,20 +47,6 @@ QStringList endingWith(const QStringList &commands, const QString &suffix)
             result << c;
     }
     return result;
-}
-
-// True when another thread cannot take the mutex right now.
-bool heldElsewhere(PriorityMutex *mutex)
-{
-    bool held = false;
-    std::thread probe([&] {
-        if (mutex->tryLock())
-            mutex->unlock();
-        else
-            held = true;
-    });
-    probe.join();
-    return held;
 }
 
 Device *addDevice(Items &items, const QString &name, const QString &ip)

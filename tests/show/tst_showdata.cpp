@@ -12,6 +12,7 @@
 #include "cues/timeline.h"
 #include "cues/timerengine.h"
 #include "dashboard/dbvproject.h"
+#include "framework/mutexprobe.h"
 #include "framework/scriptedaudiobackend.h"
 #include "framework/testenv.h"
 #include "io/io.h"
@@ -31,21 +32,6 @@
 #include <thread>
 
 namespace {
-
-// True when another thread cannot take the mutex right now, i.e. someone
-// (normally the calling thread) holds it.
-bool heldElsewhere(PriorityMutex *mutex)
-{
-    bool held = false;
-    std::thread probe([&] {
-        if (mutex->tryLock())
-            mutex->unlock();
-        else
-            held = true;
-    });
-    probe.join();
-    return held;
-}
 
 // Records what the router hands to which part, and whether the engine mutex
 // was held at that moment, then lets the show apply it.
