@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ with clang into build-fuzz (only
-# they and the libraries they link) and runs each for a while inside a
-# loopback-only network namespace, starting from its checked-in seed corpus.
+# Builds the libFuzzer targets of fuzz/ with clang into build-sanitize (the
+# sanitized build, whose libraries carry the fuzzer's coverage; after
+# scripts/test.sh --sanitize nothing is left to build) and runs each for a
+# while inside a loopback-only network namespace, starting from its
+# checked-in seed corpus.
 # Targets run side by side, TARVEL_JOBS at a time. Each target fuzzes
 # without leak checking for the time given, then replays its seeds and the
 # newest inputs of its grown corpus (TARVEL_FUZZ_REPLAY_INPUTS, default 32)
@@ -9,7 +11,7 @@
 # checked (the full unwinder the leak suppressions need makes that pass
 # slow, so it is not done on every fuzzed input). A finding (crash,
 # sanitizer report, leak, timeout) stops that target, keeps the input under
-# build-fuzz/fuzz-work/<target>/findings/ and fails the run; the input of a
+# build-sanitize/fuzz-work/<target>/findings/ and fails the run; the input of a
 # crash or sanitizer report runs once more with allocation stacks, which
 # fuzzing leaves out (finding.log beside it). For each target the run prints
 # the inputs fuzzed and the inputs per second.
@@ -36,9 +38,9 @@ fi
 
 # shellcheck source=scripts/common.sh
 source scripts/common.sh
-build="${TARVEL_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+build="${TARVEL_FUZZ_BUILD_DIR:-$root/build-sanitize}"
 
-cmake --preset fuzz -B "$build" >/dev/null
+cmake --preset sanitize -B "$build" >/dev/null
 cmake --build "$build" --parallel "$jobs" --target "${targets[@]/#/fuzz_}"
 
 work="$build/fuzz-work"
