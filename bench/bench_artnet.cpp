@@ -4,7 +4,8 @@
 // command slots (device i to slot i % 512 + 1, the z axis of construct j to
 // slot (500 + j) % 512 + 1).
 // The receiver and the command object run in their own worker thread as in
-// the back end; a sender thread paces the packets.
+// the back end, at the show thread's nice value where that is granted; a
+// sender thread paces the packets.
 //
 // Prints: the worker thread's CPU share (target <= 10 %), also per handled
 // packet and as the share at the full rate; p50 / p99 / max
@@ -20,6 +21,7 @@
 #include "benchstats.h"
 #include "comms/artdmxcommand.h"
 #include "comms/artnetserver.h"
+#include "core/realtimescheduling.h"
 #include "core/showsettings.h"
 #include "core/utils.h"
 #include "motion/axis.h"
@@ -139,8 +141,14 @@ int main(int argc, char **argv)
         object->moveToThread(&worker);
 
     qint64 cpuStart = 0, cpuEnd = 0;
+    bool showThreadNice = false;
     QMetaObject::invokeMethod(
-        server, [&] { cpuStart = threadCpuNs(); }, Qt::QueuedConnection);
+        server,
+        [&] {
+            showThreadNice = RealtimeScheduling::applyShowThreadNice();
+            cpuStart = threadCpuNs();
+        },
+        Qt::QueuedConnection);
     worker.start(QThread::HighestPriority);
     QThread::msleep(100);
 
@@ -203,6 +211,9 @@ int main(int argc, char **argv)
     std::printf("Art-Net input: %d Nets x %d packets/s, %d devices and %d axes over %d slots, %d s\n", Nets,
                 Rate, Devices, Axes, ArtDMXCommand::SlotCount, seconds);
     std::printf("packets handled            %d of %d sent\n", handled, expected);
+    std::printf("worker nice                %s\n",
+                showThreadNice ? qPrintable(QString::number(RealtimeScheduling::ShowThreadNice))
+                               : "0 (raising it not granted)");
     std::printf("worker CPU share           %.1f %%   (target <= 10 %%)\n",
                 100.0 * double(cpuEnd - cpuStart) / wallNs);
     // On a loaded machine the socket may drop packets the worker had no

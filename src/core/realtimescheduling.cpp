@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -17,6 +18,7 @@ constexpr int RoleCount = 3;
 std::atomic_bool s_refusalLogged[RoleCount];
 std::atomic_bool s_granted[RoleCount];
 std::atomic_int s_testCeiling{-1};
+std::atomic_bool s_niceRefusalLogged{false};
 
 } // namespace
 
@@ -93,4 +95,26 @@ bool RealtimeScheduling::applyToCurrentThread(Role role)
 bool RealtimeScheduling::granted(Role role)
 {
     return s_granted[role];
+}
+
+bool RealtimeScheduling::applyShowThreadNice()
+{
+    // Linux keeps a nice value per thread: this one changes only the caller.
+    const auto thread = id_t(syscall(SYS_gettid));
+    const bool ok = setpriority(PRIO_PROCESS, thread, ShowThreadNice) == 0;
+    const int error = errno;
+    if (ok) {
+        qDebug() << "@RealtimeScheduling show thread runs at nice" << ShowThreadNice;
+    } else if (!s_niceRefusalLogged.exchange(true)) {
+        struct rlimit limit = {};
+        getrlimit(RLIMIT_NICE, &limit);
+        qWarning().noquote() << QStringLiteral("@RealtimeScheduling show thread: normal nice value, nice %1 "
+                                               "not granted (%2; RLIMIT_NICE %3). Grant it with \"nice\" in "
+                                               "limits.conf or LimitNICE= in the service.")
+                                    .arg(ShowThreadNice)
+                                    .arg(qt_error_string(error))
+                                    .arg(limit.rlim_cur == RLIM_INFINITY ? QStringLiteral("unlimited")
+                                                                         : QString::number(limit.rlim_cur));
+    }
+    return ok;
 }

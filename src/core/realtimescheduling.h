@@ -51,6 +51,18 @@ public:
 
     static QString roleName(Role role);
 
+    // The back end's show thread (operator commands and stops, Art-Net and
+    // the other inputs that start motion) is served ahead of ordinary
+    // processes, yet under the normal scheduler: it runs at nice
+    // ShowThreadNice, so busy ordinary work delays it far less, while a long
+    // show operation still cannot starve the machine as a real-time thread
+    // could. Threads it starts afterwards inherit the value. Granted to root
+    // (CAP_SYS_NICE) or through RLIMIT_NICE (limits.conf "nice", systemd
+    // LimitNICE=). True when granted; otherwise the thread keeps its nice
+    // value and the first refusal is logged.
+    static constexpr int ShowThreadNice = -10;
+    static bool applyShowThreadNice();
+
     // Test seam: a ceiling to use instead of the process's own (negative:
     // the process's own again). Production code never calls this.
     static void setCeilingForTests(int ceiling);

@@ -4,6 +4,9 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -113,6 +116,28 @@ private slots:
         QCOMPARE(outcome.policy, SCHED_FIFO);
         QCOMPARE(outcome.priority, priority);
         QVERIFY(RealtimeScheduling::granted(which));
+    }
+
+    // The show thread's nice value is its own: the thread that asks runs at
+    // it (under the normal scheduler), the rest of the process does not.
+    void showThreadNiceIsTheCallersAlone()
+    {
+        const int before = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+        bool granted = false;
+        int nice = 0;
+        int policy = -1;
+        std::thread thread([&] {
+            granted = RealtimeScheduling::applyShowThreadNice();
+            nice = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+            sched_param param = {};
+            pthread_getschedparam(pthread_self(), &policy, &param);
+        });
+        thread.join();
+        QCOMPARE(getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid))), before);
+        QCOMPARE(policy, SCHED_OTHER);
+        if (!granted)
+            QSKIP("this process may not raise a thread's nice value");
+        QCOMPARE(nice, RealtimeScheduling::ShowThreadNice);
     }
 };
 

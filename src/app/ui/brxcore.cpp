@@ -17,6 +17,7 @@
 #include "comms/radioclient.h"
 #include "comms/serverbrx.h"
 #include "core/appproperties.h"
+#include "core/realtimescheduling.h"
 #include "core/showsettings.h"
 #include "core/version.h"
 #include "cues/timecodes.h"
@@ -316,6 +317,7 @@ bool BRXCore::event(QEvent *event)
 void BRXCore::run()
 {
     qDebug() << "@Core Running from working thread:" << QThread::currentThreadId();
+    RealtimeScheduling::applyShowThreadNice();
     startServer();
     m_ready.store(true, std::memory_order_release);
     exec();
