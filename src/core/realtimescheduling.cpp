@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -19,6 +21,7 @@ std::atomic_bool s_refusalLogged[RoleCount];
 std::atomic_bool s_granted[RoleCount];
 std::atomic_int s_testCeiling{-1};
 std::atomic_bool s_niceRefusalLogged{false};
+std::atomic_bool s_wakeRefusalLogged{false};
 
 } // namespace
 
@@ -117,4 +120,32 @@ bool RealtimeScheduling::applyShowThreadNice()
                                                                          : QString::number(limit.rlim_cur));
     }
     return ok;
+}
+
+CpuWakeLatencyRequest::CpuWakeLatencyRequest(const QString &device)
+{
+    const QByteArray path = device.toLocal8Bit();
+    const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+    const std::int32_t microseconds = 0;
+    if (fd >= 0 && ::write(fd, &microseconds, sizeof microseconds) == ssize_t(sizeof microseconds)) {
+        m_fd = fd;
+        qDebug().noquote() << "@RealtimeScheduling processors wake at once while the engine runs (" + device +
+                                  ")";
+        return;
+    }
+    const int error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!s_wakeRefusalLogged.exchange(true)) {
+        qWarning().noquote() << QStringLiteral(
+                                    "@RealtimeScheduling processors may sleep deeply between engine "
+                                    "ticks: %1 not writable (%2)")
+                                    .arg(device, qt_error_string(error));
+    }
+}
+
+CpuWakeLatencyRequest::~CpuWakeLatencyRequest()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }

@@ -67,3 +67,28 @@ public:
     // the process's own again). Production code never calls this.
     static void setCeilingForTests(int ceiling);
 };
+
+// While an object of this class lives, the processors are asked to leave
+// idle at once when work arrives: a power-management request of 0 µs wake-up
+// latency through the kernel's "cpu_dma_latency" device, held by the open
+// file and dropped when it closes. The motion engine sleeps 0.1 ms at a time
+// between its ticks; an idle processor of a virtual machine or in a deep
+// sleep state took up to 2-3 ms to wake for it, so every so often a tick came
+// that much late. The processors then wait in a polling loop instead of
+// sleeping (more power while idle), so only the engine asks, and only where
+// it also has real-time scheduling: an installation made for timing. Writing
+// the device is root's unless the installation grants it (a udev rule);
+// otherwise nothing is requested and the first refusal is logged.
+class CpuWakeLatencyRequest final
+{
+public:
+    explicit CpuWakeLatencyRequest(const QString &device = QStringLiteral("/dev/cpu_dma_latency"));
+    ~CpuWakeLatencyRequest();
+    CpuWakeLatencyRequest(const CpuWakeLatencyRequest &) = delete;
+    CpuWakeLatencyRequest &operator=(const CpuWakeLatencyRequest &) = delete;
+
+    bool active() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -93,7 +94,11 @@ void Engine::run()
     qDebug() << "@Engine Run From working thread: " << QThread::currentThreadId();
     // Qt's priority is not honoured by the default scheduler; ask for
     // SCHED_FIFO where the process may have it.
-    RealtimeScheduling::applyToCurrentThread(RealtimeScheduling::Engine);
+    // With it, the processors are kept from deep idle while the engine runs,
+    // so its short sleeps end on time.
+    std::unique_ptr<CpuWakeLatencyRequest> wakeLatency;
+    if (RealtimeScheduling::applyToCurrentThread(RealtimeScheduling::Engine))
+        wakeLatency = std::make_unique<CpuWakeLatencyRequest>();
     // A monotonic clock: a wall-clock step (time sync, daylight saving) must
     // neither stall the ticks nor bunch them up. Read in nanoseconds: with
     // whole milliseconds a tick could start up to 1 ms early or late.

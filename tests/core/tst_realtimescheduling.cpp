@@ -139,6 +139,49 @@ private slots:
             QSKIP("this process may not raise a thread's nice value");
         QCOMPARE(nice, RealtimeScheduling::ShowThreadNice);
     }
+
+    // The wake-up latency request: 0 µs written to the device, which stays
+    // open exactly as long as the request lives; a device that cannot be
+    // written holds nothing and is told once.
+    void wakeLatencyRequestHoldsTheDeviceOpen()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString device = dir.filePath("cpu_dma_latency");
+        QFile file(device);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        {
+            const CpuWakeLatencyRequest request(device);
+            QVERIFY(request.active());
+            QVERIFY(openFiles().contains(device));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray(4, '\0'));
+            file.close();
+        }
+        QVERIFY(!openFiles().contains(device));
+
+        s_warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(collect);
+        const QString missing = dir.filePath("missing/cpu_dma_latency");
+        bool anyActive = false;
+        for (int i = 0; i < 2; ++i)
+            anyActive = anyActive || CpuWakeLatencyRequest(missing).active();
+        qInstallMessageHandler(previous);
+        QVERIFY(!anyActive);
+        QCOMPARE(s_warnings.size(), 1);
+        QVERIFY2(s_warnings.first().contains(missing + " not writable"), qPrintable(s_warnings.first()));
+    }
+
+private:
+    static QStringList openFiles()
+    {
+        QStringList targets;
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QString &fd : fds.entryList(QDir::Files | QDir::System))
+            targets << QFile::symLinkTarget(fds.filePath(fd));
+        return targets;
+    }
 };
 
 QStringList RealtimeSchedulingTest::s_warnings;

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "core/realtimescheduling.h"
 #include "core/showsettings.h"
 #include "core/utils.h"
 #include "motion/device.h"
@@ -282,10 +283,30 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(ticks > before + 3, 5000);
 
+        // With real-time scheduling the engine keeps the processors from deep
+        // idle while it runs (where the system lets it), and only then.
+        const bool wakeRequested = holdsWakeLatencyDevice();
+        if (wakeRequested)
+            QVERIFY(RealtimeScheduling::granted(RealtimeScheduling::Engine));
+
         show->items.setEngineMutex(nullptr);
         show->engine.reset(); // returns once the thread has ended
         QCOMPARE(finished.count(), 1);
         QVERIFY(messages().contains(QStringLiteral("@Engine Bye")));
+        QVERIFY(!holdsWakeLatencyDevice());
+        if (RealtimeScheduling::granted(RealtimeScheduling::Engine) &&
+            QFileInfo("/dev/cpu_dma_latency").isWritable())
+            QVERIFY(wakeRequested);
+    }
+
+private:
+    static bool holdsWakeLatencyDevice()
+    {
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QString &fd : fds.entryList(QDir::Files | QDir::System))
+            if (QFile::symLinkTarget(fds.filePath(fd)) == QLatin1String("/dev/cpu_dma_latency"))
+                return true;
+        return false;
     }
 };
 
