@@ -38,7 +38,15 @@ function(tarvel_wagon_schema target)
       COMMENT "Generating the wagon schema classes"
       VERBATIM)
     # The compiler's output: no moc input, and not our warnings to fix.
-    set_source_files_properties(${generated} PROPERTIES SKIP_AUTOGEN ON COMPILE_OPTIONS -w)
+    # Under the sanitizers it is treated as the protobuf library it calls
+    # into: without their checks (they more than doubled its compile time,
+    # about half a minute of a two-core build), with the fuzzer's coverage
+    # kept.
+    set(generated_options -w)
+    if(TARVEL_SANITIZE OR TARVEL_FUZZ)
+      list(APPEND generated_options -fno-sanitize=address,undefined)
+    endif()
+    set_source_files_properties(${generated} PROPERTIES SKIP_AUTOGEN ON COMPILE_OPTIONS "${generated_options}")
     set_property(DIRECTORY PROPERTY TARVEL_WAGON_SCHEMA_GENERATED ON)
   endif()
   target_sources(${target} PRIVATE ${generated})

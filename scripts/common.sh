@@ -14,6 +14,10 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_DEPEND=1
 # TARVEL_JOBS caps the build and test parallelism (default: every core).
 jobs="${TARVEL_JOBS:-$(nproc)}"
+# Builds run one compile more than there are cores, so that a core whose
+# compile waits for the disk (the compiler cache, a link) has another to go
+# on with: on two cores 6 % less time. TARVEL_JOBS caps this too.
+build_jobs="${TARVEL_JOBS:-$(($(nproc) + 1))}"
 # Tests run four to a job: most of a test's time is spent waiting (for a
 # peer, a process, a timer or a display). On two cores, three to a core left
 # the plain suite's cores 42 % idle (four and a half: the plain suite in 183 s

@@ -41,7 +41,7 @@ source scripts/common.sh
 build="${TARVEL_FUZZ_BUILD_DIR:-$root/build-sanitize}"
 
 cmake --preset sanitize -B "$build" >/dev/null
-cmake --build "$build" --parallel "$jobs" --target "${targets[@]/#/fuzz_}"
+cmake --build "$build" --parallel "$build_jobs" --target "${targets[@]/#/fuzz_}"
 
 work="$build/fuzz-work"
 # The targets write settings and logs: each gets a home of its own (one

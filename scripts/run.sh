@@ -22,7 +22,7 @@ cd "$root"
 source scripts/common.sh
 build="${TARVEL_BUILD_DIR:-$root/build}"
 cmake --preset ci -B "$build" >/dev/null
-cmake --build "$build" --parallel "$jobs" --target tarvel tarvel_grab
+cmake --build "$build" --parallel "$build_jobs" --target tarvel tarvel_grab
 
 # The private profile: own HOME, XDG folders and temporary folder.
 profile="$build/run-profile"

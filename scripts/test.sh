@@ -34,9 +34,9 @@ cmake --preset "$preset" -B "$build" >/dev/null
 # TARVEL_BUILD_TARGETS limits the build to some targets (while working on them).
 if [ -n "${TARVEL_BUILD_TARGETS:-}" ]; then
   # shellcheck disable=SC2086
-  cmake --build "$build" --parallel "$jobs" --target $TARVEL_BUILD_TARGETS
+  cmake --build "$build" --parallel "$build_jobs" --target $TARVEL_BUILD_TARGETS
 else
-  cmake --build "$build" --parallel "$jobs"
+  cmake --build "$build" --parallel "$build_jobs"
 fi
 
 status=0
