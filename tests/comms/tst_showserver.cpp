@@ -16,6 +16,7 @@
 #include "show/logger.h"
 #include "show/showdata.h"
 
+#include <QDeadlineTimer>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -33,21 +34,6 @@ bool hasCommand(const QJsonObject &message, const QString &command)
 bool isReply(const QJsonObject &message)
 {
     return message.contains("access-credentials");
-}
-
-// Objects built with the show (the default scenery) may report once while
-// the show settles after start, later on a loaded machine. Waits within a
-// generous bound for half a second in which the client receives nothing
-// that holds key (nothing at all for an empty key); the client is cleared.
-bool waitForQuiet(RawShowClient &client, const QString &key = QString())
-{
-    for (int round = 0; round < 20; ++round) {
-        client.clear();
-        QTest::qWait(500);
-        if (key.isEmpty() ? client.count() == 0 : client.withKey(key).isEmpty())
-            return true;
-    }
-    return false;
 }
 
 // Every message of the process while installed; any thread.
@@ -168,7 +154,7 @@ private slots:
         QVERIFY(!got.at(3).contains("access-error"));
 
         // An unchanged show sends no status at all, once it has settled.
-        QVERIFY(waitForQuiet(client, "data"));
+        QVERIFY(waitForQuiet({&client}, "data"));
 
         // Later messages of the same stretch bring no second show.
         client.clear();
@@ -325,7 +311,7 @@ private slots:
         QVERIFY(client.waitFor([&] { return !client.withKey("access-credentials").isEmpty(); }));
         const QList<int> loginSizes = newShowPacketSizes(client.raw());
         QCOMPARE(loginSizes.size(), 1);
-        QVERIFY(waitForQuiet(client, "commands"));
+        QVERIFY(waitForQuiet({&client}, "commands"));
         // A show load sends the loaded show.
         m_backEnd->show()->applyNewShow(BackEndShow::deviceShow(3, "Second Show"));
         QVERIFY(client.waitFor([&] { return !client.withKey("commands").isEmpty(); }));
@@ -357,8 +343,8 @@ private slots:
         startServer();
         RawShowClient a, b;
         connectAndLogIn({&a, &b}, "designer");
-        QVERIFY(waitForQuiet(a));
-        QVERIFY(waitForQuiet(b));
+        // Quiet at both at once: nothing from before the load arrives after it.
+        QVERIFY(waitForQuiet({&a, &b}));
         m_backEnd->show()->applyNewShow(BackEndShow::deviceShow(3, "Second Show"));
         for (RawShowClient *client : {&a, &b}) {
             QVERIFY(client->waitFor([&] { return client->withKey("commands").size() >= 1; }));
@@ -745,6 +731,12 @@ private slots:
         QCOMPARE(cycles, cyclesBefore + 1);
         for (auto &client : clients)
             QVERIFY(client->waitFor([&] { return deltaCount(*client, 111) == 1; }));
+        // What the show pushes while it settles after start has arrived: the
+        // sockets of the front ends hold nothing more.
+        QList<RawShowClient *> all;
+        for (auto &client : clients)
+            all.append(client.get());
+        QVERIFY(waitForQuiet(all));
 
         // The command is in the server's socket before the cycle starts.
         ServerSlot *commanderSlot = nullptr;
@@ -799,6 +791,49 @@ private:
                                      m_backEnd->logger(), nullptr, options));
         m_server->start();
         QVERIFY(m_server->isListening());
+    }
+
+    // A show without scenic objects gets its default scenery a moment after
+    // it was built or loaded (later on a loaded machine), which reports
+    // while it settles: pushes to logged-in front ends and a status to
+    // every one. Waits within generous bounds for that scenery, then for
+    // half a second in which none of the clients receives anything that
+    // holds key (nothing at all for an empty key), the same half second for
+    // all, at whose end nothing is on its way to them: neither unsent at
+    // their connections nor unread in their sockets. The clients are
+    // cleared.
+    bool waitForQuiet(const QList<RawShowClient *> &clients, const QString &key = QString())
+    {
+        if (!QTest::qWaitFor([&] { return !m_backEnd->show()->items()->scenicObjects()->isEmpty(); }, 60000))
+            return false;
+        const auto inFlight = [&] {
+            const QList<ServerSlot *> connections = m_server->findChildren<ServerSlot *>();
+            for (RawShowClient *client : clients) {
+                pollfd unread{int(client->socket()->socketDescriptor()), POLLIN, 0};
+                if (client->socket()->bytesAvailable() > 0 || ::poll(&unread, 1, 0) > 0)
+                    return true;
+                for (ServerSlot *slot : connections) {
+                    if (slot->socket()->peerPort() == client->socket()->localPort() &&
+                        slot->socket()->bytesToWrite() > 0)
+                        return true;
+                }
+            }
+            return false;
+        };
+        for (QDeadlineTimer bound(60000); !bound.hasExpired();) {
+            for (RawShowClient *client : clients)
+                client->clear();
+            QTest::qWait(500);
+            QDeadlineTimer drained(10000);
+            while (inFlight() && !drained.hasExpired())
+                QTest::qWait(10);
+            bool quiet = !inFlight();
+            for (RawShowClient *client : clients)
+                quiet = quiet && (key.isEmpty() ? client->count() == 0 : client->withKey(key).isEmpty());
+            if (quiet)
+                return true;
+        }
+        return false;
     }
 
     // Connects each client and logs it in; returns once each has its reply.
