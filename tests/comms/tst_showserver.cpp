@@ -31,11 +31,6 @@ bool hasCommand(const QJsonObject &message, const QString &command)
     return !commands.isEmpty() && commands.first().toObject().value("command").toString() == command;
 }
 
-bool isReply(const QJsonObject &message)
-{
-    return message.contains("access-credentials");
-}
-
 // Every message of the process while installed; any thread.
 QMutex g_messagesMutex;
 QStringList g_messages;
@@ -145,13 +140,21 @@ private slots:
             client.socket()->flush();
             QCoreApplication::processEvents();
         }
-        QVERIFY(client.waitForCount(4));
+        QVERIFY(client.waitFor([&] { return !client.withKey("access-credentials").isEmpty(); }));
+        // Statuses reach a connection that has not logged in too (the show
+        // settling after start, the engine's load changing); after the
+        // welcome and those, the login brings the show, the full status and
+        // the reply, in one piece.
         const QList<QJsonObject> got = client.messages();
-        QVERIFY(hasCommand(got.at(1), "newshow"));
-        QVERIFY(got.at(2).value("data").toObject().contains("items"));
-        QCOMPARE(got.at(3).value("access-credentials").toString(), QString("rigger"));
-        QCOMPARE(got.at(3).value("access-name").toString(), QString("rigger"));
-        QVERIFY(!got.at(3).contains("access-error"));
+        int show = 1;
+        while (show < got.size() && got.at(show).keys() == QStringList{"data"})
+            ++show;
+        QVERIFY(show + 2 < got.size());
+        QVERIFY(hasCommand(got.at(show), "newshow"));
+        QVERIFY(got.at(show + 1).value("data").toObject().contains("items"));
+        QCOMPARE(got.at(show + 2).value("access-credentials").toString(), QString("rigger"));
+        QCOMPARE(got.at(show + 2).value("access-name").toString(), QString("rigger"));
+        QVERIFY(!got.at(show + 2).contains("access-error"));
 
         // An unchanged show sends no status at all, once it has settled.
         QVERIFY(waitForQuiet({&client}, "data"));
@@ -159,8 +162,10 @@ private slots:
         // Later messages of the same stretch bring no second show.
         client.clear();
         client.send(loginMessage("rigger"));
-        QVERIFY(client.waitForCount(1));
-        QVERIFY(isReply(client.messages().first()));
+        QVERIFY(client.waitFor([&] { return !client.withKey("access-credentials").isEmpty(); }));
+        QCOMPARE(client.withKey("access-credentials").size(), 1);
+        for (const QJsonObject &push : client.withKey("commands"))
+            QVERIFY(!hasCommand(push, "newshow"));
     }
 
     void garbageIsAnsweredAndKeepsTheStretch_data()
