@@ -526,29 +526,55 @@ private slots:
         const QJsonObject credentials = loginMessage("designer");
         stalled.pause();
         stalled.clear();
+        reader.clear();
         // More than the kernel buffers take: the output backs up.
         m_backEnd->show()->applyNewShow(
             BackEndShow::deviceShow(2, QString(12 * 1024 * 1024, QLatin1Char('b'))));
-        QVERIFY(reader.waitFor([&] { return !reader.withKey("commands").isEmpty(); }, 120000));
+        QVERIFY(reader.waitFor(
+            [&] {
+                for (const QJsonObject &push : reader.withKey("commands")) {
+                    if (hasCommand(push, "newshow"))
+                        return true;
+                }
+                return false;
+            },
+            120000));
+        // The show is a long while on its way (the reader's statuses are held
+        // back meanwhile too); the reader's output drains before the move.
+        QVERIFY(waitForQuiet({&reader}, "commands"));
 
-        // Device 0 moves; its deltas reach the reader only.
-        QJsonObject move = credentials;
-        move.insert("commands",
-                    QJsonArray{QJsonObject{{"command", "device-move"}, {"data", moveData(0, 400)}}});
-        reader.clear();
-        reader.send(move);
-        QVERIFY(reader.waitFor([&] { return reader.withKey("data").size() >= 3; }, 120000));
-
-        stalled.resume();
-        const auto movedStatus = [](const QJsonObject &message) {
+        const auto device0Position = [](const QJsonObject &message, double *position) {
             for (const QJsonValue &device :
                  message.value("data").toObject().value("items").toObject().value("devices").toArray()) {
-                if (device.toObject().value("uuid").toString() == BackEndShow::deviceUuid(0) &&
-                    device.toObject().value("position").toDouble() > 1)
+                if (device.toObject().value("uuid").toString() == BackEndShow::deviceUuid(0)) {
+                    *position = device.toObject().value("position").toDouble();
                     return true;
+                }
             }
             return false;
         };
+        const auto movedStatus = [&](const QJsonObject &message) {
+            double position = 0;
+            return device0Position(message, &position) && position > 1;
+        };
+        // Device 0 moves; its statuses reach the reader only, up to its
+        // arrival (how many cycles the move spans depends on the machine).
+        QJsonObject move = credentials;
+        move.insert("commands",
+                    QJsonArray{QJsonObject{{"command", "device-move"}, {"data", moveData(0, 400)}}});
+        reader.send(move);
+        QVERIFY(reader.waitFor(
+            [&] {
+                for (const QJsonObject &message : reader.withKey("data")) {
+                    double position = 0;
+                    if (device0Position(message, &position) && qAbs(position - 400) < 0.001)
+                        return true;
+                }
+                return false;
+            },
+            120000));
+
+        stalled.resume();
         QVERIFY(stalled.waitFor(
             [&] {
                 for (const QJsonObject &message : stalled.withKey("data")) {
