@@ -16,6 +16,7 @@
 #include "show/logger.h"
 #include "show/showdata.h"
 
+#include <QDeadlineTimer>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -28,26 +29,6 @@ bool hasCommand(const QJsonObject &message, const QString &command)
 {
     const QJsonArray commands = message.value("commands").toArray();
     return !commands.isEmpty() && commands.first().toObject().value("command").toString() == command;
-}
-
-bool isReply(const QJsonObject &message)
-{
-    return message.contains("access-credentials");
-}
-
-// Objects built with the show (the default scenery) may report once while
-// the show settles after start, later on a loaded machine. Waits within a
-// generous bound for half a second in which the client receives nothing
-// that holds key (nothing at all for an empty key); the client is cleared.
-bool waitForQuiet(RawShowClient &client, const QString &key = QString())
-{
-    for (int round = 0; round < 20; ++round) {
-        client.clear();
-        QTest::qWait(500);
-        if (key.isEmpty() ? client.count() == 0 : client.withKey(key).isEmpty())
-            return true;
-    }
-    return false;
 }
 
 // Every message of the process while installed; any thread.
@@ -159,22 +140,32 @@ private slots:
             client.socket()->flush();
             QCoreApplication::processEvents();
         }
-        QVERIFY(client.waitForCount(4));
+        QVERIFY(client.waitFor([&] { return !client.withKey("access-credentials").isEmpty(); }));
+        // Statuses reach a connection that has not logged in too (the show
+        // settling after start, the engine's load changing); after the
+        // welcome and those, the login brings the show, the full status and
+        // the reply, in one piece.
         const QList<QJsonObject> got = client.messages();
-        QVERIFY(hasCommand(got.at(1), "newshow"));
-        QVERIFY(got.at(2).value("data").toObject().contains("items"));
-        QCOMPARE(got.at(3).value("access-credentials").toString(), QString("rigger"));
-        QCOMPARE(got.at(3).value("access-name").toString(), QString("rigger"));
-        QVERIFY(!got.at(3).contains("access-error"));
+        int show = 1;
+        while (show < got.size() && got.at(show).keys() == QStringList{"data"})
+            ++show;
+        QVERIFY(show + 2 < got.size());
+        QVERIFY(hasCommand(got.at(show), "newshow"));
+        QVERIFY(got.at(show + 1).value("data").toObject().contains("items"));
+        QCOMPARE(got.at(show + 2).value("access-credentials").toString(), QString("rigger"));
+        QCOMPARE(got.at(show + 2).value("access-name").toString(), QString("rigger"));
+        QVERIFY(!got.at(show + 2).contains("access-error"));
 
         // An unchanged show sends no status at all, once it has settled.
-        QVERIFY(waitForQuiet(client, "data"));
+        QVERIFY(waitForQuiet({&client}, "data"));
 
         // Later messages of the same stretch bring no second show.
         client.clear();
         client.send(loginMessage("rigger"));
-        QVERIFY(client.waitForCount(1));
-        QVERIFY(isReply(client.messages().first()));
+        QVERIFY(client.waitFor([&] { return !client.withKey("access-credentials").isEmpty(); }));
+        QCOMPARE(client.withKey("access-credentials").size(), 1);
+        for (const QJsonObject &push : client.withKey("commands"))
+            QVERIFY(!hasCommand(push, "newshow"));
     }
 
     void garbageIsAnsweredAndKeepsTheStretch_data()
@@ -325,7 +316,7 @@ private slots:
         QVERIFY(client.waitFor([&] { return !client.withKey("access-credentials").isEmpty(); }));
         const QList<int> loginSizes = newShowPacketSizes(client.raw());
         QCOMPARE(loginSizes.size(), 1);
-        QVERIFY(waitForQuiet(client, "commands"));
+        QVERIFY(waitForQuiet({&client}, "commands"));
         // A show load sends the loaded show.
         m_backEnd->show()->applyNewShow(BackEndShow::deviceShow(3, "Second Show"));
         QVERIFY(client.waitFor([&] { return !client.withKey("commands").isEmpty(); }));
@@ -357,8 +348,8 @@ private slots:
         startServer();
         RawShowClient a, b;
         connectAndLogIn({&a, &b}, "designer");
-        QVERIFY(waitForQuiet(a));
-        QVERIFY(waitForQuiet(b));
+        // Quiet at both at once: nothing from before the load arrives after it.
+        QVERIFY(waitForQuiet({&a, &b}));
         m_backEnd->show()->applyNewShow(BackEndShow::deviceShow(3, "Second Show"));
         for (RawShowClient *client : {&a, &b}) {
             QVERIFY(client->waitFor([&] { return client->withKey("commands").size() >= 1; }));
@@ -535,29 +526,55 @@ private slots:
         const QJsonObject credentials = loginMessage("designer");
         stalled.pause();
         stalled.clear();
+        reader.clear();
         // More than the kernel buffers take: the output backs up.
         m_backEnd->show()->applyNewShow(
             BackEndShow::deviceShow(2, QString(12 * 1024 * 1024, QLatin1Char('b'))));
-        QVERIFY(reader.waitFor([&] { return !reader.withKey("commands").isEmpty(); }, 120000));
+        QVERIFY(reader.waitFor(
+            [&] {
+                for (const QJsonObject &push : reader.withKey("commands")) {
+                    if (hasCommand(push, "newshow"))
+                        return true;
+                }
+                return false;
+            },
+            120000));
+        // The show is a long while on its way (the reader's statuses are held
+        // back meanwhile too); the reader's output drains before the move.
+        QVERIFY(waitForQuiet({&reader}, "commands"));
 
-        // Device 0 moves; its deltas reach the reader only.
-        QJsonObject move = credentials;
-        move.insert("commands",
-                    QJsonArray{QJsonObject{{"command", "device-move"}, {"data", moveData(0, 400)}}});
-        reader.clear();
-        reader.send(move);
-        QVERIFY(reader.waitFor([&] { return reader.withKey("data").size() >= 3; }, 120000));
-
-        stalled.resume();
-        const auto movedStatus = [](const QJsonObject &message) {
+        const auto device0Position = [](const QJsonObject &message, double *position) {
             for (const QJsonValue &device :
                  message.value("data").toObject().value("items").toObject().value("devices").toArray()) {
-                if (device.toObject().value("uuid").toString() == BackEndShow::deviceUuid(0) &&
-                    device.toObject().value("position").toDouble() > 1)
+                if (device.toObject().value("uuid").toString() == BackEndShow::deviceUuid(0)) {
+                    *position = device.toObject().value("position").toDouble();
                     return true;
+                }
             }
             return false;
         };
+        const auto movedStatus = [&](const QJsonObject &message) {
+            double position = 0;
+            return device0Position(message, &position) && position > 1;
+        };
+        // Device 0 moves; its statuses reach the reader only, up to its
+        // arrival (how many cycles the move spans depends on the machine).
+        QJsonObject move = credentials;
+        move.insert("commands",
+                    QJsonArray{QJsonObject{{"command", "device-move"}, {"data", moveData(0, 400)}}});
+        reader.send(move);
+        QVERIFY(reader.waitFor(
+            [&] {
+                for (const QJsonObject &message : reader.withKey("data")) {
+                    double position = 0;
+                    if (device0Position(message, &position) && qAbs(position - 400) < 0.001)
+                        return true;
+                }
+                return false;
+            },
+            120000));
+
+        stalled.resume();
         QVERIFY(stalled.waitFor(
             [&] {
                 for (const QJsonObject &message : stalled.withKey("data")) {
@@ -745,6 +762,12 @@ private slots:
         QCOMPARE(cycles, cyclesBefore + 1);
         for (auto &client : clients)
             QVERIFY(client->waitFor([&] { return deltaCount(*client, 111) == 1; }));
+        // What the show pushes while it settles after start has arrived: the
+        // sockets of the front ends hold nothing more.
+        QList<RawShowClient *> all;
+        for (auto &client : clients)
+            all.append(client.get());
+        QVERIFY(waitForQuiet(all));
 
         // The command is in the server's socket before the cycle starts.
         ServerSlot *commanderSlot = nullptr;
@@ -799,6 +822,49 @@ private:
                                      m_backEnd->logger(), nullptr, options));
         m_server->start();
         QVERIFY(m_server->isListening());
+    }
+
+    // A show without scenic objects gets its default scenery a moment after
+    // it was built or loaded (later on a loaded machine), which reports
+    // while it settles: pushes to logged-in front ends and a status to
+    // every one. Waits within generous bounds for that scenery, then for
+    // half a second in which none of the clients receives anything that
+    // holds key (nothing at all for an empty key), the same half second for
+    // all, at whose end nothing is on its way to them: neither unsent at
+    // their connections nor unread in their sockets. The clients are
+    // cleared.
+    bool waitForQuiet(const QList<RawShowClient *> &clients, const QString &key = QString())
+    {
+        if (!QTest::qWaitFor([&] { return !m_backEnd->show()->items()->scenicObjects()->isEmpty(); }, 60000))
+            return false;
+        const auto inFlight = [&] {
+            const QList<ServerSlot *> connections = m_server->findChildren<ServerSlot *>();
+            for (RawShowClient *client : clients) {
+                pollfd unread{int(client->socket()->socketDescriptor()), POLLIN, 0};
+                if (client->socket()->bytesAvailable() > 0 || ::poll(&unread, 1, 0) > 0)
+                    return true;
+                for (ServerSlot *slot : connections) {
+                    if (slot->socket()->peerPort() == client->socket()->localPort() &&
+                        slot->socket()->bytesToWrite() > 0)
+                        return true;
+                }
+            }
+            return false;
+        };
+        for (QDeadlineTimer bound(60000); !bound.hasExpired();) {
+            for (RawShowClient *client : clients)
+                client->clear();
+            QTest::qWait(500);
+            QDeadlineTimer drained(10000);
+            while (inFlight() && !drained.hasExpired())
+                QTest::qWait(10);
+            bool quiet = !inFlight();
+            for (RawShowClient *client : clients)
+                quiet = quiet && (key.isEmpty() ? client->count() == 0 : client->withKey(key).isEmpty());
+            if (quiet)
+                return true;
+        }
+        return false;
     }
 
     // Connects each client and logs it in; returns once each has its reply.
