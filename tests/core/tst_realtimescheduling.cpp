@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "core/realtimescheduling.h"
+#include "framework/openfiles.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -154,12 +155,12 @@ private slots:
         {
             const CpuWakeLatencyRequest request(device);
             QVERIFY(request.active());
-            QVERIFY(openFiles().contains(device));
+            QVERIFY(openFileTargets().contains(device));
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), QByteArray(4, '\0'));
             file.close();
         }
-        QVERIFY(!openFiles().contains(device));
+        QVERIFY(!openFileTargets().contains(device));
 
         s_warnings.clear();
         const QtMessageHandler previous = qInstallMessageHandler(collect);
@@ -171,16 +172,6 @@ private slots:
         QVERIFY(!anyActive);
         QCOMPARE(s_warnings.size(), 1);
         QVERIFY2(s_warnings.first().contains(missing + " not writable"), qPrintable(s_warnings.first()));
-    }
-
-private:
-    static QStringList openFiles()
-    {
-        QStringList targets;
-        const QDir fds(QStringLiteral("/proc/self/fd"));
-        for (const QString &fd : fds.entryList(QDir::Files | QDir::System))
-            targets << QFile::symLinkTarget(fds.filePath(fd));
-        return targets;
     }
 };
 

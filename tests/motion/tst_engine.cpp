@@ -3,6 +3,7 @@
 #include "core/realtimescheduling.h"
 #include "core/showsettings.h"
 #include "core/utils.h"
+#include "framework/openfiles.h"
 #include "motion/device.h"
 #include "motion/engine.h"
 #include "motion/items.h"
@@ -285,7 +286,7 @@ private slots:
 
         // With real-time scheduling the engine keeps the processors from deep
         // idle while it runs (where the system lets it), and only then.
-        const bool wakeRequested = holdsWakeLatencyDevice();
+        const bool wakeRequested = openFileTargets().contains(QStringLiteral("/dev/cpu_dma_latency"));
         if (wakeRequested)
             QVERIFY(RealtimeScheduling::granted(RealtimeScheduling::Engine));
 
@@ -293,20 +294,10 @@ private slots:
         show->engine.reset(); // returns once the thread has ended
         QCOMPARE(finished.count(), 1);
         QVERIFY(messages().contains(QStringLiteral("@Engine Bye")));
-        QVERIFY(!holdsWakeLatencyDevice());
+        QVERIFY(!openFileTargets().contains(QStringLiteral("/dev/cpu_dma_latency")));
         if (RealtimeScheduling::granted(RealtimeScheduling::Engine) &&
             QFileInfo("/dev/cpu_dma_latency").isWritable())
             QVERIFY(wakeRequested);
-    }
-
-private:
-    static bool holdsWakeLatencyDevice()
-    {
-        const QDir fds(QStringLiteral("/proc/self/fd"));
-        for (const QString &fd : fds.entryList(QDir::Files | QDir::System))
-            if (QFile::symLinkTarget(fds.filePath(fd)) == QLatin1String("/dev/cpu_dma_latency"))
-                return true;
-        return false;
     }
 };
 
