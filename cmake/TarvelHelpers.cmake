@@ -12,6 +12,33 @@ function(tarvel_glob_sources out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
+# tarvel_unfuzzed(<target>...) leaves the fuzzer's coverage out of targets
+# that no fuzz target links (widget libraries, the programs, the test
+# framework): its counters there would only cost compile and run time.
+function(tarvel_unfuzzed)
+  if(TARVEL_FUZZ)
+    foreach(target IN LISTS ARGN)
+      target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+    endforeach()
+  endif()
+endfunction()
+
+# tarvel_widget_library(<target>...) marks the libraries of widgets (a
+# rung's ui/ folder, the 3D view, and the holder of their precompiled
+# headers). No fuzz target links them. Under the sanitizers they compile at
+# -O0: most of their code is the forms' generated set-up functions,
+# thousands of lines each, whose optimisation with the checks took about
+# two thirds of these libraries' compile time; the checks are the same, and
+# the time of a widget test goes to Qt's own (unchecked) drawing and layout.
+function(tarvel_widget_library)
+  tarvel_unfuzzed(${ARGN})
+  if(TARVEL_SANITIZE)
+    foreach(target IN LISTS ARGN)
+      target_compile_options(${target} PRIVATE -O0)
+    endforeach()
+  endif()
+endfunction()
+
 # Precompiled headers. Nearly every file includes a handful of Qt headers
 # whose parsing costs more than the file itself; each library, and one
 # holder per kind of test executable, compiles them once. TARVEL_PCH=OFF
@@ -35,11 +62,12 @@ set(TARVEL_PCH_WIDGETS
   <QTabWidget> <QVBoxLayout> <QHBoxLayout> <QGridLayout>)
 set(TARVEL_PCH_TEST <QtTest> <QSignalSpy> <QTemporaryDir>)
 
-# tarvel_precompile(<target> [WIDGETS] [TEST]) gives a target the common
-# headers: the model set, the widget set for widget libraries, the Qt Test
-# set for test code.
+# tarvel_precompile(<target> [WIDGETS] [TEST] [PROTOBUF]) gives a target the
+# common headers: the model set, the widget set for widget libraries, the Qt
+# Test set for test code, the protobuf runtime and the wagon schema classes
+# for wagon code (cmake/TarvelWagonSchema.cmake).
 function(tarvel_precompile target)
-  cmake_parse_arguments(P "WIDGETS;TEST" "" "" ${ARGN})
+  cmake_parse_arguments(P "WIDGETS;TEST;PROTOBUF" "" "" ${ARGN})
   if(NOT TARVEL_PCH)
     return()
   endif()
@@ -49,6 +77,9 @@ function(tarvel_precompile target)
   endif()
   if(P_TEST)
     list(APPEND headers ${TARVEL_PCH_TEST})
+  endif()
+  if(P_PROTOBUF)
+    list(APPEND headers ${TARVEL_PCH_PROTOBUF})
   endif()
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
@@ -62,11 +93,12 @@ function(tarvel_reuse_precompiled target holder)
   endif()
 endfunction()
 
-# tarvel_links_widgets(<target> <var>) sets <var> to TRUE when <target>
-# compiles with Qt Widgets' definitions (QT_WIDGETS_LIB), that is when
-# Qt5::Widgets reaches it through its own links or its libraries' usage
-# requirements (not through link-only dependencies).
-function(tarvel_links_widgets target var)
+# tarvel_links(<target> <var> <libraries>...) sets <var> to TRUE when
+# <target> compiles with the usage requirements of one of <libraries>, that
+# is when one reaches it through its own links or its libraries' usage
+# requirements (not through link-only dependencies). With Qt5::Widgets: it
+# compiles with Qt Widgets' definitions (QT_WIDGETS_LIB).
+function(tarvel_links target var)
   set(queue ${target})
   set(seen)
   set(found FALSE)
@@ -76,7 +108,7 @@ function(tarvel_links_widgets target var)
       continue()
     endif()
     list(APPEND seen ${current})
-    if(current STREQUAL "Qt5::Widgets")
+    if(current IN_LIST ARGN)
       set(found TRUE)
       break()
     endif()
@@ -97,14 +129,19 @@ function(tarvel_links_widgets target var)
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
-# tarvel_reuse_precompiled_by_kind(<target> <model holder> <widgets holder>)
-# gives <target> the precompiled headers of its kind once every target is
-# known (tarvel_assign_precompiled, at the end of the top folder): a set
-# compiled without QT_WIDGETS_LIB does not fit a file compiled with it
-# (GCC ignores it and parses everything; clang would use it and miss the
-# widget parts of Qt Test).
+# tarvel_reuse_precompiled_by_kind(<target> <model holder> <widgets holder>
+# [<protobuf holder>]) gives <target> the precompiled headers of its kind
+# once every target is known (tarvel_assign_precompiled, at the end of the
+# top folder): a set compiled without QT_WIDGETS_LIB does not fit a file
+# compiled with it (GCC ignores it and parses everything; clang would use it
+# and miss the widget parts of Qt Test). Model code that links the wagon
+# client library gets the protobuf holder's set where one is given.
 function(tarvel_reuse_precompiled_by_kind target model widgets)
-  set_property(GLOBAL APPEND PROPERTY TARVEL_PCH_USERS "${target}|${model}|${widgets}")
+  set(protobuf ${ARGV3})
+  if(NOT protobuf)
+    set(protobuf ${model})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TARVEL_PCH_USERS "${target}|${model}|${widgets}|${protobuf}")
 endfunction()
 
 function(tarvel_assign_precompiled)
@@ -114,9 +151,13 @@ function(tarvel_assign_precompiled)
     list(GET parts 0 target)
     list(GET parts 1 model)
     list(GET parts 2 widgets)
-    tarvel_links_widgets(${target} with_widgets)
+    list(GET parts 3 protobuf)
+    tarvel_links(${target} with_widgets Qt5::Widgets)
+    tarvel_links(${target} with_wagon tarvel_wagon DKClientServerCommunication)
     if(with_widgets)
       tarvel_reuse_precompiled(${target} ${widgets})
+    elseif(with_wagon)
+      tarvel_reuse_precompiled(${target} ${protobuf})
     else()
       tarvel_reuse_precompiled(${target} ${model})
     endif()

@@ -8,6 +8,19 @@ pkg_check_modules(PROTOBUF REQUIRED IMPORTED_TARGET protobuf)
 
 set(TARVEL_WAGON_SCHEMA_DIR ${PROJECT_SOURCE_DIR}/src/wagon/proto)
 
+# The headers that the wagon sources and the wagon tests parse over and
+# over (several seconds a file): the protobuf runtime's and the generated
+# schema classes' (tarvel_precompile(... PROTOBUF)).
+set(TARVEL_PCH_PROTOBUF
+  <google/protobuf/message.h> <google/protobuf/arena.h> <google/protobuf/descriptor.h>
+  <google/protobuf/descriptor.pb.h> <google/protobuf/io/coded_stream.h>
+  <google/protobuf/text_format.h> <google/protobuf/util/message_differencer.h>)
+file(GLOB tarvel_wagon_schema_files CONFIGURE_DEPENDS ${TARVEL_WAGON_SCHEMA_DIR}/*.proto)
+foreach(file IN LISTS tarvel_wagon_schema_files)
+  get_filename_component(name ${file} NAME_WE)
+  list(APPEND TARVEL_PCH_PROTOBUF "\"${name}.pb.h\"")
+endforeach()
+
 # tarvel_wagon_schema(<target>) generates the C++ message classes of every
 # schema file into <binary dir>/DKClientServerCommunication/proto_cpp of the
 # calling folder and compiles them into <target>, which then offers their
@@ -42,11 +55,14 @@ function(tarvel_wagon_schema target)
     # into: without their checks (they more than doubled its compile time,
     # about half a minute of a two-core build), with the fuzzer's coverage
     # kept.
+    # Their flags differ from the library's, so they use none of its
+    # precompiled headers (and CMake keeps them out of its unity batches).
     set(generated_options -w)
     if(TARVEL_SANITIZE OR TARVEL_FUZZ)
       list(APPEND generated_options -fno-sanitize=address,undefined)
     endif()
-    set_source_files_properties(${generated} PROPERTIES SKIP_AUTOGEN ON COMPILE_OPTIONS "${generated_options}")
+    set_source_files_properties(${generated} PROPERTIES SKIP_AUTOGEN ON COMPILE_OPTIONS "${generated_options}"
+      SKIP_PRECOMPILE_HEADERS ON)
     set_property(DIRECTORY PROPERTY TARVEL_WAGON_SCHEMA_GENERATED ON)
   endif()
   target_sources(${target} PRIVATE ${generated})

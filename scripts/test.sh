@@ -3,12 +3,14 @@
 # network namespace that has only the loopback interface, so no test can
 # reach any machine but this one whatever address a device is given.
 #
-#   scripts/test.sh [--sanitize] [ctest arguments...]   e.g. scripts/test.sh -L unit
+#   scripts/test.sh [--sanitize] [--build-only] [ctest arguments...]
+#   e.g. scripts/test.sh -L unit
 #
 # --sanitize builds into build-sanitize with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the same tests; any sanitizer report
 # fails the run. The only suppressions are scripts/sanitizer/lsan.supp and
 # scripts/sanitizer/asan.supp (third-party libraries, with their reasons).
+# --build-only installs and builds, and runs no test.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -16,12 +18,19 @@ cd "$root"
 preset=ci
 default_build="$root/build"
 sanitize=0
-if [ "${1:-}" = --sanitize ]; then
+build_only=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+  --sanitize)
+    sanitize=1
+    preset=sanitize
+    default_build="$root/build-sanitize"
+    ;;
+  --build-only) build_only=1 ;;
+  *) break ;;
+  esac
   shift
-  sanitize=1
-  preset=sanitize
-  default_build="$root/build-sanitize"
-fi
+done
 
 # shellcheck source=scripts/common.sh
 source scripts/common.sh
@@ -37,6 +46,9 @@ if [ -n "${TARVEL_BUILD_TARGETS:-}" ]; then
   cmake --build "$build" --parallel "$build_jobs" --target $TARVEL_BUILD_TARGETS
 else
   cmake --build "$build" --parallel "$build_jobs"
+fi
+if [ "$build_only" = 1 ]; then
+  exit 0
 fi
 
 status=0
