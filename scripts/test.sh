@@ -10,6 +10,9 @@
 # UndefinedBehaviorSanitizer and runs the same tests; any sanitizer report
 # fails the run. The only suppressions are scripts/sanitizer/lsan.supp and
 # scripts/sanitizer/asan.supp (third-party libraries, with their reasons).
+# The sanitized tests link the plain build's compiled test files, so
+# --sanitize first builds the plain build's tests (target tarvel_tests)
+# unless TARVEL_TEST_OBJECTS_BUILT=1 says they are built already.
 # --build-only installs and builds, and runs no test.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -39,6 +42,12 @@ if [ "$sanitize" = 1 ]; then
   sanitizer_environment
 fi
 
+if [ "$sanitize" = 1 ] && [ "${TARVEL_TEST_OBJECTS_BUILT:-}" != 1 ]; then
+  # The sanitize preset links the test files of $root/build
+  # (TARVEL_TEST_OBJECTS_FROM in tests/CMakeLists.txt).
+  cmake --preset ci -B "$root/build" >/dev/null
+  cmake --build "$root/build" --parallel "$build_jobs" --target tarvel_tests
+fi
 cmake --preset "$preset" -B "$build" >/dev/null
 # TARVEL_BUILD_TARGETS limits the build to some targets (while working on them).
 if [ -n "${TARVEL_BUILD_TARGETS:-}" ]; then

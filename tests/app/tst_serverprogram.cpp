@@ -52,20 +52,6 @@ QJsonObject lastReply(const RawShowClient &client)
     return reply;
 }
 
-// The program's resident size means nothing under AddressSanitizer, whose
-// allocator holds freed memory in quarantine.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 } // namespace
 
 // The server program as an operator starts it: a private profile whose
@@ -312,7 +298,9 @@ private slots:
         }
         qInfo() << "resident KiB after the warm-up round:" << baseline << "after nine more rounds:" << last;
         stop(&server);
-        if (kAddressSanitizer)
+        // The program's resident size means nothing under AddressSanitizer,
+        // whose allocator holds freed memory in quarantine.
+        if (TestEnv::addressSanitizer())
             QSKIP("resident size not comparable under AddressSanitizer; the rounds ran");
         // Keeping the show per login grows it by some 40 MiB; what stays is
         // the logs' small records (about 2 KiB a login).

@@ -113,6 +113,21 @@ QString sourceDir()
     return QString::fromLocal8Bit(qgetenv("TARVEL_SOURCE_DIR"));
 }
 
+bool addressSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
 quint16 freeTcpPort(const QHostAddress &address)
 {
     QTcpServer server;

@@ -14,6 +14,12 @@ namespace TestEnv {
 // The checkout the tests were built from (for fixture files); set by CTest.
 QString sourceDir();
 
+// True in a build whose libraries and programs run under AddressSanitizer.
+// Asked at run time, of the framework: a test's own code may come from the
+// plain build (tests/CMakeLists.txt, TARVEL_TEST_OBJECTS_FROM), so its own
+// compile-time view of the sanitizers says nothing.
+bool addressSanitizer();
+
 // A TCP port that is free on the given loopback address right now.
 quint16 freeTcpPort(const QHostAddress &address = QHostAddress(QStringLiteral("127.0.0.1")));
 // A UDP port that is free on the given loopback address right now.
