@@ -54,7 +54,7 @@ IO::IO(QObject *parent, const QString &name, bool isClient, const QString &ip, i
     m_mqttClient->setWillRetain(false);
     applyProtocol(m_protocol);
     connect(m_modbusLink, &IOModbus::procesExternalRegister, this, &IO::receiveRegisters);
-    connect(m_modbusLink, &IOModbus::connectionChanged, this, &IO::connectionChanged);
+    connect(m_modbusLink, &IOModbus::connectionChanged, this, &IO::onModbusConnectionChanged);
     connect(m_modbusLink, &IOModbus::log, this, &IO::log);
     connect(m_modbusLink, &IOModbus::writeDropped, this, &IO::onWriteDropped);
     connect(m_mqttClient, &QMQTT::Client::received, this, &IO::onMqttReceived);
@@ -380,6 +380,9 @@ void IO::applyProtocol(IOCommon::Protocol protocol)
         return;
     }
     m_modbusLink->setActive(false);
+    // What the link reported no longer counts; the MQTT client reports from
+    // here on.
+    connectionChanged(false);
     if (!m_mqttClient || (protocol != IOCommon::Mqtt && protocol != IOCommon::Pozyx))
         return;
     if (m_port < 1 || m_port > 65535) {
@@ -514,6 +517,12 @@ const IO::CellValue *IO::cellValue(const QUuid &cellUuid) const
 {
     const auto found = m_cellValues.constFind(cellUuid);
     return found == m_cellValues.constEnd() ? nullptr : &found.value();
+}
+
+void IO::onModbusConnectionChanged(bool connected)
+{
+    if (IOCommon::isModbus(m_protocol))
+        connectionChanged(connected);
 }
 
 void IO::connectionChanged(bool connected)

@@ -263,6 +263,10 @@ private slots:
     // Reports of this device's own Modbus link.
     void receiveRegisters(QString command, QJsonObject dataObject);
     void onWriteDropped(QString datablockUuid);
+    // The link's connection state, taken only while the device speaks
+    // Modbus: an inactive link's thread may report late, after the MQTT
+    // client of an MQTT or Pozyx device has connected.
+    void onModbusConnectionChanged(bool connected);
     void connectToMQTT();
     void onMqttConnected();
     void onMqttDisconnected();

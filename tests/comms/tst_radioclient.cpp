@@ -186,11 +186,19 @@ private slots:
         options.followLinkIp = followLinkIp;
         Station a(settings, QStringLiteral("designer"), options);
         a.start();
+        // The link lives in the client's thread: what it signals is recorded
+        // in this one (a QSignalSpy would be appended to from that thread
+        // while this one reads it, or destroys it). The receiver goes
+        // first, and with it any record still on its way.
+        QStringList attempts;
+        QList<bool> changes;
+        auto receiver = std::make_unique<QObject>();
         if (followLinkIp) {
             QTRY_VERIFY_WITH_TIMEOUT(a.client->connection(), 10000);
-            QSignalSpy attempts(a.client->connection(), &RadioClientConnection::attemptStarted);
-            QVERIFY(attempts.wait(10000));
-            QCOMPARE(attempts.last().first().toString(), QStringLiteral("127.0.0.77"));
+            connect(a.client->connection(), &RadioClientConnection::attemptStarted, receiver.get(),
+                    [&attempts](const QString &address) { attempts.append(address); });
+            QTRY_VERIFY_WITH_TIMEOUT(!attempts.isEmpty(), 10000);
+            QCOMPARE(attempts.last(), QStringLiteral("127.0.0.77"));
             QVERIFY(!a.client->isConnected());
             settings->setLinkIp(kLoopback);
         }
@@ -199,8 +207,12 @@ private slots:
             return;
         // Saving the settings with the same address keeps the link.
         RadioClientConnection *link = a.client->connection();
-        QSignalSpy attempts(link, &RadioClientConnection::attemptStarted);
-        QSignalSpy changes(link, &RadioClientConnection::connectionStatusChanged);
+        receiver = std::make_unique<QObject>();
+        attempts.clear();
+        connect(link, &RadioClientConnection::attemptStarted, receiver.get(),
+                [&attempts](const QString &address) { attempts.append(address); });
+        connect(link, &RadioClientConnection::connectionStatusChanged, receiver.get(),
+                [&changes](bool up) { changes.append(up); });
         settings->saveSettingsFile();
         QTest::qWait(300);
         QCOMPARE(attempts.count(), 0);
@@ -212,9 +224,9 @@ private slots:
         QCOMPARE(other.serverPort(), m_port);
         settings->setLinkIp(QStringLiteral("127.0.0.2"));
         QTRY_VERIFY_WITH_TIMEOUT(attempts.count() > 0, 10000);
-        QCOMPARE(attempts.first().first().toString(), QStringLiteral("127.0.0.2"));
-        QVERIFY(!changes.isEmpty());
-        QCOMPARE(changes.first().first().toBool(), false);
+        QCOMPARE(attempts.first(), QStringLiteral("127.0.0.2"));
+        QTRY_VERIFY_WITH_TIMEOUT(!changes.isEmpty(), 10000);
+        QCOMPARE(changes.first(), false);
         QTRY_VERIFY_WITH_TIMEOUT(a.client->isConnected(), 20000);
     }
 

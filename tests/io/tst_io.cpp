@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "core/utils.h"
+#include "framework/testenv.h"
 #include "io/io.h"
 #include "io/iomodbus.h"
 
@@ -36,6 +37,10 @@ class IOTest : public QObject
     }
 
 private slots:
+    // The back-end devices' link threads log as they end, which may be after
+    // the last test function.
+    void initTestCase() { TestEnv::keepThreadMessagesOutOfTestLog(); }
+
     void fromJsonRequiresIdentityAndAddress_data()
     {
         QTest::addColumn<QString>("remove");

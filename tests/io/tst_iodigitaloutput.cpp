@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "core/utils.h"
+#include "framework/testenv.h"
 #include "io/io.h"
 
 #include <algorithm>
@@ -12,6 +13,10 @@ class IoDigitalOutputTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The back-end devices' link threads log as they end, which may be after
+    // the last test function.
+    void initTestCase() { TestEnv::keepThreadMessagesOutOfTestLog(); }
+
     void requestSetsTheStateOrOnlyAsks()
     {
         IO io(nullptr, QStringLiteral("IO 1"), false, QStringLiteral("127.0.17.41"), 502, QString());

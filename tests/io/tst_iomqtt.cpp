@@ -4,8 +4,10 @@
 
 #include "core/utils.h"
 #include "framework/iotestdevice.h"
+#include "framework/testenv.h"
 #include "framework/testmosquitto.h"
 #include "io/io.h"
+#include "io/iomodbus.h"
 #include "platform/mqtt/mqttclient.h"
 
 using IoTestDevice::Handle;
@@ -28,7 +30,13 @@ class IOMqttTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY2(m_broker.start(), qPrintable(m_broker.errorString())); }
+    void initTestCase()
+    {
+        // The devices' link threads log as they end, which may be after the
+        // last test function.
+        TestEnv::keepThreadMessagesOutOfTestLog();
+        QVERIFY2(m_broker.start(), qPrintable(m_broker.errorString()));
+    }
 
     // An output publishes "1" or "0" on its datablock's topic, QoS 0, not
     // retained; a topic with a wildcard is no place to publish.
@@ -146,6 +154,14 @@ private slots:
         Handle io = IoTestDevice::backEnd(Host, m_broker.port(), "pozyx");
         io->setDiscover(true, false);
         QTRY_COMPARE_WITH_TIMEOUT(io->statusLevel(), Utils::StatusOK, 15000);
+        // The inactive Modbus link's thread reports its first state when it
+        // gets to run, on a loaded machine after the broker has answered:
+        // the device stays connected.
+        IOModbus *link = io->findChild<IOModbus *>();
+        QVERIFY(link);
+        emit link->connectionChanged(false);
+        QTest::qWait(50);
+        QCOMPARE(io->statusLevel(), Utils::StatusOK);
         const QByteArray tags =
             R"([{"version":"2.0","success":true,"tagId":"17","data":{"coordinates":{"x":10,"y":20,"z":30}}}])";
         QTRY_VERIFY_WITH_TIMEOUT((m_broker.publish("tags", tags), !IoTestDevice::cells(*io).isEmpty()),
