@@ -160,7 +160,6 @@ private slots:
         IOModbus *link = io->findChild<IOModbus *>();
         QVERIFY(link);
         emit link->connectionChanged(false);
-        QTest::qWait(50);
         QCOMPARE(io->statusLevel(), Utils::StatusOK);
         const QByteArray tags =
             R"([{"version":"2.0","success":true,"tagId":"17","data":{"coordinates":{"x":10,"y":20,"z":30}}}])";
