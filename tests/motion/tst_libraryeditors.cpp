@@ -4,6 +4,7 @@
 #include "core/utils.h"
 #include "framework/screenshot.h"
 #include "framework/scriptedprompt.h"
+#include "framework/testenv.h"
 #include "motion/library/imagelib.h"
 #include "motion/library/library.h"
 #include "motion/library/showlib.h"
@@ -149,6 +150,26 @@ private slots:
         QTest::mouseClick(remove, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(label->text(), word + ": <Empty>.", 5000);
         QCOMPARE(prompt.calls.size(), 2); // removed without asking
+    }
+
+    // The library shipped beside the program: its demo show entry shows its
+    // file as an added one would, with the type once.
+    void shippedDemoShowLabel()
+    {
+        Library library;
+        QVERIFY(library.importFiles(TestEnv::sourceDir() + QStringLiteral("/resources/library/local.tlib")));
+        const QList<OneLib *> shows = library.libsOfType(OneLib::ShowLib);
+        QCOMPARE(shows.size(), 1);
+        auto *demo = qobject_cast<ShowLib *>(shows.first());
+        QVERIFY(demo);
+        QCOMPARE(demo->name(), QStringLiteral("Demo"));
+        QFile file(TestEnv::sourceDir() + QStringLiteral("/resources/demo/demo.kx"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(demo->fileData(), file.readAll());
+        std::unique_ptr<LibEditorFrame> editor = editorFor(demo);
+        auto *label = editor->findChild<QLabel *>(QStringLiteral("showFilenameLabel"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("Show: demo.kx"));
     }
 
     void titleKeepsFirstName_data()

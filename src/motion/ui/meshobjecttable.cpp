@@ -139,14 +139,14 @@ void MeshObjectTable::sectionMoved(int logicalIndex, int oldVisualIndex, int new
 
 void MeshObjectTable::horitzontalMeshObjectHeaderClicked(int row)
 {
-    qDebug() << QStringLiteral("header row %1").arg(row);
+    qDebug("header row %d", row);
     if (row >= 0)
         clearSelection();
 }
 
 void MeshObjectTable::verticalMeshObjectHeaderDoubleClicked(int row)
 {
-    qDebug() << QStringLiteral("header row %1").arg(row);
+    qDebug("header row %d", row);
     if (row < 0)
         return;
     if (MeshObject *object = meshObjectAt(row))
