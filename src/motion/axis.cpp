@@ -274,7 +274,16 @@ void Axis::sendRemoteSettings()
 
 void Axis::sendSettings(bool remote)
 {
-    validateSettings();
+    const QList<int> inverted = limitPairs().inverted();
+    if (remote && !inverted.isEmpty()) {
+        // The repair would widen the pair to its defaults: it goes out as it
+        // stands, the back end refuses it and answers with the limits it
+        // keeps.
+        qWarning().noquote() << AxisPrefix << typeText() << "sends" << limitPairs().describe(inverted)
+                             << "unrepaired: the back end refuses them";
+    } else {
+        validateSettings();
+    }
     emit settingsChanged(this);
     if (remote)
         emit clientRemoteCommand(SetSettings, toJson());
@@ -334,6 +343,96 @@ void Axis::validateSettings()
     s[ManualSpeed] = qMax(qMin(s[ManualSpeed], s[MaxSpeed]), s[MinSpeed]);
     s[ManualAccel] = qMax(qMin(s[ManualAccel], s[MaxAccel]), s[MinAccel]);
     s[ManualDecel] = qMax(qMin(s[ManualDecel], s[MaxAccel]), s[MinAccel]);
+}
+
+void Axis::validateLoadedSettings()
+{
+    const LimitPairs before = limitPairs();
+    const QList<int> inverted = before.inverted();
+    validateSettings();
+    if (inverted.isEmpty())
+        return;
+    const LimitPairs after = limitPairs();
+    QStringList now;
+    for (const int pair : inverted) {
+        now << QStringLiteral("%1 %2 ... %3")
+                   .arg(LimitPairs::name(pair), QString::number(after.minimum(pair), 'g', 10),
+                        QString::number(after.maximum(pair), 'g', 10));
+    }
+    const QString line = QStringLiteral("Limits reset on loading: ") + before.describe(inverted) +
+                         QStringLiteral(" were inverted; now ") + now.join(QStringLiteral(", "));
+    qWarning().noquote() << AxisPrefix << typeText() << Utils::uuidToText(m_uuid) << line;
+    emit log(logSource(), QStringLiteral("Settings"), line);
+}
+
+int Axis::limitPairOf(int index, bool *minimum)
+{
+    int pair = -1;
+    bool low = false;
+    switch (index) {
+    case MinPosition:
+        low = true;
+        [[fallthrough]];
+    case MaxPosition:
+        pair = LimitPairs::Position;
+        break;
+    case MinSpeed:
+        low = true;
+        [[fallthrough]];
+    case MaxSpeed:
+        pair = LimitPairs::Speed;
+        break;
+    case MinAccel:
+        low = true;
+        [[fallthrough]];
+    case MaxAccel:
+        pair = LimitPairs::Acceleration;
+        break;
+    case MinWeight:
+        low = true;
+        [[fallthrough]];
+    case MaxWeight:
+        pair = LimitPairs::Load;
+        break;
+    default:
+        break;
+    }
+    if (minimum)
+        *minimum = low;
+    return pair;
+}
+
+LimitPairs Axis::limitPairs(const QHash<int, double> &changes) const
+{
+    // Minimum and maximum index of each pair, in LimitPairs::Pair order.
+    static const int ends[LimitPairs::PairCount][2] = {
+        {MinPosition, MaxPosition}, {MinSpeed, MaxSpeed}, {MinAccel, MaxAccel}, {MinWeight, MaxWeight}};
+    const auto result = [this, &changes](int index) {
+        double value = m_settings[index];
+        const auto change = changes.constFind(index);
+        if (change != changes.constEnd()) {
+            bool changed = false;
+            Utils::setIfChanged(change.value(), value, changed);
+        }
+        return value;
+    };
+    LimitPairs pairs(false);
+    for (int pair = 0; pair < LimitPairs::PairCount; ++pair)
+        pairs.set(pair, result(ends[pair][0]), result(ends[pair][1]));
+    return pairs;
+}
+
+QList<int> Axis::pairsInvertedBy(const QHash<int, double> &changes) const
+{
+    QList<int> touched;
+    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
+        const int pair = limitPairOf(it.key());
+        if (pair >= 0 && !touched.contains(pair))
+            touched.append(pair);
+    }
+    if (touched.isEmpty())
+        return QList<int>();
+    return limitPairs(changes).inverted(touched);
 }
 
 // --- JSON ------------------------------------------------------------------------------
@@ -466,6 +565,32 @@ void Axis::receiveCommandForServer(QString command, QJsonObject jsonObject)
 void Axis::processMessageFromRemote(const QString &command, const QJsonObject &json)
 {
     if (command == SetSettings) {
+        // A result with an inverted limit pair is refused whole: the repair
+        // before the next broadcast would reset the pair to its wide
+        // defaults. Values that the mirror's unsent edits hold are kept, as
+        // setSetting keeps them.
+        QHash<int, double> limits;
+        for (int i = MaxPosition; i < SettingCount; ++i) {
+            const QJsonValue value = json.value(jsonKey(i));
+            if (limitPairOf(i) >= 0 && value.isDouble() && std::isfinite(value.toDouble()) &&
+                !m_pendingEdits.holds(i))
+                limits.insert(i, value.toDouble());
+        }
+        const QList<int> inverted = pairsInvertedBy(limits);
+        if (!inverted.isEmpty()) {
+            const QString what = limitPairs(limits).describe(inverted);
+            qWarning().noquote() << AxisPrefix << typeText() << Utils::uuidToText(m_uuid)
+                                 << QStringLiteral(
+                                        "refuses \"%1\": it would invert %2; the limits stay as they are")
+                                        .arg(SetSettings, what);
+            emit log(logSource(), QStringLiteral("Settings"),
+                     QStringLiteral("Settings refused: they would invert ") + what +
+                         QStringLiteral("; the limits stay as they are"));
+            // Every front end, the sender's included, shows the kept values again.
+            if (!m_clientMode)
+                sendLocalSettings();
+            return;
+        }
         const QJsonValue active = json.value(jsonKey(Active));
         if (active.isBool())
             setSetting(Active, active.toBool(), false);

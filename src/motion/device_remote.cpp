@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDebug>
+#include <QHash>
 #include <QJsonValue>
 
 #include <cmath>
@@ -431,6 +432,32 @@ bool Device::applySettingsCommand(const QJsonObject &data)
             return false;
         }
         values.append({index, v});
+    }
+
+    // A result with an inverted limit pair is refused whole: the repair
+    // before the next broadcast would reset the pair to its wide defaults.
+    // Values that the mirror's unsent edits hold are kept, as setSetting
+    // keeps them.
+    QHash<int, double> limits;
+    for (const auto &entry : qAsConst(values)) {
+        if (limitPairOf(entry.first) >= 0 && !m_pendingEdits.holds(entry.first))
+            limits.insert(entry.first, entry.second.toDouble());
+    }
+    const QList<int> inverted = pairsInvertedBy(limits);
+    if (!inverted.isEmpty()) {
+        const QString what = limitPairs(limits).describe(inverted);
+        qWarning().noquote() << DeviceRemotePrefix << m_name
+                             << QStringLiteral(
+                                    "refuses \"device-set-settings\": it would invert %1; the limits "
+                                    "stay as they are")
+                                    .arg(what);
+        emit log(QStringLiteral("Device: ") + m_name, QStringLiteral("Settings"),
+                 QStringLiteral("Settings refused: they would invert ") + what +
+                     QStringLiteral("; the limits stay as they are"));
+        // Every front end, the sender's included, shows the kept values again.
+        if (!m_clientMode)
+            sendLocalSettings();
+        return false;
     }
     for (const auto &entry : qAsConst(values))
         setSetting(entry.first, entry.second, false);

@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QJsonValue>
+#include <QStringList>
 #include <QTimer>
 
 #include <cmath>
@@ -205,7 +206,16 @@ void Device::sendRemoteSettings()
 
 void Device::sendSettingsCommand(bool remote)
 {
-    normaliseLimits();
+    const QList<int> inverted = limitPairs().inverted();
+    if (remote && !inverted.isEmpty()) {
+        // The repair would widen the pair to its defaults: it goes out as it
+        // stands, the show server refuses it and answers with the limits it
+        // keeps.
+        qWarning().noquote() << DeviceSettingsPrefix << m_name << "sends" << limitPairs().describe(inverted)
+                             << "unrepaired: the show server refuses them";
+    } else {
+        normaliseLimits();
+    }
     emit settingsChanged(this);
     const QJsonObject settings = toJson();
     if (remote)
@@ -268,6 +278,96 @@ void Device::normaliseLimits()
     bound(number(ManualSpeed), minSpeed, maxSpeed);
     bound(number(ManualAccel), minAccel, maxAccel);
     bound(number(ManualDecel), minAccel, maxAccel);
+}
+
+void Device::normaliseLoadedLimits()
+{
+    const LimitPairs before = limitPairs();
+    const QList<int> inverted = before.inverted();
+    normaliseLimits();
+    if (inverted.isEmpty())
+        return;
+    const LimitPairs after = limitPairs();
+    QStringList now;
+    for (const int pair : inverted) {
+        now << QStringLiteral("%1 %2 ... %3")
+                   .arg(LimitPairs::name(pair), QString::number(after.minimum(pair), 'g', 10),
+                        QString::number(after.maximum(pair), 'g', 10));
+    }
+    const QString line = QStringLiteral("Limits reset on loading: ") + before.describe(inverted) +
+                         QStringLiteral(" were inverted; now ") + now.join(QStringLiteral(", "));
+    qWarning().noquote() << DeviceSettingsPrefix << m_name << line;
+    emit log(QStringLiteral("Device: ") + m_name, QStringLiteral("Settings"), line);
+}
+
+int Device::limitPairOf(int index, bool *minimum)
+{
+    int pair = -1;
+    bool low = false;
+    switch (index) {
+    case MinPosition:
+        low = true;
+        [[fallthrough]];
+    case MaxPosition:
+        pair = LimitPairs::Position;
+        break;
+    case MinSpeed:
+        low = true;
+        [[fallthrough]];
+    case MaxSpeed:
+        pair = LimitPairs::Speed;
+        break;
+    case MinAccel:
+        low = true;
+        [[fallthrough]];
+    case MaxAccel:
+        pair = LimitPairs::Acceleration;
+        break;
+    case MinWeight:
+        low = true;
+        [[fallthrough]];
+    case MaxWeight:
+        pair = LimitPairs::Load;
+        break;
+    default:
+        break;
+    }
+    if (minimum)
+        *minimum = low;
+    return pair;
+}
+
+LimitPairs Device::limitPairs(const QHash<int, double> &changes) const
+{
+    // Minimum and maximum index of each pair, in LimitPairs::Pair order.
+    static const Setting ends[LimitPairs::PairCount][2] = {
+        {MinPosition, MaxPosition}, {MinSpeed, MaxSpeed}, {MinAccel, MaxAccel}, {MinWeight, MaxWeight}};
+    const auto result = [this, &changes](Setting index) {
+        double value = number(index);
+        const auto change = changes.constFind(index);
+        if (change != changes.constEnd()) {
+            bool changed = false;
+            Utils::setIfChanged(change.value(), value, changed);
+        }
+        return value;
+    };
+    LimitPairs pairs(true);
+    for (int pair = 0; pair < LimitPairs::PairCount; ++pair)
+        pairs.set(pair, result(ends[pair][0]), result(ends[pair][1]));
+    return pairs;
+}
+
+QList<int> Device::pairsInvertedBy(const QHash<int, double> &changes) const
+{
+    QList<int> touched;
+    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
+        const int pair = limitPairOf(it.key());
+        if (pair >= 0 && !touched.contains(pair))
+            touched.append(pair);
+    }
+    if (touched.isEmpty())
+        return QList<int>();
+    return limitPairs(changes).inverted(touched);
 }
 
 void Device::copySettingsFrom(const Device *other)

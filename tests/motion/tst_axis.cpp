@@ -296,6 +296,88 @@ private slots:
         QCOMPARE(plainServer.count(), 0);
     }
 
+    // A settings command whose result inverts a pair of limits is refused
+    // whole, logged, and answered with the kept settings; the result counts,
+    // not the order of the keys. An axis's load pair needs min < max too.
+    void setSettingsThatInvertALimitPair_data()
+    {
+        QTest::addColumn<QJsonObject>("command");
+        QTest::addColumn<QString>("refusedPair"); // empty: accepted
+        QTest::newRow("up limit below the down limit") << QJsonObject{{"maxposition", 500}, {"active", true}}
+                                                       << "the position limits (min 1000, max 500)";
+        QTest::newRow("speeds") << QJsonObject{{"minspeed", 500}} << "the speed limits (min 500, max 500)";
+        QTest::newRow("accelerations")
+            << QJsonObject{{"maxaccel", 0}} << "the acceleration limits (min 0, max 0)";
+        QTest::newRow("equal loads") << QJsonObject{{"minweight", 1000}}
+                                     << "the load limits (min 1000, max 1000)";
+        QTest::newRow("both ends down past the old down limit")
+            << QJsonObject{{"maxposition", 800}, {"minposition", 100}} << "";
+    }
+    void setSettingsThatInvertALimitPair()
+    {
+        QFETCH(QJsonObject, command);
+        QFETCH(QString, refusedPair);
+        Rig rig(Axis::Z);
+        rig.axis->processMessageFromRemote("construct-axis-set-settings",
+                                           {{"minposition", 1000}, {"maxposition", 5000}});
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.axis->settingsPending(), 5000);
+        const QJsonObject before = rig.axis->toJson();
+
+        QSignalSpy server(rig.axis.get(), &Axis::serverRemoteCommand);
+        QSignalSpy log(rig.axis.get(), qOverload<QString, QString, QString>(&Axis::log));
+        if (!refusedPair.isEmpty())
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                QRegularExpression(QStringLiteral("^Axis: z .* refuses \"construct-axis-set-settings\"") +
+                                   QStringLiteral(": it would invert ") +
+                                   QRegularExpression::escape(refusedPair)));
+        rig.axis->processMessageFromRemote("construct-axis-set-settings", command);
+        if (refusedPair.isEmpty()) {
+            QCOMPARE(rig.axis->getSetting(Axis::MinPosition).toDouble(), 100.0);
+            QCOMPARE(rig.axis->getSetting(Axis::MaxPosition).toDouble(), 800.0);
+            QCOMPARE(log.count(), 0);
+            return;
+        }
+        QCOMPARE(rig.axis->toJson(), before);
+        QCOMPARE(commandsOf(server), QStringList{"construct-axis-set-settings"});
+        QCOMPARE(server.at(0).at(1).toJsonObject(), before);
+        QCOMPARE(log.count(), 1);
+        QVERIFY2(log.at(0).at(2).toString().contains(refusedPair), qPrintable(log.at(0).at(2).toString()));
+        QVERIFY(!rig.axis->settingsPending());
+    }
+
+    // A mirror that sends an inverted pair (no editor asked first) sends it
+    // unrepaired, never widened; the back end refuses it and the mirror gets
+    // the kept limits back.
+    void mirrorGetsTheKeptLimitsBack()
+    {
+        Rig backEnd(Axis::X);
+        Rig mirror(Axis::X, true);
+        connect(mirror.axis.get(), &Axis::clientRemoteCommand, backEnd.axis.get(),
+                &Axis::processMessageFromRemote);
+        connect(backEnd.axis.get(), &Axis::serverRemoteCommand, mirror.axis.get(),
+                &Axis::processMessageFromRemote);
+        Axis *front = mirror.axis.get();
+        Axis *back = backEnd.axis.get();
+        front->setSetting(Axis::MinPosition, 1000, true);
+        front->setSetting(Axis::MaxPosition, 5000, true);
+        QTRY_COMPARE_WITH_TIMEOUT(back->getSetting(Axis::MaxPosition).toDouble(), 5000.0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!front->settingsPending() && !back->settingsPending(), 5000);
+
+        QSignalSpy sent(front, &Axis::clientRemoteCommand);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Axis: x sends .* unrepaired")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Axis: x .* refuses")));
+        front->setSetting(Axis::MaxPosition, 500, true);
+        QVERIFY(sent.wait(5000));
+        QCOMPARE(sent.at(0).at(1).toJsonObject().value("maxposition").toDouble(), 500.0);
+        QCOMPARE(sent.at(0).at(1).toJsonObject().value("minposition").toDouble(), 1000.0);
+        QTRY_COMPARE_WITH_TIMEOUT(front->getSetting(Axis::MaxPosition).toDouble(), 5000.0, 5000);
+        QCOMPARE(front->getSetting(Axis::MinPosition).toDouble(), 1000.0);
+        QCOMPARE(back->getSetting(Axis::MaxPosition).toDouble(), 5000.0);
+        QCOMPARE(back->getSetting(Axis::MinPosition).toDouble(), 1000.0);
+    }
+
     // A mirror wired to the back end by commands only: after a burst of
     // settings and a series of path edits both write the same record.
     void mirrorFollowsTheBackEnd()

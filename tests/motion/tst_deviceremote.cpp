@@ -25,6 +25,13 @@ class DeviceRemoteTest : public QObject
     {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Device:")));
     }
+    static int indexOf(const QString &key)
+    {
+        int index = 0;
+        while (index < Device::SettingCount && Device::settingKey(index) != key)
+            ++index;
+        return index;
+    }
     static QStringList keys(const QJsonObject &json)
     {
         QStringList k = json.keys();
@@ -216,6 +223,72 @@ private slots:
                                          {{QStringLiteral("maxposition"), 900}, {key, value}});
         QCOMPARE(device->toJson(), before);
         QVERIFY(!server.wait(400));
+    }
+
+    // A command whose result inverts a pair of limits is refused whole (the
+    // repair would reset the pair to its wide defaults): nothing changes,
+    // the back end logs it and answers with the limits it keeps. The result
+    // counts, not the order of the keys: both ends of a pair moved past the
+    // old ones in one command go through.
+    void setSettingsThatInvertALimitPair_data()
+    {
+        QTest::addColumn<QJsonObject>("command");
+        QTest::addColumn<QString>("refusedPair"); // empty: accepted
+        QTest::newRow("up limit below the down limit")
+            << QJsonObject{{"maxposition", 500}, {"name", "Renamed"}}
+            << "the position limits (min 1000, max 500)";
+        QTest::newRow("equal positions") << QJsonObject{{"minposition", 5000}} << "position";
+        QTest::newRow("speeds") << QJsonObject{{"minspeed", 900}, {"maxspeed", 800}}
+                                << "the speed limits (min 900, max 800)";
+        QTest::newRow("accelerations") << QJsonObject{{"minaccel", 1000}} << "the acceleration limits";
+        QTest::newRow("loads") << QJsonObject{{"minweight", 1001}} << "the load limits (min 1001, max 1000)";
+        QTest::newRow("two pairs") << QJsonObject{{"minspeed", 2000}, {"minweight", 2000}}
+                                   << "the speed limits (min 2000, max 1000) and the load limits";
+        QTest::newRow("equal loads are a device's to keep") << QJsonObject{{"minweight", 1000}} << "";
+        QTest::newRow("both ends down past the old down limit")
+            << QJsonObject{{"maxposition", 800}, {"minposition", 100}} << "";
+        QTest::newRow("both ends up past the old up limit")
+            << QJsonObject{{"maxposition", 9000}, {"minposition", 6000}} << "";
+    }
+    void setSettingsThatInvertALimitPair()
+    {
+        QFETCH(QJsonObject, command);
+        QFETCH(QString, refusedPair);
+        auto device = make(false);
+        device->processMessageFromRemote(
+            QStringLiteral("device-set-settings"),
+            {{QStringLiteral("minposition"), 1000}, {QStringLiteral("maxposition"), 5000}});
+        QSignalSpy settled(device.get(), &Device::serverRemoteCommand);
+        QVERIFY(settled.wait(2000));
+        const QJsonObject before = device->toJson();
+
+        QSignalSpy server(device.get(), &Device::serverRemoteCommand);
+        QSignalSpy log(device.get(), qOverload<QString, QString, QString>(&Device::log));
+        if (!refusedPair.isEmpty()) {
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                QRegularExpression(QStringLiteral("^Device: Hoist 1 refuses \"device-set-settings\": "
+                                                  "it would invert .*") +
+                                   QRegularExpression::escape(refusedPair)));
+        }
+        device->processMessageFromRemote(QStringLiteral("device-set-settings"), command);
+        if (refusedPair.isEmpty()) {
+            for (auto it = command.constBegin(); it != command.constEnd(); ++it)
+                QCOMPARE(device->getSetting(indexOf(it.key())).toDouble(), it.value().toDouble());
+            QVERIFY(server.wait(2000));
+            QCOMPARE(log.count(), 0);
+            return;
+        }
+        QCOMPARE(device->toJson(), before);
+        // The answer, at once: the kept settings, for every front end.
+        QCOMPARE(server.count(), 1);
+        QCOMPARE(server.at(0).at(0).toString(), QStringLiteral("device-set-settings"));
+        QCOMPARE(server.at(0).at(1).toJsonObject(), before);
+        QCOMPARE(log.count(), 1);
+        QCOMPARE(log.at(0).at(0).toString(), QStringLiteral("Device: Hoist 1"));
+        QVERIFY2(log.at(0).at(2).toString().contains(refusedPair), qPrintable(log.at(0).at(2).toString()));
+        QVERIFY(!server.wait(400));
+        QCOMPARE(device->toJson(), before);
     }
 
     void parameterAnswersCountEveryRepeat()
