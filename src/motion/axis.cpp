@@ -565,10 +565,11 @@ void Axis::receiveCommandForServer(QString command, QJsonObject jsonObject)
 void Axis::processMessageFromRemote(const QString &command, const QJsonObject &json)
 {
     if (command == SetSettings) {
-        // A result with an inverted limit pair is refused whole: the repair
-        // before the next broadcast would reset the pair to its wide
-        // defaults. Values that the mirror's unsent edits hold are kept, as
-        // setSetting keeps them.
+        // A limit pair that the command would leave inverted is refused:
+        // the repair before the next broadcast would reset it to its wide
+        // defaults. That pair keeps its stored ends; the rest of the
+        // command applies. Values that the mirror's unsent edits hold are
+        // kept, as setSetting keeps them.
         QHash<int, double> limits;
         for (int i = MaxPosition; i < SettingCount; ++i) {
             const QJsonValue value = json.value(jsonKey(i));
@@ -581,24 +582,26 @@ void Axis::processMessageFromRemote(const QString &command, const QJsonObject &j
             const QString what = limitPairs(limits).describe(inverted);
             qWarning().noquote() << AxisPrefix << typeText() << Utils::uuidToText(m_uuid)
                                  << QStringLiteral(
-                                        "refuses \"%1\": it would invert %2; the limits stay as they are")
+                                        "\"%1\" refused for %2: they would be inverted; they stay as "
+                                        "they are")
                                         .arg(SetSettings, what);
             emit log(logSource(), QStringLiteral("Settings"),
-                     QStringLiteral("Settings refused: they would invert ") + what +
-                         QStringLiteral("; the limits stay as they are"));
-            // Every front end, the sender's included, shows the kept values again.
-            if (!m_clientMode)
-                sendLocalSettings();
-            return;
+                     QStringLiteral("Settings refused for ") + what +
+                         QStringLiteral(": they would be inverted; they stay as they are"));
         }
         const QJsonValue active = json.value(jsonKey(Active));
         if (active.isBool())
             setSetting(Active, active.toBool(), false);
         for (int i = MaxPosition; i < SettingCount; ++i) {
             const QJsonValue value = json.value(jsonKey(i));
-            if (value.isDouble())
+            if (value.isDouble() && !inverted.contains(limitPairOf(i)))
                 setSetting(i, value.toDouble(), false);
         }
+        // Every front end, the sender's included, then shows the kept
+        // limits again (the broadcast follows even when nothing else
+        // changed).
+        if (!inverted.isEmpty() && !m_clientMode)
+            restartSettingsTimer(m_pendingEdits.any());
         return;
     }
     if (applyMotionCommand(command, json))

@@ -203,8 +203,10 @@ public:
     // (setting index -> value, compared to the hundredth as setSetting does;
     // indexes that are no limit are ignored).
     LimitPairs limitPairs(const QHash<int, double> &changes = QHash<int, double>()) const;
-    // The pairs that `changes` touch and would leave inverted. An editor's
-    // edit or a "construct-axis-set-settings" with any such pair is refused.
+    // The pairs that `changes` touch and would leave inverted. An editor
+    // refuses an edit that leaves one; "construct-axis-set-settings" keeps such a pair
+    // as stored (logged, and answered with a broadcast of the kept values)
+    // and applies the rest.
     QList<int> pairsInvertedBy(const QHash<int, double> &changes) const;
     QJsonObject toJson() const;
     void fromJson(const QJsonObject &json);

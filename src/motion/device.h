@@ -176,8 +176,10 @@ public:
     // (setting index -> value, each compared to the hundredth as setSetting
     // does; indexes that are no limit are ignored).
     LimitPairs limitPairs(const QHash<int, double> &changes = QHash<int, double>()) const;
-    // The pairs that `changes` touch and would leave inverted. An editor's
-    // edit or a "device-set-settings" with any such pair is refused.
+    // The pairs that `changes` touch and would leave inverted. An editor
+    // refuses an edit that leaves one; "device-set-settings" keeps such a pair
+    // as stored (logged, and answered with a broadcast of the kept values)
+    // and applies the rest.
     QList<int> pairsInvertedBy(const QHash<int, double> &changes) const;
     // "device-send-settings-command": write the settings to the drive.
     void sendSettings(bool remote);

@@ -434,8 +434,9 @@ bool Device::applySettingsCommand(const QJsonObject &data)
         values.append({index, v});
     }
 
-    // A result with an inverted limit pair is refused whole: the repair
-    // before the next broadcast would reset the pair to its wide defaults.
+    // A limit pair that the command would leave inverted is refused: the
+    // repair before the next broadcast would reset it to its wide defaults.
+    // That pair keeps its stored ends; the rest of the command applies.
     // Values that the mirror's unsent edits hold are kept, as setSetting
     // keeps them.
     QHash<int, double> limits;
@@ -448,20 +449,24 @@ bool Device::applySettingsCommand(const QJsonObject &data)
         const QString what = limitPairs(limits).describe(inverted);
         qWarning().noquote() << DeviceRemotePrefix << m_name
                              << QStringLiteral(
-                                    "refuses \"device-set-settings\": it would invert %1; the limits "
-                                    "stay as they are")
+                                    "\"device-set-settings\" refused for %1: they would be inverted; "
+                                    "they stay as they are")
                                     .arg(what);
         emit log(QStringLiteral("Device: ") + m_name, QStringLiteral("Settings"),
-                 QStringLiteral("Settings refused: they would invert ") + what +
-                     QStringLiteral("; the limits stay as they are"));
-        // Every front end, the sender's included, shows the kept values again.
-        if (!m_clientMode)
-            sendLocalSettings();
-        return false;
+                 QStringLiteral("Settings refused for ") + what +
+                     QStringLiteral(": they would be inverted; they stay as they are"));
+        for (int i = values.size() - 1; i >= 0; --i) {
+            if (inverted.contains(limitPairOf(values.at(i).first)))
+                values.remove(i);
+        }
     }
     for (const auto &entry : qAsConst(values))
         setSetting(entry.first, entry.second, false);
-    return true;
+    // Every front end, the sender's included, then shows the kept limits
+    // again (the broadcast follows even when nothing else changed).
+    if (!inverted.isEmpty() && !m_clientMode)
+        restartSettingsTimer(false);
+    return inverted.isEmpty();
 }
 
 bool Device::applyParameterRead(const QJsonObject &data)

@@ -296,27 +296,33 @@ private slots:
         QCOMPARE(plainServer.count(), 0);
     }
 
-    // A settings command whose result inverts a pair of limits is refused
-    // whole, logged, and answered with the kept settings; the result counts,
-    // not the order of the keys. An axis's load pair needs min < max too.
+    // A limit pair that a settings command would leave inverted keeps its
+    // stored ends (logged, answered with a broadcast of the kept settings);
+    // the rest of the command applies, and the result counts, not the order
+    // of the keys. An axis's load pair needs min < max too.
     void setSettingsThatInvertALimitPair_data()
     {
         QTest::addColumn<QJsonObject>("command");
         QTest::addColumn<QString>("refusedPair"); // empty: accepted
-        QTest::newRow("up limit below the down limit") << QJsonObject{{"maxposition", 500}, {"active", true}}
-                                                       << "the position limits (min 1000, max 500)";
-        QTest::newRow("speeds") << QJsonObject{{"minspeed", 500}} << "the speed limits (min 500, max 500)";
-        QTest::newRow("accelerations")
-            << QJsonObject{{"maxaccel", 0}} << "the acceleration limits (min 0, max 0)";
+        QTest::addColumn<QStringList>("kept");    // keys that keep their stored value
+        QTest::newRow("up limit below the down limit, activated")
+            << QJsonObject{{"maxposition", 500}, {"active", true}}
+            << "the position limits (min 1000, max 500)" << QStringList{"maxposition"};
+        QTest::newRow("speeds, beside a valid position pair")
+            << QJsonObject{{"minspeed", 500}, {"maxposition", 7000}} << "the speed limits (min 500, max 500)"
+            << QStringList{"minspeed"};
+        QTest::newRow("accelerations") << QJsonObject{{"maxaccel", 0}}
+                                       << "the acceleration limits (min 0, max 0)" << QStringList{"maxaccel"};
         QTest::newRow("equal loads") << QJsonObject{{"minweight", 1000}}
-                                     << "the load limits (min 1000, max 1000)";
+                                     << "the load limits (min 1000, max 1000)" << QStringList{"minweight"};
         QTest::newRow("both ends down past the old down limit")
-            << QJsonObject{{"maxposition", 800}, {"minposition", 100}} << "";
+            << QJsonObject{{"maxposition", 800}, {"minposition", 100}} << "" << QStringList();
     }
     void setSettingsThatInvertALimitPair()
     {
         QFETCH(QJsonObject, command);
         QFETCH(QString, refusedPair);
+        QFETCH(QStringList, kept);
         Rig rig(Axis::Z);
         rig.axis->processMessageFromRemote("construct-axis-set-settings",
                                            {{"minposition", 1000}, {"maxposition", 5000}});
@@ -327,23 +333,24 @@ private slots:
         QSignalSpy log(rig.axis.get(), qOverload<QString, QString, QString>(&Axis::log));
         if (!refusedPair.isEmpty())
             QTest::ignoreMessage(
-                QtWarningMsg,
-                QRegularExpression(QStringLiteral("^Axis: z .* refuses \"construct-axis-set-settings\"") +
-                                   QStringLiteral(": it would invert ") +
-                                   QRegularExpression::escape(refusedPair)));
+                QtWarningMsg, QRegularExpression(QStringLiteral("^Axis: z .* \"construct-axis-set-settings\" "
+                                                                "refused for ") +
+                                                 QRegularExpression::escape(refusedPair)));
         rig.axis->processMessageFromRemote("construct-axis-set-settings", command);
-        if (refusedPair.isEmpty()) {
-            QCOMPARE(rig.axis->getSetting(Axis::MinPosition).toDouble(), 100.0);
-            QCOMPARE(rig.axis->getSetting(Axis::MaxPosition).toDouble(), 800.0);
-            QCOMPARE(log.count(), 0);
-            return;
+        QJsonObject expected = before;
+        for (auto it = command.constBegin(); it != command.constEnd(); ++it) {
+            if (!kept.contains(it.key()))
+                expected.insert(it.key(),
+                                it.value().isDouble() ? QJsonValue(it.value().toDouble()) : it.value());
         }
-        QCOMPARE(rig.axis->toJson(), before);
+        QCOMPARE(rig.axis->toJson(), expected);
+        QVERIFY(server.wait(5000));
         QCOMPARE(commandsOf(server), QStringList{"construct-axis-set-settings"});
-        QCOMPARE(server.at(0).at(1).toJsonObject(), before);
-        QCOMPARE(log.count(), 1);
-        QVERIFY2(log.at(0).at(2).toString().contains(refusedPair), qPrintable(log.at(0).at(2).toString()));
-        QVERIFY(!rig.axis->settingsPending());
+        QCOMPARE(server.at(0).at(1).toJsonObject(), expected);
+        QCOMPARE(log.count(), refusedPair.isEmpty() ? 0 : 1);
+        if (!refusedPair.isEmpty())
+            QVERIFY2(log.at(0).at(2).toString().contains(refusedPair),
+                     qPrintable(log.at(0).at(2).toString()));
     }
 
     // A mirror that sends an inverted pair (no editor asked first) sends it
@@ -367,7 +374,7 @@ private slots:
         QSignalSpy sent(front, &Axis::clientRemoteCommand);
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^Axis: x sends .* unrepaired")));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Axis: x .* refuses")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Axis: x .* refused for")));
         front->setSetting(Axis::MaxPosition, 500, true);
         QVERIFY(sent.wait(5000));
         QCOMPARE(sent.at(0).at(1).toJsonObject().value("maxposition").toDouble(), 500.0);

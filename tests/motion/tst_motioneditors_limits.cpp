@@ -32,8 +32,8 @@ using Limits = QPair<double, double>; // min, max position
 // Soft limits edited over a real show link: a back end with its show server
 // on a worker thread and a front end logged in as designer on loopback. An
 // edit that would invert a pair of limits never widens them: the editors
-// refuse it with a message, the back end refuses such a command from any
-// front end and answers with the limits it keeps, and a show loaded with an
+// refuse it with a message, the back end refuses the inverted pair of such a
+// command from any front end and answers with the limits it keeps, and a show loaded with an
 // inverted pair is repaired as before and logged.
 class MotionEditorLimitsTest : public QObject
 {
@@ -210,8 +210,8 @@ private slots:
 
     // A front end that sends an inverting change anyway (here the mirror's
     // own setter, as a library entry applies its values): the back end
-    // refuses the command, logs it, and every front end gets the kept
-    // limits back.
+    // refuses the pair, logs it, and every front end gets the kept limits
+    // back.
     void backEndRefusesAnInvertingCommand()
     {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("unrepaired")));
