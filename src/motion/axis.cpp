@@ -277,10 +277,9 @@ void Axis::sendSettings(bool remote)
     const QList<int> inverted = limitPairs().inverted();
     if (remote && !inverted.isEmpty()) {
         // The repair would widen the pair to its defaults: it goes out as it
-        // stands, the back end refuses it and answers with the limits it
-        // keeps.
+        // stands, and the back end keeps its own pair and answers with it.
         qWarning().noquote() << AxisPrefix << typeText() << "sends" << limitPairs().describe(inverted)
-                             << "unrepaired: the back end refuses them";
+                             << "unrepaired: the back end keeps its own";
     } else {
         validateSettings();
     }
@@ -365,41 +364,24 @@ void Axis::validateLoadedSettings()
     emit log(logSource(), QStringLiteral("Settings"), line);
 }
 
-int Axis::limitPairOf(int index, bool *minimum)
+int Axis::limitPairOf(int index)
 {
-    int pair = -1;
-    bool low = false;
     switch (index) {
     case MinPosition:
-        low = true;
-        [[fallthrough]];
     case MaxPosition:
-        pair = LimitPairs::Position;
-        break;
+        return LimitPairs::Position;
     case MinSpeed:
-        low = true;
-        [[fallthrough]];
     case MaxSpeed:
-        pair = LimitPairs::Speed;
-        break;
+        return LimitPairs::Speed;
     case MinAccel:
-        low = true;
-        [[fallthrough]];
     case MaxAccel:
-        pair = LimitPairs::Acceleration;
-        break;
+        return LimitPairs::Acceleration;
     case MinWeight:
-        low = true;
-        [[fallthrough]];
     case MaxWeight:
-        pair = LimitPairs::Load;
-        break;
+        return LimitPairs::Load;
     default:
-        break;
+        return -1;
     }
-    if (minimum)
-        *minimum = low;
-    return pair;
 }
 
 LimitPairs Axis::limitPairs(const QHash<int, double> &changes) const

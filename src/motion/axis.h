@@ -191,14 +191,14 @@ public:
     bool settingsPending() const;
     // Brings the limits into order; see axis.cpp. Skipped for a client
     // command that carries an inverted limit pair (the repair would widen
-    // it; the back end refuses it instead).
+    // it; the back end keeps its own pair instead).
     void validateSettings();
     // After a show was loaded: validateSettings, and a log line naming each
     // inverted limit pair it reset (stored shows rely on the repair).
     void validateLoadedSettings();
     // The limit pair (LimitPairs::Pair) of a setting index, -1 for a setting
-    // that is no limit; *minimum (when given) tells which end it is.
-    static int limitPairOf(int index, bool *minimum = nullptr);
+    // that is no limit.
+    static int limitPairOf(int index);
     // The limit pairs as setSetting would leave them after `changes`
     // (setting index -> value, compared to the hundredth as setSetting does;
     // indexes that are no limit are ignored).

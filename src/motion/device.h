@@ -163,15 +163,15 @@ public:
     void copySettingsFrom(const Device *other);
     // Repairs inconsistent limits in place (no timer, no signal); run before
     // every broadcast except a client one that carries an inverted pair (the
-    // repair would widen it; the show server refuses it instead).
+    // repair would widen it; the show server keeps its own pair instead).
     void normaliseLimits();
     // After a show was loaded: normaliseLimits, and a log line naming each
     // inverted limit pair it reset (stored shows rely on the repair).
     void normaliseLoadedLimits();
 
     // The limit pair (LimitPairs::Pair) of a setting index, -1 for a setting
-    // that is no limit; *minimum (when given) tells which end it is.
-    static int limitPairOf(int index, bool *minimum = nullptr);
+    // that is no limit.
+    static int limitPairOf(int index);
     // The limit pairs as setSetting would leave them after `changes`
     // (setting index -> value, each compared to the hundredth as setSetting
     // does; indexes that are no limit are ignored).

@@ -209,10 +209,9 @@ void Device::sendSettingsCommand(bool remote)
     const QList<int> inverted = limitPairs().inverted();
     if (remote && !inverted.isEmpty()) {
         // The repair would widen the pair to its defaults: it goes out as it
-        // stands, the show server refuses it and answers with the limits it
-        // keeps.
+        // stands, and the show server keeps its own pair and answers with it.
         qWarning().noquote() << DeviceSettingsPrefix << m_name << "sends" << limitPairs().describe(inverted)
-                             << "unrepaired: the show server refuses them";
+                             << "unrepaired: the show server keeps its own";
     } else {
         normaliseLimits();
     }
@@ -300,41 +299,24 @@ void Device::normaliseLoadedLimits()
     emit log(QStringLiteral("Device: ") + m_name, QStringLiteral("Settings"), line);
 }
 
-int Device::limitPairOf(int index, bool *minimum)
+int Device::limitPairOf(int index)
 {
-    int pair = -1;
-    bool low = false;
     switch (index) {
     case MinPosition:
-        low = true;
-        [[fallthrough]];
     case MaxPosition:
-        pair = LimitPairs::Position;
-        break;
+        return LimitPairs::Position;
     case MinSpeed:
-        low = true;
-        [[fallthrough]];
     case MaxSpeed:
-        pair = LimitPairs::Speed;
-        break;
+        return LimitPairs::Speed;
     case MinAccel:
-        low = true;
-        [[fallthrough]];
     case MaxAccel:
-        pair = LimitPairs::Acceleration;
-        break;
+        return LimitPairs::Acceleration;
     case MinWeight:
-        low = true;
-        [[fallthrough]];
     case MaxWeight:
-        pair = LimitPairs::Load;
-        break;
+        return LimitPairs::Load;
     default:
-        break;
+        return -1;
     }
-    if (minimum)
-        *minimum = low;
-    return pair;
 }
 
 LimitPairs Device::limitPairs(const QHash<int, double> &changes) const
