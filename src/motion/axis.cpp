@@ -274,7 +274,15 @@ void Axis::sendRemoteSettings()
 
 void Axis::sendSettings(bool remote)
 {
-    validateSettings();
+    const QList<int> inverted = limitPairs().inverted();
+    if (remote && !inverted.isEmpty()) {
+        // The repair would widen the pair to its defaults: it goes out as it
+        // stands, and the back end keeps its own pair and answers with it.
+        qWarning().noquote() << AxisPrefix << typeText() << "sends" << limitPairs().describe(inverted)
+                             << "unrepaired: the back end keeps its own";
+    } else {
+        validateSettings();
+    }
     emit settingsChanged(this);
     if (remote)
         emit clientRemoteCommand(SetSettings, toJson());
@@ -334,6 +342,79 @@ void Axis::validateSettings()
     s[ManualSpeed] = qMax(qMin(s[ManualSpeed], s[MaxSpeed]), s[MinSpeed]);
     s[ManualAccel] = qMax(qMin(s[ManualAccel], s[MaxAccel]), s[MinAccel]);
     s[ManualDecel] = qMax(qMin(s[ManualDecel], s[MaxAccel]), s[MinAccel]);
+}
+
+void Axis::validateLoadedSettings()
+{
+    const LimitPairs before = limitPairs();
+    const QList<int> inverted = before.inverted();
+    validateSettings();
+    if (inverted.isEmpty())
+        return;
+    const LimitPairs after = limitPairs();
+    QStringList now;
+    for (const int pair : inverted) {
+        now << QStringLiteral("%1 %2 ... %3")
+                   .arg(LimitPairs::name(pair), QString::number(after.minimum(pair), 'g', 10),
+                        QString::number(after.maximum(pair), 'g', 10));
+    }
+    const QString line = QStringLiteral("Limits reset on loading: ") + before.describe(inverted) +
+                         QStringLiteral(" were inverted; now ") + now.join(QStringLiteral(", "));
+    qWarning().noquote() << AxisPrefix << typeText() << Utils::uuidToText(m_uuid) << line;
+    emit log(logSource(), QStringLiteral("Settings"), line);
+}
+
+int Axis::limitPairOf(int index)
+{
+    switch (index) {
+    case MinPosition:
+    case MaxPosition:
+        return LimitPairs::Position;
+    case MinSpeed:
+    case MaxSpeed:
+        return LimitPairs::Speed;
+    case MinAccel:
+    case MaxAccel:
+        return LimitPairs::Acceleration;
+    case MinWeight:
+    case MaxWeight:
+        return LimitPairs::Load;
+    default:
+        return -1;
+    }
+}
+
+LimitPairs Axis::limitPairs(const QHash<int, double> &changes) const
+{
+    // Minimum and maximum index of each pair, in LimitPairs::Pair order.
+    static const int ends[LimitPairs::PairCount][2] = {
+        {MinPosition, MaxPosition}, {MinSpeed, MaxSpeed}, {MinAccel, MaxAccel}, {MinWeight, MaxWeight}};
+    const auto result = [this, &changes](int index) {
+        double value = m_settings[index];
+        const auto change = changes.constFind(index);
+        if (change != changes.constEnd()) {
+            bool changed = false;
+            Utils::setIfChanged(change.value(), value, changed);
+        }
+        return value;
+    };
+    LimitPairs pairs(false);
+    for (int pair = 0; pair < LimitPairs::PairCount; ++pair)
+        pairs.set(pair, result(ends[pair][0]), result(ends[pair][1]));
+    return pairs;
+}
+
+QList<int> Axis::pairsInvertedBy(const QHash<int, double> &changes) const
+{
+    QList<int> touched;
+    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
+        const int pair = limitPairOf(it.key());
+        if (pair >= 0 && !touched.contains(pair))
+            touched.append(pair);
+    }
+    if (touched.isEmpty())
+        return QList<int>();
+    return limitPairs(changes).inverted(touched);
 }
 
 // --- JSON ------------------------------------------------------------------------------
@@ -466,14 +547,43 @@ void Axis::receiveCommandForServer(QString command, QJsonObject jsonObject)
 void Axis::processMessageFromRemote(const QString &command, const QJsonObject &json)
 {
     if (command == SetSettings) {
+        // A limit pair that the command would leave inverted is refused:
+        // the repair before the next broadcast would reset it to its wide
+        // defaults. That pair keeps its stored ends; the rest of the
+        // command applies. Values that the mirror's unsent edits hold are
+        // kept, as setSetting keeps them.
+        QHash<int, double> limits;
+        for (int i = MaxPosition; i < SettingCount; ++i) {
+            const QJsonValue value = json.value(jsonKey(i));
+            if (limitPairOf(i) >= 0 && value.isDouble() && std::isfinite(value.toDouble()) &&
+                !m_pendingEdits.holds(i))
+                limits.insert(i, value.toDouble());
+        }
+        const QList<int> inverted = pairsInvertedBy(limits);
+        if (!inverted.isEmpty()) {
+            const QString what = limitPairs(limits).describe(inverted);
+            qWarning().noquote() << AxisPrefix << typeText() << Utils::uuidToText(m_uuid)
+                                 << QStringLiteral(
+                                        "\"%1\" refused for %2: they would be inverted; they stay as "
+                                        "they are")
+                                        .arg(SetSettings, what);
+            emit log(logSource(), QStringLiteral("Settings"),
+                     QStringLiteral("Settings refused for ") + what +
+                         QStringLiteral(": they would be inverted; they stay as they are"));
+        }
         const QJsonValue active = json.value(jsonKey(Active));
         if (active.isBool())
             setSetting(Active, active.toBool(), false);
         for (int i = MaxPosition; i < SettingCount; ++i) {
             const QJsonValue value = json.value(jsonKey(i));
-            if (value.isDouble())
+            if (value.isDouble() && !inverted.contains(limitPairOf(i)))
                 setSetting(i, value.toDouble(), false);
         }
+        // Every front end, the sender's included, then shows the kept
+        // limits again (the broadcast follows even when nothing else
+        // changed).
+        if (!inverted.isEmpty() && !m_clientMode)
+            restartSettingsTimer(m_pendingEdits.any());
         return;
     }
     if (applyMotionCommand(command, json))

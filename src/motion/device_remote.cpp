@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDebug>
+#include <QHash>
 #include <QJsonValue>
 
 #include <cmath>
@@ -432,9 +433,40 @@ bool Device::applySettingsCommand(const QJsonObject &data)
         }
         values.append({index, v});
     }
+
+    // A limit pair that the command would leave inverted is refused: the
+    // repair before the next broadcast would reset it to its wide defaults.
+    // That pair keeps its stored ends; the rest of the command applies.
+    // Values that the mirror's unsent edits hold are kept, as setSetting
+    // keeps them.
+    QHash<int, double> limits;
+    for (const auto &entry : qAsConst(values)) {
+        if (limitPairOf(entry.first) >= 0 && !m_pendingEdits.holds(entry.first))
+            limits.insert(entry.first, entry.second.toDouble());
+    }
+    const QList<int> inverted = pairsInvertedBy(limits);
+    if (!inverted.isEmpty()) {
+        const QString what = limitPairs(limits).describe(inverted);
+        qWarning().noquote() << DeviceRemotePrefix << m_name
+                             << QStringLiteral(
+                                    "\"device-set-settings\" refused for %1: they would be inverted; "
+                                    "they stay as they are")
+                                    .arg(what);
+        emit log(QStringLiteral("Device: ") + m_name, QStringLiteral("Settings"),
+                 QStringLiteral("Settings refused for ") + what +
+                     QStringLiteral(": they would be inverted; they stay as they are"));
+        for (int i = values.size() - 1; i >= 0; --i) {
+            if (inverted.contains(limitPairOf(values.at(i).first)))
+                values.remove(i);
+        }
+    }
     for (const auto &entry : qAsConst(values))
         setSetting(entry.first, entry.second, false);
-    return true;
+    // Every front end, the sender's included, then shows the kept limits
+    // again (the broadcast follows even when nothing else changed).
+    if (!inverted.isEmpty() && !m_clientMode)
+        restartSettingsTimer(false);
+    return inverted.isEmpty();
 }
 
 bool Device::applyParameterRead(const QJsonObject &data)

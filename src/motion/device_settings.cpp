@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QJsonValue>
+#include <QStringList>
 #include <QTimer>
 
 #include <cmath>
@@ -205,7 +206,15 @@ void Device::sendRemoteSettings()
 
 void Device::sendSettingsCommand(bool remote)
 {
-    normaliseLimits();
+    const QList<int> inverted = limitPairs().inverted();
+    if (remote && !inverted.isEmpty()) {
+        // The repair would widen the pair to its defaults: it goes out as it
+        // stands, and the show server keeps its own pair and answers with it.
+        qWarning().noquote() << DeviceSettingsPrefix << m_name << "sends" << limitPairs().describe(inverted)
+                             << "unrepaired: the show server keeps its own";
+    } else {
+        normaliseLimits();
+    }
     emit settingsChanged(this);
     const QJsonObject settings = toJson();
     if (remote)
@@ -268,6 +277,79 @@ void Device::normaliseLimits()
     bound(number(ManualSpeed), minSpeed, maxSpeed);
     bound(number(ManualAccel), minAccel, maxAccel);
     bound(number(ManualDecel), minAccel, maxAccel);
+}
+
+void Device::normaliseLoadedLimits()
+{
+    const LimitPairs before = limitPairs();
+    const QList<int> inverted = before.inverted();
+    normaliseLimits();
+    if (inverted.isEmpty())
+        return;
+    const LimitPairs after = limitPairs();
+    QStringList now;
+    for (const int pair : inverted) {
+        now << QStringLiteral("%1 %2 ... %3")
+                   .arg(LimitPairs::name(pair), QString::number(after.minimum(pair), 'g', 10),
+                        QString::number(after.maximum(pair), 'g', 10));
+    }
+    const QString line = QStringLiteral("Limits reset on loading: ") + before.describe(inverted) +
+                         QStringLiteral(" were inverted; now ") + now.join(QStringLiteral(", "));
+    qWarning().noquote() << DeviceSettingsPrefix << m_name << line;
+    emit log(QStringLiteral("Device: ") + m_name, QStringLiteral("Settings"), line);
+}
+
+int Device::limitPairOf(int index)
+{
+    switch (index) {
+    case MinPosition:
+    case MaxPosition:
+        return LimitPairs::Position;
+    case MinSpeed:
+    case MaxSpeed:
+        return LimitPairs::Speed;
+    case MinAccel:
+    case MaxAccel:
+        return LimitPairs::Acceleration;
+    case MinWeight:
+    case MaxWeight:
+        return LimitPairs::Load;
+    default:
+        return -1;
+    }
+}
+
+LimitPairs Device::limitPairs(const QHash<int, double> &changes) const
+{
+    // Minimum and maximum index of each pair, in LimitPairs::Pair order.
+    static const Setting ends[LimitPairs::PairCount][2] = {
+        {MinPosition, MaxPosition}, {MinSpeed, MaxSpeed}, {MinAccel, MaxAccel}, {MinWeight, MaxWeight}};
+    const auto result = [this, &changes](Setting index) {
+        double value = number(index);
+        const auto change = changes.constFind(index);
+        if (change != changes.constEnd()) {
+            bool changed = false;
+            Utils::setIfChanged(change.value(), value, changed);
+        }
+        return value;
+    };
+    LimitPairs pairs(true);
+    for (int pair = 0; pair < LimitPairs::PairCount; ++pair)
+        pairs.set(pair, result(ends[pair][0]), result(ends[pair][1]));
+    return pairs;
+}
+
+QList<int> Device::pairsInvertedBy(const QHash<int, double> &changes) const
+{
+    QList<int> touched;
+    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
+        const int pair = limitPairOf(it.key());
+        if (pair >= 0 && !touched.contains(pair))
+            touched.append(pair);
+    }
+    if (touched.isEmpty())
+        return QList<int>();
+    return limitPairs(changes).inverted(touched);
 }
 
 void Device::copySettingsFrom(const Device *other)

@@ -351,14 +351,27 @@ void Items::fromJson(const QJsonObject &json)
             appendIo(IO::fromJson(element.toObject(), m_clientMode, this));
         reportMediaClients();
     }
+    // Stored shows rely on the limit repair of a broadcast: a loaded device or
+    // axis is repaired at once, and each inverted pair it resets is logged
+    // (once listed, so that the line reaches the show's log).
     if (arrayOf("devices", &array)) {
-        for (const QJsonValue &element : qAsConst(array))
-            appendDevice(Device::fromJson(element.toObject(), m_clientMode, m_showSettings, this));
+        for (const QJsonValue &element : qAsConst(array)) {
+            if (Device *device =
+                    appendDevice(Device::fromJson(element.toObject(), m_clientMode, m_showSettings, this))) {
+                device->normaliseLoadedLimits();
+                if (!m_clientMode)
+                    device->sendSimulatorSettings(); // the simulator takes the repaired limits
+            }
+        }
     }
     if (arrayOf("constructs", &array)) {
-        for (const QJsonValue &element : qAsConst(array))
-            appendConstruct(Construct::fromJson(element.toObject(), m_clientMode, m_showSettings, &m_devices,
-                                                &m_constructRoots, this));
+        for (const QJsonValue &element : qAsConst(array)) {
+            if (Construct *construct = appendConstruct(Construct::fromJson(
+                    element.toObject(), m_clientMode, m_showSettings, &m_devices, &m_constructRoots, this))) {
+                for (Axis *axis : construct->axes())
+                    axis->validateLoadedSettings();
+            }
+        }
         attachTree(array, m_constructs, "construct");
     }
     if (arrayOf("scenicobjects", &array)) {
