@@ -19,8 +19,9 @@
 //                              (run it under the loopback-only namespace)
 //
 // TARVEL_BENCH_SERVER_WRAPPER runs the server program under a tool, e.g.
-// "heaptrack -o /tmp/logins" or "valgrind --tool=massif"; the resident size
-// is then read from the server program's process below the tool.
+// "heaptrack -o logins" (Debian's valgrind cannot read the debug
+// information clang writes); the resident size is then read from the server
+// program's process below the tool.
 // TARVEL_BENCH_SERVER_END=kill ends the server program with SIGKILL after
 // the figures: heaptrack's "leaked" allocations are then what it held at
 // that moment (compare a run of 50 logins with one of 500).
@@ -41,6 +42,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
@@ -219,7 +221,9 @@ bool run(Drop drop, int logins, const QByteArray &show, Figures *figures)
             QThread::msleep(50);
     }
     if (!up) {
-        std::fprintf(stderr, "bench_server_logins: the server did not come up\n");
+        output += server.readAllStandardError();
+        std::fprintf(stderr, "bench_server_logins: the server did not come up:\n%s\n",
+                     output.right(3000).constData());
         end();
         return false;
     }
