@@ -141,6 +141,10 @@ void ServerBRX::sendFortune()
         auto *slot = new ServerSlot(socket, m_show, m_access, m_logger, m_settings, &m_shared, this);
         m_connections.append(slot);
         connect(slot, &ServerSlot::settingsChanged, this, &ServerBRX::settingsChanged);
+        // A slot is held no longer than it exists (its guard is cleared by
+        // then): while the show's status stays still no status write tidies
+        // the list, and front ends come and go for weeks.
+        connect(slot, &QObject::destroyed, this, [this] { m_connections.removeAll(QPointer<ServerSlot>()); });
     }
 }
 
