@@ -58,8 +58,9 @@ LogicWidget::LogicWidget(QWidget *parent, const QString &folder)
     m_logger = new Logger(m_backEnd, m_properties, this);
 
     // 5. Theme.
+    // No theme set: no file to open (and no warning about an empty name).
     QFile theme(m_properties->themeFile());
-    if (theme.open(QIODevice::ReadOnly))
+    if (!theme.fileName().isEmpty() && theme.open(QIODevice::ReadOnly))
         qApp->setStyleSheet(QString::fromLatin1(theme.readAll()));
 
     // 6. The documents joined by direct calls.
