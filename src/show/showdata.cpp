@@ -142,6 +142,8 @@ ShowData::ShowData(int clientMode, QUuid appId, QObject *parent) : QObject(paren
 
     if (m_clientMode == BackEnd)
         m_versionText = QStringLiteral(TARVEL_VERSION_TEXT);
+    // An empty show counts as saved.
+    m_savedShow = comparable(toJson());
 }
 
 ShowData::~ShowData()

@@ -39,6 +39,7 @@ const QString kSimpleCue = QStringLiteral("simple_cue");
 const QString kTimeCue = QStringLiteral("time_cue");
 const QString kTimeLine = QStringLiteral("time_line");
 const QString kItems = QStringLiteral("items");
+const QString kScenicObjects = QStringLiteral("scenicobjects");
 const QString kTimer = QStringLiteral("timer");
 const QString kTimecode = QStringLiteral("timecode");
 const QString kRules = QStringLiteral("rules");
@@ -122,10 +123,32 @@ void ShowData::applyNewShow(const QJsonObject &data)
 
 void ShowData::announceNewShow()
 {
+    const QJsonObject show = toJson();
+    m_savedShow = comparable(show);
     if (isSignalConnected(QMetaMethod::fromSignal(&ShowData::serverRemoteCommand)))
-        emit serverRemoteCommand(kNewShow, newShowData());
+        emit serverRemoteCommand(kNewShow, QJsonObject{{kShow, show}});
 }
 
+bool ShowData::isModified() const
+{
+    return comparable(toJson()) != m_savedShow;
+}
+
+QJsonObject ShowData::comparable(QJsonObject show)
+{
+    QJsonObject items = show.value(kItems).toObject();
+    const QJsonArray scenery = items.value(kScenicObjects).toArray();
+    QJsonArray kept;
+    for (const QJsonValue &object : scenery) {
+        if (!Items::isDefaultScenery(object.toObject()))
+            kept.append(object);
+    }
+    if (kept.size() != scenery.size()) {
+        items.insert(kScenicObjects, kept);
+        show.insert(kItems, items);
+    }
+    return show;
+}
 void ShowData::loadParts(const QJsonObject &show)
 {
     const auto object = [&show](const QString &key, QJsonObject *out) {
@@ -301,9 +324,11 @@ bool ShowData::saveFileAs(const QString &path)
         qWarning() << "@ShowData no file path to save the show to";
         return false;
     }
-    if (writeFile(path).isEmpty())
+    const QJsonObject show = toJson();
+    if (writeJson(path, show).isEmpty())
         return false;
     m_filePath = path;
+    m_savedShow = comparable(show);
     return true;
 }
 
@@ -349,9 +374,14 @@ bool ShowData::openFile(const QString &path)
     QJsonObject data;
     if (!readShowFile(path, &data))
         return false;
+    openFile(path, data);
+    return true;
+}
+
+void ShowData::openFile(const QString &path, const QJsonObject &data)
+{
     // Pending before the send: a link that cannot deliver it drops it while
     // sending.
     m_pendingFilePath = path;
     emit clientRemoteCommand(kNewShow, data);
-    return true;
 }
