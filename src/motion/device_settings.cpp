@@ -286,67 +286,33 @@ void Device::normaliseLoadedLimits()
     normaliseLimits();
     if (inverted.isEmpty())
         return;
-    const LimitPairs after = limitPairs();
-    QStringList now;
-    for (const int pair : inverted) {
-        now << QStringLiteral("%1 %2 ... %3")
-                   .arg(LimitPairs::name(pair), QString::number(after.minimum(pair), 'g', 10),
-                        QString::number(after.maximum(pair), 'g', 10));
-    }
-    const QString line = QStringLiteral("Limits reset on loading: ") + before.describe(inverted) +
-                         QStringLiteral(" were inverted; now ") + now.join(QStringLiteral(", "));
+    const QString line = LimitPairs::resetLine(before, limitPairs(), inverted);
     qWarning().noquote() << DeviceSettingsPrefix << m_name << line;
     emit log(QStringLiteral("Device: ") + m_name, QStringLiteral("Settings"), line);
 }
 
+namespace {
+// The setting indices of each limit pair's minimum and maximum.
+const LimitPairs::Ends DeviceLimitEnds = {{Device::MinPosition, Device::MaxPosition},
+                                   {Device::MinSpeed, Device::MaxSpeed},
+                                   {Device::MinAccel, Device::MaxAccel},
+                                   {Device::MinWeight, Device::MaxWeight}};
+} // namespace
+
 int Device::limitPairOf(int index)
 {
-    switch (index) {
-    case MinPosition:
-    case MaxPosition:
-        return LimitPairs::Position;
-    case MinSpeed:
-    case MaxSpeed:
-        return LimitPairs::Speed;
-    case MinAccel:
-    case MaxAccel:
-        return LimitPairs::Acceleration;
-    case MinWeight:
-    case MaxWeight:
-        return LimitPairs::Load;
-    default:
-        return -1;
-    }
+    return LimitPairs::pairOf(DeviceLimitEnds, index);
 }
 
 LimitPairs Device::limitPairs(const QHash<int, double> &changes) const
 {
-    // Minimum and maximum index of each pair, in LimitPairs::Pair order.
-    static const Setting ends[LimitPairs::PairCount][2] = {
-        {MinPosition, MaxPosition}, {MinSpeed, MaxSpeed}, {MinAccel, MaxAccel}, {MinWeight, MaxWeight}};
-    const auto result = [this, &changes](Setting index) {
-        double value = number(index);
-        const auto change = changes.constFind(index);
-        if (change != changes.constEnd()) {
-            bool changed = false;
-            Utils::setIfChanged(change.value(), value, changed);
-        }
-        return value;
-    };
-    LimitPairs pairs(true);
-    for (int pair = 0; pair < LimitPairs::PairCount; ++pair)
-        pairs.set(pair, result(ends[pair][0]), result(ends[pair][1]));
-    return pairs;
+    return LimitPairs::of(
+        DeviceLimitEnds, true, [this](int index) { return number(static_cast<Setting>(index)); }, changes);
 }
 
 QList<int> Device::pairsInvertedBy(const QHash<int, double> &changes) const
 {
-    QList<int> touched;
-    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
-        const int pair = limitPairOf(it.key());
-        if (pair >= 0 && !touched.contains(pair))
-            touched.append(pair);
-    }
+    const QList<int> touched = LimitPairs::touchedBy(DeviceLimitEnds, changes);
     if (touched.isEmpty())
         return QList<int>();
     return limitPairs(changes).inverted(touched);

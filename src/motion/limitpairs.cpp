@@ -1,5 +1,7 @@
 #include "motion/limitpairs.h"
 
+#include "core/utils.h"
+
 #include <QStringList>
 
 LimitPairs::LimitPairs(bool equalLoadAllowed) : m_equalLoadAllowed(equalLoadAllowed) {}
@@ -68,4 +70,54 @@ QString LimitPairs::describe(const QList<int> &pairs) const
                             QString::number(m_maximum[pair], 'g', 10));
     }
     return clauses.join(QStringLiteral(" and "));
+}
+
+LimitPairs LimitPairs::of(const Ends &ends, bool equalLoadAllowed, const std::function<double(int)> &value,
+                          const QHash<int, double> &changes)
+{
+    const auto result = [&value, &changes](int index) {
+        double stored = value(index);
+        const auto change = changes.constFind(index);
+        if (change != changes.constEnd()) {
+            bool changed = false;
+            Utils::setIfChanged(change.value(), stored, changed);
+        }
+        return stored;
+    };
+    LimitPairs pairs(equalLoadAllowed);
+    for (int pair = 0; pair < PairCount; ++pair)
+        pairs.set(pair, result(ends[pair][0]), result(ends[pair][1]));
+    return pairs;
+}
+
+int LimitPairs::pairOf(const Ends &ends, int index)
+{
+    for (int pair = 0; pair < PairCount; ++pair) {
+        if (ends[pair][0] == index || ends[pair][1] == index)
+            return pair;
+    }
+    return -1;
+}
+
+QList<int> LimitPairs::touchedBy(const Ends &ends, const QHash<int, double> &changes)
+{
+    QList<int> touched;
+    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
+        const int pair = pairOf(ends, it.key());
+        if (pair >= 0 && !touched.contains(pair))
+            touched.append(pair);
+    }
+    return touched;
+}
+
+QString LimitPairs::resetLine(const LimitPairs &before, const LimitPairs &after, const QList<int> &inverted)
+{
+    QStringList now;
+    for (const int pair : inverted) {
+        now << QStringLiteral("%1 %2 ... %3")
+                   .arg(name(pair), QString::number(after.minimum(pair), 'g', 10),
+                        QString::number(after.maximum(pair), 'g', 10));
+    }
+    return QStringLiteral("Limits reset on loading: ") + before.describe(inverted) +
+           QStringLiteral(" were inverted; now ") + now.join(QStringLiteral(", "));
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 // The four pairs of soft limits of a drive or an axis: position, speed,
 // acceleration and load, each a minimum that must stay below its maximum.
@@ -23,6 +26,22 @@ public:
     // device's repair resets the load only when the minimum is above the
     // maximum; every other pair, and an axis's load, needs min < max).
     explicit LimitPairs(bool equalLoadAllowed);
+
+    // The setting indices of each pair's minimum and maximum, in Pair order.
+    using Ends = int[PairCount][2];
+
+    // The pairs of an object whose settings are read by `value` (setting
+    // index to its stored value) with `changes` (setting index to a new
+    // value) applied as its set-if-changed helper would apply them.
+    static LimitPairs of(const Ends &ends, bool equalLoadAllowed, const std::function<double(int)> &value,
+                         const QHash<int, double> &changes = QHash<int, double>());
+    // The pair whose minimum or maximum is the setting `index`; -1 for none.
+    static int pairOf(const Ends &ends, int index);
+    // The pairs whose ends `changes` touches, in the order first touched.
+    static QList<int> touchedBy(const Ends &ends, const QHash<int, double> &changes);
+    // The log line of a repair on loading: the inverted pairs as they were
+    // (`before`) and as the repair left them (`after`).
+    static QString resetLine(const LimitPairs &before, const LimitPairs &after, const QList<int> &inverted);
 
     void set(int pair, double minimum, double maximum);
     double minimum(int pair) const;
