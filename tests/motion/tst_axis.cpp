@@ -284,8 +284,9 @@ private slots:
         rig.axis->processMessageFromRemote("construct-axis-interpoint-set-x",
                                            {{"point-uuid", point}, {"value", 7}});
         QCOMPARE(rig.axis->curve()->points().at(0)->x(), 7.0);
-        for (const QString &other : {"construct-axis-interpoint", "construct-axis",
-                                     "construct-other-interpoint-add", "construct-axis-meshobject-add"})
+        for (const QString &other :
+             QStringList{"construct-axis-interpoint", "construct-axis", "construct-other-interpoint-add",
+                         "construct-axis-meshobject-add"})
             rig.axis->processMessageFromRemote(other, {{"point-uuid", point}});
         QCOMPARE(rig.axis->curve()->points().size(), 1);
 

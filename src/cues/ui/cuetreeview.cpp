@@ -20,6 +20,11 @@ CueTreeView::CueTreeView(QWidget *parent) : QTreeWidget(parent)
 
 CueTreeView::~CueTreeView() = default;
 
+Cue *CueTreeView::selectedCue() const
+{
+    return m_selectedCue.data();
+}
+
 QUuid CueTreeView::uuidOfItem(const QTreeWidgetItem *item)
 {
     if (!item)

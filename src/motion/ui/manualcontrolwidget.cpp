@@ -32,6 +32,11 @@ ManualControlWidget::~ManualControlWidget()
     delete ui;
 }
 
+Device *ManualControlWidget::selectedDevice() const
+{
+    return m_device;
+}
+
 void ManualControlWidget::setup(Items *items, int colourScheme, int image)
 {
     if (m_items || !items) {

@@ -29,6 +29,16 @@ ZoneTable::ZoneTable(QWidget *parent) : QTableWidget(parent)
     connect(this, &QTableWidget::cellDoubleClicked, this, &ZoneTable::oneCellDoubleClicked);
 }
 
+Area *ZoneTable::area() const
+{
+    return m_area;
+}
+
+Zone *ZoneTable::currentZone() const
+{
+    return m_currentZone;
+}
+
 void ZoneTable::setArea(Area *area)
 {
     m_area = area;
