@@ -13,6 +13,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QtGlobal>
 
 #include <cstdio>
 #include <unistd.h>
@@ -57,6 +58,9 @@ bool programStartEndpoint(const char *name, QHostAddress *address, quint16 *port
 void beforeApplication()
 {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    // Each trace as it is written, with its own prefix, without the name of
+    // its logging category in front.
+    qSetMessagePattern(QStringLiteral("%{message}"));
 }
 
 QString digitalFontSubstitute()

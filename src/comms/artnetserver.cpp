@@ -1,6 +1,7 @@
 #include "comms/artnetserver.h"
 
 #include "comms/artnetcodec.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -34,7 +35,7 @@ ArtNetServer::ArtNetServer(QObject *parent, quint16 port)
     m_socket = new QUdpSocket(this);
     // A failed bind is only traced: the receiver then hears nothing.
     if (!m_socket->bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
-        qDebug() << kArtNetServerPrefix << "cannot bind UDP port" << port << m_socket->errorString();
+        qCDebug(lcLink) << kArtNetServerPrefix << "cannot bind UDP port" << port << m_socket->errorString();
     connect(m_socket, &QUdpSocket::readyRead, this, &ArtNetServer::readPendingDatagrams);
     m_rateTimer = new QTimer(this);
     m_rateTimer->setInterval(RateIntervalMs);
@@ -99,7 +100,7 @@ void ArtNetServer::handleDatagram(const QByteArray &datagram, const QHostAddress
     case ArtNetCodec::OpSync:
         return;
     default:
-        qDebug().noquote() << QStringLiteral("value %1").arg(header.opcode, 0, 16);
+        qCDebug(lcLink).noquote() << QStringLiteral("value %1").arg(header.opcode, 0, 16);
         return;
     }
 }

@@ -1,4 +1,5 @@
 #include "core/prioritymutex.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 
@@ -23,8 +24,9 @@ PriorityMutex::PriorityMutex()
         return;
     pthread_mutex_init(&m_mutex, nullptr);
     if (!s_fallbackLogged.exchange(true))
-        qWarning().noquote() << "@PriorityMutex priority inheritance not available:" << qt_error_string(error)
-                             << "- real-time threads may wait behind preempted threads";
+        qCWarning(lcCore).noquote() << "@PriorityMutex priority inheritance not available:"
+                                    << qt_error_string(error)
+                                    << "- real-time threads may wait behind preempted threads";
 }
 
 PriorityMutex::~PriorityMutex()

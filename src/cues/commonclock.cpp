@@ -1,4 +1,5 @@
 #include "cues/commonclock.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 
@@ -63,8 +64,8 @@ void CommonClock::elapse(CommonTime elapsedTime)
     const double next = std::trunc(double(time()) + double(elapsedTime) * rate());
     // 2^63 is the first double beyond the tick range.
     if (!std::isfinite(next) || std::fabs(next) >= 9.2233720368547758e18) {
-        qWarning() << "CommonClock:"
-                   << "elapse gives no tick count; time kept";
+        qCWarning(lcCues) << "CommonClock:"
+                          << "elapse gives no tick count; time kept";
         return;
     }
     setTime(CommonTime(next));

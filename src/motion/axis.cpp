@@ -7,6 +7,7 @@
 #include "core/utils.h"
 #include "motion/curve.h"
 #include "motion/device.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonValue>
@@ -168,7 +169,7 @@ QString Axis::logSource() const
 void Axis::setOffset(double offset)
 {
     if (!std::isfinite(offset)) {
-        qWarning() << AxisPrefix << typeText() << "refuses an offset that is not a finite number";
+        qCWarning(lcMotion) << AxisPrefix << typeText() << "refuses an offset that is not a finite number";
         return;
     }
     if (offset == m_offset)
@@ -181,7 +182,7 @@ void Axis::setOffset(double offset)
 void Axis::setPosition(double ownPosition)
 {
     if (!std::isfinite(ownPosition)) {
-        qWarning() << AxisPrefix << typeText() << "refuses a position that is not a finite number";
+        qCWarning(lcMotion) << AxisPrefix << typeText() << "refuses a position that is not a finite number";
         return;
     }
     m_position = ownPosition + m_offset;
@@ -220,8 +221,8 @@ void Axis::setSetting(int index, const QVariant &value, bool remote)
         bool ok = false;
         const double number = value.toDouble(&ok);
         if (!ok || !std::isfinite(number)) {
-            qWarning() << AxisPrefix << typeText() << "refuses" << settingKey(index) << "=" << value
-                       << "(not a finite number)";
+            qCWarning(lcMotion) << AxisPrefix << typeText() << "refuses" << settingKey(index) << "=" << value
+                                << "(not a finite number)";
             return;
         }
         Utils::setIfChanged(number, m_settings[index], changed);

@@ -5,6 +5,7 @@
 
 #include "core/jsonshape.h"
 #include "core/utils.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonValue>
@@ -101,7 +102,7 @@ QVariant Device::getSetting(int index) const
     default:
         if (isNumberSetting(index))
             return number(Setting(index));
-        qWarning() << DeviceSettingsPrefix << m_name << "has no setting" << index;
+        qCWarning(lcMotion) << DeviceSettingsPrefix << m_name << "has no setting" << index;
         return QVariant();
     }
 }
@@ -109,7 +110,7 @@ QVariant Device::getSetting(int index) const
 void Device::setSetting(int index, const QVariant &value, bool remote)
 {
     if (index < 0 || index >= SettingCount) {
-        qWarning() << DeviceSettingsPrefix << m_name << "ignores setting index" << index;
+        qCWarning(lcMotion) << DeviceSettingsPrefix << m_name << "ignores setting index" << index;
         return;
     }
     if (!remote && m_pendingEdits.holds(index))
@@ -130,7 +131,8 @@ void Device::setSetting(int index, const QVariant &value, bool remote)
         bool ok = deviceSettingsFiniteNumber(value, &v);
         const qlonglong port = ok ? value.toLongLong(&ok) : -1;
         if (!ok || port < 0 || port > 65535) {
-            qWarning() << DeviceSettingsPrefix << m_name << "ignores port" << value << "(not in 0-65535)";
+            qCWarning(lcMotion) << DeviceSettingsPrefix << m_name << "ignores port" << value
+                                << "(not in 0-65535)";
             return;
         }
         Utils::setIfChanged(int(port), m_port, changed);
@@ -140,7 +142,7 @@ void Device::setSetting(int index, const QVariant &value, bool remote)
         double v = 0;
         if (!deviceSettingsFiniteNumber(value, &v) || std::trunc(v) < std::numeric_limits<int>::min() ||
             std::trunc(v) > std::numeric_limits<int>::max()) {
-            qWarning() << DeviceSettingsPrefix << m_name << "ignores library-id" << value;
+            qCWarning(lcMotion) << DeviceSettingsPrefix << m_name << "ignores library-id" << value;
             return;
         }
         Utils::setIfChanged(value.toInt(), m_libraryId, changed);
@@ -161,8 +163,8 @@ void Device::setSetting(int index, const QVariant &value, bool remote)
     default: {
         double v = 0;
         if (!deviceSettingsFiniteNumber(value, &v)) {
-            qWarning() << DeviceSettingsPrefix << m_name << "ignores" << settingKey(index) << value
-                       << "(not a finite number)";
+            qCWarning(lcMotion) << DeviceSettingsPrefix << m_name << "ignores" << settingKey(index) << value
+                                << "(not a finite number)";
             return;
         }
         Utils::setIfChanged(v, number(Setting(index)), changed);
@@ -273,7 +275,7 @@ void Device::normaliseLimits()
 void Device::copySettingsFrom(const Device *other)
 {
     if (!other) {
-        qWarning() << DeviceSettingsPrefix << m_name << "cannot copy settings from no device";
+        qCWarning(lcMotion) << DeviceSettingsPrefix << m_name << "cannot copy settings from no device";
         return;
     }
     for (int index = Type; index < SettingCount; ++index) {
@@ -339,13 +341,14 @@ Device *Device::fromJson(const QJsonObject &data, int clientMode, ShowSettings *
     const QJsonValue uuid = data.value(QStringLiteral("uuid"));
     const QJsonValue ip = data.value(QStringLiteral("ip"));
     if (!name.isString() || !uuid.isString() || !ip.isString()) {
-        qWarning() << DeviceSettingsPrefix << "no device made: \"name\", \"uuid\" and \"ip\" must be texts";
+        qCWarning(lcMotion) << DeviceSettingsPrefix
+                            << "no device made: \"name\", \"uuid\" and \"ip\" must be texts";
         return nullptr;
     }
     int port = 0;
     if (!integralInRange(data.value(QStringLiteral("port")), 0, 65535, &port)) {
-        qWarning() << DeviceSettingsPrefix << "no device made for" << name.toString()
-                   << ": \"port\" must be a number in 0-65535";
+        qCWarning(lcMotion) << DeviceSettingsPrefix << "no device made for" << name.toString()
+                            << ": \"port\" must be a number in 0-65535";
         return nullptr;
     }
 
@@ -353,8 +356,8 @@ Device *Device::fromJson(const QJsonObject &data, int clientMode, ShowSettings *
                               quint16(port), uuid.toString());
 
     const auto wrongType = [device](QLatin1String key) {
-        qWarning() << DeviceSettingsPrefix << device->m_name << "keeps the default of" << key
-                   << ": stored value has the wrong type";
+        qCWarning(lcMotion) << DeviceSettingsPrefix << device->m_name << "keeps the default of" << key
+                            << ": stored value has the wrong type";
     };
     for (int index = Type; index < SettingCount; ++index) {
         if (index == Ip || index == Port)

@@ -6,6 +6,7 @@
 
 #include "ClientWagonMessages.pb.h"
 #include "WagonConfiguration.pb.h"
+#include "wagon/wagonlogging.h"
 
 #include <QDebug>
 #include <QFile>
@@ -121,7 +122,7 @@ bool DKWagon::setConfiguration(const QString &path, bool localOnly, bool simulat
         return false;
     dornbeck::protobuf::Configuration configuration;
     if (!readConfigurationText(file.readAll(), simulate, &configuration)) {
-        qDebug() << "Error loading wagon configuration from" << path;
+        qCDebug(lcWagon) << "Error loading wagon configuration from" << path;
         return false;
     }
     return setConfiguration(configuration, localOnly);

@@ -1,4 +1,5 @@
 #include "wagon/wagonstreamreader.h"
+#include "wagon/wagonlogging.h"
 
 #include <QDebug>
 #include <QtEndian>
@@ -75,9 +76,9 @@ int WagonStreamReader::walk(const RecordHandler &handler)
 
 void WagonStreamReader::drop(const char *why)
 {
-    qDebug().noquote() << QStringLiteral("Wagon stream: %1; %2 buffered bytes dropped")
-                              .arg(QLatin1String(why))
-                              .arg(bufferedBytes());
+    qCDebug(lcWagon).noquote() << QStringLiteral("Wagon stream: %1; %2 buffered bytes dropped")
+                                      .arg(QLatin1String(why))
+                                      .arg(bufferedBytes());
     ++m_dropped;
     clear();
 }

@@ -9,6 +9,7 @@
 #include "desktop/notes/notemodel.h"
 #include "desktop/notes/notesettings.h"
 #include "desktop/notes/notewidget.h"
+#include "platform/logcategories.h"
 #include "ui_notewidget.h"
 
 #include <QProgressDialog>
@@ -159,9 +160,10 @@ void NoteWidget::onMigrateDone(int notesCounter, int notesRead, int notMoved)
     // New notes take the row id the store gives them; the old counter is
     // not needed for that.
     if (notMoved > 0) {
-        qWarning("NoteWidget: %d notes of the older note files are not in the store; the files stay to be "
-                 "moved again",
-                 notMoved);
+        qCWarning(lcDesktop,
+                  "NoteWidget: %d notes of the older note files are not in the store; the files stay to be "
+                  "moved again",
+                  notMoved);
     }
     finishJob();
 }

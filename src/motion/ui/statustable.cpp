@@ -1,6 +1,7 @@
 #include "statustable.h"
 
 #include "manualmoverules.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QHeaderView>
@@ -64,14 +65,14 @@ void StatusTable::openRow(int) {}
 
 void StatusTable::headerClicked(int row)
 {
-    qDebug("header row %d", row);
+    qCDebug(lcMotion, "header row %d", row);
     if (row >= 0)
         clearSelection();
 }
 
 void StatusTable::headerDoubleClicked(int row)
 {
-    qDebug("header row %d", row);
+    qCDebug(lcMotion, "header row %d", row);
     if (row >= 0)
         openRow(row);
 }
