@@ -1,4 +1,5 @@
 #include "cloudcheck.h"
+
 #include "platform/logcategories.h"
 
 #include <QCoreApplication>

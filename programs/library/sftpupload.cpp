@@ -1,4 +1,5 @@
 #include "sftpupload.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

@@ -1,6 +1,7 @@
 #include "uploadpasswordfield.h"
 
 #include "platform/logcategories.h"
+
 #include "uploadpassword.h"
 
 #include <QDebug>

@@ -1,4 +1,5 @@
 #include "app/unixsignalwatcher.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

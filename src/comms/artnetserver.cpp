@@ -33,9 +33,9 @@ ArtNetServer::ArtNetServer(QObject *parent, quint16 port)
     : QObject(parent), m_port(port), m_clock(monotonicMs)
 {
     m_socket = new QUdpSocket(this);
-    // A failed bind is only traced: the receiver then hears nothing.
+    // A failed bind is only warned of: the receiver then hears nothing.
     if (!m_socket->bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
-        qCDebug(lcLink) << kArtNetServerPrefix << "cannot bind UDP port" << port << m_socket->errorString();
+        qCWarning(lcLink) << kArtNetServerPrefix << "cannot bind UDP port" << port << m_socket->errorString();
     connect(m_socket, &QUdpSocket::readyRead, this, &ArtNetServer::readPendingDatagrams);
     m_rateTimer = new QTimer(this);
     m_rateTimer->setInterval(RateIntervalMs);

@@ -1,4 +1,5 @@
 #include "comms/kinesys.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

@@ -1,4 +1,5 @@
 #include "core/measurementlog.h"
+
 #include "platform/logcategories.h"
 
 #include <QDateTime>

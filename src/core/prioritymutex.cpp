@@ -1,4 +1,5 @@
 #include "core/prioritymutex.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

@@ -1,4 +1,5 @@
 #include "prompt.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

@@ -1,4 +1,5 @@
 #include "core/realtimescheduling.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

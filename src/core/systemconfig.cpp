@@ -1,4 +1,5 @@
 #include "core/systemconfig.h"
+
 #include "platform/logcategories.h"
 
 #include <cmath>

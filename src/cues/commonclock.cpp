@@ -1,4 +1,5 @@
 #include "cues/commonclock.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

@@ -1,4 +1,5 @@
 #include "cues/ltcaudiocommon.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

@@ -1,4 +1,5 @@
 #include "cues/ltcaudioinput.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

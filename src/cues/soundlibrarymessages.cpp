@@ -1,4 +1,5 @@
 #include "cues/soundlibrarymessages.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

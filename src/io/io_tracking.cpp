@@ -2,6 +2,7 @@
 // tracking input) become the six values of the tag's cells through the
 // device's formula expressions.
 #include "io/io.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

@@ -1,4 +1,5 @@
 #include "io/iomodbus.h"
+
 #include "platform/logcategories.h"
 
 #include <QCoreApplication>

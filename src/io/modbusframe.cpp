@@ -1,4 +1,5 @@
 #include "io/modbusframe.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

@@ -1,4 +1,5 @@
 #include "motion/motioncontrol.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

@@ -1,4 +1,5 @@
 #include "motion/motiongate.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

@@ -1,6 +1,7 @@
 // Construction, setters, command flags and one-off requests of the drive
 // link; all of it runs on the device's thread, under m_mutex.
 #include "motion/motionmodbus.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

@@ -1,5 +1,6 @@
 // One blocking request/reply exchange of the drive link (link thread only).
 #include "motion/motionmodbus.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

@@ -12,7 +12,7 @@
 //   QT_LOGGING_RULES="tarvel.*.debug=true" tarvel
 //
 // The wagon libraries, which link none of these, have their own
-// (wagon/wagonlogging.h).
+// (wagon/wagontraces.h).
 Q_DECLARE_LOGGING_CATEGORY(lcPlatform)  // "tarvel.platform": drive watcher, data protection, 3D mouse
 Q_DECLARE_LOGGING_CATEGORY(lcCore)      // "tarvel.core": settings, configuration, sealing, scheduling
 Q_DECLARE_LOGGING_CATEGORY(lcDesk)      // "tarvel.desk": the control desk's driver

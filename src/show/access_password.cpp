@@ -1,7 +1,8 @@
 // Password hashes of the users of the back-end copy.
 
-#include "platform/logcategories.h"
 #include "show/access.h"
+
+#include "platform/logcategories.h"
 
 #include <QDebug>
 

@@ -1,4 +1,5 @@
 #include "show/accesslognotifier.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

@@ -1,7 +1,8 @@
 // Measurement files of the logger: the backlog file, stored files sent at
 // start, parts of large files, files set aside, and the disk bound.
-#include "platform/logcategories.h"
 #include "show/logger.h"
+
+#include "platform/logcategories.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,9 +1,9 @@
 #include "wagon/configurationtext.h"
 
 #include "wagon/schemautf8.h"
+#include "wagon/wagontraces.h"
 
 #include "WagonConfiguration.pb.h"
-#include "wagon/wagonlogging.h"
 
 #include <google/protobuf/text_format.h>
 

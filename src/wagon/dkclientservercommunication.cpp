@@ -1,7 +1,7 @@
 #include "wagon/dkclientservercommunication.h"
 
 #include "wagon/dkserverconnection.h"
-#include "wagon/wagonlogging.h"
+#include "wagon/wagontraces.h"
 
 #include <QDebug>
 

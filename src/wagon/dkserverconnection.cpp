@@ -3,7 +3,7 @@
 #include "wagon/dkwagon.h"
 #include "wagon/logging/loglevel.h"
 #include "wagon/logging/logmanager.h"
-#include "wagon/wagonlogging.h"
+#include "wagon/wagontraces.h"
 
 #include <QCoreApplication>
 #include <QDebug>

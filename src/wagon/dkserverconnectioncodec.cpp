@@ -1,7 +1,7 @@
 #include "wagon/dkserverconnection.h"
 
 #include "wagon/crc32.h"
-#include "wagon/wagonlogging.h"
+#include "wagon/wagontraces.h"
 
 // The frame codec of the connection: const members, no state.
 

@@ -4,7 +4,7 @@
 #include "wagon/logging/loglevel.h"
 #include "wagon/logging/logmanager.h"
 #include "wagon/wagonjoystick.h"
-#include "wagon/wagonlogging.h"
+#include "wagon/wagontraces.h"
 
 // Controller discovery, the server commands and the joystick of the
 // client's playback.

@@ -2,7 +2,7 @@
 
 #include "wagon/dkwagon.h"
 #include "wagon/logging/logmanager.h"
-#include "wagon/wagonlogging.h"
+#include "wagon/wagontraces.h"
 
 // The server status polling, the wagon list and the connection's log names.
 

@@ -3,10 +3,10 @@
 #include "wagon/configurationtext.h"
 #include "wagon/dkserverconnection.h"
 #include "wagon/logging/logmanager.h"
+#include "wagon/wagontraces.h"
 
 #include "ClientWagonMessages.pb.h"
 #include "WagonConfiguration.pb.h"
-#include "wagon/wagonlogging.h"
 
 #include <QDebug>
 #include <QFile>

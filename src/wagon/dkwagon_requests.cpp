@@ -4,10 +4,10 @@
 
 #include "wagon/dkserverconnection.h"
 #include "wagon/wagonpose.h"
+#include "wagon/wagontraces.h"
 
 #include "ClientServerMessages.pb.h"
 #include "WagonConfiguration.pb.h"
-#include "wagon/wagonlogging.h"
 
 #include <QDebug>
 #include <QMutexLocker>

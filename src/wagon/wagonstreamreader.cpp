@@ -1,5 +1,6 @@
 #include "wagon/wagonstreamreader.h"
-#include "wagon/wagonlogging.h"
+
+#include "wagon/wagontraces.h"
 
 #include <QDebug>
 #include <QtEndian>

@@ -1,4 +1,5 @@
 #include "app/ui/trayicon.h"
+
 #include "platform/logcategories.h"
 
 #include <QAction>

@@ -49,7 +49,7 @@ void RadioServerSocket::sessionOpened()
     m_listener = new QTcpServer;
     connect(m_listener, &QTcpServer::newConnection, this, &RadioServerSocket::sendFortune);
     if (!m_listener->listen(m_address, m_port)) {
-        qCDebug(lcLink) << "Unable to start the server: " << m_listener->errorString().toLatin1();
+        qCWarning(lcLink) << "Unable to start the server: " << m_listener->errorString().toLatin1();
         emit listening(0);
         return;
     }

@@ -1,4 +1,5 @@
 #include "timecuestoretable.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

@@ -1,4 +1,5 @@
 #include "timelinestoretable.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

@@ -8,6 +8,7 @@
 #include "dashboard/ui/dbvlayoutreactive.h"
 #include "dashboard/ui/elementpickerwidget.h"
 #include "dashboard/ui/elementregistry.h"
+
 #include "platform/logcategories.h"
 
 #include <QDataStream>

@@ -8,6 +8,7 @@
 #include "dashboard/ui/dbvelementresizehandle.h"
 #include "dashboard/ui/dbvlayoutreactive.h"
 #include "dashboard/ui/dbvpageoperations.h"
+
 #include "platform/logcategories.h"
 
 #include <QPointer>

@@ -1,4 +1,5 @@
 #include "dashboard/ui/dbvgraph.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

@@ -1,4 +1,5 @@
 #include "desktop/notes/notestoreconnection.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

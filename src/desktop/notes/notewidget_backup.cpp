@@ -9,8 +9,9 @@
 #include "desktop/notes/notemodel.h"
 #include "desktop/notes/notesettings.h"
 #include "desktop/notes/notewidget.h"
-#include "platform/logcategories.h"
 #include "ui_notewidget.h"
+
+#include "platform/logcategories.h"
 
 #include <QProgressDialog>
 #include <QSettings>

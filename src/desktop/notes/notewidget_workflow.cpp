@@ -7,8 +7,9 @@
 #include "desktop/notes/notetext.h"
 #include "desktop/notes/noteview.h"
 #include "desktop/notes/notewidget.h"
-#include "platform/logcategories.h"
 #include "ui_notewidget.h"
+
+#include "platform/logcategories.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,5 @@
 #include "motion/library/entryfile.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

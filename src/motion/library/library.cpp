@@ -7,10 +7,10 @@
 #include "motion/library/objectlib.h"
 #include "motion/library/showlib.h"
 #include "motion/library/taglib.h"
+#include "platform/logcategories.h"
 // Mesh and image entries.
 #include "motion/library/imagelib.h"
 #include "motion/library/meshlib.h"
-#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,7 +1,8 @@
 #include "statustable.h"
 
-#include "manualmoverules.h"
 #include "platform/logcategories.h"
+
+#include "manualmoverules.h"
 
 #include <QDebug>
 #include <QHeaderView>

@@ -1,4 +1,5 @@
 #include "motion/visualiser/light.h"
+
 #include "platform/logcategories.h"
 
 #include <Qt3DCore/QTransform>

@@ -1,4 +1,5 @@
 #include "platform/dataprotection/dataprotection.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

@@ -1,4 +1,5 @@
 #include "platform/drivewatcher/drivewatcher.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

@@ -1,4 +1,5 @@
 #include "platform/mqtt/mqttclient.h"
+
 #include "platform/logcategories.h"
 
 #include <QDebug>

@@ -1,5 +1,6 @@
 #include "wagon/logging/logmanager.h"
-#include "wagon/wagonlogging.h"
+
+#include "wagon/wagontraces.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

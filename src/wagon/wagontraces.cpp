@@ -1,3 +1,3 @@
-#include "wagon/wagonlogging.h"
+#include "wagon/wagontraces.h"
 
 Q_LOGGING_CATEGORY(lcWagon, "tarvel.wagon", QtInfoMsg)
