@@ -1,5 +1,6 @@
 #include "app/programstart.h"
 
+#include "app/repeatedmessagefilter.h"
 #include "core/prompt.h"
 #include "core/systemconfig.h"
 #include "core/unreportedallocations.h"
@@ -61,6 +62,7 @@ void beforeApplication()
     // Each trace as it is written, with its own prefix, without the name of
     // its logging category in front.
     qSetMessagePattern(QStringLiteral("%{message}"));
+    RepeatedMessageFilter::install();
 }
 
 QString digitalFontSubstitute()
