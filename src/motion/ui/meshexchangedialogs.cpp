@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QWidget>
 
 namespace MeshExchangeDialogs {
 
