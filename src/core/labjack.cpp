@@ -41,11 +41,11 @@ LabJack::LabJack(std::unique_ptr<LabJackDriver> driver, QObject *parent, Interva
         // when the driver's problem changes (or after it loaded).
         const QString why = m_driver ? m_driver->errorString() : QString();
         if (deskDriverReport.changed(why)) {
-            qCInfo(lcDesk).noquote() << "Failed to load DLL";
+            qCInfo(lcDesk).noquote() << "\nFailed to load DLL";
             if (!why.isEmpty())
                 qCInfo(lcDesk).noquote() << why;
         } else {
-            qCDebug(lcDesk).noquote() << "Failed to load DLL";
+            qCDebug(lcDesk).noquote() << "\nFailed to load DLL";
         }
         return;
     }
