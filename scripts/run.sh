@@ -13,6 +13,10 @@
 # freshly generated administrator password; every start prints the user
 # name "admin" and that password.
 #
+# The terminal shows the programs' start lines, warnings and lasting
+# conditions; debug traces are off unless turned on by area, e.g.
+# QT_LOGGING_RULES="tarvel.drive.debug=true" (every area: "tarvel.*.debug=true").
+#
 #   scripts/run.sh
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -5,6 +5,7 @@
 #include "comms/intercom/audiooutput.h"
 #include "comms/intercom/radiocredentials.h"
 #include "core/appproperties.h"
+#include "platform/logcategories.h"
 #include "show/access.h"
 
 #include <QAudioDeviceInfo>
@@ -25,7 +26,7 @@ const QString kOutput = QStringLiteral("audio-output");
 RadioClient::RadioClient(AppProperties *settings, QObject *parent)
     : QThread(parent), m_properties(settings), m_credentials(std::make_shared<RadioCredentials>())
 {
-    qDebug() << "@RadioClient Created in working thread: " << QThread::currentThreadId();
+    qCDebug(lcLink) << "@RadioClient Created in working thread: " << QThread::currentThreadId();
 }
 
 RadioClient::~RadioClient()
@@ -82,7 +83,7 @@ void RadioClient::refreshCredentials()
 
 void RadioClient::run()
 {
-    qDebug() << "@RadioClient Running now in working thread: " << QThread::currentThreadId();
+    qCDebug(lcLink) << "@RadioClient Running now in working thread: " << QThread::currentThreadId();
     auto *context = new QObject;
     startWorkers(context);
     exec();

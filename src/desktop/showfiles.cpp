@@ -5,6 +5,7 @@
 #include "core/showsettings.h"
 #include "desktop/savequestion.h"
 #include "motion/library/library.h"
+#include "platform/logcategories.h"
 #include "show/showdata.h"
 
 #include <QCoreApplication>
@@ -65,13 +66,13 @@ bool ShowFiles::unpack(const QByteArray &text, QJsonObject *content)
 {
     const QByteArray plain = SealBox::open(text);
     if (plain.isEmpty()) {
-        qWarning() << "@ShowFiles pack-and-go text cannot be unsealed; nothing opened";
+        qCWarning(lcDesktop) << "@ShowFiles pack-and-go text cannot be unsealed; nothing opened";
         return false;
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(plain, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qWarning() << "@ShowFiles pack-and-go content is no JSON object; nothing opened";
+        qCWarning(lcDesktop) << "@ShowFiles pack-and-go content is no JSON object; nothing opened";
         return false;
     }
     *content = document.object();
@@ -86,15 +87,15 @@ void ShowFiles::applyPackAndGo(const QJsonObject &content, ShowData *show, Libra
         if (library)
             library->importJsonArray(entries.toArray());
         else
-            qWarning() << "@ShowFiles no library here; the pack-and-go library entries are not imported";
+            qCWarning(lcDesktop) << "@ShowFiles no library here; the pack-and-go library entries are not imported";
     } else {
-        qWarning() << "@ShowFiles pack-and-go content holds no library array";
+        qCWarning(lcDesktop) << "@ShowFiles pack-and-go content holds no library array";
     }
     const QJsonValue showObject = content.value(kShow);
     if (showObject.isObject())
         show->openShowObject(QJsonObject{{kShow, showObject.toObject()}}, true);
     else
-        qWarning() << "@ShowFiles pack-and-go content holds no show object; no show opened";
+        qCWarning(lcDesktop) << "@ShowFiles pack-and-go content holds no show object; no show opened";
 }
 
 bool ShowFiles::openPackAndGo(const QByteArray &text, ShowData *show, Library *library)
@@ -140,7 +141,7 @@ bool ShowFiles::openFile()
         return openPackAndGoFile(path);
     case FileKind::None:
         if (!path.isEmpty())
-            qWarning() << "@ShowFiles" << path
+            qCWarning(lcDesktop) << "@ShowFiles" << path
                        << "is neither a show file nor a pack-and-go file; nothing opened";
         break;
     }
@@ -151,27 +152,27 @@ bool ShowFiles::openPackAndGoFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning() << "@ShowFiles cannot open pack-and-go file" << path << ":" << file.errorString();
+        qCWarning(lcDesktop) << "@ShowFiles cannot open pack-and-go file" << path << ":" << file.errorString();
         return true;
     }
     if (file.size() == 0) {
-        qWarning() << "@ShowFiles pack-and-go file" << path << "is empty; nothing opened";
+        qCWarning(lcDesktop) << "@ShowFiles pack-and-go file" << path << "is empty; nothing opened";
         return true;
     }
     // Larger than the hex text of the largest box that opens: not read.
     if (file.size() > 2 * qint64(SealBox::MaxBox)) {
-        qWarning() << "@ShowFiles pack-and-go file" << path << "is too large (" << file.size()
+        qCWarning(lcDesktop) << "@ShowFiles pack-and-go file" << path << "is too large (" << file.size()
                    << "bytes); nothing opened";
         return true;
     }
     const QByteArray text = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        qWarning() << "@ShowFiles cannot read pack-and-go file" << path << ":" << file.errorString();
+        qCWarning(lcDesktop) << "@ShowFiles cannot read pack-and-go file" << path << ":" << file.errorString();
         return true;
     }
     QJsonObject content;
     if (!unpack(text, &content)) {
-        qWarning() << "@ShowFiles pack-and-go file" << path << "refused";
+        qCWarning(lcDesktop) << "@ShowFiles pack-and-go file" << path << "refused";
         return true;
     }
     // Library entries alone replace nothing; with a show, the question
@@ -247,6 +248,6 @@ void ShowFiles::reportUnwritable(const QString &path, const QString &what, const
     if (!reason.isEmpty())
         text += QStringLiteral(": ") + reason;
     text += trWm(".\nA file already there is unchanged.");
-    qWarning().noquote() << "@ShowFiles" << text;
+    qCWarning(lcDesktop).noquote() << "@ShowFiles" << text;
     Prompt::instance()->message(m_dialogParent, Prompt::Icon::Warning, what, text);
 }

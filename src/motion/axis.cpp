@@ -7,6 +7,7 @@
 #include "core/utils.h"
 #include "motion/curve.h"
 #include "motion/device.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonValue>
@@ -168,7 +169,7 @@ QString Axis::logSource() const
 void Axis::setOffset(double offset)
 {
     if (!std::isfinite(offset)) {
-        qWarning() << AxisPrefix << typeText() << "refuses an offset that is not a finite number";
+        qCWarning(lcMotion) << AxisPrefix << typeText() << "refuses an offset that is not a finite number";
         return;
     }
     if (offset == m_offset)
@@ -181,7 +182,7 @@ void Axis::setOffset(double offset)
 void Axis::setPosition(double ownPosition)
 {
     if (!std::isfinite(ownPosition)) {
-        qWarning() << AxisPrefix << typeText() << "refuses a position that is not a finite number";
+        qCWarning(lcMotion) << AxisPrefix << typeText() << "refuses a position that is not a finite number";
         return;
     }
     m_position = ownPosition + m_offset;
@@ -220,8 +221,8 @@ void Axis::setSetting(int index, const QVariant &value, bool remote)
         bool ok = false;
         const double number = value.toDouble(&ok);
         if (!ok || !std::isfinite(number)) {
-            qWarning() << AxisPrefix << typeText() << "refuses" << settingKey(index) << "=" << value
-                       << "(not a finite number)";
+            qCWarning(lcMotion) << AxisPrefix << typeText() << "refuses" << settingKey(index) << "=" << value
+                                << "(not a finite number)";
             return;
         }
         Utils::setIfChanged(number, m_settings[index], changed);
@@ -278,7 +279,7 @@ void Axis::sendSettings(bool remote)
     if (remote && !inverted.isEmpty()) {
         // The repair would widen the pair to its defaults: it goes out as it
         // stands, and the back end keeps its own pair and answers with it.
-        qWarning().noquote() << AxisPrefix << typeText() << "sends" << limitPairs().describe(inverted)
+        qCWarning(lcMotion).noquote() << AxisPrefix << typeText() << "sends" << limitPairs().describe(inverted)
                              << "unrepaired: the back end keeps its own";
     } else {
         validateSettings();
@@ -352,7 +353,7 @@ void Axis::validateLoadedSettings()
     if (inverted.isEmpty())
         return;
     const QString line = LimitPairs::resetLine(before, limitPairs(), inverted);
-    qWarning().noquote() << AxisPrefix << typeText() << Utils::uuidToText(m_uuid) << line;
+    qCWarning(lcMotion).noquote() << AxisPrefix << typeText() << Utils::uuidToText(m_uuid) << line;
     emit log(logSource(), QStringLiteral("Settings"), line);
 }
 
@@ -528,7 +529,7 @@ void Axis::processMessageFromRemote(const QString &command, const QJsonObject &j
         const QList<int> inverted = pairsInvertedBy(limits);
         if (!inverted.isEmpty()) {
             const QString what = limitPairs(limits).describe(inverted);
-            qWarning().noquote() << AxisPrefix << typeText() << Utils::uuidToText(m_uuid)
+            qCWarning(lcMotion).noquote() << AxisPrefix << typeText() << Utils::uuidToText(m_uuid)
                                  << QStringLiteral(
                                         "\"%1\" refused for %2: they would be inverted; they stay as "
                                         "they are")

@@ -142,6 +142,33 @@ private slots:
         QVERIFY(!QFile::exists(m_profile.path("tmp/BRX_Back.lock")));
     }
 
+    // Started as an operator or a service starts it, with no logging rules:
+    // its start lines, the address its show link listens on and its end
+    // line, without the debug traces of its threads and logs.
+    void writesItsStartAndEndOnlyByDefault()
+    {
+        QProcess server;
+        QProcessEnvironment environment = m_profile.environment(kAddress, m_port);
+        environment.remove("QT_LOGGING_RULES");
+        start(&server, environment);
+        RawShowClient client;
+        const bool connected = connectWithin(&client, 60000);
+        stop(&server);
+        const QList<QByteArray> lines = server.readAllStandardError().split('\n');
+        const QByteArray log = lines.join('\n');
+        QVERIFY2(connected, log.constData());
+        QCOMPARE(server.exitCode(), 0);
+        const QByteArray listening = "ServerBRX: show link listening on " + kAddress.toString().toLatin1() +
+                                     " port " + QByteArray::number(m_port);
+        for (const QByteArray &line : {QByteArray("TARVEL v1.5.25"), QByteArray("@Core Init Server"),
+                                       listening, QByteArray("@Core Closing App")})
+            QVERIFY2(lines.contains(line), log.constData());
+        for (const char *trace :
+             {"@Core Running from working thread", "@Core Stopping thread", "@Engine Create",
+              "@RadioServer Created", "New Command Log File", "@Media Bye"})
+            QVERIFY2(!log.contains(trace), log.constData());
+    }
+
     // The server accepts logins and commands before its motion engine runs:
     // a move sent then is refused, with the reason, and nothing moves when
     // the engine starts; a stop is accepted; a move once it runs acts. The

@@ -3,6 +3,7 @@
 #include "motion/device.h"
 #include "motion/items.h"
 #include "motion/ui/manualcontroltiles.h"
+#include "platform/logcategories.h"
 #include "ui_manualcontrolwidget.h"
 
 #include <QDebug>
@@ -40,7 +41,7 @@ Device *ManualControlWidget::selectedDevice() const
 void ManualControlWidget::setup(Items *items, int colourScheme, int image)
 {
     if (m_items || !items) {
-        qWarning() << "@ManualControlWidget binding refused: already bound or no items";
+        qCWarning(lcMotion) << "@ManualControlWidget binding refused: already bound or no items";
         return;
     }
     m_items = items;
