@@ -66,7 +66,8 @@ private slots:
         QCOMPARE(welcome.value("version").toString(), QString("1.5.25"));
         QCOMPARE(summary.value("level").toString(), QString("rigger"));
         const QJsonArray order = summary.value("order").toArray();
-        QCOMPARE(order, (QJsonArray{"newshow", "data", "reply"}));
+        QVERIFY2(order == (QJsonArray{"newshow", "data", "reply"}),
+                 QJsonDocument(order).toJson(QJsonDocument::Compact).constData());
         QCOMPARE(summary.value("move-reply-error").toInt(), 0);
         QVERIFY(summary.value("moved").toBool());
     }

@@ -8,7 +8,14 @@
 
 LibEditorFrame::LibEditorFrame(QWidget *parent) : QWidget(parent) {}
 
-LibEditorFrame::~LibEditorFrame() = default;
+LibEditorFrame::~LibEditorFrame()
+{
+    // The name field loses the focus while QWidget's destructor closes the
+    // frame, when this object is a LibEditorFrame no longer: its
+    // editingFinished must not reach the frame's slot then.
+    if (QLineEdit *name = nameField())
+        disconnect(name, nullptr, this, nullptr);
+}
 
 Library *LibEditorFrame::library() const
 {
