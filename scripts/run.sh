@@ -52,7 +52,7 @@ if [ ! -f "$build/build.ninja" ] || [ ! -f "$build/CMakeCache.txt" ] ||
   cmake --preset ci -B "$build" >/dev/null
   echo "$preset_sum" >"$preset_stamp"
 fi
-cmake --build "$build" --parallel "$build_jobs" --target tarvel tarvel_grab tarvel_skin_geometry
+cmake --build "$build" --parallel "$build_jobs" --target tarvel tarvel_grab tarvel_first_desktop
 
 # The private profile: own HOME, XDG folders and temporary folder.
 profile="$build/run-profile"
@@ -63,7 +63,7 @@ settings="$profile/config/Ostrik/Tar-Vel.conf"
 if [ ! -f "$settings" ]; then
   cat >"$settings" <<CONF
 [appsettings]
-default="{\n    \"mqtt-broker-active\": true\n}\n"
+default="{\n    \"mqtt-broker-active\": true,\n    \"window-mode\": \"desktop\"\n}\n"
 server-last-backup=$profile/$demo
 CONF
 fi
@@ -102,7 +102,7 @@ echo "run.sh: TARVEL on the demo show $demo, show link on port 1025 of this name
 echo "run.sh: log in as user \"admin\" with the password \"$password\"" >&2
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  run_isolated "$build/tests/tarvel_skin_geometry" "$settings" >/dev/null ||
+  run_isolated "$build/tests/tarvel_first_desktop" "$settings" >/dev/null ||
     echo "run.sh: no screen size for the desktop; it keeps its stored or default geometry" >&2
   run_isolated "$build/programs/tarvel/tarvel"
   exit 0
@@ -136,7 +136,7 @@ run_isolated bash -c '
   export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
   # Mesa draws the 3D visualiser in software on the virtual display.
   export LIBGL_ALWAYS_SOFTWARE=1
-  "$build/tests/tarvel_skin_geometry" "$settings" >/dev/null
+  "$build/tests/tarvel_first_desktop" "$settings" >/dev/null
   # No session bus on the virtual display: an address that refuses at once.
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$profile/tmp/no-session-bus"
   "$build/programs/tarvel/tarvel" 2> >(tee "$log" >&2) &

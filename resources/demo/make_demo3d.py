@@ -54,12 +54,18 @@ def device(index, name):
         "port": 502,
         "simulation": True,
         "minposition": 0,
-        "maxposition": 8000,
-        "maxspeed": 600,
-        "manualspeed": 300,
-        "manualaccel": 300,
-        "manualdecel": 300,
+        "maxposition": 16000,
+        "maxspeed": 1000,
+        "manualspeed": 500,
+        "manualaccel": 500,
+        "manualdecel": 500,
     }
+
+
+def ambient(colour):
+    """A darker shade of a colour: the side of a load away from the light."""
+    r, g, b = (int(colour[i : i + 2], 16) * 2 // 5 for i in (1, 3, 5))
+    return "#%02x%02x%02x" % (r, g, b)
 
 
 def mesh_object(number, name, mesh, colour, deform=(1, 1, 1), position=(0, 0, 0), **extra):
@@ -75,7 +81,7 @@ def mesh_object(number, name, mesh, colour, deform=(1, 1, 1), position=(0, 0, 0)
         "mesh-positionz": position[2],
         "material-type": "phong",
         "material-diffuse-col": colour,
-        "material-ambient-col": "#202020",
+        "material-ambient-col": ambient(colour),
         "material-specular-col": "#404040",
     }
     obj.update(extra)
@@ -94,11 +100,11 @@ def construct(index, name, position, meshes):
                 "type": "z",
                 "active": True,
                 "minposition": 0,
-                "maxposition": 8000,
-                "maxspeed": 600,
-                "manualspeed": 300,
-                "manualaccel": 300,
-                "manualdecel": 300,
+                "maxposition": 16000,
+                "maxspeed": 1000,
+                "manualspeed": 500,
+                "manualaccel": 500,
+                "manualdecel": 500,
                 "directdrive": HOISTS[index],
             }
         ],
@@ -106,7 +112,7 @@ def construct(index, name, position, meshes):
     }
 
 
-def target(construct_index, position, speed=300, delay=0):
+def target(construct_index, position, speed=800, delay=0):
     return {
         "type": "construct",
         "motion-uuid": CONSTRUCTS[construct_index],
@@ -115,8 +121,8 @@ def target(construct_index, position, speed=300, delay=0):
         "trigger": "not-used",
         "position": position,
         "speed": speed,
-        "accel": 300,
-        "decel": 300,
+        "accel": 500,
+        "decel": 500,
         "delay": delay,
         "phase": 0,
         "amplitude": 0,
@@ -196,14 +202,14 @@ show = {
     "items": {
         "devices": [device(i, "Hoist %d" % (i + 1)) for i in range(4)],
         "constructs": [
-            construct(0, "Truss", (0, 2500, 1500),
-                      [mesh_object(0x21, "Truss Bar", TRUSS_MESH, "#b8bcc2", deform=(8, 0.3, 0.3))]),
-            construct(1, "Border", (0, 500, 2500),
-                      [mesh_object(0x22, "Border Cloth", CUBE_MESH, "#6c2a3c", deform=(7, 1.2, 0.05))]),
-            construct(2, "Box Load", (-3000, -1500, 600),
-                      [mesh_object(0x23, "Box", CUBE_MESH, "#c0392b", deform=(1.2, 1.2, 1.2))]),
-            construct(3, "Drum Load", (3000, -1500, 700),
-                      [mesh_object(0x24, "Drum", CYLINDER_MESH, "#2e86c1", deform=(0.5, 1.4, 0.5))]),
+            construct(0, "Truss", (0, 4000, 3000),
+                      [mesh_object(0x21, "Truss Bar", TRUSS_MESH, "#c8ccd2", deform=(14, 0.5, 0.5))]),
+            construct(1, "Border", (0, 1000, 6000),
+                      [mesh_object(0x22, "Border Cloth", CUBE_MESH, "#8c2a44", deform=(12, 3, 0.1))]),
+            construct(2, "Box Load", (-5000, -3000, 1000),
+                      [mesh_object(0x23, "Box", CUBE_MESH, "#d0402b", deform=(2, 2, 2))]),
+            construct(3, "Drum Load", (5000, -3000, 1200),
+                      [mesh_object(0x24, "Drum", CYLINDER_MESH, "#2e86d1", deform=(1, 2.4, 1))]),
         ],
         "scenicobjects": [
             {
@@ -229,15 +235,15 @@ show = {
             {
                 "name": "Tree",
                 "uuid": demo_uuid(0x34),
-                "positionx": -5500,
-                "positiony": 3000,
+                "positionx": -9000,
+                "positiony": 5000,
                 "meshobject": [
-                    mesh_object(0x35, "Trunk", CYLINDER_MESH, "#6e4b2a", deform=(0.2, 1.2, 0.2),
-                                position=(0, 0, 600)),
-                    mesh_object(0x36, "Crown", CONE_MESH, "#2f7d32", deform=(1.6, 2.4, 1.6),
-                                position=(0, 0, 2300)),
-                    mesh_object(0x37, "Moon", SPHERE_MESH, "#f4f1de", deform=(0.5, 0.5, 0.5),
-                                position=(11000, 500, 6500)),
+                    mesh_object(0x35, "Trunk", CYLINDER_MESH, "#7e5b3a", deform=(0.35, 2, 0.35),
+                                position=(0, 0, 1000)),
+                    mesh_object(0x36, "Crown", CONE_MESH, "#3f9d42", deform=(2.5, 4, 2.5),
+                                position=(0, 0, 4000)),
+                    mesh_object(0x37, "Moon", SPHERE_MESH, "#f4f1de", deform=(1.2, 1.2, 1.2),
+                                position=(18000, 1000, 14000)),
                 ],
             },
         ],
@@ -256,8 +262,8 @@ show = {
     "simple_cue": {
         "cues": [
             cue(0x51, "Act 1", None, 0, []),
-            cue(0x52, "Fly In Truss and Border", 0x51, 0, [target(0, 4500), target(1, 4500)]),
-            cue(0x53, "Loads Up", 0x51, 1, [target(2, 3000), target(3, 4000, delay=1000)]),
+            cue(0x52, "Fly In Truss and Border", 0x51, 0, [target(0, 9000), target(1, 9000)]),
+            cue(0x53, "Loads Up", 0x51, 1, [target(2, 6000), target(3, 8000, delay=1000)]),
             cue(0x54, "Reset", None, 1, [target(0, 0), target(1, 0), target(2, 0), target(3, 0)]),
         ]
     },
@@ -267,9 +273,9 @@ show = {
                 "name": "Scene Change",
                 "uuid": demo_uuid(0x61),
                 "cues": [
-                    cue(0x62, "Box Up", None, 0, [target(2, 2500)], time="00:00:00.000"),
-                    cue(0x63, "Drum Up", None, 1, [target(3, 1500)], time="00:00:04.000"),
-                    cue(0x64, "Box Down", None, 2, [target(2, 500)], time="00:00:10.000"),
+                    cue(0x62, "Box Up", None, 0, [target(2, 5000)], time="00:00:00.000"),
+                    cue(0x63, "Drum Up", None, 1, [target(3, 3000)], time="00:00:04.000"),
+                    cue(0x64, "Box Down", None, 2, [target(2, 1000)], time="00:00:10.000"),
                 ],
             }
         ]
@@ -283,7 +289,7 @@ show = {
     },
     "panel_display": {
         "indicators": [
-            indicator(POSITION_INDICATOR, "Hoist 3 Position", "mm", "position", 2000),
+            indicator(POSITION_INDICATOR, "Hoist 3 Position", "mm", "position", 4000),
             indicator(LOAD_INDICATOR, "Hoist 3 Load", "kg", "weight", 500),
         ]
     },

@@ -30,7 +30,7 @@ STAGE_FLOOR_MESH = "b45361f9-c7f5-461b-aa6d-03617db141dc"
 STAGE_FLOOR_IMAGE = "4cd094ad-b9ca-464d-9ba7-30898a496167"
 # The side of the square stage floor in metres (the plane is 1 m by
 # default; the entry's default scale makes it this size).
-FLOOR_METRES = 16
+FLOOR_METRES = 24
 FLOOR_PIXELS = 1024
 
 DIRECT_DEMO = "6d0c5a3e-2f4b-4c1d-9a7e-3b8f1c2d4e5f"
@@ -58,20 +58,20 @@ def draw_floor(path):
     front edge."""
     size = FLOOR_PIXELS
     metre = size / FLOOR_METRES
-    image = Image.new("RGB", (size, size), (59, 49, 41))
+    image = Image.new("RGB", (size, size), (84, 70, 58))
     draw = ImageDraw.Draw(image)
     board = int(metre / 4)
-    shades = [(59, 49, 41), (64, 53, 44), (55, 46, 38), (61, 51, 42), (57, 47, 40)]
+    shades = [(84, 70, 58), (90, 75, 62), (78, 65, 54), (87, 72, 60), (81, 68, 56)]
     for i, x in enumerate(range(0, size, board)):
         draw.rectangle([x, 0, x + board - 1, size - 1], fill=shades[(i * 3) % len(shades)])
-        draw.line([x, 0, x, size - 1], fill=(40, 33, 28))
+        draw.line([x, 0, x, size - 1], fill=(58, 48, 40))
         # Board ends, staggered.
         for y in range(int((i * 37) % (2 * metre)), size, int(2 * metre)):
-            draw.line([x, y, x + board - 1, y], fill=(44, 36, 30))
+            draw.line([x, y, x + board - 1, y], fill=(62, 51, 42))
     for m in range(1, FLOOR_METRES):
         p = int(m * metre)
-        draw.line([p, 0, p, size - 1], fill=(88, 78, 68))
-        draw.line([0, p, size - 1, p], fill=(88, 78, 68))
+        draw.line([p, 0, p, size - 1], fill=(112, 100, 88))
+        draw.line([0, p, size - 1, p], fill=(112, 100, 88))
     centre = size // 2
     draw.rectangle([centre - 2, 0, centre + 1, size - 1], fill=(235, 235, 230))
     setting = size - int(metre)
