@@ -4,9 +4,10 @@
 # with a private profile in the build tree and the local MQTT broker on,
 # inside a private network namespace that has only the loopback interface.
 # With a display the desktop opens there; without one it runs on a virtual
-# display (Xvfb, stopped with the program), and a screenshot of the desktop
-# is saved into the build folder (build/run-desktop.png). Ctrl-C ends it
-# cleanly (final backup, locks released).
+# display (Xvfb, stopped with the program): the script logs in and takes
+# the last show itself, and saves a screenshot of the desktop into the
+# build folder (build/run-desktop.png). Ctrl-C ends it cleanly (final
+# backup, locks released).
 #
 # The demo shows (resources/demo, every address 127.0.0.1): by default the
 # object (3D) demo, simulated hoists carrying constructs drawn in the
@@ -18,8 +19,11 @@
 # Login: the profile gets its own system configuration on first use, with a
 # freshly generated administrator password; every start prints the user
 # name "admin" and that password. On its first use the profile also stores
-# a desktop (skin) geometry that fills the screen's available area; the
-# operator's later moves and resizes are kept.
+# its first desktop: a skin geometry that fills the screen's available area
+# (the operator's later moves and resizes are kept), the desktop window
+# mode, and a window layout that the show wizard's "Last Show" opens after
+# the login: the visualiser, the playbacks and the device manual control
+# (the operator's layout at a logout replaces it).
 #
 # A second start is quick: the build folder is configured only when it has
 # not been configured yet or the preset file changed; the build itself
@@ -99,7 +103,7 @@ unset QT_QPA_PLATFORM
 cd "$root/resources"
 
 echo "run.sh: TARVEL on the demo show $demo, show link on port 1025 of this namespace's loopback" >&2
-echo "run.sh: log in as user \"admin\" with the password \"$password\"" >&2
+echo "run.sh: log in as user \"admin\" with the password \"$password\"; in the show wizard, \"Last Show\" opens the visualiser, the playbacks and the manual control" >&2
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   run_isolated "$build/tests/tarvel_first_desktop" "$settings" >/dev/null ||
@@ -108,13 +112,15 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exit 0
 fi
 
-# No display: a virtual one of its own inside the namespace. The program
-# and Xvfb are stopped by their pids when the program ends or on Ctrl-C.
+# No display: a virtual one of its own inside the namespace, on which the
+# script logs in and opens the last show's layout for the screenshot. The
+# program and Xvfb are stopped by their pids when the program ends or on
+# Ctrl-C.
 screenshot="$build/run-desktop.png"
 echo "run.sh: no display; the desktop runs on a virtual display (Ctrl-C ends it)" >&2
 run_isolated bash -c '
   set -uo pipefail
-  build=$1 screenshot=$2 profile=$3 settings=$4
+  build=$1 screenshot=$2 profile=$3 settings=$4 password=$5
   fifo="$profile/tmp/xvfb-display"
   log="$profile/tmp/tarvel.log"
   rm -f "$fifo" "$log" "$screenshot"
@@ -156,10 +162,24 @@ run_isolated bash -c '
     kill -0 "$app" 2>/dev/null || finish
     sleep 0.5
   done
+  "$build/tests/tarvel_grab" --wait 60 "$screenshot" || true
+  kill -0 "$app" 2>/dev/null || finish
+  # Log in as the operator would (the login window in the middle of the
+  # 1920 x 1080 display: the user name field, then the password field),
+  # then take "Last Show" in the show wizard, which opens the profile'"'"'s
+  # layout: the visualiser, the playbacks and the manual control.
+  xdotool mousemove 960 537 click 1
+  xdotool type --delay 20 admin
+  xdotool key Tab
+  xdotool type --delay 20 "$password"
+  xdotool key Return
+  sleep 5
+  xdotool mousemove 959 687 click 1
+  sleep 3
   if "$build/tests/tarvel_grab" --wait 60 "$screenshot"; then
     echo "run.sh: screenshot of the desktop: $screenshot" >&2
   else
     echo "run.sh: the desktop did not settle within 60 s; screenshot: $screenshot" >&2
   fi
   finish
-' run "$build" "$screenshot" "$profile" "$settings"
+' run "$build" "$screenshot" "$profile" "$settings" "$password"

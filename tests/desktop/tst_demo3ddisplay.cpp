@@ -25,8 +25,10 @@
 
 namespace {
 const QHostAddress kDisplayAddress(QStringLiteral("127.0.32.22"));
-// The box load of the 3D demo, which Hoist 3 carries on its Z axis.
+// The box load of the 3D demo, which Hoist 3 carries on its Z axis, and
+// Hoist 4, which carries the drum load.
 const char *const kBoxLoad = "ei0OQAABAAMAAAAAAAAAEw==";
+const char *const kHoist4 = "ei0OQAABAAMAAAAAAAAABA==";
 
 QString programFolder()
 {
@@ -196,32 +198,69 @@ private slots:
         // A stage at rest draws the same picture again.
         QCOMPARE(changed(before, grabDisplay(m_shot), kVisualiserView), 0);
 
-        // Hoist 3 moves its box up: the picture changes while it moves.
+        // The back end as a second station of the administrator sees it.
         AppProperties signerSettings;
         Access signer(&signerSettings, true);
         signer.logIn(QStringLiteral("admin"), password);
         const QJsonObject access = signer.credentialsToJson();
         client.send(QJsonObject{{"access", access}, {"force-view", false}});
         QVERIFY(client.waitFor([&client] { return !client.withKey("access-credentials").isEmpty(); }, 30000));
-        client.clear();
-        const QJsonObject move{{"uuid", kBoxLoad}, {"type", "z"},  {"position", 5000},
-                               {"speed", 600},     {"accel", 600}, {"decel", 600}};
-        client.send(QJsonObject{
-            {"access", access},
-            {"force-view", false},
-            {"commands", QJsonArray{QJsonObject{{"command", "construct-axis-move"}, {"data", move}}}}});
-        QVERIFY(client.waitFor([&client] { return !client.withKey("access-credentials").isEmpty(); }, 30000));
-        QVERIFY2(!client.withKey("access-credentials").last().contains("access-error"),
-                 QJsonDocument(client.withKey("access-credentials").last()).toJson().constData());
-        QImage moving;
+        const auto send = [&](const QString &command, const QJsonObject &data) {
+            client.clear();
+            client.send(
+                QJsonObject{{"access", access},
+                            {"force-view", false},
+                            {"commands", QJsonArray{QJsonObject{{"command", command}, {"data", data}}}}});
+            if (!client.waitFor([&client] { return !client.withKey("access-credentials").isEmpty(); }, 30000))
+                return QByteArray("no reply");
+            const QJsonObject reply = client.withKey("access-credentials").last();
+            return reply.contains("access-error") ? QJsonDocument(reply).toJson() : QByteArray();
+        };
+        const auto changesFrom = [&](const QImage &from, const QString &name) {
+            QImage now;
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                [&] {
+                    QTest::qWait(1000);
+                    now = grabDisplay(m_shot);
+                    return changed(from, now, kVisualiserView) > 20;
+                }(),
+                output().constData(), 40000);
+            QVERIFY(saveDisplay(now, name));
+        };
+
+        // Hoist 3 lifts the box load through its construct's Z axis: the
+        // picture changes while it moves.
+        QCOMPARE(send("construct-axis-move", QJsonObject{{"uuid", kBoxLoad},
+                                                         {"type", "z"},
+                                                         {"position", 5000},
+                                                         {"speed", 1000},
+                                                         {"accel", 1000},
+                                                         {"decel", 1000}}),
+                 QByteArray());
+        changesFrom(before, QStringLiteral("demo3d_xvfb_moving"));
+        if (QTest::currentTestFailed())
+            return;
+
+        // Once the box is up, Hoist 4 itself moves (as from the manual
+        // control): the drum it carries follows.
+        QImage still = grabDisplay(m_shot);
         QTRY_VERIFY2_WITH_TIMEOUT(
             [&] {
                 QTest::qWait(1000);
-                moving = grabDisplay(m_shot);
-                return changed(before, moving, kVisualiserView) > 20;
+                const QImage next = grabDisplay(m_shot);
+                const bool same = changed(still, next, kVisualiserView) == 0;
+                still = next;
+                return same;
             }(),
             output().constData(), 40000);
-        QVERIFY(saveDisplay(moving, QStringLiteral("demo3d_xvfb_moving")));
+        QCOMPARE(send("device-move", QJsonObject{{"uuid", kHoist4},
+                                                 {"driver-uuid", "AAAAAAAAAAAAAAAAAAAAAA=="},
+                                                 {"position", 4000},
+                                                 {"speed", 1000},
+                                                 {"accel", 1000},
+                                                 {"decel", 1000}}),
+                 QByteArray());
+        changesFrom(still, QStringLiteral("demo3d_xvfb_hoist"));
     }
 
     void cleanupTestCase()

@@ -25,9 +25,8 @@
 
 namespace {
 const QString kLayout = QStringLiteral("window_manager/Last logged out");
-// The menu bar, the quick buttons and the status bar around the window
-// area, in pixels.
-constexpr int kSkinFrame = 120;
+// The menu bar and the quick buttons above the window area, in pixels.
+constexpr int kSkinFrame = 64;
 
 bool anyKey(const QSettings &settings, const QString &prefix, const QStringList &fields)
 {
