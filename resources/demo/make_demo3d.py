@@ -261,9 +261,9 @@ show = {
     },
     "simple_cue": {
         "cues": [
-            cue(0x51, "Act 1", None, 0, []),
-            cue(0x52, "Fly In Truss and Border", 0x51, 0, [target(0, 9000), target(1, 9000)]),
-            cue(0x53, "Loads Up", 0x51, 1, [target(2, 6000), target(3, 8000, delay=1000)]),
+            cue(0x51, "Act 1: Fly In Truss and Border", None, 0, [target(0, 9000), target(1, 9000)]),
+            cue(0x52, "Loads Up", 0x51, 0, [target(2, 6000), target(3, 8000, delay=1000)]),
+            cue(0x53, "Loads Down", 0x51, 1, [target(2, 0), target(3, 0)]),
             cue(0x54, "Reset", None, 1, [target(0, 0), target(1, 0), target(2, 0), target(3, 0)]),
         ]
     },

@@ -117,7 +117,8 @@ int changed(const QImage &a, const QImage &b, const QRect &part)
 // whose first desktop fills the screen and reopens the visualiser, the
 // playbacks and the manual control at the login, the shipped library in
 // the working directory. The operator logs in and takes the last show; the
-// visualiser draws the stage and follows a hoist that moves.
+// visualiser draws the stage and follows a construct's axis, a hoist and a
+// tree cue on a playback as they move the loads.
 class Demo3DDisplayTest : public QObject
 {
     Q_OBJECT
@@ -261,6 +262,21 @@ private slots:
                                                  {"decel", 1000}}),
                  QByteArray());
         changesFrom(still, QStringLiteral("demo3d_xvfb_hoist"));
+        if (QTest::currentTestFailed())
+            return;
+
+        // Playback 1 plays its tree cue: the truss and the border fly in.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            [&] {
+                QTest::qWait(1000);
+                const QImage next = grabDisplay(m_shot);
+                const bool same = changed(still, next, kVisualiserView) == 0;
+                still = next;
+                return same;
+            }(),
+            output().constData(), 40000);
+        QCOMPARE(send("playback-play", QJsonObject{{"playback", 1}}), QByteArray());
+        changesFrom(still, QStringLiteral("demo3d_xvfb_cue"));
     }
 
     void cleanupTestCase()
