@@ -8,8 +8,13 @@
 #include "cues/simplecue.h"
 #include "cues/target.h"
 #include "cues/timecue.h"
+#include "dashboard/dbvdatamanager.h"
 #include "dashboard/dbvpage.h"
 #include "dashboard/dbvproject.h"
+#include "dashboard/ui/dbvcanvas.h"
+#include "dashboard/ui/dbvdashboardelement.h"
+#include "dashboard/ui/dbvelementparameter.h"
+#include "dashboard/ui/dbvlayoutreactive.h"
 #include "dashboard/ui/elementregistry.h"
 #include "framework/testenv.h"
 #include "logic/button.h"
@@ -34,6 +39,7 @@
 #include <QDir>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <memory>
 
@@ -257,6 +263,35 @@ private slots:
             }
         }
         QCOMPARE(kinds, (QStringList{"Plot - Graphs Y=f(t)", "Value - Gauge Radial", "Value - Display"}));
+    }
+
+    // On a front end the page's elements show the indicators' dashboard
+    // parameters.
+    void objectDemoDashboardOnAFrontEnd()
+    {
+        ShowLib *entry = showEntry(*m_library, QStringLiteral("3D Demo"));
+        QVERIFY(entry);
+        ShowData mirror(ShowData::FrontEnd, QUuid::createUuid());
+        mirror.fromJson(QJsonDocument::fromJson(entry->fileData()).object());
+        QSharedPointer<DbvDataManager> manager = mirror.dataManager();
+        QVERIFY(manager);
+        QCOMPARE(mirror.panelDisplay()->getIndicators().size(), 2);
+        DbvCanvas canvas;
+        canvas.initialize(manager, mirror.dashboardProject());
+        canvas.resize(964, 484);
+        canvas.show();
+        const QStringList pages = mirror.dashboardProject()->pages().keys();
+        QCOMPARE(pages.size(), 1);
+        mirror.dashboardProject()->requestPage(pages.first());
+        canvas.replot(QCustomPlot::rpImmediateRefresh);
+        DbvLayoutReactive *layout = canvas.layout();
+        QCOMPARE(layout->elementCount(), 3);
+        for (int i = 0; i < layout->elementCount(); ++i) {
+            auto *element = qobject_cast<DbvDashboardElement *>(layout->elementAt(i));
+            QVERIFY(element);
+            QVERIFY(element->parameter(0));
+            QVERIFY2(manager->parameter(element->parameter(0)->uuid()), qPrintable(element->elementName()));
+        }
     }
 };
 
