@@ -168,9 +168,11 @@ run_isolated bash -c '
   # 1920 x 1080 display: the user name field, then the password field),
   # then take "Last Show" in the show wizard, which opens the profile'"'"'s
   # layout: the visualiser, the playbacks and the manual control.
+  # (Each field replaced whole: it may hold the name of the last login.)
   xdotool mousemove 960 537 click 1
+  xdotool key ctrl+a
   xdotool type --delay 20 admin
-  xdotool key Tab
+  xdotool key Tab ctrl+a
   xdotool type --delay 20 "$password"
   xdotool key Return
   sleep 5

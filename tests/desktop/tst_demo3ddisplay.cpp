@@ -176,8 +176,9 @@ private slots:
         // desktop: its user name field, then the password field).
         const QString password = SystemConfig::global().adminPassword();
         QVERIFY(xdotool({"mousemove", "960", "537", "click", "1"}));
+        QVERIFY(xdotool({"key", "ctrl+a"}));
         QVERIFY(xdotool({"type", "--delay", "20", "admin"}));
-        QVERIFY(xdotool({"key", "Tab"}));
+        QVERIFY(xdotool({"key", "Tab", "ctrl+a"}));
         QVERIFY(xdotool({"type", "--delay", "20", password}));
         QVERIFY(xdotool({"key", "Return"}));
 
