@@ -99,7 +99,7 @@ int main(int argc, char **argv)
     auto visualiser = std::make_unique<Visualiser>(99, scenery);
     visualiser->resize(1280, 720);
     visualiser->show();
-    QTest::qWaitForWindowExposed(visualiser.get(), 10000);
+    (void)QTest::qWaitForWindowExposed(visualiser.get(), 10000);
 
     std::printf("bench_visualiser: 100 constructs x 5 mesh objects, 1280 x 720, %s\n",
                 loadAverageText().c_str());

@@ -29,6 +29,10 @@
 # not been configured yet or the preset file changed; the build itself
 # re-runs CMake when a CMakeLists.txt changed.
 #
+# The terminal shows the programs' start lines, warnings and lasting
+# conditions; debug traces are off unless turned on by area, e.g.
+# QT_LOGGING_RULES="tarvel.drive.debug=true" (every area: "tarvel.*.debug=true").
+#
 #   scripts/run.sh [--direct]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

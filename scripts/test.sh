@@ -50,11 +50,27 @@ if [ "$sanitize" = 1 ] && [ "${TARVEL_TEST_OBJECTS_BUILT:-}" != 1 ]; then
 fi
 cmake --preset "$preset" -B "$build" >/dev/null
 # TARVEL_BUILD_TARGETS limits the build to some targets (while working on them).
+build_args=(--parallel "$build_jobs")
 if [ -n "${TARVEL_BUILD_TARGETS:-}" ]; then
-  # shellcheck disable=SC2086
-  cmake --build "$build" --parallel "$build_jobs" --target $TARVEL_BUILD_TARGETS
+  # shellcheck disable=SC2206
+  build_args+=(--target $TARVEL_BUILD_TARGETS)
+fi
+# Without a terminal (CI) the output is kept too, so that a header that
+# does not compile on its own (the header check, TARVEL_HEADER_CHECK) is
+# named once more at the end of a failed build.
+if [ -t 1 ]; then
+  cmake --build "$build" "${build_args[@]}"
 else
-  cmake --build "$build" --parallel "$build_jobs"
+  build_status=0
+  cmake --build "$build" "${build_args[@]}" 2>&1 | tee "$build/build-output.log" || build_status=$?
+  if [ "$build_status" -ne 0 ]; then
+    headers=$(sed -nE 's|^FAILED: .*/header_check/(.*)\.cpp\.o.*$|  \1|p' "$build/build-output.log" | sort -u)
+    if [ -n "$headers" ]; then
+      echo "test.sh: headers that do not compile on their own (each must include what it uses):" >&2
+      echo "$headers" >&2
+    fi
+    exit "$build_status"
+  fi
 fi
 if [ "$build_only" = 1 ]; then
   exit 0

@@ -1,5 +1,7 @@
 #include "cloudcheck.h"
 
+#include "platform/logcategories.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -59,14 +61,14 @@ int CloudCheck::run()
 {
     m_state = NotStarted;
     if (m_config.libraryUploadHost().isEmpty()) {
-        qDebug() << "CloudCheck: no library server configured; nothing contacted";
+        qCDebug(lcLibrary) << "CloudCheck: no library server configured; nothing contacted";
         m_state = Reachable;
         return m_state;
     }
 
     const QString client = clientProgram(m_config);
     if (client.isEmpty())
-        qDebug() << "CloudCheck: no SFTP client to run";
+        qCDebug(lcLibrary) << "CloudCheck: no SFTP client to run";
     else
         m_process.start(client, clientArguments(m_config), QIODevice::ReadWrite);
     m_state = Running;

@@ -1,5 +1,7 @@
 #include "sftpupload.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 #include <QHash>
 #include <QMutex>
@@ -166,8 +168,8 @@ void removeTemporary(const SftpTarget &target, Session *session, const QByteArra
     if (openSession(target, &fresh) == QNetworkReply::NoError &&
         sftp_unlink(fresh.sftp.get(), temporary.constData()) == SSH_OK)
         return;
-    qDebug().noquote() << "SftpUpload: the temporary file" << QString::fromUtf8(temporary)
-                       << "could not be removed from" << target.host;
+    qCDebug(lcLibrary).noquote() << "SftpUpload: the temporary file" << QString::fromUtf8(temporary)
+                                 << "could not be removed from" << target.host;
 }
 
 } // namespace

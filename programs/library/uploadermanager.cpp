@@ -2,6 +2,7 @@
 
 #include "core/systemconfig.h"
 #include "motion/library/library.h"
+#include "platform/logcategories.h"
 #include "uploadpassword.h"
 
 #include <QDebug>
@@ -46,17 +47,17 @@ void UploaderManager::upload(const QString &path)
 {
     m_file = new QFile(path, this);
     if (!m_file->open(QIODevice::ReadOnly)) {
-        qDebug() << "Oops";
+        qCDebug(lcLibrary) << "Oops";
         return;
     }
     if (m_target.host.isEmpty()) {
-        qDebug() << "UploaderManager: no library server configured; not uploaded:"
-                 << QFileInfo(path).fileName();
+        qCDebug(lcLibrary) << "UploaderManager: no library server configured; not uploaded:"
+                           << QFileInfo(path).fileName();
         return;
     }
     if (m_target.hostKey.isEmpty()) {
-        qDebug() << "UploaderManager: no host key of the library server configured; not uploaded:"
-                 << QFileInfo(path).fileName();
+        qCDebug(lcLibrary) << "UploaderManager: no host key of the library server configured; not uploaded:"
+                           << QFileInfo(path).fileName();
         return;
     }
     // The worker reads through its own descriptor of the file opened here,
@@ -76,13 +77,13 @@ void UploaderManager::upload(const QString &path)
 
 void UploaderManager::uploadProgress(qlonglong bytesSent, qlonglong bytesTotal)
 {
-    qDebug().noquote() << "Uploaded" << bytesSent << "of" << bytesTotal;
+    qCDebug(lcLibrary).noquote() << "Uploaded" << bytesSent << "of" << bytesTotal;
 }
 
 void UploaderManager::uploadDone()
 {
-    qDebug().noquote() << "Finished"
-                       << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(m_error);
+    qCDebug(lcLibrary).noquote() << "Finished"
+                                 << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(m_error);
     if (m_file)
         m_file->deleteLater();
     m_file = nullptr;

@@ -1,6 +1,7 @@
 #include "uploadpassword.h"
 
 #include "platform/dataprotection/dataprotection.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -24,7 +25,7 @@ QString UploadPassword::read()
     QByteArray plain;
     if (!DataProtection::isProtected(stored) ||
         !DataProtection(keyFolder(settings)).unprotect(stored, &plain)) {
-        qWarning() << "UploadPassword: the stored upload password cannot be opened; none is used";
+        qCWarning(lcLibrary) << "UploadPassword: the stored upload password cannot be opened; none is used";
         return QString();
     }
     return QString::fromUtf8(plain);

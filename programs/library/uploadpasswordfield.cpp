@@ -1,5 +1,7 @@
 #include "uploadpasswordfield.h"
 
+#include "platform/logcategories.h"
+
 #include "uploadpassword.h"
 
 #include <QDebug>
@@ -55,7 +57,8 @@ void UploadPasswordField::store()
         return;
     m_edited = false;
     if (!UploadPassword::store(m_edit->text()))
-        qWarning() << "UploadPasswordField: the upload password cannot be stored protected; nothing stored";
+        qCWarning(lcLibrary)
+            << "UploadPasswordField: the upload password cannot be stored protected; nothing stored";
     refresh();
 }
 

@@ -58,8 +58,9 @@ LogicWidget::LogicWidget(QWidget *parent, const QString &folder)
     m_logger = new Logger(m_backEnd, m_properties, this);
 
     // 5. Theme.
+    // No theme set: no file to open (and no warning about an empty name).
     QFile theme(m_properties->themeFile());
-    if (theme.open(QIODevice::ReadOnly))
+    if (!theme.fileName().isEmpty() && theme.open(QIODevice::ReadOnly))
         qApp->setStyleSheet(QString::fromLatin1(theme.readAll()));
 
     // 6. The documents joined by direct calls.
@@ -225,12 +226,16 @@ void LogicWidget::openShow()
 {
     const QString path = Prompt::instance()->openFileName(
         this, tr("Open Show"), m_mirror->showSettings()->showFolder(), QLatin1String(ShowFilter));
-    // The chosen path becomes the file path; a cancelled dialog opens
-    // nothing and leaves none, so the next "Save" asks for one.
+    // A cancelled dialog opens nothing and keeps the file path, so "Save"
+    // still writes where it did. A chosen file becomes the file path once
+    // the back end has taken its show; a file that is no show is told and
+    // changes nothing.
     if (path.isEmpty())
-        m_mirror->setFilePath(QString());
-    else
-        m_mirror->openFile(path);
+        return;
+    if (!m_mirror->openFile(path))
+        Prompt::instance()->message(
+            this, Prompt::Icon::Warning, tr("Open Show"),
+            tr("The file %1 is not a show; it was not opened.").arg(QDir::toNativeSeparators(path)));
 }
 
 void LogicWidget::saveShow()
@@ -257,6 +262,9 @@ void LogicWidget::saveShowAs()
     const QString path = Prompt::instance()->saveFileName(
         this, tr("Save Show"), settings->showFolder() + settings->name() + QStringLiteral(".kx"),
         QLatin1String(ShowFilter));
-    if (!path.isEmpty())
-        m_mirror->saveFileAs(path);
+    if (path.isEmpty() || m_mirror->saveFileAs(path))
+        return;
+    Prompt::instance()->message(
+        this, Prompt::Icon::Warning, tr("Save Show"),
+        tr("The show could not be written to %1.").arg(QDir::toNativeSeparators(path)));
 }

@@ -7,6 +7,8 @@
 
 #include "app/programstart.h"
 #include "app/unixsignalwatcher.h"
+#include "core/prompt.h"
+#include "core/ui/qtprompt.h"
 #include "core/version.h"
 
 #include <QApplication>
@@ -15,11 +17,16 @@
 int main(int argc, char **argv)
 {
     ProgramStart::beforeApplication();
+    QApplication application(argc, argv);
+    ProgramStart::afterApplication();
+    // Static: outlives every object that may ask it. Without a display the
+    // default prompt logs each request and answers as cancelled.
+    static QtPrompt dialogs;
+    if (ProgramStart::hasDisplay())
+        Prompt::install(&dialogs);
     // SIGINT and SIGTERM end the event loop, so the window and the scene go
     // down in order and the exit code stays 0.
     UnixSignalWatcher stopSignals;
-    QApplication application(argc, argv);
-    ProgramStart::afterApplication();
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("TARVEL - Playback - " TARVEL_VERSION_TEXT));

@@ -34,8 +34,9 @@ MotionPlaybackWidget::MotionPlaybackWidget(const QString &filePath, QWidget *par
     m_ui->setupUi(this);
 
     m_properties = new AppProperties(this);
+    // No theme set: no file to open (and no warning about an empty name).
     QFile theme(m_properties->themeFile());
-    if (theme.open(QIODevice::ReadOnly))
+    if (!theme.fileName().isEmpty() && theme.open(QIODevice::ReadOnly))
         qApp->setStyleSheet(QString::fromLatin1(theme.readAll()));
 
     m_library = new Library(Library::Variant::Playback, this);

@@ -1,5 +1,6 @@
 #include "app/programstart.h"
 
+#include "app/repeatedmessagefilter.h"
 #include "core/prompt.h"
 #include "core/systemconfig.h"
 #include "core/unreportedallocations.h"
@@ -13,6 +14,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QtGlobal>
 
 #include <cstdio>
 #include <unistd.h>
@@ -57,6 +59,10 @@ bool programStartEndpoint(const char *name, QHostAddress *address, quint16 *port
 void beforeApplication()
 {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    // Each trace as it is written, with its own prefix, without the name of
+    // its logging category in front.
+    qSetMessagePattern(QStringLiteral("%{message}"));
+    RepeatedMessageFilter::install();
 }
 
 QString digitalFontSubstitute()

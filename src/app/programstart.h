@@ -16,7 +16,9 @@
 namespace ProgramStart {
 
 // Before the application object exists: menu bars stay inside their
-// windows.
+// windows; traces are written as they are, without their logging category
+// (QT_MESSAGE_PATTERN="%{category}: %{message}" shows it), and a library's
+// repeated message is thinned out (RepeatedMessageFilter).
 void beforeApplication();
 // After the application object exists: sets the window icon
 // (":/images/yelmico.png"), registers the application fonts

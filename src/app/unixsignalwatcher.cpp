@@ -1,5 +1,7 @@
 #include "app/unixsignalwatcher.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 #include <QSocketNotifier>
 
@@ -15,7 +17,7 @@ int g_fds[2] = {-1, -1};
 UnixSignalWatcher::UnixSignalWatcher(QObject *parent) : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_fds) != 0) {
-        qWarning() << "UnixSignalWatcher: no socket pair; SIGINT and SIGTERM end the program at once";
+        qCWarning(lcApp) << "UnixSignalWatcher: no socket pair; SIGINT and SIGTERM end the program at once";
         return;
     }
     ::fcntl(g_fds[0], F_SETFL, O_NONBLOCK);

@@ -6,6 +6,7 @@
 #include "motion/axis.h"
 #include "motion/device.h"
 #include "motion/items.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -84,8 +85,8 @@ void ArtDMXCommand::setAcceptedSources(const QStringList &sources)
         m_sourceTexts << trimmed;
         const QHostAddress address(trimmed);
         if (address.isNull())
-            qWarning() << kArtDmxCommandPrefix << "accepted source" << trimmed
-                       << "is not an address; it matches no sender";
+            qCWarning(lcLink) << kArtDmxCommandPrefix << "accepted source" << trimmed
+                              << "is not an address; it matches no sender";
         else
             m_sources << address;
     }

@@ -1,6 +1,7 @@
 #include "comms/artnetserver.h"
 
 #include "comms/artnetcodec.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -32,9 +33,9 @@ ArtNetServer::ArtNetServer(QObject *parent, quint16 port)
     : QObject(parent), m_port(port), m_clock(monotonicMs)
 {
     m_socket = new QUdpSocket(this);
-    // A failed bind is only traced: the receiver then hears nothing.
+    // A failed bind is only warned of: the receiver then hears nothing.
     if (!m_socket->bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
-        qDebug() << kArtNetServerPrefix << "cannot bind UDP port" << port << m_socket->errorString();
+        qCWarning(lcLink) << kArtNetServerPrefix << "cannot bind UDP port" << port << m_socket->errorString();
     connect(m_socket, &QUdpSocket::readyRead, this, &ArtNetServer::readPendingDatagrams);
     m_rateTimer = new QTimer(this);
     m_rateTimer->setInterval(RateIntervalMs);
@@ -99,7 +100,7 @@ void ArtNetServer::handleDatagram(const QByteArray &datagram, const QHostAddress
     case ArtNetCodec::OpSync:
         return;
     default:
-        qDebug().noquote() << QStringLiteral("value %1").arg(header.opcode, 0, 16);
+        qCDebug(lcLink).noquote() << QStringLiteral("value %1").arg(header.opcode, 0, 16);
         return;
     }
 }

@@ -4,6 +4,7 @@
 #include "comms/clientsession.h"
 #include "core/appproperties.h"
 #include "core/utils.h"
+#include "platform/logcategories.h"
 #include "show/access.h"
 #include "show/showdata.h"
 
@@ -23,10 +24,13 @@ const char *const kClientBrxPrefix = "ClientBRX:";
 class DiagnosticNotifier final : public ClientNotifier
 {
 public:
-    void showMessage(const QString &text) override { qWarning().noquote() << kClientBrxPrefix << text; }
+    void showMessage(const QString &text) override
+    {
+        qCWarning(lcLink).noquote() << kClientBrxPrefix << text;
+    }
     bool askPassword(const QString &, const QString &label, QString *) override
     {
-        qWarning().noquote() << kClientBrxPrefix << label << "(no one to answer; cancelled)";
+        qCWarning(lcLink).noquote() << kClientBrxPrefix << label << "(no one to answer; cancelled)";
         return false;
     }
 };
@@ -74,8 +78,8 @@ ClientBRX::ClientBRX(ShowData *show, AppProperties *settings, ClientSession *ses
         m_announceSocket = new QUdpSocket(this);
         if (!m_announceSocket->bind(m_options.announceBindAddress, m_options.announcePort,
                                     QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
-            qWarning() << kClientBrxPrefix
-                       << "cannot hear server announcements:" << m_announceSocket->errorString();
+            qCWarning(lcLink) << kClientBrxPrefix
+                              << "cannot hear server announcements:" << m_announceSocket->errorString();
         connect(m_announceSocket, &QUdpSocket::readyRead, this, &ClientBRX::readPendingDatagrams);
         m_listTimer = new QTimer(this);
         m_listTimer->setInterval(m_options.listPeriodMs);
@@ -185,7 +189,8 @@ void ClientBRX::sendToSocket(const QJsonObject &dataObject)
 bool ClientBRX::send(const QJsonObject &dataObject)
 {
     if (m_socket->state() != QAbstractSocket::ConnectedState) {
-        qWarning().noquote() << kClientBrxPrefix << "not connected; dropped:" << commandNames(dataObject);
+        qCWarning(lcLink).noquote() << kClientBrxPrefix
+                                    << "not connected; dropped:" << commandNames(dataObject);
         return false;
     }
     Access *access = m_session->access();
@@ -195,8 +200,8 @@ bool ClientBRX::send(const QJsonObject &dataObject)
     const QString password = m_session->clientPassword();
     if (!password.isEmpty()) {
         if (!m_passwordEntered) {
-            qWarning().noquote() << kClientBrxPrefix
-                                 << "server password not confirmed; dropped:" << commandNames(dataObject);
+            qCWarning(lcLink).noquote()
+                << kClientBrxPrefix << "server password not confirmed; dropped:" << commandNames(dataObject);
             return false;
         }
         message.insert(QStringLiteral("password"), password);
@@ -222,8 +227,8 @@ void ClientBRX::addCommand(QString command, QJsonObject dataObject)
 void ClientBRX::readBuffer()
 {
     if (!Utils::readPackets(m_socket, m_receiveBuffer, m_pending)) {
-        qWarning() << kClientBrxPrefix
-                   << "server sent more than the receive limit without a separator; reconnecting";
+        qCWarning(lcLink) << kClientBrxPrefix
+                          << "server sent more than the receive limit without a separator; reconnecting";
         m_socket->abort();
     }
     // A dialog opened by a message runs a nested event loop; what arrives
@@ -245,9 +250,9 @@ void ClientBRX::processDatagram(const QByteArray &datagram)
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(datagram, &error);
     if (error.error != QJsonParseError::NoError) {
-        qDebug().noquote() << "====ERROR:CLIENT:START====";
-        qDebug().noquote() << ShowProtocol::maskedDump(datagram);
-        qDebug().noquote() << "====ERROR:CLIENT:END====";
+        qCDebug(lcLink).noquote() << "====ERROR:CLIENT:START====";
+        qCDebug(lcLink).noquote() << ShowProtocol::maskedDump(datagram);
+        qCDebug(lcLink).noquote() << "====ERROR:CLIENT:END====";
         return;
     }
     if (!doc.isObject())

@@ -5,6 +5,7 @@
 #include "motion/construct.h"
 #include "motion/device.h"
 #include "motion/items.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 
@@ -13,7 +14,7 @@ static_assert(DmxBindingIndex::SlotCount == ArtDMXCommand::SlotCount, "one slot 
 DmxBindingIndex::DmxBindingIndex(Items *items, QObject *parent) : QObject(parent), m_items(items)
 {
     if (!items) {
-        qWarning() << "DmxBindingIndex: no items; no slot binds anything";
+        qCWarning(lcLink) << "DmxBindingIndex: no items; no slot binds anything";
         return;
     }
     // Added members are listed before these signals; removed ones are

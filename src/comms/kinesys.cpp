@@ -1,5 +1,7 @@
 #include "comms/kinesys.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 #include <QtEndian>
 
@@ -99,8 +101,8 @@ void Kinesys::reject(const QString &reason)
 {
     int suppressed = 0;
     if (m_warnings.open(&suppressed))
-        qWarning().noquote() << KinesysPrefix << "datagram ignored:" << reason << "(" << suppressed
-                             << "more held back)";
+        qCWarning(lcLink).noquote() << KinesysPrefix << "datagram ignored:" << reason << "(" << suppressed
+                                    << "more held back)";
 }
 
 QList<int> Kinesys::readPacket(const QByteArray &datagram)

@@ -3,6 +3,7 @@
 #include "comms/dornbeck.h"
 #include "comms/kinesys.h"
 #include "comms/posistagenet.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QNetworkDatagram>
@@ -83,11 +84,13 @@ void MediaClient::openSocket(QUdpSocket *socket, quint16 port, const QHostAddres
     // here for the operator's log.
     if (!socket->bind(m_endpoints.bindAddress, port,
                       QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
-        qWarning() << MediaClientPrefix << "cannot listen on port" << port << ":" << socket->errorString();
+        qCWarning(lcLink) << MediaClientPrefix << "cannot listen on port" << port << ":"
+                          << socket->errorString();
         return;
     }
     if (!group.isNull() && !socket->joinMulticastGroup(group))
-        qWarning() << MediaClientPrefix << "cannot join" << group.toString() << ":" << socket->errorString();
+        qCWarning(lcLink) << MediaClientPrefix << "cannot join" << group.toString() << ":"
+                          << socket->errorString();
 }
 
 template <typename Decoder, typename ServerName>
@@ -105,7 +108,7 @@ void MediaClient::readSocket(QUdpSocket *socket, QHash<QString, Decoder *> &tabl
             address = QHostAddress(ipv4);
         const QString sender = address.toString();
         if (type == MediaWagon)
-            qDebug().noquote() << "DK Datagram:" << QString::fromLatin1(datagram.data().toHex());
+            qCDebug(lcLink).noquote() << "DK Datagram:" << QString::fromLatin1(datagram.data().toHex());
         Decoder *decoder = decoderFor(table, sender, type);
         if (!decoder)
             continue;
@@ -125,8 +128,8 @@ Decoder *MediaClient::decoderFor(QHash<QString, Decoder *> &table, const QString
         QSet<QString> &refused = m_refusedSenders[type];
         if (!refused.contains(sender) && refused.size() < MaxRefusedRemembered) {
             refused.insert(sender);
-            qWarning() << MediaClientPrefix << "datagrams from" << sender << "dropped: already"
-                       << MaxSendersPerProtocol << "senders of media type" << int(type);
+            qCWarning(lcLink) << MediaClientPrefix << "datagrams from" << sender << "dropped: already"
+                              << MaxSendersPerProtocol << "senders of media type" << int(type);
         }
         return nullptr;
     }

@@ -4,6 +4,7 @@
 #include "comms/posistagenet.h"
 #include "core/appproperties.h"
 #include "core/realtimescheduling.h"
+#include "platform/logcategories.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -45,7 +46,7 @@ int fromName(const QString &name, const char *const names[3])
 MediaServer::MediaServer(Items *items, bool clientFlag, AppProperties *appProperties, QObject *parent)
     : QThread(parent), m_items(items), m_client(clientFlag), m_appProperties(appProperties)
 {
-    qDebug().noquote() << "@Media Create From working thread:" << QThread::currentThreadId();
+    qCDebug(lcLink).noquote() << "@Media Create From working thread:" << QThread::currentThreadId();
 
     // The stored settings, read before the loop can look at them.
     QSettings settings = AppProperties::appSettings();
@@ -62,7 +63,7 @@ MediaServer::MediaServer(Items *items, bool clientFlag, AppProperties *appProper
         if (ok) {
             m_port = port;
         } else {
-            qWarning() << "@Media stored port is not a number; the protocol's default is used";
+            qCWarning(lcLink) << "@Media stored port is not a number; the protocol's default is used";
             setDefaults();
         }
     } else {
@@ -206,7 +207,7 @@ bool MediaServer::emitterAgrees() const
 
 void MediaServer::run()
 {
-    qDebug().noquote() << "@Media Server Run From working thread:" << QThread::currentThreadId();
+    qCDebug(lcLink).noquote() << "@Media Server Run From working thread:" << QThread::currentThreadId();
     // Real time below the engine and the links where the process may have
     // it: a copy under the engine mutex is never stretched by ordinary work.
     RealtimeScheduling::applyToCurrentThread(RealtimeScheduling::TrackingSender);
@@ -228,7 +229,7 @@ void MediaServer::run()
             pause(IdlePassMs);
         }
     }
-    qDebug().noquote() << "@Media Bye";
+    qCDebug(lcLink).noquote() << "@Media Bye";
     if (!m_destroying)
         deleteLater();
 }
@@ -272,7 +273,7 @@ int MediaServer::sendDatagram(QUdpSocket *socket, PosiStageNet *psn, Kinesys *ki
     if (address.isNull()) {
         if (m_badAddressWarned != text) {
             m_badAddressWarned = text;
-            qWarning() << "@Media destination" << text << "is not an address; nothing is sent";
+            qCWarning(lcLink) << "@Media destination" << text << "is not an address; nothing is sent";
         }
         return 0;
     }

@@ -1,6 +1,7 @@
 #include "comms/posistagenet.h"
 
 #include "comms/psn_chunk.h"
+#include "platform/logcategories.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -191,8 +192,8 @@ QList<QByteArray> PosiStageNet::buildPackets(bool info, const QByteArray &system
         packet.reserve(PacketBudget);
         if (!root.serialize(packet, PacketBudget, 0)) {
             // Sizes are computed above, so this is a fault of this class.
-            qWarning() << PosiStageNetPrefix << "a packet of" << count << "trackers does not fit"
-                       << PacketBudget << "bytes";
+            qCWarning(lcLink) << PosiStageNetPrefix << "a packet of" << count << "trackers does not fit"
+                              << PacketBudget << "bytes";
             continue;
         }
         packets.append(packet);
@@ -264,8 +265,8 @@ QList<int> PosiStageNet::readPacket(const QByteArray &datagram)
     if (!m_decoder.decode(datagram)) {
         int suppressed = 0;
         if (m_warnings.open(&suppressed))
-            qWarning() << PosiStageNetPrefix << "datagram ignored:" << m_decoder.errorString() << "("
-                       << suppressed << "more held back)";
+            qCWarning(lcLink) << PosiStageNetPrefix << "datagram ignored:" << m_decoder.errorString() << "("
+                              << suppressed << "more held back)";
         return updated;
     }
     if (!m_decoder.hasCompletedFrame())
@@ -284,8 +285,9 @@ QList<int> PosiStageNet::readPacket(const QByteArray &datagram)
         if (!record) {
             int suppressed = 0;
             if (m_warnings.open(&suppressed))
-                qWarning() << PosiStageNetPrefix << "tracker" << in.id << "ignored: the sender already has"
-                           << MaxTrackers << "trackers (" << suppressed << "more held back)";
+                qCWarning(lcLink) << PosiStageNetPrefix << "tracker" << in.id
+                                  << "ignored: the sender already has" << MaxTrackers << "trackers ("
+                                  << suppressed << "more held back)";
             continue;
         }
         if (in.hasName && !in.name.isEmpty())

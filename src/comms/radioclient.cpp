@@ -5,6 +5,7 @@
 #include "comms/intercom/audiooutput.h"
 #include "comms/intercom/radiocredentials.h"
 #include "core/appproperties.h"
+#include "platform/logcategories.h"
 #include "show/access.h"
 
 #include <QAudioDeviceInfo>
@@ -25,7 +26,7 @@ const QString kOutput = QStringLiteral("audio-output");
 RadioClient::RadioClient(AppProperties *settings, QObject *parent)
     : QThread(parent), m_properties(settings), m_credentials(std::make_shared<RadioCredentials>())
 {
-    qDebug() << "@RadioClient Created in working thread: " << QThread::currentThreadId();
+    qCDebug(lcLink) << "@RadioClient Created in working thread: " << QThread::currentThreadId();
 }
 
 RadioClient::~RadioClient()
@@ -82,7 +83,7 @@ void RadioClient::refreshCredentials()
 
 void RadioClient::run()
 {
-    qDebug() << "@RadioClient Running now in working thread: " << QThread::currentThreadId();
+    qCDebug(lcLink) << "@RadioClient Running now in working thread: " << QThread::currentThreadId();
     auto *context = new QObject;
     startWorkers(context);
     exec();
@@ -194,21 +195,41 @@ void RadioClient::setPassword(const QString &password)
     m_credentials->setPassword(password);
 }
 
-QStringList RadioClient::inputDeviceNames() const
+QStringList RadioClient::deviceNames(QAudio::Mode mode)
 {
     QStringList names{NotSetDevice};
-    for (const QAudioDeviceInfo &device : AudioDeviceBackend::current()->availableDevices(QAudio::AudioInput))
-        names.append(device.deviceName());
+    for (const QAudioDeviceInfo &device : AudioDeviceBackend::current()->availableDevices(mode)) {
+        // A device without a name cannot be chosen: its empty name is the
+        // setting of no device.
+        if (!device.deviceName().isEmpty())
+            names.append(device.deviceName());
+    }
     return names;
+}
+
+QStringList RadioClient::inputDeviceNames() const
+{
+    return deviceNames(QAudio::AudioInput);
 }
 
 QStringList RadioClient::outputDeviceNames() const
 {
-    QStringList names{NotSetDevice};
-    for (const QAudioDeviceInfo &device :
-         AudioDeviceBackend::current()->availableDevices(QAudio::AudioOutput))
-        names.append(device.deviceName());
-    return names;
+    return deviceNames(QAudio::AudioOutput);
+}
+
+bool RadioClient::findDevice(QAudio::Mode mode, const QString &name, QAudioDeviceInfo *found)
+{
+    // An empty setting, or the "not set" entry, names no device, even one
+    // that is listed without a name.
+    if (name.isEmpty() || name == NotSetDevice)
+        return false;
+    for (const QAudioDeviceInfo &device : AudioDeviceBackend::current()->availableDevices(mode)) {
+        if (device.deviceName() == name) {
+            *found = device;
+            return true;
+        }
+    }
+    return false;
 }
 
 void RadioClient::setEnabled(bool enabled)
@@ -334,14 +355,9 @@ void RadioClient::restartInput()
     if (!isEnabled() || !input)
         return;
     input->stop();
-    const QString name = inputDevice();
-    for (const QAudioDeviceInfo &device :
-         AudioDeviceBackend::current()->availableDevices(QAudio::AudioInput)) {
-        if (device.deviceName() == name) {
-            input->start(device, streamFormat());
-            break;
-        }
-    }
+    QAudioDeviceInfo device;
+    if (findDevice(QAudio::AudioInput, inputDevice(), &device))
+        input->start(device, streamFormat());
 }
 
 void RadioClient::restartOutput()
@@ -350,14 +366,10 @@ void RadioClient::restartOutput()
     if (!isEnabled() || !output)
         return;
     output->stop();
-    const QString name = outputDevice();
-    for (const QAudioDeviceInfo &device :
-         AudioDeviceBackend::current()->availableDevices(QAudio::AudioOutput)) {
-        if (device.deviceName() == name) {
-            output->start(device, streamFormat(), 0, true);
-            output->setVolume(volume());
-            break;
-        }
+    QAudioDeviceInfo device;
+    if (findDevice(QAudio::AudioOutput, outputDevice(), &device)) {
+        output->start(device, streamFormat(), 0, true);
+        output->setVolume(volume());
     }
 }
 

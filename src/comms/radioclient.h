@@ -2,6 +2,7 @@
 
 #include "comms/intercom/radioclientconnection.h"
 
+#include <QAudio>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@ class Access;
 class AppProperties;
 class AudioInput;
 class AudioOutput;
+class QAudioDeviceInfo;
 class QAudioFormat;
 class RadioCredentials;
 
@@ -59,6 +61,8 @@ public:
     QString password() const;
     // Replaces the server password every following packet carries.
     void setPassword(const QString &password);
+    // "Not Set - Not Avaliable", then the named devices of the direction in
+    // the order Qt Multimedia lists them (a nameless one is left out).
     QStringList inputDeviceNames() const;
     QStringList outputDeviceNames() const;
 
@@ -104,8 +108,15 @@ private:
     void applySettings(const QJsonObject &settings);
     void saveSettings();
     void applyEnable();
+    // Start or stop a direction: started only on the first listed device
+    // of the configured name; an empty name and NotSetDevice leave it
+    // stopped (no fallback to a default device).
     void restartInput();
     void restartOutput();
+    static QStringList deviceNames(QAudio::Mode mode);
+    // The first listed device of the direction named name; false for an
+    // empty name, NotSetDevice or a name no device has.
+    static bool findDevice(QAudio::Mode mode, const QString &name, QAudioDeviceInfo *found);
     void refreshCredentials();
 
     AppProperties *m_properties = nullptr;

@@ -6,6 +6,7 @@
 #include "core/showsettings.h"
 #include "core/utils.h"
 #include "motion/items.h"
+#include "platform/logcategories.h"
 #include "show/logger.h"
 #include "show/showdata.h"
 
@@ -72,7 +73,7 @@ ServerBRX::ServerBRX(ShowData *show, AppProperties *settings, Access *access, Lo
                          QStringLiteral("/backups");
     }
     if (!QDir().mkpath(m_backupFolder))
-        qWarning() << kServerBrxPrefix << "cannot create the backup folder" << m_backupFolder;
+        qCWarning(lcLink) << kServerBrxPrefix << "cannot create the backup folder" << m_backupFolder;
 
     m_announceSocket = new QUdpSocket(this);
     m_announceTimer = new QTimer(this);
@@ -117,8 +118,8 @@ void ServerBRX::start()
     m_started = true;
     const QString lastBackup = m_settings->serverLastBackup();
     if (!lastBackup.isEmpty() && !m_show->readFile(lastBackup, false))
-        qWarning() << kServerBrxPrefix << "the last backup" << lastBackup
-                   << "was not loaded; the show stays as it is";
+        qCWarning(lcLink) << kServerBrxPrefix << "the last backup" << lastBackup
+                          << "was not loaded; the show stays as it is";
     // No network session is needed on this platform: listen at once.
     sessionOpened();
 }
@@ -129,7 +130,11 @@ void ServerBRX::sessionOpened()
         return;
     m_tcpServer = new QTcpServer(this);
     if (!m_tcpServer->listen(m_options.listenAddress, m_options.port))
-        qWarning().noquote() << "Unable to start the server: " + m_tcpServer->errorString();
+        qCWarning(lcLink).noquote() << "Unable to start the server: " + m_tcpServer->errorString();
+    else
+        qCInfo(lcLink).noquote() << kServerBrxPrefix << "show link listening on"
+                                 << m_tcpServer->serverAddress().toString() + QStringLiteral(" port ") +
+                                        QString::number(m_tcpServer->serverPort());
     connect(m_tcpServer, &QTcpServer::newConnection, this, &ServerBRX::sendFortune);
     prepareNewData();
     m_announceTimer->start();
@@ -141,6 +146,10 @@ void ServerBRX::sendFortune()
         auto *slot = new ServerSlot(socket, m_show, m_access, m_logger, m_settings, &m_shared, this);
         m_connections.append(slot);
         connect(slot, &ServerSlot::settingsChanged, this, &ServerBRX::settingsChanged);
+        // A slot is held no longer than it exists (its guard is cleared by
+        // then): while the show's status stays still no status write tidies
+        // the list, and front ends come and go for weeks.
+        connect(slot, &QObject::destroyed, this, [this] { m_connections.removeAll(QPointer<ServerSlot>()); });
     }
 }
 
@@ -406,7 +415,7 @@ qint64 ServerBRX::monotonicMs() const
 
 void ServerBRX::logInternal(const QString &text)
 {
-    qWarning().noquote() << kServerBrxPrefix << text;
+    qCWarning(lcLink).noquote() << kServerBrxPrefix << text;
     if (m_logger)
         m_logger->processLog(kServerBrxFrom, QString(), text);
 }

@@ -104,6 +104,9 @@ public:
     // 0 while not listening.
     quint16 serverPort() const;
     bool isListening() const;
+    // The front-end connections held: each from its arrival until its slot
+    // is deleted after the front end went away.
+    int connectionCount() const { return int(m_connections.size()); }
 
 public slots:
     // Once: reloads the last backup, listens, starts the status cycle and

@@ -6,6 +6,7 @@
 #include "core/utils.h"
 #include "motion/items.h"
 #include "motion/motiongate.h"
+#include "platform/logcategories.h"
 #include "show/logger.h"
 #include "show/showdata.h"
 
@@ -110,9 +111,9 @@ void ServerSlot::processMessage(const QByteArray &packet)
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         // Answered as a message without members, but it neither ends a
         // logged-in stretch nor cancels the stop on disconnection.
-        qDebug().noquote() << "====ERROR:SERVER:START====";
-        qDebug().noquote() << ShowProtocol::maskedDump(packet);
-        qDebug().noquote() << "====ERROR:SERVER:END====";
+        qCDebug(lcLink).noquote() << "====ERROR:SERVER:START====";
+        qCDebug(lcLink).noquote() << ShowProtocol::maskedDump(packet);
+        qCDebug(lcLink).noquote() << "====ERROR:SERVER:END====";
         writePacket(Utils::jsonToPacket(ShowProtocol::reply(Access::accessTypeName(Access::NoAccess),
                                                             m_user.key, m_user.username, false)));
         return;
@@ -122,7 +123,7 @@ void ServerSlot::processMessage(const QByteArray &packet)
     if (m_settings->requiresAppPass()) {
         const QJsonValue given = message.value(QStringLiteral("password"));
         if (!given.isString() || !m_settings->appPassMatches(given.toString())) {
-            qWarning() << kServerSlotPrefix << "wrong or missing server password; connection closed";
+            qCWarning(lcLink) << kServerSlotPrefix << "wrong or missing server password; connection closed";
             m_passwordGiven = false;
             m_inputClosed = true;
             m_socket->disconnectFromHost();
@@ -284,7 +285,8 @@ void ServerSlot::dropConnection(const char *why)
 {
     if (m_gone)
         return;
-    qWarning() << kServerSlotPrefix << "front end" << m_user.username << why << "; connection closed as lost";
+    qCWarning(lcLink) << kServerSlotPrefix << "front end" << m_user.username << why
+                      << "; connection closed as lost";
     m_inputClosed = true;
     m_socket->abort();
     clientDisconnected();

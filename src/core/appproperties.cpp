@@ -3,6 +3,7 @@
 #include "core/systemconfig.h"
 #include "core/windowconfig.h"
 #include "platform/dataprotection/dataprotection.h"
+#include "platform/logcategories.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -51,7 +52,8 @@ AppProperties::AppProperties(QObject *parent) : QObject(parent)
         bool ok = false;
         m_totalAtStart = settings.value(kUptimeKey).toLongLong(&ok);
         if (!ok || m_totalAtStart < 0) {
-            qWarning() << kAppPropertiesPrefix << "stored uptime is not a number of seconds; counted from 0";
+            qCWarning(lcCore) << kAppPropertiesPrefix
+                              << "stored uptime is not a number of seconds; counted from 0";
             m_totalAtStart = 0;
         }
         settings.setValue(kUptimeKey, m_totalAtStart);
@@ -101,7 +103,8 @@ void AppProperties::loadAppId(QSettings &settings)
     QUuid id = bytes.size() == 16 ? QUuid::fromRfc4122(bytes) : QUuid::fromString(stored.toString());
     if (id.isNull()) {
         if (stored.isValid())
-            qWarning() << kAppPropertiesPrefix << "stored installation id is not a uuid; a new one is made";
+            qCWarning(lcCore) << kAppPropertiesPrefix
+                              << "stored installation id is not a uuid; a new one is made";
         setAppId(m_appId);
     } else if (bytes.size() != 16) {
         setAppId(id); // brace form of an earlier version
@@ -266,8 +269,8 @@ void AppProperties::setAppPass(const QString &password)
     }
     const QString stored = DataProtection(settingsFileFolder()).protect(password.toUtf8());
     if (stored.isEmpty()) {
-        qWarning() << kAppPropertiesPrefix
-                   << "the server password cannot be protected; it is kept for this session only";
+        qCWarning(lcCore) << kAppPropertiesPrefix
+                          << "the server password cannot be protected; it is kept for this session only";
         return;
     }
     storeStation(kAppPassKey, stored);
@@ -287,9 +290,9 @@ void AppProperties::loadAppPass(QSettings &settings)
             m_appPass = QString::fromUtf8(plain);
             return;
         }
-        qWarning() << kAppPropertiesPrefix
-                   << "the stored server password cannot be opened (key file missing or changed);"
-                   << "no front end can log in until a new password is set";
+        qCWarning(lcCore) << kAppPropertiesPrefix
+                          << "the stored server password cannot be opened (key file missing or changed);"
+                          << "no front end can log in until a new password is set";
         QMutexLocker lock(&m_mutex);
         m_appPassUnreadable = true;
         return;
@@ -310,8 +313,8 @@ void AppProperties::loadAppPass(QSettings &settings)
     }
     // A password stored in the clear: from now on only protected.
     if (!stored.isEmpty())
-        qWarning() << kAppPropertiesPrefix
-                   << "the stored server password was kept in the clear; it is now stored protected";
+        qCWarning(lcCore) << kAppPropertiesPrefix
+                          << "the stored server password was kept in the clear; it is now stored protected";
     setAppPass(stored);
 }
 

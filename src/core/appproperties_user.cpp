@@ -3,6 +3,7 @@
 #include "core/appproperties.h"
 
 #include "core/windowconfig.h"
+#include "platform/logcategories.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -299,7 +300,7 @@ QString AppProperties::expandPath(const QString &templ) const
 QString AppProperties::makeFolder(const QString &path)
 {
     if (!path.isEmpty() && !QDir(path).exists() && !QDir().mkpath(path))
-        qWarning() << kAppPropertiesUserPrefix << "cannot create the folder" << path;
+        qCWarning(lcCore) << kAppPropertiesUserPrefix << "cannot create the folder" << path;
     return path;
 }
 
@@ -341,7 +342,8 @@ void AppProperties::saveSettingsFile()
         QSaveFile file(QDir(folder).filePath(kUserFileName));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Text) ||
             file.write(QJsonDocument(toJson()).toJson(QJsonDocument::Indented)) < 0 || !file.commit())
-            qWarning() << kAppPropertiesUserPrefix << "cannot write" << file.fileName() << file.errorString();
+            qCWarning(lcCore) << kAppPropertiesUserPrefix << "cannot write" << file.fileName()
+                              << file.errorString();
     }
     emit settingsChanged();
 }
@@ -369,7 +371,8 @@ void AppProperties::loadUserObject()
     }
     const QJsonDocument document = QJsonDocument::fromJson(text);
     if (!text.isEmpty() && !document.isObject())
-        qWarning() << kAppPropertiesUserPrefix << "the user settings are not a JSON object; older keys only";
+        qCWarning(lcCore) << kAppPropertiesUserPrefix
+                          << "the user settings are not a JSON object; older keys only";
     loadSettingsFile(document.object());
 }
 

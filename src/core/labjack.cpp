@@ -1,6 +1,8 @@
 #include "core/labjack.h"
 
+#include "core/conditionreporter.h"
 #include "platform/labjack/labjackdriver.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 
@@ -18,6 +20,8 @@ constexpr qint32 kLabJackNoMoreData = 1006;
 constexpr std::array<qint32, 8> kLabJackLampLines{10, 16, 11, 17, 12, 18, 13, 19};
 // Port A lines of the button bits 0..7.
 constexpr std::array<int, 8> kLabJackButtonLines{0, 4, 1, 5, 2, 6, 3, 7};
+// Whether the desk driver is missing, for all desks of the program.
+ConditionReporter deskDriverReport;
 } // namespace
 
 LabJack::LabJack(QObject *parent)
@@ -33,13 +37,22 @@ LabJack::LabJack(std::unique_ptr<LabJackDriver> driver, QObject *parent, Interva
     m_pollTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_pollTimer, &QTimer::timeout, this, &LabJack::requestNewData);
     if (loadDriver() != 0) {
-        qDebug().noquote() << "\nFailed to load DLL";
-        if (m_driver && !m_driver->errorString().isEmpty())
-            qDebug().noquote() << m_driver->errorString();
+        // A lasting condition of the machine: reported once, and again
+        // when the driver's problem changes (or after it loaded).
+        const QString why = m_driver ? m_driver->errorString() : QString();
+        if (deskDriverReport.changed(why)) {
+            qCInfo(lcDesk).noquote() << "\nFailed to load DLL";
+            if (!why.isEmpty())
+                qCInfo(lcDesk).noquote() << why;
+        } else {
+            qCDebug(lcDesk).noquote() << "\nFailed to load DLL";
+        }
         return;
     }
+    deskDriverReport.clear();
     status = LabJackDriverLoaded;
-    qDebug().noquote() << QString::asprintf("LabJack Driver Version = %.3f\n", m_driver->getDriverVersion());
+    qCDebug(lcDesk).noquote() << QString::asprintf("LabJack Driver Version = %.3f\n",
+                                                   m_driver->getDriverVersion());
     values.fill(0);
     requestNewData();
 }

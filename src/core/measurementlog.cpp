@@ -1,5 +1,7 @@
 #include "core/measurementlog.h"
 
+#include "platform/logcategories.h"
+
 #include <QDateTime>
 #include <QDebug>
 
@@ -139,13 +141,14 @@ QByteArray MeasurementLog::toLineProtocol(bool removeWritten)
         // batch, being marked).
         const QString name = escape(m.name);
         if (name.isEmpty()) {
-            qWarning() << "MeasurementLog: measurement without a name left out";
+            qCWarning(lcCore) << "MeasurementLog: measurement without a name left out";
             continue;
         }
         QString fieldsText;
         for (const auto &f : m.fields) {
             if (isNonFiniteDouble(f.second)) {
-                qWarning() << "MeasurementLog: non-finite field" << f.first << "of" << m.name << "left out";
+                qCWarning(lcCore) << "MeasurementLog: non-finite field" << f.first << "of" << m.name
+                                  << "left out";
                 continue;
             }
             const QString valueText = fieldValueText(f.second);
@@ -159,7 +162,8 @@ QByteArray MeasurementLog::toLineProtocol(bool removeWritten)
             fieldsText += key + QLatin1Char('=') + valueText;
         }
         if (fieldsText.isEmpty()) {
-            qWarning() << "MeasurementLog: measurement" << m.name << "without a writable field left out";
+            qCWarning(lcCore) << "MeasurementLog: measurement" << m.name
+                              << "without a writable field left out";
             continue;
         }
         QString line = name;

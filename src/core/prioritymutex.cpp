@@ -1,5 +1,7 @@
 #include "core/prioritymutex.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 
 #include <atomic>
@@ -23,8 +25,9 @@ PriorityMutex::PriorityMutex()
         return;
     pthread_mutex_init(&m_mutex, nullptr);
     if (!s_fallbackLogged.exchange(true))
-        qWarning().noquote() << "@PriorityMutex priority inheritance not available:" << qt_error_string(error)
-                             << "- real-time threads may wait behind preempted threads";
+        qCWarning(lcCore).noquote() << "@PriorityMutex priority inheritance not available:"
+                                    << qt_error_string(error)
+                                    << "- real-time threads may wait behind preempted threads";
 }
 
 PriorityMutex::~PriorityMutex()

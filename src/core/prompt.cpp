@@ -1,5 +1,7 @@
 #include "prompt.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 
 namespace {
@@ -27,42 +29,42 @@ Prompt *Prompt::install(Prompt *prompt)
 
 void DebugPrompt::message(QObject *, Icon, const QString &title, const QString &text)
 {
-    qDebug().noquote() << "@Prompt message:" << title << "-" << text;
+    qCDebug(lcCore).noquote() << "@Prompt message:" << title << "-" << text;
 }
 
 Prompt::Button DebugPrompt::question(QObject *, const QString &title, const QString &text, Buttons, Button)
 {
-    qDebug().noquote() << "@Prompt question (answered Cancel):" << title << "-" << text;
+    qCDebug(lcCore).noquote() << "@Prompt question (answered Cancel):" << title << "-" << text;
     return Cancel;
 }
 
 QString DebugPrompt::openFileName(QObject *, const QString &caption, const QString &, const QString &)
 {
-    qDebug().noquote() << "@Prompt open file (cancelled):" << caption;
+    qCDebug(lcCore).noquote() << "@Prompt open file (cancelled):" << caption;
     return QString();
 }
 
 QString DebugPrompt::saveFileName(QObject *, const QString &caption, const QString &, const QString &)
 {
-    qDebug().noquote() << "@Prompt save file (cancelled):" << caption;
+    qCDebug(lcCore).noquote() << "@Prompt save file (cancelled):" << caption;
     return QString();
 }
 
 QString DebugPrompt::folderName(QObject *, const QString &caption, const QString &)
 {
-    qDebug().noquote() << "@Prompt folder (cancelled):" << caption;
+    qCDebug(lcCore).noquote() << "@Prompt folder (cancelled):" << caption;
     return QString();
 }
 
 QStringList DebugPrompt::openFileNames(QObject *, const QString &caption, const QString &, const QString &)
 {
-    qDebug().noquote() << "@Prompt open files (cancelled):" << caption;
+    qCDebug(lcCore).noquote() << "@Prompt open files (cancelled):" << caption;
     return QStringList();
 }
 
 QString DebugPrompt::text(QObject *, const QString &title, const QString &label, Echo, const QString &, bool *accepted)
 {
-    qDebug().noquote() << "@Prompt text (cancelled):" << title << "-" << label;
+    qCDebug(lcCore).noquote() << "@Prompt text (cancelled):" << title << "-" << label;
     if (accepted)
         *accepted = false;
     return QString();
@@ -70,14 +72,14 @@ QString DebugPrompt::text(QObject *, const QString &title, const QString &label,
 
 QColor DebugPrompt::color(QObject *, const QString &title, const QColor &)
 {
-    qDebug().noquote() << "@Prompt colour (cancelled):" << title;
+    qCDebug(lcCore).noquote() << "@Prompt colour (cancelled):" << title;
     return QColor();
 }
 
 int DebugPrompt::integer(QObject *, const QString &title, const QString &label, int value, int, int, int,
                          bool *accepted)
 {
-    qDebug().noquote() << "@Prompt number (cancelled):" << title << "-" << label;
+    qCDebug(lcCore).noquote() << "@Prompt number (cancelled):" << title << "-" << label;
     if (accepted)
         *accepted = false;
     return value;
@@ -86,7 +88,7 @@ int DebugPrompt::integer(QObject *, const QString &title, const QString &label, 
 QString DebugPrompt::item(QObject *, const QString &title, const QString &label, const QStringList &items, int,
                           bool *accepted)
 {
-    qDebug().noquote() << "@Prompt item (cancelled):" << title << "-" << label << items;
+    qCDebug(lcCore).noquote() << "@Prompt item (cancelled):" << title << "-" << label << items;
     if (accepted)
         *accepted = false;
     return QString();

@@ -1,5 +1,7 @@
 #include "core/realtimescheduling.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 
 #include <atomic>
@@ -83,14 +85,15 @@ bool RealtimeScheduling::applyToCurrentThread(Role role)
     const bool ok = error == 0;
     s_granted[role] = ok;
     if (ok) {
-        qDebug() << "@RealtimeScheduling" << roleName(role) << "runs with SCHED_FIFO priority" << priority;
+        qCDebug(lcCore) << "@RealtimeScheduling" << roleName(role) << "runs with SCHED_FIFO priority"
+                        << priority;
     } else if (!s_refusalLogged[role].exchange(true)) {
-        qWarning().noquote() << QStringLiteral(
-                                    "@RealtimeScheduling %1: normal priority, real-time scheduling "
-                                    "not granted (%2; RLIMIT_RTPRIO %3). Grant it with \"rtprio\" "
-                                    "in limits.conf or LimitRTPRIO= in the service.")
-                                    .arg(roleName(role), qt_error_string(error))
-                                    .arg(limit);
+        qCWarning(lcCore).noquote() << QStringLiteral(
+                                           "@RealtimeScheduling %1: normal priority, real-time scheduling "
+                                           "not granted (%2; RLIMIT_RTPRIO %3). Grant it with \"rtprio\" "
+                                           "in limits.conf or LimitRTPRIO= in the service.")
+                                           .arg(roleName(role), qt_error_string(error))
+                                           .arg(limit);
     }
     return ok;
 }
@@ -107,17 +110,19 @@ bool RealtimeScheduling::applyShowThreadNice()
     const bool ok = setpriority(PRIO_PROCESS, thread, ShowThreadNice) == 0;
     const int error = errno;
     if (ok) {
-        qDebug() << "@RealtimeScheduling show thread runs at nice" << ShowThreadNice;
+        qCDebug(lcCore) << "@RealtimeScheduling show thread runs at nice" << ShowThreadNice;
     } else if (!s_niceRefusalLogged.exchange(true)) {
         struct rlimit limit = {};
         getrlimit(RLIMIT_NICE, &limit);
-        qWarning().noquote() << QStringLiteral("@RealtimeScheduling show thread: normal nice value, nice %1 "
-                                               "not granted (%2; RLIMIT_NICE %3). Grant it with \"nice\" in "
-                                               "limits.conf or LimitNICE= in the service.")
-                                    .arg(ShowThreadNice)
-                                    .arg(qt_error_string(error))
-                                    .arg(limit.rlim_cur == RLIM_INFINITY ? QStringLiteral("unlimited")
-                                                                         : QString::number(limit.rlim_cur));
+        qCWarning(lcCore).noquote() << QStringLiteral(
+                                           "@RealtimeScheduling show thread: normal nice value, nice %1 "
+                                           "not granted (%2; RLIMIT_NICE %3). Grant it with \"nice\" in "
+                                           "limits.conf or LimitNICE= in the service.")
+                                           .arg(ShowThreadNice)
+                                           .arg(qt_error_string(error))
+                                           .arg(limit.rlim_cur == RLIM_INFINITY
+                                                    ? QStringLiteral("unlimited")
+                                                    : QString::number(limit.rlim_cur));
     }
     return ok;
 }
@@ -129,18 +134,18 @@ CpuWakeLatencyRequest::CpuWakeLatencyRequest(const QString &device)
     const std::int32_t microseconds = 0;
     if (fd >= 0 && ::write(fd, &microseconds, sizeof microseconds) == ssize_t(sizeof microseconds)) {
         m_fd = fd;
-        qDebug().noquote() << "@RealtimeScheduling processors wake at once while the engine runs (" + device +
-                                  ")";
+        qCDebug(lcCore).noquote() << "@RealtimeScheduling processors wake at once while the engine runs (" +
+                                         device + ")";
         return;
     }
     const int error = errno;
     if (fd >= 0)
         ::close(fd);
     if (!s_wakeRefusalLogged.exchange(true)) {
-        qWarning().noquote() << QStringLiteral(
-                                    "@RealtimeScheduling processors may sleep deeply between engine "
-                                    "ticks: %1 not writable (%2)")
-                                    .arg(device, qt_error_string(error));
+        qCWarning(lcCore).noquote() << QStringLiteral(
+                                           "@RealtimeScheduling processors may sleep deeply between engine "
+                                           "ticks: %1 not writable (%2)")
+                                           .arg(device, qt_error_string(error));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/sealbox.h"
 
 #include "core/systemconfig.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 
@@ -16,7 +17,7 @@ bool sodiumReady()
 {
     static const bool ready = sodium_init() >= 0;
     if (!ready)
-        qWarning() << kPrefix << "libsodium failed to initialise";
+        qCWarning(lcCore) << kPrefix << "libsodium failed to initialise";
     return ready;
 }
 
@@ -70,13 +71,13 @@ QByteArray SealBox::seal(const QByteArray &data, const QByteArray &publicKeyHex)
     if (!sodiumReady())
         return {};
     if (data.size() > MaxData) {
-        qWarning() << kPrefix << "data of" << data.size() << "bytes is too large to seal";
+        qCWarning(lcCore) << kPrefix << "data of" << data.size() << "bytes is too large to seal";
         return {};
     }
     const QByteArray publicKey = decodeKey(publicKeyHex, crypto_box_PUBLICKEYBYTES);
     if (publicKey.isEmpty()) {
-        qWarning() << kPrefix << "public key is not" << crypto_box_PUBLICKEYBYTES
-                   << "bytes of hexadecimal text";
+        qCWarning(lcCore) << kPrefix << "public key is not" << crypto_box_PUBLICKEYBYTES
+                          << "bytes of hexadecimal text";
         return {};
     }
     QByteArray box(data.size() + Overhead, Qt::Uninitialized);
@@ -84,7 +85,7 @@ QByteArray SealBox::seal(const QByteArray &data, const QByteArray &publicKeyHex)
                         reinterpret_cast<const unsigned char *>(data.constData()),
                         static_cast<unsigned long long>(data.size()),
                         reinterpret_cast<const unsigned char *>(publicKey.constData())) != 0) {
-        qWarning() << kPrefix << "sealing failed";
+        qCWarning(lcCore) << kPrefix << "sealing failed";
         return {};
     }
     return box.toHex();
@@ -114,8 +115,8 @@ QByteArray SealBox::open(const QByteArray &hexText, const QByteArray &publicKeyH
     QByteArray secretKey = decodeKey(secretKeyHex, crypto_box_SECRETKEYBYTES);
     Wipe wipe{secretKey};
     if (publicKey.isEmpty() || secretKey.isEmpty()) {
-        qWarning() << kPrefix << "key pair is not" << crypto_box_PUBLICKEYBYTES
-                   << "bytes each of hexadecimal text";
+        qCWarning(lcCore) << kPrefix << "key pair is not" << crypto_box_PUBLICKEYBYTES
+                          << "bytes each of hexadecimal text";
         return {};
     }
     QByteArray plain(box.size() - Overhead, Qt::Uninitialized);
@@ -128,8 +129,9 @@ QByteArray SealBox::open(const QByteArray &hexText, const QByteArray &publicKeyH
                              reinterpret_cast<const unsigned char *>(secretKey.constData())) != 0) {
         // Quiet: readers try every file as a box first and fall back to
         // plain JSON, so a plain file must not flood the log.
-        qDebug() << kPrefix
-                 << "box does not open under the key pair (changed, plain text, or sealed for another key)";
+        qCDebug(lcCore)
+            << kPrefix
+            << "box does not open under the key pair (changed, plain text, or sealed for another key)";
         return {};
     }
     return plain;

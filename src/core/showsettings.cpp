@@ -1,6 +1,7 @@
 #include "core/showsettings.h"
 
 #include "core/jsonshape.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -226,7 +227,8 @@ void ShowSettings::processMessageFromRemote(const QString &command, const QJsonO
         if (!value.isDouble())
             return;
         if (!truncatedInt(value, &window)) {
-            qWarning() << "@ShowSettings cue complete window out of range, ignored:" << value.toDouble();
+            qCWarning(lcCore) << "@ShowSettings cue complete window out of range, ignored:"
+                              << value.toDouble();
             return;
         }
         setCueCompleteWindow(window, false);
@@ -277,7 +279,8 @@ void ShowSettings::fromJson(const QJsonObject &settings)
         if (truncatedInt(window, &value))
             m_cueCompleteWindow = value;
         else
-            qWarning() << "@ShowSettings cue complete window out of range, kept" << m_cueCompleteWindow;
+            qCWarning(lcCore) << "@ShowSettings cue complete window out of range, kept"
+                              << m_cueCompleteWindow;
     }
 
     const QJsonValue image = settings.value(kKeyWallpaperImage);
@@ -314,16 +317,16 @@ ShowSettings::WallpaperLoad ShowSettings::loadWallpaper(const QString &path, boo
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "@ShowSettings cannot read wallpaper" << path << file.errorString();
+        qCWarning(lcCore) << "@ShowSettings cannot read wallpaper" << path << file.errorString();
         return WallpaperLoad::Unreadable;
     }
     if (file.size() == 0) {
-        qWarning() << "@ShowSettings wallpaper file is empty:" << path;
+        qCWarning(lcCore) << "@ShowSettings wallpaper file is empty:" << path;
         return WallpaperLoad::Unreadable;
     }
     if (file.size() > MaxWallpaperBytes) {
-        qWarning() << "@ShowSettings wallpaper file is larger than" << MaxWallpaperBytes
-                   << "bytes, refused:" << path << file.size();
+        qCWarning(lcCore) << "@ShowSettings wallpaper file is larger than" << MaxWallpaperBytes
+                          << "bytes, refused:" << path << file.size();
         return WallpaperLoad::TooLarge;
     }
     // At most one byte more than allowed, so a file that grew since its
@@ -331,12 +334,12 @@ ShowSettings::WallpaperLoad ShowSettings::loadWallpaper(const QString &path, boo
     const QByteArray bytes = file.read(MaxWallpaperBytes + 1);
     file.close();
     if (bytes.isEmpty()) {
-        qWarning() << "@ShowSettings wallpaper file gave no data:" << path;
+        qCWarning(lcCore) << "@ShowSettings wallpaper file gave no data:" << path;
         return WallpaperLoad::Unreadable;
     }
     if (bytes.size() > MaxWallpaperBytes) {
-        qWarning() << "@ShowSettings wallpaper file grew past" << MaxWallpaperBytes
-                   << "bytes, refused:" << path;
+        qCWarning(lcCore) << "@ShowSettings wallpaper file grew past" << MaxWallpaperBytes
+                          << "bytes, refused:" << path;
         return WallpaperLoad::TooLarge;
     }
     const QStringList pieces = path.split(QLatin1Char('.'), Qt::SkipEmptyParts);
@@ -356,17 +359,17 @@ QString ShowSettings::wallpaperFilePath() const
     if (m_wallpaperImage.isEmpty() || m_wallpaperType.isEmpty())
         return QString();
     if (!isSafeWallpaperType(m_wallpaperType)) {
-        qWarning() << "@ShowSettings wallpaper type is not a plain file extension, no file written:"
-                   << m_wallpaperType.left(64);
+        qCWarning(lcCore) << "@ShowSettings wallpaper type is not a plain file extension, no file written:"
+                          << m_wallpaperType.left(64);
         return QString();
     }
     const QString folder = QDir::tempPath() + QStringLiteral("/Ostrik/app/");
     if (!QDir().mkpath(folder))
-        qWarning() << "@ShowSettings cannot create wallpaper folder" << folder;
+        qCWarning(lcCore) << "@ShowSettings cannot create wallpaper folder" << folder;
     const QString path = folder + QStringLiteral("brx_virtual_wallpaper.") + m_wallpaperType;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning() << "@ShowSettings cannot write wallpaper file" << path << file.errorString();
+        qCWarning(lcCore) << "@ShowSettings cannot write wallpaper file" << path << file.errorString();
         return path;
     }
     file.write(QByteArray::fromBase64(m_wallpaperImage.toLatin1()));

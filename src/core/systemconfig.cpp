@@ -1,5 +1,7 @@
 #include "core/systemconfig.h"
 
+#include "platform/logcategories.h"
+
 #include <cmath>
 
 #include <QCoreApplication>
@@ -112,8 +114,8 @@ SystemConfig::SystemConfig()
     static const bool registered = (initSystemConfigResource(), true);
     Q_UNUSED(registered)
     if (!applyFile(kResourcePath))
-        qWarning() << kSystemConfigPrefix
-                   << "the delivered configuration is not valid; signing and logins will fail";
+        qCWarning(lcCore) << kSystemConfigPrefix
+                          << "the delivered configuration is not valid; signing and logins will fail";
 }
 
 QString SystemConfig::organisationName()
@@ -147,7 +149,7 @@ SystemConfig SystemConfig::load()
     const QString path = overridePath();
     if (QFile::exists(path)) {
         if (config.applyFile(path))
-            qDebug() << kSystemConfigPrefix << "configuration read from" << path;
+            qCInfo(lcCore) << kSystemConfigPrefix << "configuration read from" << path;
     }
     return config;
 }
@@ -170,13 +172,13 @@ bool SystemConfig::applyFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << kSystemConfigPrefix << "cannot read" << path << ":" << file.errorString();
+        qCWarning(lcCore) << kSystemConfigPrefix << "cannot read" << path << ":" << file.errorString();
         return false;
     }
     // A configuration is a few hundred bytes; refuse anything absurd.
     const QByteArray data = file.read(64 * 1024 + 1);
     if (data.size() > 64 * 1024) {
-        qWarning() << kSystemConfigPrefix << path << "is too large to be a configuration; ignored";
+        qCWarning(lcCore) << kSystemConfigPrefix << path << "is too large to be a configuration; ignored";
         return false;
     }
     return applyJson(data, path);
@@ -187,8 +189,8 @@ bool SystemConfig::applyJson(const QByteArray &json, const QString &origin)
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        qWarning() << kSystemConfigPrefix << origin << "is not a JSON object (" << error.errorString()
-                   << "); ignored";
+        qCWarning(lcCore) << kSystemConfigPrefix << origin << "is not a JSON object (" << error.errorString()
+                          << "); ignored";
         return false;
     }
     const QJsonObject object = doc.object();
@@ -196,7 +198,8 @@ bool SystemConfig::applyJson(const QByteArray &json, const QString &origin)
     // Work on a copy so that a bad file leaves every value as it was.
     SystemConfig next = *this;
     auto fail = [&](const QString &key, const char *why) {
-        qWarning() << kSystemConfigPrefix << origin << ": key" << key << why << "; the file is ignored";
+        qCWarning(lcCore) << kSystemConfigPrefix << origin << ": key" << key << why
+                          << "; the file is ignored";
         return false;
     };
     auto stringOf = [&](const QString &key, QString *out) {

@@ -1,6 +1,7 @@
 #include "core/utils.h"
 
 #include "core/jsontextwriter.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QIODevice>
@@ -30,7 +31,7 @@ bool utilsSodiumReady()
     // it to one call per process.
     static const bool ready = sodium_init() >= 0;
     if (!ready)
-        qWarning() << "Utils: libsodium failed to initialise";
+        qCWarning(lcCore) << "Utils: libsodium failed to initialise";
     return ready;
 }
 
@@ -128,8 +129,8 @@ bool Utils::readPackets(QIODevice *device, QByteArray &buffer, QList<QByteArray>
         if (start > 0)
             buffer.remove(0, start);
         if (buffer.size() > maxBuffer) {
-            qWarning() << "Utils: receive buffer passed" << maxBuffer
-                       << "bytes without a packet separator; dropping it";
+            qCWarning(lcCore) << "Utils: receive buffer passed" << maxBuffer
+                              << "bytes without a packet separator; dropping it";
             buffer.clear();
             return false;
         }
@@ -490,7 +491,7 @@ QByteArray Utils::signMessage(const QByteArray &message, const QByteArray &secre
     if (!utilsSodiumReady())
         return {};
     if (message.size() > MaxSignedMessage) {
-        qWarning() << "Utils: message of" << message.size() << "bytes is too long to sign";
+        qCWarning(lcCore) << "Utils: message of" << message.size() << "bytes is too long to sign";
         return {};
     }
     QByteArray secretKey = decodeHexKey(secretKeyHex, crypto_sign_SECRETKEYBYTES);
@@ -505,8 +506,8 @@ QByteArray Utils::signMessage(const QByteArray &message, const QByteArray &secre
         }
     } wipe{secretKey};
     if (secretKey.isEmpty()) {
-        qWarning() << "Utils: signing key is not" << crypto_sign_SECRETKEYBYTES
-                   << "bytes of hexadecimal text";
+        qCWarning(lcCore) << "Utils: signing key is not" << crypto_sign_SECRETKEYBYTES
+                          << "bytes of hexadecimal text";
         return {};
     }
     // A secret key whose second half is not the public key of its seed makes
@@ -517,7 +518,7 @@ QByteArray Utils::signMessage(const QByteArray &message, const QByteArray &secre
     const bool consistent = sodium_memcmp(derived, secretKey.constData(), crypto_sign_SECRETKEYBYTES) == 0;
     sodium_memzero(derived, sizeof derived);
     if (!consistent) {
-        qWarning() << "Utils: signing key does not match its own public key";
+        qCWarning(lcCore) << "Utils: signing key does not match its own public key";
         return {};
     }
 
@@ -527,7 +528,7 @@ QByteArray Utils::signMessage(const QByteArray &message, const QByteArray &secre
                     reinterpret_cast<const unsigned char *>(message.constData()),
                     static_cast<unsigned long long>(message.size()),
                     reinterpret_cast<const unsigned char *>(secretKey.constData())) != 0) {
-        qWarning() << "Utils: signing failed";
+        qCWarning(lcCore) << "Utils: signing failed";
         return {};
     }
     signedMessage.resize(int(signedLength));
@@ -541,12 +542,14 @@ QByteArray Utils::openSignedMessage(const QByteArray &signedMessage, const QByte
     if (signedMessage.size() < int(crypto_sign_BYTES))
         return {};
     if (signedMessage.size() > MaxSignedMessage + int(crypto_sign_BYTES)) {
-        qWarning() << "Utils: signed message of" << signedMessage.size() << "bytes is too long to open";
+        qCWarning(lcCore) << "Utils: signed message of" << signedMessage.size()
+                          << "bytes is too long to open";
         return {};
     }
     const QByteArray publicKey = decodeHexKey(publicKeyHex, crypto_sign_PUBLICKEYBYTES);
     if (publicKey.isEmpty()) {
-        qWarning() << "Utils: public key is not" << crypto_sign_PUBLICKEYBYTES << "bytes of hexadecimal text";
+        qCWarning(lcCore) << "Utils: public key is not" << crypto_sign_PUBLICKEYBYTES
+                          << "bytes of hexadecimal text";
         return {};
     }
     QByteArray message(signedMessage.size() - int(crypto_sign_BYTES), Qt::Uninitialized);

@@ -1,5 +1,7 @@
 #include "cues/commonclock.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 
 #include <cmath>
@@ -63,8 +65,8 @@ void CommonClock::elapse(CommonTime elapsedTime)
     const double next = std::trunc(double(time()) + double(elapsedTime) * rate());
     // 2^63 is the first double beyond the tick range.
     if (!std::isfinite(next) || std::fabs(next) >= 9.2233720368547758e18) {
-        qWarning() << "CommonClock:"
-                   << "elapse gives no tick count; time kept";
+        qCWarning(lcCues) << "CommonClock:"
+                          << "elapse gives no tick count; time kept";
         return;
     }
     setTime(CommonTime(next));

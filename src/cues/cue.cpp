@@ -9,6 +9,7 @@
 #include "motion/construct.h"
 #include "motion/device.h"
 #include "motion/items.h"
+#include "platform/logcategories.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -512,7 +513,7 @@ Cue *Cue::fromJson(const QJsonObject &json, int kind, Items *items, QList<Cue *>
         return nullptr;
     const QString uuidText = json.value(QStringLiteral("uuid")).toString();
     if (!uuidText.isEmpty() && Utils::textToUuid(uuidText).isNull()) {
-        qWarning() << "@Cue a cue whose uuid does not read was not created:" << uuidText;
+        qCWarning(lcCues) << "@Cue a cue whose uuid does not read was not created:" << uuidText;
         return nullptr;
     }
     auto *cue = new Cue(parent, json.value(QStringLiteral("name")).toString(), kind, ownerList,

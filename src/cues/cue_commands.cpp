@@ -9,6 +9,7 @@
 #include "motion/construct.h"
 #include "motion/device.h"
 #include "motion/items.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QHash>
@@ -152,7 +153,7 @@ void Cue::move(Cue *newParent, int index, bool remote)
     if (sendIfRemote(kMove, m_moveEcho, remote))
         return;
     if (newParent == this || (newParent && isAncestorOf(newParent))) {
-        qWarning() << "@Cue move of" << m_name << "under itself or one of its descendants refused";
+        qCWarning(lcCues) << "@Cue move of" << m_name << "under itself or one of its descendants refused";
         return;
     }
     if (m_parent) {
@@ -252,7 +253,8 @@ template <typename Create> void Cue::applyTargetValue(int found, Create create, 
 void Cue::setDeviceTargetValue(Device *device, int parameter, double value, bool remote)
 {
     if (!device || parameter < 0 || parameter >= kMotionParameters) {
-        qWarning() << "@Cue device target value without a device or with parameter" << parameter << "ignored";
+        qCWarning(lcCues) << "@Cue device target value without a device or with parameter" << parameter
+                          << "ignored";
         return;
     }
     QJsonObject data = payload();
@@ -276,8 +278,8 @@ void Cue::setDeviceTargetValue(Device *device, int parameter, double value, bool
 void Cue::setAxisTargetValue(Construct *construct, int axisType, int parameter, double value, bool remote)
 {
     if (!construct || !construct->getAxis(axisType) || parameter < 0 || parameter >= kMotionParameters) {
-        qWarning() << "@Cue axis target value without a construct axis or with parameter" << parameter
-                   << "ignored";
+        qCWarning(lcCues) << "@Cue axis target value without a construct axis or with parameter" << parameter
+                          << "ignored";
         return;
     }
     QJsonObject data = payload();
@@ -302,7 +304,8 @@ void Cue::setAxisTargetValue(Construct *construct, int axisType, int parameter, 
 void Cue::setIoTargetValue(IO *io, const QUuid &output, int parameter, double value, bool remote)
 {
     if (!io || (parameter != Target::Delay && parameter != Target::PulseTimer)) {
-        qWarning() << "@Cue IO target value without a device or with parameter" << parameter << "ignored";
+        qCWarning(lcCues) << "@Cue IO target value without a device or with parameter" << parameter
+                          << "ignored";
         return;
     }
     QJsonObject data = payload();
@@ -326,7 +329,7 @@ void Cue::setIoTargetValue(IO *io, const QUuid &output, int parameter, double va
 void Cue::setIoTriggerMode(IO *io, const QUuid &output, int mode, bool remote)
 {
     if (!io) {
-        qWarning() << "@Cue IO trigger mode without a device ignored";
+        qCWarning(lcCues) << "@Cue IO trigger mode without a device ignored";
         return;
     }
     QJsonObject data = payload();

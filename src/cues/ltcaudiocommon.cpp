@@ -1,5 +1,7 @@
 #include "cues/ltcaudiocommon.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 #include <QMutexLocker>
 
@@ -23,7 +25,8 @@ bool LtcAudioCommon::initialiseLibrary()
     if (m_initialised.load())
         return true;
     if (!m_backend->initialise()) {
-        qWarning() << kLtcAudioCommonPrefix << "the audio library did not initialise; no input can be opened";
+        qCWarning(lcCues) << kLtcAudioCommonPrefix
+                          << "the audio library did not initialise; no input can be opened";
         return false;
     }
     m_initialised.store(true);

@@ -1,5 +1,7 @@
 #include "cues/ltcaudioinput.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 
 namespace {
@@ -36,7 +38,7 @@ bool LtcAudioInput::openStream(const QString &name)
     const int defaultDevice = backend()->defaultInputDevice();
     const QVector<AudioInputBackend::Device> devices = backend()->devices();
     if (devices.isEmpty()) {
-        qWarning() << kLtcAudioInputPrefix << "there is no audio device";
+        qCWarning(lcCues) << kLtcAudioInputPrefix << "there is no audio device";
         return false;
     }
     int device = -1;
@@ -50,18 +52,18 @@ bool LtcAudioInput::openStream(const QString &name)
     }
     if (device < 0) {
         if (!name.isEmpty() || !anyInput) {
-            qWarning() << kLtcAudioInputPrefix << "no audio input named" << name;
+            qCWarning(lcCues) << kLtcAudioInputPrefix << "no audio input named" << name;
             return false;
         }
         if (defaultDevice < 0 || defaultDevice >= devices.size() ||
             devices.at(defaultDevice).inputChannels < 1) {
-            qWarning() << kLtcAudioInputPrefix << "there is no default audio input";
+            qCWarning(lcCues) << kLtcAudioInputPrefix << "there is no default audio input";
             return false;
         }
         device = defaultDevice;
     }
     if (!startStreamOn(device)) {
-        qWarning() << kLtcAudioInputPrefix << "cannot open the audio input" << devices.at(device).name;
+        qCWarning(lcCues) << kLtcAudioInputPrefix << "cannot open the audio input" << devices.at(device).name;
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "cues/ltcreader.h"
 
 #include "core/appproperties.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -23,7 +24,7 @@ LtcReader::LtcReader(int mode, QObject *parent) : LtcAudioInput(parent), m_mode(
         return;
     m_decoder = ltc_decoder_create(SamplesPerFrame, DecoderQueue);
     if (!m_decoder)
-        qWarning() << kLtcReaderPrefix << "cannot create the timecode decoder";
+        qCWarning(lcCues) << kLtcReaderPrefix << "cannot create the timecode decoder";
     QSettings settings = AppProperties::appSettings();
     m_active = settings.value(kActiveKey, false).toBool();
     setInputName(settings.value(kNameKey, QString()).toString());
@@ -70,7 +71,7 @@ bool LtcReader::setInputName(const QString &name)
             result = openStream(name);
             if (!result) {
                 const QString device = name.isEmpty() ? QStringLiteral("the default input") : name;
-                qWarning() << kLtcReaderPrefix << "cannot open the audio input" << device;
+                qCWarning(lcCues) << kLtcReaderPrefix << "cannot open the audio input" << device;
                 emit log(QStringLiteral("LTC Reader"), QStringLiteral("KX-NET"),
                          QStringLiteral("Cannot open audio input: %1").arg(device));
             }

@@ -2,6 +2,7 @@
 
 #include "cues/ltcaudiocommon.h"
 #include "cues/soundlibrarymessages.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -74,7 +75,7 @@ bool PortAudioBackend::initialise()
     }
     SoundLibraryMessages::reportOnce();
     if (error != paNoError) {
-        qWarning() << kPortAudioBackendPrefix << "cannot initialise:" << Pa_GetErrorText(error);
+        qCWarning(lcCues) << kPortAudioBackendPrefix << "cannot initialise:" << Pa_GetErrorText(error);
         return false;
     }
     return true;
@@ -124,8 +125,8 @@ AudioInputBackend::Stream PortAudioBackend::openInputStream(int device, const St
     const PaError error = Pa_OpenStream(&stream, &parameters, nullptr, format.sampleRate,
                                         format.framesPerBuffer, paNoFlag, streamCallback, owner);
     if (error != paNoError) {
-        qWarning() << kPortAudioBackendPrefix << "cannot open a stream on device" << device << ":"
-                   << Pa_GetErrorText(error);
+        qCWarning(lcCues) << kPortAudioBackendPrefix << "cannot open a stream on device" << device << ":"
+                          << Pa_GetErrorText(error);
         return nullptr;
     }
     return stream;
@@ -136,7 +137,7 @@ bool PortAudioBackend::startStream(Stream stream)
     QMutexLocker lock(&m_mutex);
     const PaError error = Pa_StartStream(static_cast<PaStream *>(stream));
     if (error != paNoError) {
-        qWarning() << kPortAudioBackendPrefix << "cannot start the stream:" << Pa_GetErrorText(error);
+        qCWarning(lcCues) << kPortAudioBackendPrefix << "cannot start the stream:" << Pa_GetErrorText(error);
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "cues/cue.h"
 #include "cues/target.h"
 #include "motion/items.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -128,7 +129,7 @@ Cue *SimpleCue::createCue(const QJsonObject &json)
 {
     const QUuid uuid = Utils::textToUuid(json.value(kSimpleCueUuid));
     if (!uuid.isNull() && findCue(uuid)) {
-        qWarning() << "@SimpleCue a cue whose uuid is already used was not created";
+        qCWarning(lcCues) << "@SimpleCue a cue whose uuid is already used was not created";
         return nullptr;
     }
     return Cue::fromJson(json, Cue::SimpleCueKind, m_items, &m_topCues, m_showSettings, this);

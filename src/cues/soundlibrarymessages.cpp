@@ -1,5 +1,7 @@
 #include "cues/soundlibrarymessages.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 
 #include <atomic>
@@ -73,7 +75,7 @@ bool SoundLibraryMessages::reportOnce()
     const int messages = count();
     if (messages == 0 || reported.exchange(true))
         return false;
-    qDebug().noquote()
+    qCDebug(lcCues).noquote()
         << kSoundLibraryMessagesPrefix << messages
         << "messages of the sound libraries while probing the audio devices, not shown; the first:"
         << first();

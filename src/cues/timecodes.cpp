@@ -3,6 +3,7 @@
 #include "core/utils.h"
 #include "cues/ltcreader.h"
 #include "cues/timerengine.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QStringList>
@@ -164,8 +165,8 @@ void Timecodes::statusFromJson(const QJsonObject &status)
     if (time.isDouble()) {
         const double ms = time.toDouble();
         if (!std::isfinite(ms) || std::fabs(ms) > kLargestTimeMs) {
-            qWarning() << "Timecodes:"
-                       << "status time out of range; ignored";
+            qCWarning(lcCues) << "Timecodes:"
+                              << "status time out of range; ignored";
         } else if (qint64(ms) != m_currentTime) {
             m_currentTime = qint64(ms);
             emit timerChanged();

@@ -4,6 +4,7 @@
 #include "cues/cue.h"
 #include "cues/target.h"
 #include "motion/items.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -228,7 +229,7 @@ Cue *TimeCue::createCue(TimeCueStore *store, const QJsonObject &json)
 {
     const QUuid uuid = Utils::textToUuid(json.value(kTimeCueUuid));
     if (!uuid.isNull() && findCue(uuid)) {
-        qWarning() << "@TimeCue a cue whose uuid is already used was not created";
+        qCWarning(lcCues) << "@TimeCue a cue whose uuid is already used was not created";
         return nullptr;
     }
     Cue *cue = Cue::fromJson(json, Cue::TimeCueKind, m_items, &store->cues, m_showSettings, this);
@@ -332,7 +333,7 @@ TimeCue::TimeCueStore *TimeCue::storeFromJson(const QJsonObject &json)
         return nullptr;
     const QUuid storeUuid = Utils::textToUuid(uuid);
     if (storeUuid.isNull() || findStore(storeUuid)) {
-        qWarning() << "@TimeCue a store whose uuid does not read or is already used was not created";
+        qCWarning(lcCues) << "@TimeCue a store whose uuid does not read or is already used was not created";
         return nullptr;
     }
     auto *store = new TimeCueStore;
@@ -344,7 +345,7 @@ TimeCue::TimeCueStore *TimeCue::storeFromJson(const QJsonObject &json)
         const QJsonObject cueJson = element.toObject();
         const QUuid cueUuid = Utils::textToUuid(cueJson.value(kTimeCueUuid));
         if (!cueUuid.isNull() && store->findCue(cueUuid)) {
-            qWarning() << "@TimeCue a cue whose uuid is already used was not created";
+            qCWarning(lcCues) << "@TimeCue a cue whose uuid is already used was not created";
             continue;
         }
         insertCue(store, createCue(store, cueJson));

@@ -4,6 +4,7 @@
 #include "cues/cue.h"
 #include "motion/axis.h"
 #include "motion/items.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -281,7 +282,7 @@ Cue *TimeLine::createCue(TimeLineStore *store, const QJsonObject &json)
 {
     const QUuid uuid = Utils::textToUuid(json.value(kTimeLineUuid));
     if (!uuid.isNull() && (findCue(uuid) || store->findCue(uuid))) {
-        qWarning() << "@TimeLine a point whose uuid is already used was not created";
+        qCWarning(lcCues) << "@TimeLine a point whose uuid is already used was not created";
         return nullptr;
     }
     Cue *point = Cue::fromJson(json, Cue::TimeLineKind, m_items, &store->cues, m_showSettings, this);
@@ -400,7 +401,7 @@ TimeLine::TimeLineStore *TimeLine::storeFromJson(const QJsonObject &json)
         return nullptr;
     const QUuid storeUuid = Utils::textToUuid(uuid);
     if (storeUuid.isNull() || findStore(storeUuid)) {
-        qWarning() << "@TimeLine a store whose uuid does not read or is already used was not created";
+        qCWarning(lcCues) << "@TimeLine a store whose uuid does not read or is already used was not created";
         return nullptr;
     }
     auto *store = new TimeLineStore;

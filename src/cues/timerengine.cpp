@@ -5,6 +5,7 @@
 #include "cues/timecue.h"
 #include "cues/timeline.h"
 #include "motion/motiongate.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -403,7 +404,7 @@ void TimerEngine::processCommand(const QString &command, const QJsonObject &data
         if (value.isDouble())
             setReference(Utils::truncateToInt(value.toDouble()), false);
         else
-            qDebug() << "TimerEngine: timer-reference without a numeric new-time";
+            qCDebug(lcCues) << "TimerEngine: timer-reference without a numeric new-time";
     }
 }
 
@@ -610,7 +611,7 @@ bool TimerEngine::rebuildList(QList<Cue *> &list, const QJsonValue &value)
         const QJsonValue element = array.at(i);
         Cue *cue = element.isString() ? findCue(Utils::textToUuid(element)) : nullptr;
         if (!cue) {
-            qDebug() << "TimerEngine: cue list names an unknown cue; list emptied";
+            qCDebug(lcCues) << "TimerEngine: cue list names an unknown cue; list emptied";
             list.clear();
             return true;
         }

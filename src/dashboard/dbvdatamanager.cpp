@@ -3,6 +3,7 @@
 #include "dashboard/dataparameter.h"
 #include "dashboard/datasource.h"
 #include "dashboard/dbvdatastore.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -78,7 +79,8 @@ void DbvDataManager::removeParameter(const QSharedPointer<DataParameter> &parame
                 m_parameters.remove(uuid);
                 m_store->removeParameter(uuid);
             } else {
-                qWarning() << Prefix << "parameter" << uuid << "kept: registered by another publisher";
+                qCWarning(lcDashboard)
+                    << Prefix << "parameter" << uuid << "kept: registered by another publisher";
             }
         }
     }
@@ -122,7 +124,7 @@ bool DbvDataManager::addDataSource(const QString &name, DataSource *source)
     QMutexLocker locker(&m_lock);
     if (m_sources.contains(name)) {
         locker.unlock();
-        qWarning() << Prefix << "data source" << name << "refused: the name is in use";
+        qCWarning(lcDashboard) << Prefix << "data source" << name << "refused: the name is in use";
         delete source;
         return false;
     }
@@ -147,7 +149,8 @@ bool DbvDataManager::registerParameter(const QUuid &uuid, const QString &label, 
         if (holders == 0 && m_parameters.contains(uuid)) {
             m_holders.remove(uuid);
             locker.unlock();
-            qWarning() << Prefix << "parameter" << uuid << "is registered already by another publisher";
+            qCWarning(lcDashboard) << Prefix << "parameter" << uuid
+                                   << "is registered already by another publisher";
             return false;
         }
         if (holders == 0) {

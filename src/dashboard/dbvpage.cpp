@@ -1,6 +1,7 @@
 #include "dashboard/dbvpage.h"
 
 #include "dashboard/sanitizefilename.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -24,7 +25,8 @@ DbvPage::DbvPage(QObject *parent) : QObject(parent) {}
 bool DbvPage::setCount(int &member, int value, const char *what)
 {
     if (value < 1 || value > MaxGridCount) {
-        qWarning() << Prefix << "page" << m_name << what << value << "refused: outside 1 to" << MaxGridCount;
+        qCWarning(lcDashboard) << Prefix << "page" << m_name << what << value << "refused: outside 1 to"
+                               << MaxGridCount;
         return false;
     }
     member = value;
@@ -95,8 +97,8 @@ void DbvPage::loadPageInfo(const QJsonObject &info)
             const double number = v.toDouble();
             // Checked as a double: a huge count must not wrap into range.
             if (!(number >= 1 && number <= MaxGridCount)) {
-                qWarning() << Prefix << "page" << m_name << key << number << "refused: outside 1 to"
-                           << MaxGridCount;
+                qCWarning(lcDashboard)
+                    << Prefix << "page" << m_name << key << number << "refused: outside 1 to" << MaxGridCount;
                 return;
             }
             member = int(number);
@@ -139,7 +141,7 @@ void DbvPage::saveElements(const QJsonObject &elements)
 bool DbvPage::saveSettings() const
 {
     if (m_filePath.isEmpty()) {
-        qWarning() << Prefix << "page" << m_name << "has no folder: no settings file written";
+        qCWarning(lcDashboard) << Prefix << "page" << m_name << "has no folder: no settings file written";
         return false;
     }
     QSettings settings(m_filePath, QSettings::IniFormat);

@@ -2,6 +2,7 @@
 
 #include "core/utils.h"
 #include "dashboard/sanitizefilename.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -151,7 +152,7 @@ QString DbvParamConfig::fileName() const
 QString DbvParamConfig::saveToFile(const QString &folder) const
 {
     if (folder.isEmpty()) {
-        qWarning() << Prefix << "no folder: configuration" << m_description << "not written";
+        qCWarning(lcDashboard) << Prefix << "no folder: configuration" << m_description << "not written";
         return QString();
     }
     const QString path = folder + QLatin1Char('/') + fileName();

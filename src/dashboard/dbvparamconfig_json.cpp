@@ -1,6 +1,7 @@
 #include "dashboard/dbvparamconfig.h"
 
 #include "core/utils.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -333,7 +334,8 @@ void DbvParamConfig::fromJson(const QJsonObject &json, DbvConfigKind kind)
             // (a double): exact up to 2^53.
             const double number = value.toDouble();
             if (!(qAbs(number) <= kParamConfigExactLimit) || number != std::trunc(number)) {
-                qWarning() << Prefix << "state value" << number << "refused: not an integer within +-2^53";
+                qCWarning(lcDashboard)
+                    << Prefix << "state value" << number << "refused: not an integer within +-2^53";
                 continue;
             }
             m_states.setState(active.toBool(), qint64(number), text.toString(),

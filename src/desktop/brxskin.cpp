@@ -3,13 +3,13 @@
 #include "app/appdata.h"
 #include "comms/radioclient.h"
 #include "core/appproperties.h"
-#include "core/prompt.h"
 #include "core/showsettings.h"
 #include "core/version.h"
 #include "desktopresources.h"
 #include "logic/button.h"
 #include "logic/hotkeytracker.h"
 #include "mainbrxwidget.h"
+#include "savequestion.h"
 #include "show/showdata.h"
 
 #include <QCloseEvent>
@@ -158,34 +158,7 @@ void BRXSkin::resizeEvent(QResizeEvent *)
 
 bool BRXSkin::saveBeforeClosing()
 {
-    const QString title = QStringLiteral("TARVEL App");
-    const Prompt::Button answer = Prompt::instance()->question(
-        this, title, tr("The app is closing.\nDo you want to save the show before closing?"),
-        Prompt::Yes | Prompt::No | Prompt::Cancel, Prompt::Yes);
-    if (answer == Prompt::No)
-        return true;
-    if (answer != Prompt::Yes)
-        return false;
-    if (!m_show)
-        return true;
-    QString path = m_show->filePath();
-    if (path.isEmpty()) {
-        ShowSettings *settings = m_show->showSettings();
-        path = Prompt::instance()->saveFileName(
-            this, tr("Save Show"), settings->showFolder() + settings->name() + QStringLiteral(".kx"),
-            tr("Tarvel show file (*.kx)"));
-        if (path.isEmpty())
-            return false;
-    }
-    if (!m_show->saveFileAs(path)) {
-        Prompt::instance()->message(
-            this, Prompt::Icon::Critical, title,
-            tr("The show could not be written to %1.\nThe app stays open; save the show "
-               "elsewhere before closing.")
-                .arg(path));
-        return false;
-    }
-    return true;
+    return SaveQuestion::ask(m_show, this, SaveQuestion::Occasion::Closing);
 }
 
 void BRXSkin::closeEvent(QCloseEvent *event)

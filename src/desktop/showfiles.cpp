@@ -3,7 +3,9 @@
 #include "core/prompt.h"
 #include "core/sealbox.h"
 #include "core/showsettings.h"
+#include "desktop/savequestion.h"
 #include "motion/library/library.h"
+#include "platform/logcategories.h"
 #include "show/showdata.h"
 
 #include <QCoreApplication>
@@ -60,87 +62,125 @@ QByteArray ShowFiles::packAndGoBytes(ShowData *show, Library *library)
     return SealBox::seal(QJsonDocument(content).toJson(QJsonDocument::Compact));
 }
 
-bool ShowFiles::openPackAndGo(const QByteArray &text, ShowData *show, Library *library)
+bool ShowFiles::unpack(const QByteArray &text, QJsonObject *content)
 {
     const QByteArray plain = SealBox::open(text);
     if (plain.isEmpty()) {
-        qWarning() << "@ShowFiles pack-and-go text cannot be unsealed; nothing opened";
+        qCWarning(lcDesktop) << "@ShowFiles pack-and-go text cannot be unsealed; nothing opened";
         return false;
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(plain, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qWarning() << "@ShowFiles pack-and-go content is no JSON object; nothing opened";
+        qCWarning(lcDesktop) << "@ShowFiles pack-and-go content is no JSON object; nothing opened";
         return false;
     }
-    const QJsonObject content = document.object();
+    *content = document.object();
+    return true;
+}
+
+void ShowFiles::applyPackAndGo(const QJsonObject &content, ShowData *show, Library *library)
+{
     const QJsonValue entries = content.value(kLibrary);
     if (entries.isArray()) {
         // In place before the show that refers to them arrives.
         if (library)
             library->importJsonArray(entries.toArray());
         else
-            qWarning() << "@ShowFiles no library here; the pack-and-go library entries are not imported";
+            qCWarning(lcDesktop) << "@ShowFiles no library here; the pack-and-go library entries are not imported";
     } else {
-        qWarning() << "@ShowFiles pack-and-go content holds no library array";
+        qCWarning(lcDesktop) << "@ShowFiles pack-and-go content holds no library array";
     }
     const QJsonValue showObject = content.value(kShow);
     if (showObject.isObject())
         show->openShowObject(QJsonObject{{kShow, showObject.toObject()}}, true);
     else
-        qWarning() << "@ShowFiles pack-and-go content holds no show object; no show opened";
+        qCWarning(lcDesktop) << "@ShowFiles pack-and-go content holds no show object; no show opened";
+}
+
+bool ShowFiles::openPackAndGo(const QByteArray &text, ShowData *show, Library *library)
+{
+    QJsonObject content;
+    if (!unpack(text, &content))
+        return false;
+    applyPackAndGo(content, show, library);
     return true;
 }
 
-void ShowFiles::newFile()
+bool ShowFiles::mayReplaceShow()
 {
-    m_show->newShow();
+    return !m_show->isModified() ||
+           SaveQuestion::ask(m_show, m_dialogParent, SaveQuestion::Occasion::Replacing);
 }
 
-void ShowFiles::openFile()
+bool ShowFiles::newFile()
+{
+    if (!mayReplaceShow())
+        return false;
+    m_show->newShow();
+    return true;
+}
+
+bool ShowFiles::openFile()
 {
     const QString path = Prompt::instance()->openFileName(m_dialogParent, trWm("Open Show"),
                                                           m_show->showSettings()->showFolder(),
                                                           trWm("Tarvel Show file (*.kx *.kxzip)"));
     switch (fileKind(path)) {
-    case FileKind::Show:
-        m_show->openFile(path);
+    case FileKind::Show: {
+        // Read first: a file that is no show replaces nothing and asks nothing.
+        QJsonObject data;
+        if (!ShowData::readShowFile(path, &data))
+            break;
+        if (!mayReplaceShow())
+            return false;
+        m_show->openFile(path, data);
         break;
+    }
     case FileKind::PackAndGo:
-        openPackAndGoFile(path);
-        break;
+        return openPackAndGoFile(path);
     case FileKind::None:
         if (!path.isEmpty())
-            qWarning() << "@ShowFiles" << path
+            qCWarning(lcDesktop) << "@ShowFiles" << path
                        << "is neither a show file nor a pack-and-go file; nothing opened";
         break;
     }
+    return true;
 }
 
-void ShowFiles::openPackAndGoFile(const QString &path)
+bool ShowFiles::openPackAndGoFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning() << "@ShowFiles cannot open pack-and-go file" << path << ":" << file.errorString();
-        return;
+        qCWarning(lcDesktop) << "@ShowFiles cannot open pack-and-go file" << path << ":" << file.errorString();
+        return true;
     }
     if (file.size() == 0) {
-        qWarning() << "@ShowFiles pack-and-go file" << path << "is empty; nothing opened";
-        return;
+        qCWarning(lcDesktop) << "@ShowFiles pack-and-go file" << path << "is empty; nothing opened";
+        return true;
     }
     // Larger than the hex text of the largest box that opens: not read.
     if (file.size() > 2 * qint64(SealBox::MaxBox)) {
-        qWarning() << "@ShowFiles pack-and-go file" << path << "is too large (" << file.size()
+        qCWarning(lcDesktop) << "@ShowFiles pack-and-go file" << path << "is too large (" << file.size()
                    << "bytes); nothing opened";
-        return;
+        return true;
     }
     const QByteArray text = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        qWarning() << "@ShowFiles cannot read pack-and-go file" << path << ":" << file.errorString();
-        return;
+        qCWarning(lcDesktop) << "@ShowFiles cannot read pack-and-go file" << path << ":" << file.errorString();
+        return true;
     }
-    if (!openPackAndGo(text, m_show, m_library))
-        qWarning() << "@ShowFiles pack-and-go file" << path << "refused";
+    QJsonObject content;
+    if (!unpack(text, &content)) {
+        qCWarning(lcDesktop) << "@ShowFiles pack-and-go file" << path << "refused";
+        return true;
+    }
+    // Library entries alone replace nothing; with a show, the question
+    // comes before anything of the file is taken.
+    if (content.value(kShow).isObject() && !mayReplaceShow())
+        return false;
+    applyPackAndGo(content, m_show, m_library);
+    return true;
 }
 
 void ShowFiles::saveFile()
@@ -208,6 +248,6 @@ void ShowFiles::reportUnwritable(const QString &path, const QString &what, const
     if (!reason.isEmpty())
         text += QStringLiteral(": ") + reason;
     text += trWm(".\nA file already there is unchanged.");
-    qWarning().noquote() << "@ShowFiles" << text;
+    qCWarning(lcDesktop).noquote() << "@ShowFiles" << text;
     Prompt::instance()->message(m_dialogParent, Prompt::Icon::Warning, what, text);
 }

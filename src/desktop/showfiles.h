@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 
@@ -16,6 +17,11 @@ class ShowData;
 // show with the library entries it uses, as the lower-case hex text of a
 // sealed box (SealBox) of compact JSON {"library": [entries], "show": {show}}
 // (keys sorted).
+//
+// A new or opened show replaces the running one only after the save
+// question (SaveQuestion) when the running one was changed since it was
+// last saved or opened (ShowData::isModified); Cancel keeps everything as
+// it was. An unchanged show is replaced without a question.
 //
 // Thread: GUI thread only, like the mirror and the dialogs.
 class ShowFiles : public QObject
@@ -43,11 +49,20 @@ public:
     // when neither member was usable).
     static bool openPackAndGo(const QByteArray &text, ShowData *show, Library *library);
 
+    // Before the running show is replaced: true when it may go (unchanged,
+    // or the operator answered the save question with No, or with Yes and
+    // the show was saved); false when it stays.
+    bool mayReplaceShow();
+
 public slots:
-    // Asks the show server for an empty show.
-    void newFile();
-    // Asks for a show or pack-and-go file and opens it.
-    void openFile();
+    // Asks the show server for an empty show. False, with nothing sent,
+    // when the operator kept the running show (mayReplaceShow).
+    bool newFile();
+    // Asks for a show or pack-and-go file and opens it; the save question
+    // comes once the file has been read and holds a show. False, with
+    // nothing sent or imported, when the operator kept the running show;
+    // true otherwise (also for a cancelled dialog or a file refused).
+    bool openFile();
     // Saves to the show's file; asks for a path when it has none yet.
     void saveFile();
     // Asks for a path and saves the show there.
@@ -56,7 +71,14 @@ public slots:
     void packAndGo();
 
 private:
-    void openPackAndGoFile(const QString &path);
+    // Unseals and parses pack-and-go text; false, with a diagnostic, when
+    // it cannot be unsealed or is no JSON object.
+    static bool unpack(const QByteArray &text, QJsonObject *content);
+    // The "library" array into the library first, then the "show" object
+    // to the show server.
+    static void applyPackAndGo(const QJsonObject &content, ShowData *show, Library *library);
+    // False when the operator kept the running show.
+    bool openPackAndGoFile(const QString &path);
     // The show could not be written to path: tells the operator.
     void reportUnwritable(const QString &path, const QString &what, const QString &reason);
 

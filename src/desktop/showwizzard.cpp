@@ -2,6 +2,7 @@
 
 #include "core/showsettings.h"
 #include "core/utils.h"
+#include "desktop/showfiles.h"
 #include "floatingwindow.h"
 #include "motion/library/library.h"
 #include "motion/library/showlib.h"
@@ -56,6 +57,11 @@ ShowSettings *ShowWizzard::showSettings() const
     return m_windowManager ? m_windowManager->showSettings() : nullptr;
 }
 
+ShowFiles *ShowWizzard::showFiles() const
+{
+    return m_windowManager ? m_windowManager->showFiles() : nullptr;
+}
+
 void ShowWizzard::showStartPage()
 {
     m_ui->showWizzardWidget->show();
@@ -92,6 +98,9 @@ void ShowWizzard::on_newShowButton_clicked()
         const QByteArray file = entry ? entry->fileData() : QByteArray();
         ShowData *show = m_windowManager ? m_windowManager->show() : nullptr;
         if (!file.isEmpty() && show) {
+            ShowFiles *files = showFiles();
+            if (files && !files->mayReplaceShow())
+                return;
             show->openShowData(file, true);
             m_ui->showWizzardWidget->hide();
             m_followUpType = showTypeOfFile(file);
@@ -99,8 +108,10 @@ void ShowWizzard::on_newShowButton_clicked()
             return;
         }
     }
-    if (m_windowManager)
-        m_windowManager->newFile();
+    if (ShowFiles *files = showFiles()) {
+        if (!files->newFile())
+            return;
+    }
     m_ui->showWizzardWidget->hide();
     m_ui->newShowWizzardWidget->show();
 }
@@ -139,7 +150,9 @@ void ShowWizzard::on_LastShowButton_clicked()
 void ShowWizzard::on_openShowButton_clicked()
 {
     if (m_windowManager) {
-        m_windowManager->openFile();
+        ShowFiles *files = showFiles();
+        if (files && !files->openFile())
+            return;
         m_windowManager->scheduleLastConfiguration();
     }
     closeWizards();

@@ -7,6 +7,7 @@
 
 class Library;
 class QTimer;
+class ShowFiles;
 class ShowSettings;
 class WindowManager;
 namespace Ui {
@@ -24,6 +25,11 @@ class ShowWizzard;
 // file (kind 0, device manual control, for a direct show; kind 21, the
 // visualiser, for an object show), not by the mirror's type at that moment,
 // which is still the old show's while the server's "newshow" is on its way.
+//
+// Every way to another show (a demo, a new empty show, a show file) asks
+// the save question first when the running show was changed since it was
+// last saved or opened (ShowFiles::mayReplaceShow); Cancel leaves the
+// wizard and the show as they were.
 //
 // Thread: GUI thread only.
 class ShowWizzard final : public QWidget
@@ -56,6 +62,9 @@ private:
     void openDemoFollowUp();
     void closeWizards();
     ShowSettings *showSettings() const;
+    // The window manager's show-file commands; null without a window
+    // manager or before its init.
+    ShowFiles *showFiles() const;
 
     std::unique_ptr<Ui::ShowWizzard> m_ui;
     QPointer<WindowManager> m_windowManager; // not owned

@@ -57,6 +57,8 @@ public:
     AppData *appData() const { return m_appData; }
     // The front end's show (null before init).
     ShowData *show() const { return m_show; }
+    // The show-file commands behind the file slots (null before init).
+    ShowFiles *showFiles() const { return m_showFiles; }
     const QList<FloatingWindow *> &windows() const { return m_windows; }
     const QList<WindowConfiguration *> &configurations() const { return m_configurations; }
     const QList<HistoryEntry> &history() const { return m_history; }

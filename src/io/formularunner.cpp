@@ -1,6 +1,7 @@
 #include "io/formularunner.h"
 
 #include "core/unreportedallocations.h"
+#include "platform/logcategories.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -127,7 +128,7 @@ QVector<FormulaRunner::Values> FormulaRunner::evaluate(const QVector<Values> &ra
     while (m_doneId != id && !deadline.hasExpired())
         m_jobDone.wait(&m_mutex, deadline);
     if (m_doneId != id) {
-        qWarning() << "@FormulaRunner an evaluation did not end within" << CallerWait << "ms";
+        qCWarning(lcIo) << "@FormulaRunner an evaluation did not end within" << CallerWait << "ms";
         if (aborted)
             *aborted = true;
         return invalid;
@@ -220,7 +221,7 @@ void FormulaRunner::run()
                 values[size_t(i)] = evaluateOne(scope, program, &hitBound);
                 if (hitBound && !trial) {
                     disabled[i] = true;
-                    qWarning().noquote()
+                    qCWarning(lcIo).noquote()
                         << "@FormulaRunner formula" << program.sourceCode().left(80)
                         << "runs too long or nests too deep; it gives no value until it changes";
                 }

@@ -3,6 +3,7 @@
 #include "io/io.h"
 
 #include "io/iomodbus.h"
+#include "platform/logcategories.h"
 #include "platform/mqtt/mqttclient.h"
 
 #include <QDebug>
@@ -83,7 +84,7 @@ IO *IO::fromJson(const QJsonObject &json, bool isClient, QObject *parent)
     const QJsonValue ip = json.value(QStringLiteral("ip"));
     const QJsonValue port = json.value(QStringLiteral("port"));
     if (!name.isString() || !uuid.isString() || !ip.isString() || !port.isDouble()) {
-        qWarning() << "@IO settings without a name, uuid, ip or port; no device made";
+        qCWarning(lcIo) << "@IO settings without a name, uuid, ip or port; no device made";
         return nullptr;
     }
     auto *io = new IO(parent, name.toString(), isClient, ip.toString(), port.toInt(), uuid.toString());
@@ -221,7 +222,7 @@ void IO::setInformation(int column, const QVariant &value, bool remote)
         if (port == m_port)
             return;
         if (!isNumber || port < 1 || port > 65535) {
-            qWarning() << "@IO" << m_name << "port" << value << "is not a TCP port; ignored";
+            qCWarning(lcIo) << "@IO" << m_name << "port" << value << "is not a TCP port; ignored";
             return;
         }
         m_port = port;
@@ -245,9 +246,9 @@ void IO::setInformation(int column, const QVariant &value, bool remote)
             return;
         QString why;
         if (!m_formulas.accepts(expression, &why)) {
-            qWarning().noquote() << "@IO" << m_name << "formula"
-                                 << expression.left(TrackingFormulas::MaxLength) << why
-                                 << "; the formula stays" << m_formulas.expression(column - ColExpressionX);
+            qCWarning(lcIo).noquote()
+                << "@IO" << m_name << "formula" << expression.left(TrackingFormulas::MaxLength) << why
+                << "; the formula stays" << m_formulas.expression(column - ColExpressionX);
             return;
         }
         m_formulas.setExpression(column - ColExpressionX, expression);
@@ -386,7 +387,7 @@ void IO::applyProtocol(IOCommon::Protocol protocol)
     if (!m_mqttClient || (protocol != IOCommon::Mqtt && protocol != IOCommon::Pozyx))
         return;
     if (m_port < 1 || m_port > 65535) {
-        qWarning() << "@IO" << m_name << "port" << m_port << "is not a TCP port; no MQTT connection";
+        qCWarning(lcIo) << "@IO" << m_name << "port" << m_port << "is not a TCP port; no MQTT connection";
         return;
     }
     m_mqttClient->setHostName(m_ip);

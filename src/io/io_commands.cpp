@@ -3,6 +3,7 @@
 #include "io/io.h"
 
 #include "core/jsontextwriter.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -54,8 +55,8 @@ QUuid IO::addDatablock(IOCommon::Datablock *datablock, bool remote)
     // Twins would share their value records: a datablock or cell uuid the
     // device already holds is refused, and so is one that is no uuid.
     if (uuid.isNull() || IOCommon::findDatablock(uuid, m_datablocks) || holdsAnyCell(datablock)) {
-        qWarning() << "@IO" << m_name << "already holds datablock" << Utils::uuidToText(uuid)
-                   << "or one of its cells, or a uuid is missing or repeated; not added";
+        qCWarning(lcIo) << "@IO" << m_name << "already holds datablock" << Utils::uuidToText(uuid)
+                        << "or one of its cells, or a uuid is missing or repeated; not added";
         delete datablock;
         return QUuid();
     }
@@ -121,8 +122,8 @@ QUuid IO::addCell(const QUuid &datablockUuid, IOCommon::Cell *cell)
     IOCommon::Datablock *datablock = IOCommon::findDatablock(datablockUuid, m_datablocks);
     if (!datablock || cell->uuid.isNull() || m_cellValues.contains(cell->uuid)) {
         if (datablock)
-            qWarning() << "@IO" << m_name << "already holds cell" << Utils::uuidToText(cell->uuid)
-                       << "or it has no uuid; not added";
+            qCWarning(lcIo) << "@IO" << m_name << "already holds cell" << Utils::uuidToText(cell->uuid)
+                            << "or it has no uuid; not added";
         delete cell;
         return QUuid();
     }
@@ -252,9 +253,10 @@ void IO::processMessageFromRemote(QString command, QJsonObject dataObject)
             setDigitalOutput(Utils::textToUuid(cellUuid), digitalOutputModeFromString(mode.toString()),
                              pulseTime.toDouble(), 0, false);
         else
-            qWarning() << "@IO" << m_name
-                       << "ignores an \"io-digital-output\" without a text \"cell-uuid\", a text \"mode\" "
-                          "and a number \"pulse-time\"";
+            qCWarning(lcIo)
+                << "@IO" << m_name
+                << "ignores an \"io-digital-output\" without a text \"cell-uuid\", a text \"mode\" "
+                   "and a number \"pulse-time\"";
     } else if (command == QLatin1String("io-cell-add")) {
         if (datablockUuid.isString())
             newCell(Utils::textToUuid(datablockUuid), false);

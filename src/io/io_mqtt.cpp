@@ -2,6 +2,7 @@
 // subscriptions, value texts of "mqtt" devices and Pozyx tag arrays.
 #include "io/io.h"
 
+#include "platform/logcategories.h"
 #include "platform/mqtt/mqttclient.h"
 
 #include <QDebug>
@@ -122,9 +123,9 @@ void IO::processPozyx(const QByteArray &payload)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(payload, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        qDebug() << "====ERROR:POZYX:START====";
-        qDebug() << payload;
-        qDebug() << "====ERROR:POZYX:END====";
+        qCDebug(lcIo) << "====ERROR:POZYX:START====";
+        qCDebug(lcIo) << payload;
+        qCDebug(lcIo) << "====ERROR:POZYX:END====";
     }
     if (!document.isArray())
         return;
@@ -175,10 +176,10 @@ void IO::processPozyx(const QByteArray &payload)
         if (failure) {
             apply(); // the tags before it stay applied; no status update
             if (qstrcmp(failure, "version") == 0) {
-                qDebug() << "POZYX Version is " << version.toString();
-                qDebug() << "accepted version is " << PozyxVersion;
+                qCDebug(lcIo) << "POZYX Version is " << version.toString();
+                qCDebug(lcIo) << "accepted version is " << PozyxVersion;
             } else {
-                qDebug() << failure;
+                qCDebug(lcIo) << failure;
             }
             return;
         }

@@ -4,6 +4,7 @@
 #include "io/io.h"
 
 #include "io/iomodbus.h"
+#include "platform/logcategories.h"
 #include "platform/mqtt/mqttclient.h"
 
 #include <QDebug>
@@ -206,16 +207,16 @@ void IO::sendDigitalOutput(const QUuid &cell)
     // An output never writes a block the device does not take writes for:
     // under an input-register block lie unrelated holding registers.
     if (!isDatablockWritable(datablock->uuid)) {
-        qWarning().noquote() << "@IO" << m_name << "output" << Utils::uuidToText(cell) << "is in datablock"
-                             << Utils::uuidToText(datablock->uuid)
-                             << "which is not written (input registers or writing off); nothing sent";
+        qCWarning(lcIo).noquote() << "@IO" << m_name << "output" << Utils::uuidToText(cell)
+                                  << "is in datablock" << Utils::uuidToText(datablock->uuid)
+                                  << "which is not written (input registers or writing off); nothing sent";
         found->active = false;
         return;
     }
     if (mqtt && (datablock->topic.contains(QLatin1Char('+')) || datablock->topic.contains(QLatin1Char('#')) ||
                  datablock->topic.isEmpty())) {
-        qWarning().noquote() << "@IO" << m_name << "output" << Utils::uuidToText(cell) << "topic"
-                             << datablock->topic << "is no topic a message can go to; nothing sent";
+        qCWarning(lcIo).noquote() << "@IO" << m_name << "output" << Utils::uuidToText(cell) << "topic"
+                                  << datablock->topic << "is no topic a message can go to; nothing sent";
         found->active = false;
         return;
     }
@@ -230,8 +231,8 @@ void IO::sendDigitalOutput(const QUuid &cell)
     const bool sent = datablock && (modbus ? writeDatablock(datablockUuid) : publishOutput(datablock, value));
     const auto again = m_digitalOutputs.find(cell);
     if (!sent && again != m_digitalOutputs.end()) {
-        qWarning().noquote() << "@IO" << m_name << "output" << Utils::uuidToText(cell)
-                             << "could not be sent; it does not count as reached";
+        qCWarning(lcIo).noquote() << "@IO" << m_name << "output" << Utils::uuidToText(cell)
+                                  << "could not be sent; it does not count as reached";
         again->active = false;
     }
 }
@@ -254,6 +255,6 @@ void IO::onWriteDropped(QString datablockUuid)
         }
     }
     if (any)
-        qWarning().noquote() << "@IO" << m_name << "a write of datablock" << datablockUuid
-                             << "was dropped; its outputs do not count as reached";
+        qCWarning(lcIo).noquote() << "@IO" << m_name << "a write of datablock" << datablockUuid
+                                  << "was dropped; its outputs do not count as reached";
 }

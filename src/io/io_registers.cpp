@@ -3,6 +3,7 @@
 #include "io/io.h"
 
 #include "io/iomodbus.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -148,8 +149,8 @@ bool IO::checkRequestFits(const IOCommon::Datablock *datablock, int count, bool 
     // One diagnostic per datablock until its problem changes.
     if (m_refusedBlocks.value(datablock->uuid) != problem) {
         m_refusedBlocks.insert(datablock->uuid, problem);
-        qWarning().noquote() << "@IO" << m_name << "datablock" << Utils::uuidToText(datablock->uuid)
-                             << problem << "; it is not" << (write ? "written" : "polled");
+        qCWarning(lcIo).noquote() << "@IO" << m_name << "datablock" << Utils::uuidToText(datablock->uuid)
+                                  << problem << "; it is not" << (write ? "written" : "polled");
     }
     return false;
 }

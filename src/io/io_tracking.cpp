@@ -3,6 +3,8 @@
 // device's formula expressions.
 #include "io/io.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 
 bool IO::updateTrackingData(const QString &tagId, IOCommon::CellFormat format, int x, int y, int z, int p,
@@ -12,7 +14,8 @@ bool IO::updateTrackingData(const QString &tagId, IOCommon::CellFormat format, i
         return false;
     // An empty id would be the filter of every ordinary cell.
     if (tagId.isEmpty() || tagId.size() > MaxTagIdLength) {
-        qWarning().noquote() << "@IO" << m_name << "tracking sample with an empty or overlong tag id ignored";
+        qCWarning(lcIo).noquote() << "@IO" << m_name
+                                  << "tracking sample with an empty or overlong tag id ignored";
         return false;
     }
     while (m_datablocks.size() > 1)

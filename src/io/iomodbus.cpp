@@ -1,5 +1,7 @@
 #include "io/iomodbus.h"
 
+#include "platform/logcategories.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -50,7 +52,7 @@ void deleteReleasedLinks()
 IOModbus::IOModbus(QObject *parent, const QString &host, int port, int unit, int period)
     : QThread(parent), m_period(qMax(period, MinimumPeriod)), m_host(host), m_port(port), m_unit(unit)
 {
-    qDebug() << "@IOModbus Create From working thread: " << QThread::currentThreadId();
+    qCDebug(lcIo) << "@IOModbus Create From working thread: " << QThread::currentThreadId();
     if (modbusLinkThreadsStart.load())
         start(QThread::HighPriority);
 }
@@ -164,8 +166,8 @@ bool IOModbus::addRequest(const QString &uuid, int unit, int address, int count,
         return false;
     if (count > maxReadCount(controlTechniques) || unit < 0 || unit > 255 || address < 0 ||
         address > 0xFFFF) {
-        qWarning() << "@IOModbus read of" << count << "values at" << address << "unit" << unit << "for"
-                   << uuid << "cannot go in one request; not queued";
+        qCWarning(lcIo) << "@IOModbus read of" << count << "values at" << address << "unit" << unit << "for"
+                        << uuid << "cannot go in one request; not queued";
         return false;
     }
     Request request;
@@ -196,8 +198,8 @@ bool IOModbus::addWriteRequest(const QString &uuid, int unit, int address, const
         return false;
     if (values.size() > maxWriteCount(controlTechniques) || unit < 0 || unit > 255 || address < 0 ||
         address > 0xFFFF) {
-        qWarning() << "@IOModbus write of" << values.size() << "values at" << address << "unit" << unit
-                   << "for" << uuid << "cannot go in one request; not queued";
+        qCWarning(lcIo) << "@IOModbus write of" << values.size() << "values at" << address << "unit" << unit
+                        << "for" << uuid << "cannot go in one request; not queued";
         return false;
     }
     Request request;
@@ -225,7 +227,7 @@ bool IOModbus::addWriteRequest(const QString &uuid, int unit, int address, const
 
 void IOModbus::run()
 {
-    qDebug() << "@IOModbus Run From working thread: " << QThread::currentThreadId() << " IP: " << host();
+    qCDebug(lcIo) << "@IOModbus Run From working thread: " << QThread::currentThreadId() << " IP: " << host();
     QTcpSocket socket;
     m_socket = &socket;
 
@@ -233,10 +235,10 @@ void IOModbus::run()
         turn();
 
     if (socket.state() != QAbstractSocket::UnconnectedState) {
-        qDebug() << "@IOModbus Disconnecting -> IP: " << host();
+        qCDebug(lcIo) << "@IOModbus Disconnecting -> IP: " << host();
         socket.abort();
     }
-    qDebug() << "@IOModbus Bye -> IP: " << host();
+    qCDebug(lcIo) << "@IOModbus Bye -> IP: " << host();
     m_socket = nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "io/modbusframe.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 
 namespace {
@@ -187,7 +189,8 @@ bool ModbusFrame::parseRegisters(const QByteArray &reply, ModbusRequest &request
     const int byteCount = quint8(reply.at(8));
     if (9 + byteCount > reply.size()) {
         // The count comes from the wire: never read values the reply does not carry.
-        qDebug() << "@ModbusFrame read reply claims" << byteCount << "bytes but carries" << reply.size() - 9;
+        qCDebug(lcIo) << "@ModbusFrame read reply claims" << byteCount << "bytes but carries"
+                      << reply.size() - 9;
         return false;
     }
     if (request.readIs32Bit) {

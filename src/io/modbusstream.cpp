@@ -1,6 +1,7 @@
 #include "io/modbusstream.h"
 
 #include "io/modbusframe.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -51,8 +52,8 @@ bool ModbusStream::receiveReply(QTcpSocket *socket, quint16 transactionId, int w
             const int size = ModbusFrame::frameSize(m_buffer);
             if (size < 0) {
                 // The stream is out of step; nothing in it can be trusted.
-                qDebug() << "@ModbusStream" << socket->peerName() << "discarding" << m_buffer.size()
-                         << "bytes that start no Modbus TCP frame";
+                qCDebug(lcIo) << "@ModbusStream" << socket->peerName() << "discarding" << m_buffer.size()
+                              << "bytes that start no Modbus TCP frame";
                 m_buffer.clear();
                 return false;
             }
@@ -73,8 +74,8 @@ bool ModbusStream::receiveReply(QTcpSocket *socket, quint16 transactionId, int w
                 return true;
             }
             m_buffer.remove(0, size);
-            qDebug() << "@ModbusStream" << socket->peerName() << "discarding a reply of transaction"
-                     << received << "while waiting for" << transactionId;
+            qCDebug(lcIo) << "@ModbusStream" << socket->peerName() << "discarding a reply of transaction"
+                          << received << "while waiting for" << transactionId;
         }
 
         // An unbuffered socket has no bytes of its own: asking would cost a

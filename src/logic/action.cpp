@@ -3,6 +3,7 @@
 #include "core/utils.h"
 #include "logic/input.h"
 #include "logic/output.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 
@@ -73,12 +74,12 @@ Action *Action::fromJson(const QJsonObject &json, Logic::Models models, int mode
     const QJsonValue name = json.value(QStringLiteral("name"));
     const QJsonValue uuid = json.value(QStringLiteral("uuid"));
     if (!name.isString() || !uuid.isString()) {
-        qWarning() << ActionPrefix << "an entry without a \"name\" and \"uuid\" text is skipped";
+        qCWarning(lcLogic) << ActionPrefix << "an entry without a \"name\" and \"uuid\" text is skipped";
         return nullptr;
     }
     if (Utils::textToUuid(uuid).isNull()) {
-        qWarning() << ActionPrefix << "entry" << name.toString() << "is skipped: its uuid" << uuid.toString()
-                   << "is not valid";
+        qCWarning(lcLogic) << ActionPrefix << "entry" << name.toString() << "is skipped: its uuid"
+                           << uuid.toString() << "is not valid";
         return nullptr;
     }
     auto *action = new Action(parent, name.toString(), models, mode, uuid.toString());

@@ -2,6 +2,7 @@
 
 #include "core/utils.h"
 #include "logic/output.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QKeySequence>
@@ -31,12 +32,12 @@ Button *Button::fromJson(const QJsonObject &json, Logic::Models models, int mode
     const QJsonValue name = json.value(QStringLiteral("name"));
     const QJsonValue uuid = json.value(QStringLiteral("uuid"));
     if (!name.isString() || !uuid.isString()) {
-        qWarning() << ButtonPrefix << "an entry without a name or uuid text is skipped";
+        qCWarning(lcLogic) << ButtonPrefix << "an entry without a name or uuid text is skipped";
         return nullptr;
     }
     if (!uuid.toString().isEmpty() && Utils::textToUuid(uuid.toString()).isNull()) {
-        qWarning() << ButtonPrefix << "entry" << name.toString() << "is skipped: its uuid" << uuid.toString()
-                   << "does not decode";
+        qCWarning(lcLogic) << ButtonPrefix << "entry" << name.toString() << "is skipped: its uuid"
+                           << uuid.toString() << "does not decode";
         return nullptr;
     }
     auto *button = new Button(parent, name.toString(), models, mode, uuid.toString());
@@ -191,7 +192,7 @@ void Button::toggle(bool active, bool remote)
     if (m_mode != 0) {
         // A mirror only shows the back end's switches; running the effect
         // here would act on the mirror's own copy of the show.
-        qWarning() << ButtonPrefix << "a mirror does not execute" << m_name << "- toggle ignored";
+        qCWarning(lcLogic) << ButtonPrefix << "a mirror does not execute" << m_name << "- toggle ignored";
         return;
     }
     if (!(active ? m_output->on() : m_output->off()))

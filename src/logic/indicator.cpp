@@ -4,6 +4,7 @@
 #include "logic/indicatordatastore.h"
 #include "logic/input.h"
 #include "logic/paneldisplay.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -60,7 +61,7 @@ Indicator *Indicator::fromJson(const QJsonObject &json, Logic::Models models, in
     if (!name.isString() || !uuid.isString())
         return nullptr;
     if (!uuid.toString().isEmpty() && Utils::textToUuid(uuid.toString()).isNull()) {
-        qWarning() << IndicatorPrefix << "refused: uuid" << uuid.toString() << "is no uuid";
+        qCWarning(lcLogic) << IndicatorPrefix << "refused: uuid" << uuid.toString() << "is no uuid";
         return nullptr;
     }
     auto *indicator = new Indicator(parent, name.toString(), models, mode, dataManager, uuid.toString());
@@ -218,8 +219,9 @@ void Indicator::setLoggingInterval(int interval, bool remote)
     // A zero or negative interval would spin the log timer on the back-end
     // worker; very short ones flood the logger.
     if (interval < MinLoggingIntervalMs) {
-        qWarning() << IndicatorPrefix << m_name << "logging interval" << interval << "ms refused (at least"
-                   << MinLoggingIntervalMs << "ms); keeps" << m_loggingInterval << "ms";
+        qCWarning(lcLogic) << IndicatorPrefix << m_name << "logging interval" << interval
+                           << "ms refused (at least" << MinLoggingIntervalMs << "ms); keeps"
+                           << m_loggingInterval << "ms";
         return;
     }
     if (!remote) {

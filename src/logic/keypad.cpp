@@ -2,6 +2,7 @@
 
 #include "core/utils.h"
 #include "logic/button.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -33,13 +34,14 @@ Button *Keypad::addButton(Button *button)
     if (!button)
         return nullptr;
     if (m_buttons.contains(button)) {
-        qWarning() << KeypadPrefix << "button" << Utils::uuidToText(button->getUuid()) << "is listed already";
+        qCWarning(lcLogic) << KeypadPrefix << "button" << Utils::uuidToText(button->getUuid())
+                           << "is listed already";
         return nullptr;
     }
     if (getButton(button->getUuid())) {
-        qWarning() << KeypadPrefix << "button" << button->getName()
-                   << "refused:" << Utils::uuidToText(button->getUuid())
-                   << "names a button of the keypad already";
+        qCWarning(lcLogic) << KeypadPrefix << "button" << button->getName()
+                           << "refused:" << Utils::uuidToText(button->getUuid())
+                           << "names a button of the keypad already";
         return nullptr;
     }
     m_buttons.append(button);
@@ -78,7 +80,7 @@ Button *Keypad::newButton(bool remote)
 Button *Keypad::copyButton(Button *source, bool remote)
 {
     if (!source) {
-        qWarning() << KeypadPrefix << "no source button to copy";
+        qCWarning(lcLogic) << KeypadPrefix << "no source button to copy";
         return nullptr;
     }
     if (remote) {
@@ -101,8 +103,8 @@ void Keypad::removeButton(Button *button, bool remote)
         return;
     }
     if (!m_buttons.contains(button)) {
-        qWarning() << KeypadPrefix << "button" << Utils::uuidToText(uuid)
-                   << "is not in the keypad and is not removed";
+        qCWarning(lcLogic) << KeypadPrefix << "button" << Utils::uuidToText(uuid)
+                           << "is not in the keypad and is not removed";
         return;
     }
     emit buttonRemoved(uuid);
@@ -151,7 +153,7 @@ void Keypad::fromJson(const QJsonObject &json)
         return;
     for (const QJsonValue &element : buttons.toArray()) {
         if (!element.isObject()) {
-            qWarning() << KeypadPrefix << "a button entry that is not an object is skipped";
+            qCWarning(lcLogic) << KeypadPrefix << "a button entry that is not an object is skipped";
             continue;
         }
         adopt(Button::fromJson(element.toObject(), m_models, m_mode, this));

@@ -7,6 +7,7 @@
 #include "io/io.h"
 #include "motion/axis.h"
 #include "motion/items.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -78,7 +79,7 @@ bool Logic::numberToInt(double number, int *value, const char *prefix)
     const double truncated = std::trunc(number);
     if (!std::isfinite(number) || truncated < double(std::numeric_limits<int>::min()) ||
         truncated > double(std::numeric_limits<int>::max())) {
-        qWarning() << prefix << number << "is outside the int32 range, refused";
+        qCWarning(lcLogic) << prefix << number << "is outside the int32 range, refused";
         return false;
     }
     *value = int(truncated);

@@ -1,6 +1,7 @@
 #include "logic/mosquittobroker.h"
 
 #include "core/appproperties.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -79,8 +80,8 @@ void MosquittoBroker::finished()
     appendOutput(QString(), true);
     if (m_stopping || !m_settings->mqttBrokerActive())
         return;
-    qWarning() << kPrefix << "the broker ended by itself (" << m_process.exitCode() << "); restart in"
-               << m_restartDelayMs << "ms";
+    qCWarning(lcLogic) << kPrefix << "the broker ended by itself (" << m_process.exitCode() << "); restart in"
+                       << m_restartDelayMs << "ms";
     m_restartTimer->start(m_restartDelayMs);
     m_restartDelayMs = qMin(m_restartDelayMs * 2, m_options.restartMaxMs);
 }

@@ -1,6 +1,7 @@
 #include "logic/output.h"
 
 #include "core/utils.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 
@@ -33,9 +34,9 @@ const char *const ActionOnOffLabels[] = {"Play (ON) | Pause (OFF)",
 // on it), but must not pass in silence: a broken rule shows in the log.
 void warnMissingTarget(const QUuid &owner, int type, const Logic::TargetId &id, const char *direction)
 {
-    qWarning().noquote() << "Output: owner" << Utils::uuidToText(owner) << "switched" << direction
-                         << "but its" << Output::typeToString(type) << "target" << Logic::targetIdToText(id)
-                         << "does not exist";
+    qCWarning(lcLogic).noquote() << "Output: owner" << Utils::uuidToText(owner) << "switched" << direction
+                                 << "but its" << Output::typeToString(type) << "target"
+                                 << Logic::targetIdToText(id) << "does not exist";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/utils.h"
 #include "logic/indicator.h"
 #include "logic/indicatordatastore.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -92,8 +93,8 @@ Indicator *PanelDisplay::addIndicator(Indicator *indicator)
     if (m_indicators.contains(indicator))
         return nullptr;
     if (getIndicator(indicator->getUuid())) {
-        qWarning() << PanelDisplayPrefix << "indicator" << Utils::uuidToText(indicator->getUuid())
-                   << "refused: the uuid is in the show already";
+        qCWarning(lcLogic) << PanelDisplayPrefix << "indicator" << Utils::uuidToText(indicator->getUuid())
+                           << "refused: the uuid is in the show already";
         if (indicator->parent() == this)
             delete indicator;
         return nullptr;
@@ -128,8 +129,8 @@ void PanelDisplay::addFromJson(const QJsonObject &json, const char *origin)
 {
     const QJsonValue uuid = json.value(QStringLiteral("uuid"));
     if (uuid.isString() && !uuid.toString().isEmpty() && getIndicator(Utils::textToUuid(uuid.toString()))) {
-        qWarning() << PanelDisplayPrefix << origin << "refused: indicator" << uuid.toString()
-                   << "is in the show already";
+        qCWarning(lcLogic) << PanelDisplayPrefix << origin << "refused: indicator" << uuid.toString()
+                           << "is in the show already";
         return;
     }
     addIndicator(Indicator::fromJson(json, m_models, m_mode, m_dataManager, this));

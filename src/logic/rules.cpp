@@ -2,6 +2,7 @@
 
 #include "core/utils.h"
 #include "logic/action.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -33,12 +34,12 @@ Action *Rules::addAction(Action *action)
     if (!action)
         return nullptr;
     if (m_actions.contains(action)) {
-        qWarning() << RulesPrefix << "action" << action->getName() << "is listed already";
+        qCWarning(lcLogic) << RulesPrefix << "action" << action->getName() << "is listed already";
         return nullptr;
     }
     if (getAction(action->getUuid())) {
-        qWarning() << RulesPrefix << "action" << action->getName() << "refused: its uuid"
-                   << Utils::uuidToText(action->getUuid()) << "names an action of the show already";
+        qCWarning(lcLogic) << RulesPrefix << "action" << action->getName() << "refused: its uuid"
+                           << Utils::uuidToText(action->getUuid()) << "names an action of the show already";
         delete action;
         return nullptr;
     }
@@ -93,8 +94,8 @@ void Rules::removeAction(Action *action, bool remote)
         return;
     }
     if (!m_actions.contains(action)) {
-        qWarning() << RulesPrefix << "action" << Utils::uuidToText(uuid)
-                   << "is not listed and is not removed";
+        qCWarning(lcLogic) << RulesPrefix << "action" << Utils::uuidToText(uuid)
+                           << "is not listed and is not removed";
         return;
     }
     emit actionRemoved(uuid);
@@ -124,12 +125,13 @@ void Rules::fromJson(const QJsonObject &json)
     const QJsonValue list = json.value(ActionsKey);
     if (!list.isArray()) {
         if (json.contains(ActionsKey))
-            qWarning() << RulesPrefix << "show file: \"actions\" is not a list and is skipped";
+            qCWarning(lcLogic) << RulesPrefix << "show file: \"actions\" is not a list and is skipped";
         return;
     }
     for (const QJsonValue &entry : list.toArray()) {
         if (!entry.isObject()) {
-            qWarning() << RulesPrefix << "show file: an action entry that is not an object is skipped";
+            qCWarning(lcLogic) << RulesPrefix
+                               << "show file: an action entry that is not an object is skipped";
             continue;
         }
         addAction(Action::fromJson(entry.toObject(), m_models, m_mode, this));

@@ -1,6 +1,7 @@
 #include "logic/switchstatus.h"
 
 #include "core/utils.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 
@@ -50,7 +51,8 @@ bool SwitchStatus::fromJson(const QJsonObject &status, const char *prefix, const
             return;
         QTime read;
         if (!timeFromText(t.toString(), &read)) {
-            qWarning() << prefix << owner << "ignores" << timeKey << t.toString() << "(not a time of day)";
+            qCWarning(lcLogic) << prefix << owner << "ignores" << timeKey << t.toString()
+                               << "(not a time of day)";
             return;
         }
         Utils::setIfChanged(f.toBool(), flag, changed);

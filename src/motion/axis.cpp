@@ -7,6 +7,7 @@
 #include "core/utils.h"
 #include "motion/curve.h"
 #include "motion/device.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonValue>
@@ -168,7 +169,7 @@ QString Axis::logSource() const
 void Axis::setOffset(double offset)
 {
     if (!std::isfinite(offset)) {
-        qWarning() << AxisPrefix << typeText() << "refuses an offset that is not a finite number";
+        qCWarning(lcMotion) << AxisPrefix << typeText() << "refuses an offset that is not a finite number";
         return;
     }
     if (offset == m_offset)
@@ -181,7 +182,7 @@ void Axis::setOffset(double offset)
 void Axis::setPosition(double ownPosition)
 {
     if (!std::isfinite(ownPosition)) {
-        qWarning() << AxisPrefix << typeText() << "refuses a position that is not a finite number";
+        qCWarning(lcMotion) << AxisPrefix << typeText() << "refuses a position that is not a finite number";
         return;
     }
     m_position = ownPosition + m_offset;
@@ -220,8 +221,8 @@ void Axis::setSetting(int index, const QVariant &value, bool remote)
         bool ok = false;
         const double number = value.toDouble(&ok);
         if (!ok || !std::isfinite(number)) {
-            qWarning() << AxisPrefix << typeText() << "refuses" << settingKey(index) << "=" << value
-                       << "(not a finite number)";
+            qCWarning(lcMotion) << AxisPrefix << typeText() << "refuses" << settingKey(index) << "=" << value
+                                << "(not a finite number)";
             return;
         }
         Utils::setIfChanged(number, m_settings[index], changed);
@@ -274,7 +275,15 @@ void Axis::sendRemoteSettings()
 
 void Axis::sendSettings(bool remote)
 {
-    validateSettings();
+    const QList<int> inverted = limitPairs().inverted();
+    if (remote && !inverted.isEmpty()) {
+        // The repair would widen the pair to its defaults: it goes out as it
+        // stands, and the back end keeps its own pair and answers with it.
+        qCWarning(lcMotion).noquote() << AxisPrefix << typeText() << "sends" << limitPairs().describe(inverted)
+                             << "unrepaired: the back end keeps its own";
+    } else {
+        validateSettings();
+    }
     emit settingsChanged(this);
     if (remote)
         emit clientRemoteCommand(SetSettings, toJson());
@@ -334,6 +343,45 @@ void Axis::validateSettings()
     s[ManualSpeed] = qMax(qMin(s[ManualSpeed], s[MaxSpeed]), s[MinSpeed]);
     s[ManualAccel] = qMax(qMin(s[ManualAccel], s[MaxAccel]), s[MinAccel]);
     s[ManualDecel] = qMax(qMin(s[ManualDecel], s[MaxAccel]), s[MinAccel]);
+}
+
+void Axis::validateLoadedSettings()
+{
+    const LimitPairs before = limitPairs();
+    const QList<int> inverted = before.inverted();
+    validateSettings();
+    if (inverted.isEmpty())
+        return;
+    const QString line = LimitPairs::resetLine(before, limitPairs(), inverted);
+    qCWarning(lcMotion).noquote() << AxisPrefix << typeText() << Utils::uuidToText(m_uuid) << line;
+    emit log(logSource(), QStringLiteral("Settings"), line);
+}
+
+namespace {
+// The setting indices of each limit pair's minimum and maximum.
+const LimitPairs::Ends AxisLimitEnds = {{Axis::MinPosition, Axis::MaxPosition},
+                                   {Axis::MinSpeed, Axis::MaxSpeed},
+                                   {Axis::MinAccel, Axis::MaxAccel},
+                                   {Axis::MinWeight, Axis::MaxWeight}};
+} // namespace
+
+int Axis::limitPairOf(int index)
+{
+    return LimitPairs::pairOf(AxisLimitEnds, index);
+}
+
+LimitPairs Axis::limitPairs(const QHash<int, double> &changes) const
+{
+    return LimitPairs::of(
+        AxisLimitEnds, false, [this](int index) { return m_settings[index]; }, changes);
+}
+
+QList<int> Axis::pairsInvertedBy(const QHash<int, double> &changes) const
+{
+    const QList<int> touched = LimitPairs::touchedBy(AxisLimitEnds, changes);
+    if (touched.isEmpty())
+        return QList<int>();
+    return limitPairs(changes).inverted(touched);
 }
 
 // --- JSON ------------------------------------------------------------------------------
@@ -466,14 +514,43 @@ void Axis::receiveCommandForServer(QString command, QJsonObject jsonObject)
 void Axis::processMessageFromRemote(const QString &command, const QJsonObject &json)
 {
     if (command == SetSettings) {
+        // A limit pair that the command would leave inverted is refused:
+        // the repair before the next broadcast would reset it to its wide
+        // defaults. That pair keeps its stored ends; the rest of the
+        // command applies. Values that the mirror's unsent edits hold are
+        // kept, as setSetting keeps them.
+        QHash<int, double> limits;
+        for (int i = MaxPosition; i < SettingCount; ++i) {
+            const QJsonValue value = json.value(jsonKey(i));
+            if (limitPairOf(i) >= 0 && value.isDouble() && std::isfinite(value.toDouble()) &&
+                !m_pendingEdits.holds(i))
+                limits.insert(i, value.toDouble());
+        }
+        const QList<int> inverted = pairsInvertedBy(limits);
+        if (!inverted.isEmpty()) {
+            const QString what = limitPairs(limits).describe(inverted);
+            qCWarning(lcMotion).noquote() << AxisPrefix << typeText() << Utils::uuidToText(m_uuid)
+                                 << QStringLiteral(
+                                        "\"%1\" refused for %2: they would be inverted; they stay as "
+                                        "they are")
+                                        .arg(SetSettings, what);
+            emit log(logSource(), QStringLiteral("Settings"),
+                     QStringLiteral("Settings refused for ") + what +
+                         QStringLiteral(": they would be inverted; they stay as they are"));
+        }
         const QJsonValue active = json.value(jsonKey(Active));
         if (active.isBool())
             setSetting(Active, active.toBool(), false);
         for (int i = MaxPosition; i < SettingCount; ++i) {
             const QJsonValue value = json.value(jsonKey(i));
-            if (value.isDouble())
+            if (value.isDouble() && !inverted.contains(limitPairOf(i)))
                 setSetting(i, value.toDouble(), false);
         }
+        // Every front end, the sender's included, then shows the kept
+        // limits again (the broadcast follows even when nothing else
+        // changed).
+        if (!inverted.isEmpty() && !m_clientMode)
+            restartSettingsTimer(m_pendingEdits.any());
         return;
     }
     if (applyMotionCommand(command, json))

@@ -2,10 +2,12 @@
 
 #include "core/pendingedits.h"
 #include "core/prioritymutex.h"
+#include "motion/limitpairs.h"
 #include "motion/motioncontrol.h"
 #include "motion/simulatormailbox.h"
 #include "motion/statusobjectcache.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMetaObject>
@@ -187,8 +189,25 @@ public:
     void copySettingsFrom(const Axis *other);
     // A settings change waits for the settings timer.
     bool settingsPending() const;
-    // Brings the limits into order; see axis.cpp.
+    // Brings the limits into order; see axis.cpp. Skipped for a client
+    // command that carries an inverted limit pair (the repair would widen
+    // it; the back end keeps its own pair instead).
     void validateSettings();
+    // After a show was loaded: validateSettings, and a log line naming each
+    // inverted limit pair it reset (stored shows rely on the repair).
+    void validateLoadedSettings();
+    // The limit pair (LimitPairs::Pair) of a setting index, -1 for a setting
+    // that is no limit.
+    static int limitPairOf(int index);
+    // The limit pairs as setSetting would leave them after `changes`
+    // (setting index -> value, compared to the hundredth as setSetting does;
+    // indexes that are no limit are ignored).
+    LimitPairs limitPairs(const QHash<int, double> &changes = QHash<int, double>()) const;
+    // The pairs that `changes` touch and would leave inverted. An editor
+    // refuses an edit that leaves one; "construct-axis-set-settings" keeps such a pair
+    // as stored (logged, and answered with a broadcast of the kept values)
+    // and applies the rest.
+    QList<int> pairsInvertedBy(const QHash<int, double> &changes) const;
     QJsonObject toJson() const;
     void fromJson(const QJsonObject &json);
     // all: the whole record; otherwise the whole record only after a status

@@ -16,6 +16,7 @@
 #include "core/utils.h"
 #include "motion/device.h"
 #include "motion/motiongate.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonValue>
@@ -263,8 +264,8 @@ bool Axis::entersLocally(bool needsActive, bool valid, const QString &command, P
     if (needsActive && !m_active)
         return false;
     if (!valid) {
-        qWarning() << AxisMotionPrefix << typeText() << "refuses" << command << "with" << payload()
-                   << "(finite numbers needed, a universal period above 0 ms)";
+        qCWarning(lcMotion) << AxisMotionPrefix << typeText() << "refuses" << command << "with" << payload()
+                            << "(finite numbers needed, a universal period above 0 ms)";
         return false;
     }
     if (remote || m_clientMode) {
@@ -369,9 +370,9 @@ void Axis::controlledStop(double decel, bool remote)
 {
     if (m_active && !std::isfinite(decel)) {
         // A stop must act: without a usable deceleration it is a quick stop.
-        qWarning() << AxisMotionPrefix << typeText()
-                   << "controlled stop with a deceleration that is not a number"
-                   << "- quick stop instead";
+        qCWarning(lcMotion) << AxisMotionPrefix << typeText()
+                            << "controlled stop with a deceleration that is not a number"
+                            << "- quick stop instead";
         stop(remote);
         return;
     }

@@ -9,6 +9,7 @@
 #include "motion/link.h"
 #include "motion/meshcluster.h"
 #include "motion/motioncontrol.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -153,8 +154,8 @@ void Construct::setSetting(int index, const QVariant &value, bool remote)
         bool ok = false;
         const double number = value.toDouble(&ok);
         if (!ok || !std::isfinite(number)) {
-            qWarning() << "@Construct" << m_name << "refuses a" << SettingKeys[index]
-                       << "that is not a finite number";
+            qCWarning(lcMotion) << "@Construct" << m_name << "refuses a" << SettingKeys[index]
+                                << "that is not a finite number";
             return;
         }
         double *target = index == Premove     ? &m_premove

@@ -5,6 +5,7 @@
 #include "motion/items.h"
 #include "motion/link.h"
 #include "motion/meshcluster.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonValue>
@@ -29,7 +30,8 @@ Link *Construct::appendLinkFromJson(const QJsonObject &linkJson)
     if (!link)
         return nullptr;
     if (findLink(link->uuid())) {
-        qWarning() << "@Construct" << m_name << "already has link" << Utils::uuidToText(link->uuid());
+        qCWarning(lcMotion) << "@Construct" << m_name << "already has link"
+                            << Utils::uuidToText(link->uuid());
         delete link;
         return nullptr;
     }

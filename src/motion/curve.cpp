@@ -3,6 +3,7 @@
 #include "core/utils.h"
 #include "motion/interpoint.h"
 #include "motion/segment.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -80,8 +81,8 @@ void Curve::reorderPoint(InterPoint *point, int from, int to, bool remote)
         return;
     }
     if (from < 0 || to < 0 || from >= m_points.size() || to >= m_points.size()) {
-        qWarning() << CurvePrefix << "reorder from" << from << "to" << to << "outside the" << m_points.size()
-                   << "points refused";
+        qCWarning(lcMotion) << CurvePrefix << "reorder from" << from << "to" << to << "outside the"
+                            << m_points.size() << "points refused";
         return;
     }
     m_points.move(from, to);
@@ -110,7 +111,7 @@ void Curve::fromJson(const QJsonObject &json)
     for (const QJsonValue &element : points.toArray()) {
         InterPoint *point = element.isObject() ? InterPoint::fromJson(element.toObject(), this) : nullptr;
         if (!point) {
-            qWarning() << CurvePrefix << "skips a path point that is not a point:" << element;
+            qCWarning(lcMotion) << CurvePrefix << "skips a path point that is not a point:" << element;
             continue;
         }
         appendPoint(point);
@@ -213,11 +214,11 @@ void Curve::processMessageFromRemote(const QString &command, const QJsonObject &
     } else if (command == QLatin1String("interpoint-new")) {
         InterPoint *point = InterPoint::fromJson(jsonObject, this);
         if (!point) {
-            qWarning() << CurvePrefix << "ignores \"interpoint-new\" without a point";
+            qCWarning(lcMotion) << CurvePrefix << "ignores \"interpoint-new\" without a point";
             return;
         }
         if (findPoint(point->uuid())) {
-            qWarning() << CurvePrefix << "ignores \"interpoint-new\" for a point it holds already";
+            qCWarning(lcMotion) << CurvePrefix << "ignores \"interpoint-new\" for a point it holds already";
             delete point;
             return;
         }

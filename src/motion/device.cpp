@@ -2,6 +2,7 @@
 
 #include "core/utils.h"
 #include "motion/items.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -66,8 +67,8 @@ Device::Device(Items *parent, const QString &name, bool clientMode, ShowSettings
         // A text that names no uuid would give every such device the null
         // uuid, so commands and status could reach the wrong one.
         if (!uuidText.isEmpty())
-            qWarning() << DevicePrefix << name << "has no valid uuid" << uuidText
-                       << "- a new one is assigned";
+            qCWarning(lcMotion) << DevicePrefix << name << "has no valid uuid" << uuidText
+                                << "- a new one is assigned";
         m_uuid = QUuid::createUuid();
     }
 

@@ -2,10 +2,12 @@
 
 #include "core/pendingedits.h"
 #include "core/prioritymutex.h"
+#include "motion/limitpairs.h"
 #include "motion/motioncontrol.h"
 #include "motion/motionmodbus.h"
 #include "motion/simulatormailbox.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMetaObject>
@@ -160,8 +162,25 @@ public:
     // Copies every setting but name, ip and port through setSetting.
     void copySettingsFrom(const Device *other);
     // Repairs inconsistent limits in place (no timer, no signal); run before
-    // every broadcast.
+    // every broadcast except a client one that carries an inverted pair (the
+    // repair would widen it; the show server keeps its own pair instead).
     void normaliseLimits();
+    // After a show was loaded: normaliseLimits, and a log line naming each
+    // inverted limit pair it reset (stored shows rely on the repair).
+    void normaliseLoadedLimits();
+
+    // The limit pair (LimitPairs::Pair) of a setting index, -1 for a setting
+    // that is no limit.
+    static int limitPairOf(int index);
+    // The limit pairs as setSetting would leave them after `changes`
+    // (setting index -> value, each compared to the hundredth as setSetting
+    // does; indexes that are no limit are ignored).
+    LimitPairs limitPairs(const QHash<int, double> &changes = QHash<int, double>()) const;
+    // The pairs that `changes` touch and would leave inverted. An editor
+    // refuses an edit that leaves one; "device-set-settings" keeps such a pair
+    // as stored (logged, and answered with a broadcast of the kept values)
+    // and applies the rest.
+    QList<int> pairsInvertedBy(const QHash<int, double> &changes) const;
     // "device-send-settings-command": write the settings to the drive.
     void sendSettings(bool remote);
 

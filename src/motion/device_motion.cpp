@@ -18,6 +18,7 @@
 #include "motion/motioncontrol.h"
 #include "motion/motiongate.h"
 #include "motion/motionmodbus.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QThread>
@@ -222,9 +223,9 @@ void Device::move(const QUuid &driverUuid, double position, double speed, double
 {
     if (!fitsDrive(position) || !fitsDrive(speed) || !fitsDrive(accel) || !fitsDrive(decel) ||
         !std::isfinite(delaySeconds)) {
-        qWarning() << DeviceMotionPrefix << m_name
-                   << "refuses a move with a value that is not a finite drive value:" << position << speed
-                   << accel << decel << delaySeconds;
+        qCWarning(lcMotion) << DeviceMotionPrefix << m_name
+                            << "refuses a move with a value that is not a finite drive value:" << position
+                            << speed << accel << decel << delaySeconds;
         return;
     }
     if (remote || m_clientMode) {
@@ -386,9 +387,9 @@ void Device::checkMoveTimers()
 void Device::setUniversalTimer(double phase, double amplitude, double period, bool remote)
 {
     if (!std::isfinite(phase) || !fitsDrive(amplitude) || !std::isfinite(period) || period <= 0) {
-        qWarning() << DeviceMotionPrefix << m_name << "refuses a universal timer with phase" << phase
-                   << "amplitude" << amplitude << "period" << period
-                   << "(finite values and a period above 0 ms needed)";
+        qCWarning(lcMotion) << DeviceMotionPrefix << m_name << "refuses a universal timer with phase" << phase
+                            << "amplitude" << amplitude << "period" << period
+                            << "(finite values and a period above 0 ms needed)";
         return;
     }
     if (remote || m_clientMode) {
@@ -407,8 +408,8 @@ void Device::setUniversalTimer(double phase, double amplitude, double period, bo
         // Every set point of the motion must fit the drive.
         if (!fitsDrive(Utils::absolute(m_universalOffset) + Utils::absolute(amplitude))) {
             locker.unlock();
-            qWarning() << DeviceMotionPrefix << m_name << "refuses a universal timer with amplitude"
-                       << amplitude << "around" << m_universalOffset << ": beyond the drive's range";
+            qCWarning(lcMotion) << DeviceMotionPrefix << m_name << "refuses a universal timer with amplitude"
+                                << amplitude << "around" << m_universalOffset << ": beyond the drive's range";
             return;
         }
         m_moveDelay = 0;
@@ -521,8 +522,9 @@ void Device::controlledStop(double decel, bool remote)
         PriorityMutexLocker locker(&m_motionMutex);
         if (!fitsDrive(decel)) {
             // A stop must act: without a usable deceleration it is a quick stop.
-            qWarning() << DeviceMotionPrefix << m_name << "controlled stop with an unusable deceleration"
-                       << decel << "- quick stop instead";
+            qCWarning(lcMotion) << DeviceMotionPrefix << m_name
+                                << "controlled stop with an unusable deceleration" << decel
+                                << "- quick stop instead";
             quickStopLocked(false, events);
         } else {
             endMotionLocked();
@@ -546,7 +548,7 @@ void Device::controlledStop(double decel, bool remote)
 void Device::reference(double position, bool remote)
 {
     if (!fitsDrive(position)) {
-        qWarning() << DeviceMotionPrefix << m_name << "refuses the reference position" << position;
+        qCWarning(lcMotion) << DeviceMotionPrefix << m_name << "refuses the reference position" << position;
         return;
     }
     if (remote || m_clientMode) {

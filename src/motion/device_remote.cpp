@@ -9,10 +9,12 @@
 #include "core/jsontextwriter.h"
 #include "core/measurementlog.h"
 #include "core/utils.h"
+#include "platform/logcategories.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDebug>
+#include <QHash>
 #include <QJsonValue>
 
 #include <cmath>
@@ -278,7 +280,8 @@ void Device::statusFromJson(const QJsonObject &status)
                 changed = true;
             }
         } else {
-            qWarning() << DeviceRemotePrefix << m_name << "skips a status with values that are not finite";
+            qCWarning(lcMotion) << DeviceRemotePrefix << m_name
+                                << "skips a status with values that are not finite";
         }
     }
 
@@ -372,7 +375,7 @@ void Device::processMessageFromRemote(const QString &command, const QJsonObject 
     } else {
         const MotionCommand motion = parseMotionCommand(command, dataObject);
         if (motion.kind == MotionCommand::NotMotion)
-            qDebug() << DeviceRemotePrefix << m_name << "ignores the unknown command" << command;
+            qCDebug(lcMotion) << DeviceRemotePrefix << m_name << "ignores the unknown command" << command;
         else
             runMotionCommand(motion);
     }
@@ -426,15 +429,46 @@ bool Device::applySettingsCommand(const QJsonObject &data)
         }
         }
         if (!ok) {
-            qWarning() << DeviceRemotePrefix << m_name << "ignores \"device-set-settings\": bad value for"
-                       << key << value;
+            qCWarning(lcMotion) << DeviceRemotePrefix << m_name
+                                << "ignores \"device-set-settings\": bad value for" << key << value;
             return false;
         }
         values.append({index, v});
     }
+
+    // A limit pair that the command would leave inverted is refused: the
+    // repair before the next broadcast would reset it to its wide defaults.
+    // That pair keeps its stored ends; the rest of the command applies.
+    // Values that the mirror's unsent edits hold are kept, as setSetting
+    // keeps them.
+    QHash<int, double> limits;
+    for (const auto &entry : qAsConst(values)) {
+        if (limitPairOf(entry.first) >= 0 && !m_pendingEdits.holds(entry.first))
+            limits.insert(entry.first, entry.second.toDouble());
+    }
+    const QList<int> inverted = pairsInvertedBy(limits);
+    if (!inverted.isEmpty()) {
+        const QString what = limitPairs(limits).describe(inverted);
+        qCWarning(lcMotion).noquote() << DeviceRemotePrefix << m_name
+                             << QStringLiteral(
+                                    "\"device-set-settings\" refused for %1: they would be inverted; "
+                                    "they stay as they are")
+                                    .arg(what);
+        emit log(QStringLiteral("Device: ") + m_name, QStringLiteral("Settings"),
+                 QStringLiteral("Settings refused for ") + what +
+                     QStringLiteral(": they would be inverted; they stay as they are"));
+        for (int i = values.size() - 1; i >= 0; --i) {
+            if (inverted.contains(limitPairOf(values.at(i).first)))
+                values.remove(i);
+        }
+    }
     for (const auto &entry : qAsConst(values))
         setSetting(entry.first, entry.second, false);
-    return true;
+    // Every front end, the sender's included, then shows the kept limits
+    // again (the broadcast follows even when nothing else changed).
+    if (!inverted.isEmpty() && !m_clientMode)
+        restartSettingsTimer(false);
+    return inverted.isEmpty();
 }
 
 bool Device::applyParameterRead(const QJsonObject &data)
@@ -442,9 +476,9 @@ bool Device::applyParameterRead(const QJsonObject &data)
     int number = 0, value = 0;
     if (!jsonInt(data.value(QStringLiteral("parameter-number")), &number) ||
         !jsonInt(data.value(QStringLiteral("parameter-value")), &value)) {
-        qWarning() << DeviceRemotePrefix << m_name
-                   << "ignores \"device-custom-parameter-read\" without integer"
-                   << "\"parameter-number\" and \"parameter-value\"";
+        qCWarning(lcMotion) << DeviceRemotePrefix << m_name
+                            << "ignores \"device-custom-parameter-read\" without integer"
+                            << "\"parameter-number\" and \"parameter-value\"";
         return false;
     }
     m_parameterNumber = number;
@@ -467,7 +501,8 @@ bool Device::applyApcRead(const QJsonObject &data)
         if (!data.contains(key))
             continue;
         if (!jsonInt(data.value(key), &values[i])) {
-            qWarning() << DeviceRemotePrefix << m_name << "ignores \"device-apc-read\": bad value for" << key;
+            qCWarning(lcMotion) << DeviceRemotePrefix << m_name
+                                << "ignores \"device-apc-read\": bad value for" << key;
             return false;
         }
         present[i] = true;
@@ -514,8 +549,8 @@ bool Device::applyInternalDiagnostics(const QJsonObject &data)
             const bool haveLow = data.contains(low), haveHigh = data.contains(high);
             if ((haveLow && !jsonInt(data.value(low), &lowWord)) ||
                 (haveHigh && !jsonInt(data.value(high), &highWord))) {
-                qWarning() << DeviceRemotePrefix << m_name
-                           << "ignores \"device-internal-diagnostics\": bad travelled distance";
+                qCWarning(lcMotion) << DeviceRemotePrefix << m_name
+                                    << "ignores \"device-internal-diagnostics\": bad travelled distance";
                 return false;
             }
             if (haveLow && haveHigh) {
@@ -528,15 +563,15 @@ bool Device::applyInternalDiagnostics(const QJsonObject &data)
         if (!data.contains(key))
             continue;
         if (!jsonInt(data.value(key), &values[i])) {
-            qWarning() << DeviceRemotePrefix << m_name
-                       << "ignores \"device-internal-diagnostics\": bad value for" << key;
+            qCWarning(lcMotion) << DeviceRemotePrefix << m_name
+                                << "ignores \"device-internal-diagnostics\": bad value for" << key;
             return false;
         }
         if (e.kind == DateCode) {
             const int code = values[i];
             values[i] = dateCodeToSeconds(code);
             if (values[i] == 0 && code != 0)
-                qDebug() << DeviceRemotePrefix << m_name << key << "is no valid date:" << code;
+                qCDebug(lcMotion) << DeviceRemotePrefix << m_name << key << "is no valid date:" << code;
         }
         present[i] = true;
     }
@@ -575,7 +610,7 @@ Device::MotionCommand Device::parseMotionCommand(const QString &command, const Q
     };
     const auto integer = [&data](const char *key, int *out) { return jsonInt(data.value(text(key)), out); };
     const auto refuse = [&c, &command](const char *why) {
-        qWarning() << DeviceRemotePrefix << "ignores" << command << ":" << why;
+        qCWarning(lcMotion) << DeviceRemotePrefix << "ignores" << command << ":" << why;
         c.kind = MotionCommand::Refused;
         return c;
     };
@@ -602,8 +637,8 @@ Device::MotionCommand Device::parseMotionCommand(const QString &command, const Q
             c.kind = MotionCommand::ControlledStop;
         } else {
             if (data.contains(QStringLiteral("decel")))
-                qWarning() << DeviceRemotePrefix
-                           << "\"device-controlledstop\" with an unusable \"decel\": quick stop";
+                qCWarning(lcMotion) << DeviceRemotePrefix
+                                    << "\"device-controlledstop\" with an unusable \"decel\": quick stop";
             c.kind = MotionCommand::Stop;
         }
     } else if (command == QLatin1String("device-reset")) {

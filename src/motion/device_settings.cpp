@@ -5,9 +5,11 @@
 
 #include "core/jsonshape.h"
 #include "core/utils.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonValue>
+#include <QStringList>
 #include <QTimer>
 
 #include <cmath>
@@ -101,7 +103,7 @@ QVariant Device::getSetting(int index) const
     default:
         if (isNumberSetting(index))
             return number(Setting(index));
-        qWarning() << DeviceSettingsPrefix << m_name << "has no setting" << index;
+        qCWarning(lcMotion) << DeviceSettingsPrefix << m_name << "has no setting" << index;
         return QVariant();
     }
 }
@@ -109,7 +111,7 @@ QVariant Device::getSetting(int index) const
 void Device::setSetting(int index, const QVariant &value, bool remote)
 {
     if (index < 0 || index >= SettingCount) {
-        qWarning() << DeviceSettingsPrefix << m_name << "ignores setting index" << index;
+        qCWarning(lcMotion) << DeviceSettingsPrefix << m_name << "ignores setting index" << index;
         return;
     }
     if (!remote && m_pendingEdits.holds(index))
@@ -130,7 +132,8 @@ void Device::setSetting(int index, const QVariant &value, bool remote)
         bool ok = deviceSettingsFiniteNumber(value, &v);
         const qlonglong port = ok ? value.toLongLong(&ok) : -1;
         if (!ok || port < 0 || port > 65535) {
-            qWarning() << DeviceSettingsPrefix << m_name << "ignores port" << value << "(not in 0-65535)";
+            qCWarning(lcMotion) << DeviceSettingsPrefix << m_name << "ignores port" << value
+                                << "(not in 0-65535)";
             return;
         }
         Utils::setIfChanged(int(port), m_port, changed);
@@ -140,7 +143,7 @@ void Device::setSetting(int index, const QVariant &value, bool remote)
         double v = 0;
         if (!deviceSettingsFiniteNumber(value, &v) || std::trunc(v) < std::numeric_limits<int>::min() ||
             std::trunc(v) > std::numeric_limits<int>::max()) {
-            qWarning() << DeviceSettingsPrefix << m_name << "ignores library-id" << value;
+            qCWarning(lcMotion) << DeviceSettingsPrefix << m_name << "ignores library-id" << value;
             return;
         }
         Utils::setIfChanged(value.toInt(), m_libraryId, changed);
@@ -161,8 +164,8 @@ void Device::setSetting(int index, const QVariant &value, bool remote)
     default: {
         double v = 0;
         if (!deviceSettingsFiniteNumber(value, &v)) {
-            qWarning() << DeviceSettingsPrefix << m_name << "ignores" << settingKey(index) << value
-                       << "(not a finite number)";
+            qCWarning(lcMotion) << DeviceSettingsPrefix << m_name << "ignores" << settingKey(index) << value
+                                << "(not a finite number)";
             return;
         }
         Utils::setIfChanged(v, number(Setting(index)), changed);
@@ -205,7 +208,15 @@ void Device::sendRemoteSettings()
 
 void Device::sendSettingsCommand(bool remote)
 {
-    normaliseLimits();
+    const QList<int> inverted = limitPairs().inverted();
+    if (remote && !inverted.isEmpty()) {
+        // The repair would widen the pair to its defaults: it goes out as it
+        // stands, and the show server keeps its own pair and answers with it.
+        qCWarning(lcMotion).noquote() << DeviceSettingsPrefix << m_name << "sends" << limitPairs().describe(inverted)
+                             << "unrepaired: the show server keeps its own";
+    } else {
+        normaliseLimits();
+    }
     emit settingsChanged(this);
     const QJsonObject settings = toJson();
     if (remote)
@@ -270,10 +281,49 @@ void Device::normaliseLimits()
     bound(number(ManualDecel), minAccel, maxAccel);
 }
 
+void Device::normaliseLoadedLimits()
+{
+    const LimitPairs before = limitPairs();
+    const QList<int> inverted = before.inverted();
+    normaliseLimits();
+    if (inverted.isEmpty())
+        return;
+    const QString line = LimitPairs::resetLine(before, limitPairs(), inverted);
+    qCWarning(lcMotion).noquote() << DeviceSettingsPrefix << m_name << line;
+    emit log(QStringLiteral("Device: ") + m_name, QStringLiteral("Settings"), line);
+}
+
+namespace {
+// The setting indices of each limit pair's minimum and maximum.
+const LimitPairs::Ends DeviceLimitEnds = {{Device::MinPosition, Device::MaxPosition},
+                                   {Device::MinSpeed, Device::MaxSpeed},
+                                   {Device::MinAccel, Device::MaxAccel},
+                                   {Device::MinWeight, Device::MaxWeight}};
+} // namespace
+
+int Device::limitPairOf(int index)
+{
+    return LimitPairs::pairOf(DeviceLimitEnds, index);
+}
+
+LimitPairs Device::limitPairs(const QHash<int, double> &changes) const
+{
+    return LimitPairs::of(
+        DeviceLimitEnds, true, [this](int index) { return number(static_cast<Setting>(index)); }, changes);
+}
+
+QList<int> Device::pairsInvertedBy(const QHash<int, double> &changes) const
+{
+    const QList<int> touched = LimitPairs::touchedBy(DeviceLimitEnds, changes);
+    if (touched.isEmpty())
+        return QList<int>();
+    return limitPairs(changes).inverted(touched);
+}
+
 void Device::copySettingsFrom(const Device *other)
 {
     if (!other) {
-        qWarning() << DeviceSettingsPrefix << m_name << "cannot copy settings from no device";
+        qCWarning(lcMotion) << DeviceSettingsPrefix << m_name << "cannot copy settings from no device";
         return;
     }
     for (int index = Type; index < SettingCount; ++index) {
@@ -339,13 +389,14 @@ Device *Device::fromJson(const QJsonObject &data, int clientMode, ShowSettings *
     const QJsonValue uuid = data.value(QStringLiteral("uuid"));
     const QJsonValue ip = data.value(QStringLiteral("ip"));
     if (!name.isString() || !uuid.isString() || !ip.isString()) {
-        qWarning() << DeviceSettingsPrefix << "no device made: \"name\", \"uuid\" and \"ip\" must be texts";
+        qCWarning(lcMotion) << DeviceSettingsPrefix
+                            << "no device made: \"name\", \"uuid\" and \"ip\" must be texts";
         return nullptr;
     }
     int port = 0;
     if (!integralInRange(data.value(QStringLiteral("port")), 0, 65535, &port)) {
-        qWarning() << DeviceSettingsPrefix << "no device made for" << name.toString()
-                   << ": \"port\" must be a number in 0-65535";
+        qCWarning(lcMotion) << DeviceSettingsPrefix << "no device made for" << name.toString()
+                            << ": \"port\" must be a number in 0-65535";
         return nullptr;
     }
 
@@ -353,8 +404,8 @@ Device *Device::fromJson(const QJsonObject &data, int clientMode, ShowSettings *
                               quint16(port), uuid.toString());
 
     const auto wrongType = [device](QLatin1String key) {
-        qWarning() << DeviceSettingsPrefix << device->m_name << "keeps the default of" << key
-                   << ": stored value has the wrong type";
+        qCWarning(lcMotion) << DeviceSettingsPrefix << device->m_name << "keeps the default of" << key
+                            << ": stored value has the wrong type";
     };
     for (int index = Type; index < SettingCount; ++index) {
         if (index == Ip || index == Port)

@@ -9,6 +9,7 @@
 #include "core/utils.h"
 #include "motion/motioncontrol.h"
 #include "motion/motionmodbus.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QHash>
@@ -127,7 +128,7 @@ void Device::dropDelayedMove()
         m_moveDelay = 0;
     }
     if (dropped)
-        qWarning() << "Device:" << m_name << "drops its delayed move: the drive reports" << m_info;
+        qCWarning(lcMotion) << "Device:" << m_name << "drops its delayed move: the drive reports" << m_info;
 }
 
 void Device::logStatusChange()

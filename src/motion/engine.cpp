@@ -9,6 +9,7 @@
 #include "motion/items.h"
 #include "motion/link.h"
 #include "motion/motiongate.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -66,7 +67,7 @@ Engine::Engine(bool clientMode, Items *items, EngineTickClient *tickClient, QObj
     connect(m_loadTimer, &QTimer::timeout, this, &Engine::averageLoad);
     m_loadTimer->start(LoadAveragingPeriod);
 
-    qDebug() << "@Engine Create From working thread: " << QThread::currentThreadId();
+    qCDebug(lcMotion) << "@Engine Create From working thread: " << QThread::currentThreadId();
     if (startDelay == StepByHand)
         return;
     m_startTimer = new QTimer(this);
@@ -91,7 +92,7 @@ Engine::~Engine()
 
 void Engine::run()
 {
-    qDebug() << "@Engine Run From working thread: " << QThread::currentThreadId();
+    qCDebug(lcMotion) << "@Engine Run From working thread: " << QThread::currentThreadId();
     // Qt's priority is not honoured by the default scheduler; ask for
     // SCHED_FIFO where the process may have it.
     // With it, the processors are kept from deep idle while the engine runs,
@@ -122,7 +123,7 @@ void Engine::run()
     }
     if (m_motionGate)
         m_motionGate->setOpen(false);
-    qDebug() << "@Engine Bye";
+    qCDebug(lcMotion) << "@Engine Bye";
 }
 
 void Engine::tick(int elapsedMs)
@@ -132,7 +133,7 @@ void Engine::tick(int elapsedMs)
     const qint64 startNs = monotonicNs();
 
     if (elapsedMs >= m_period * 1.2)
-        qDebug("Jumped Time: %d", elapsedMs);
+        qCDebug(lcMotion, "Jumped Time: %d", elapsedMs);
 
     qint64 universal = m_universalTime + m_period;
     if (universal > OneDay)
@@ -291,7 +292,7 @@ void Engine::statusFromJson(const QJsonObject &status)
         return;
     const double busyAvg = value.toDouble();
     if (!std::isfinite(busyAvg)) {
-        qWarning() << "@Engine ignores a \"busy-avg\" that is not a finite number";
+        qCWarning(lcMotion) << "@Engine ignores a \"busy-avg\" that is not a finite number";
         return;
     }
     bool changed = false;

@@ -18,6 +18,7 @@
 
 #include "core/utils.h"
 #include "motion/device.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -70,9 +71,10 @@ Group *Group::fromJson(const QJsonObject &json, bool clientMode, QList<Device *>
     if (!name.isString() || !uuid.isString() || !groupFiniteNumber(tolerance) ||
         !groupFiniteNumber(overload) || !groupFiniteNumber(underload) || !active.isBool() ||
         !members.isArray()) {
-        qWarning() << GroupPrefix << "entry" << uuid.toString()
-                   << "lacks a required key (name, uuid, tolerance, overload, underload, active, devices) "
-                      "of its type and is not loaded";
+        qCWarning(lcMotion)
+            << GroupPrefix << "entry" << uuid.toString()
+            << "lacks a required key (name, uuid, tolerance, overload, underload, active, devices) "
+               "of its type and is not loaded";
         return nullptr;
     }
     auto *group = new Group(parent, name.toString(), clientMode, devices, uuid.toString());
@@ -86,7 +88,8 @@ Group *Group::fromJson(const QJsonObject &json, bool clientMode, QList<Device *>
         if (device)
             group->addDevice(device, false);
         else
-            qWarning() << GroupPrefix << name.toString() << "skips a member that names no device:" << member;
+            qCWarning(lcMotion) << GroupPrefix << name.toString()
+                                << "skips a member that names no device:" << member;
     }
     const QJsonValue blockValue = json.value(QStringLiteral("block-value"));
     if (groupFiniteNumber(blockValue))
@@ -281,7 +284,8 @@ void Group::processMessageFromRemote(const QString &command, const QJsonObject &
         if (groupFiniteNumber(value))
             (this->*c.set)(value.toDouble(), false);
         else
-            qWarning() << GroupPrefix << m_name << "ignores" << command << "without a finite" << c.key;
+            qCWarning(lcMotion) << GroupPrefix << m_name << "ignores" << command << "without a finite"
+                                << c.key;
         return;
     }
     for (const FlagCommand &c : Flags) {

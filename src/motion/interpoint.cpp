@@ -1,6 +1,7 @@
 #include "motion/interpoint.h"
 
 #include "core/utils.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonValue>
@@ -73,7 +74,8 @@ void InterPoint::setZ(double value, bool remote)
 void InterPoint::setCoordinate(double &coordinate, const QString &command, double value, bool remote)
 {
     if (!std::isfinite(value)) {
-        qWarning() << InterPointPrefix << "refuses" << command << "with a value that is not a finite number";
+        qCWarning(lcMotion) << InterPointPrefix << "refuses" << command
+                            << "with a value that is not a finite number";
         return;
     }
     const QJsonObject data{{QStringLiteral("point-uuid"), Utils::uuidToText(m_uuid)},

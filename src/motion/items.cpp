@@ -13,6 +13,7 @@
 #include "motion/group.h"
 #include "motion/motiongate.h"
 #include "motion/scenicobject.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -189,7 +190,7 @@ Device *Items::appendDevice(Device *device)
     {
         ListLock lock(this);
         if (m_devices.contains(device)) {
-            qWarning() << ItemsPrefix << "device" << device->uuid() << "is listed already";
+            qCWarning(lcMotion) << ItemsPrefix << "device" << device->uuid() << "is listed already";
             return nullptr;
         }
         m_devices.append(device);
@@ -213,7 +214,7 @@ IO *Items::appendIo(IO *io)
     {
         ListLock lock(this);
         if (m_ios.contains(io)) {
-            qWarning() << ItemsPrefix << "IO device" << io->getUuid() << "is listed already";
+            qCWarning(lcMotion) << ItemsPrefix << "IO device" << io->getUuid() << "is listed already";
             return nullptr;
         }
         m_ios.append(io);
@@ -236,7 +237,7 @@ Construct *Items::appendConstruct(Construct *construct)
     {
         ListLock lock(this);
         if (m_constructs.contains(construct)) {
-            qWarning() << ItemsPrefix << "construct" << construct->uuid() << "is listed already";
+            qCWarning(lcMotion) << ItemsPrefix << "construct" << construct->uuid() << "is listed already";
             return nullptr;
         }
         m_constructs.append(construct);
@@ -260,7 +261,8 @@ ScenicObject *Items::appendScenicObject(ScenicObject *scenicObject)
     {
         ListLock lock(this);
         if (m_scenicObjects.contains(scenicObject)) {
-            qWarning() << ItemsPrefix << "scenic object" << scenicObject->uuid() << "is listed already";
+            qCWarning(lcMotion) << ItemsPrefix << "scenic object" << scenicObject->uuid()
+                                << "is listed already";
             return nullptr;
         }
         m_scenicObjects.append(scenicObject);
@@ -280,7 +282,7 @@ Group *Items::appendGroup(Group *group)
     {
         ListLock lock(this);
         if (m_groups.contains(group)) {
-            qWarning() << ItemsPrefix << "group" << group->uuid() << "is listed already";
+            qCWarning(lcMotion) << ItemsPrefix << "group" << group->uuid() << "is listed already";
             return nullptr;
         }
         m_groups.append(group);
@@ -338,7 +340,7 @@ void Items::fromJson(const QJsonObject &json)
         if (value.isUndefined())
             return false;
         if (!value.isArray()) {
-            qWarning() << ItemsPrefix << "show file:" << key << "is not an array and is skipped";
+            qCWarning(lcMotion) << ItemsPrefix << "show file:" << key << "is not an array and is skipped";
             return false;
         }
         *array = value.toArray();
@@ -351,14 +353,27 @@ void Items::fromJson(const QJsonObject &json)
             appendIo(IO::fromJson(element.toObject(), m_clientMode, this));
         reportMediaClients();
     }
+    // Stored shows rely on the limit repair of a broadcast: a loaded device or
+    // axis is repaired at once, and each inverted pair it resets is logged
+    // (once listed, so that the line reaches the show's log).
     if (arrayOf("devices", &array)) {
-        for (const QJsonValue &element : qAsConst(array))
-            appendDevice(Device::fromJson(element.toObject(), m_clientMode, m_showSettings, this));
+        for (const QJsonValue &element : qAsConst(array)) {
+            if (Device *device =
+                    appendDevice(Device::fromJson(element.toObject(), m_clientMode, m_showSettings, this))) {
+                device->normaliseLoadedLimits();
+                if (!m_clientMode)
+                    device->sendSimulatorSettings(); // the simulator takes the repaired limits
+            }
+        }
     }
     if (arrayOf("constructs", &array)) {
-        for (const QJsonValue &element : qAsConst(array))
-            appendConstruct(Construct::fromJson(element.toObject(), m_clientMode, m_showSettings, &m_devices,
-                                                &m_constructRoots, this));
+        for (const QJsonValue &element : qAsConst(array)) {
+            if (Construct *construct = appendConstruct(Construct::fromJson(
+                    element.toObject(), m_clientMode, m_showSettings, &m_devices, &m_constructRoots, this))) {
+                for (Axis *axis : construct->axes())
+                    axis->validateLoadedSettings();
+            }
+        }
         attachTree(array, m_constructs, "construct");
     }
     if (arrayOf("scenicobjects", &array)) {
@@ -380,8 +395,8 @@ template <typename T> void Items::attachTree(const QJsonArray &array, QList<T *>
         const QJsonValue uuid = element.value(QStringLiteral("uuid"));
         T *member = uuid.isString() ? findInTree(Utils::textToUuid(uuid.toString()), &list) : nullptr;
         if (!member) {
-            qWarning() << ItemsPrefix << "show file:" << kind << "entry" << uuid.toString()
-                       << "names no loaded member; its place in the tree is skipped";
+            qCWarning(lcMotion) << ItemsPrefix << "show file:" << kind << "entry" << uuid.toString()
+                                << "names no loaded member; its place in the tree is skipped";
             continue;
         }
         const QJsonValue parentUuid = element.value(QStringLiteral("parent_uuid"));
@@ -392,11 +407,11 @@ template <typename T> void Items::attachTree(const QJsonArray &array, QList<T *>
         if (!parentUuid.toString().isEmpty()) {
             parent = findInTree(Utils::textToUuid(parentUuid.toString()), &list);
             if (!parent) {
-                qWarning() << ItemsPrefix << "show file:" << kind << member->uuid()
-                           << "names an unknown parent; it stays at the top level";
+                qCWarning(lcMotion) << ItemsPrefix << "show file:" << kind << member->uuid()
+                                    << "names an unknown parent; it stays at the top level";
             } else if (closesCycle(member, parent, list.size())) {
-                qWarning() << ItemsPrefix << "show file:" << kind << member->uuid()
-                           << "names itself or a descendant as parent; it stays at the top level";
+                qCWarning(lcMotion) << ItemsPrefix << "show file:" << kind << member->uuid()
+                                    << "names itself or a descendant as parent; it stays at the top level";
                 parent = nullptr;
             }
         }

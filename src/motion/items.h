@@ -226,6 +226,10 @@ public:
     // Adds "Default Scenery" (a top light and a stage floor) when the show
     // has no scenic object.
     void createDefaultScenery();
+    // Whether a scenic object's JSON (an element of "scenicobjects") is the
+    // default scenery as createDefaultScenery makes it, untouched: equal to
+    // it in everything but the uuids of the object and its mesh objects.
+    static bool isDefaultScenery(const QJsonObject &scenicObject);
 
 signals:
     void deviceAdded(Device *item);

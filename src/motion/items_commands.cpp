@@ -25,6 +25,7 @@
 #include "motion/device.h"
 #include "motion/group.h"
 #include "motion/scenicobject.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QStringList>
@@ -101,8 +102,8 @@ void Items::processMessageFromRemote(const QString &command, const QJsonObject &
     const QUuid uuid = uuidValue.isString() ? Utils::textToUuid(uuidValue.toString()) : QUuid();
     const auto refusedAsDuplicate = [&](bool exists) {
         if (exists)
-            qWarning() << ItemsCommandsPrefix << command << "refused:" << uuidValue.toString()
-                       << "is in the show already";
+            qCWarning(lcMotion) << ItemsCommandsPrefix << command << "refused:" << uuidValue.toString()
+                                << "is in the show already";
         return exists;
     };
     int from = 0;
@@ -176,7 +177,7 @@ void Items::processMessageFromRemote(const QString &command, const QJsonObject &
                 if (readPositions(data, &from, &to))
                     reorderConstruct(construct, from, to, false);
             } else if (words.size() < 2) {
-                qDebug() << ItemsCommandsPrefix << "ignores" << command << "without a verb";
+                qCDebug(lcMotion) << ItemsCommandsPrefix << "ignores" << command << "without a verb";
             } else if (words.at(1) == QLatin1String("axis")) {
                 const QJsonValue type = data.value(QStringLiteral("type"));
                 Axis *axis =
@@ -184,8 +185,8 @@ void Items::processMessageFromRemote(const QString &command, const QJsonObject &
                 if (axis)
                     axis->processMessageFromRemote(command, data);
                 else
-                    qDebug() << ItemsCommandsPrefix << "ignores" << command << "for an unknown axis type"
-                             << type.toString();
+                    qCDebug(lcMotion) << ItemsCommandsPrefix << "ignores" << command
+                                      << "for an unknown axis type" << type.toString();
             } else
                 construct->processMessageFromRemote(command, data, &m_constructs);
         }
@@ -371,7 +372,8 @@ void Items::removeDevice(Device *device, bool remote)
         return;
     }
     if (!m_devices.contains(device)) {
-        qWarning() << ItemsCommandsPrefix << "device" << uuid << "is not in the show and is not removed";
+        qCWarning(lcMotion) << ItemsCommandsPrefix << "device" << uuid
+                            << "is not in the show and is not removed";
         return;
     }
     emit deviceRemoved(uuid);
@@ -416,7 +418,8 @@ void Items::removeIo(IO *io, bool remote)
         return;
     }
     if (!m_ios.contains(io)) {
-        qWarning() << ItemsCommandsPrefix << "IO device" << uuid << "is not in the show and is not removed";
+        qCWarning(lcMotion) << ItemsCommandsPrefix << "IO device" << uuid
+                            << "is not in the show and is not removed";
         return;
     }
     emit ioRemoved(uuid);
@@ -438,7 +441,8 @@ void Items::removeConstruct(Construct *construct, bool remote)
         return;
     }
     if (!m_constructs.contains(construct)) {
-        qWarning() << ItemsCommandsPrefix << "construct" << uuid << "is not in the show and is not removed";
+        qCWarning(lcMotion) << ItemsCommandsPrefix << "construct" << uuid
+                            << "is not in the show and is not removed";
         return;
     }
     emit constructRemoved(uuid);
@@ -462,8 +466,8 @@ void Items::removeScenicObject(ScenicObject *scenicObject, bool remote)
         return;
     }
     if (!m_scenicObjects.contains(scenicObject)) {
-        qWarning() << ItemsCommandsPrefix << "scenic object" << uuid
-                   << "is not in the show and is not removed";
+        qCWarning(lcMotion) << ItemsCommandsPrefix << "scenic object" << uuid
+                            << "is not in the show and is not removed";
         return;
     }
     emit scenicObjectRemoved(uuid);
@@ -488,7 +492,8 @@ void Items::removeGroup(Group *group, bool remote)
         return;
     }
     if (!m_groups.contains(group)) {
-        qWarning() << ItemsCommandsPrefix << "group" << uuid << "is not in the show and is not removed";
+        qCWarning(lcMotion) << ItemsCommandsPrefix << "group" << uuid
+                            << "is not in the show and is not removed";
         return;
     }
     emit groupRemoved(uuid);
@@ -517,8 +522,8 @@ void Items::reorderIn(QList<T *> &list, T *member, const QUuid &uuid, int from, 
         return;
     }
     if (from < 0 || from >= list.size() || to < 0 || to >= list.size()) {
-        qWarning() << ItemsCommandsPrefix << command << "ignored: positions" << from << to
-                   << "outside a list of" << list.size();
+        qCWarning(lcMotion) << ItemsCommandsPrefix << command << "ignored: positions" << from << to
+                            << "outside a list of" << list.size();
         return;
     }
     {

@@ -8,6 +8,9 @@
 #include "motion/meshobject.h"
 #include "motion/scenicobject.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QTimer>
 
 #include <atomic>
@@ -90,6 +93,39 @@ void Items::createDefaultScenery()
         floor->setValue(13, MeshObject::materialTypeKey(3), false);
         floor->setValue(14, StageFloorTexture, false);
     }
+}
+
+namespace {
+
+// A scenic object's JSON without the uuids that differ from one made to the
+// next: its own and those of its mesh objects.
+QJsonObject withoutOwnUuids(QJsonObject object)
+{
+    object.remove(QStringLiteral("uuid"));
+    QJsonArray meshes = object.value(QStringLiteral("meshobject")).toArray();
+    for (QJsonValueRef mesh : meshes) {
+        QJsonObject meshObject = mesh.toObject();
+        meshObject.remove(QStringLiteral("uuid"));
+        mesh = meshObject;
+    }
+    object.insert(QStringLiteral("meshobject"), meshes);
+    return object;
+}
+
+} // namespace
+
+bool Items::isDefaultScenery(const QJsonObject &scenicObject)
+{
+    // Made once, by a mirror container of its own (which arms nothing).
+    static const QJsonObject reference = [] {
+        Items scratch(true, nullptr, nullptr);
+        scratch.createDefaultScenery();
+        const QJsonArray made = scratch.toJson(nullptr).value(QStringLiteral("scenicobjects")).toArray();
+        return made.isEmpty() ? QJsonObject() : withoutOwnUuids(made.first().toObject());
+    }();
+    return !reference.isEmpty() &&
+           scenicObject.value(QStringLiteral("name")) == reference.value(QStringLiteral("name")) &&
+           withoutOwnUuids(scenicObject) == reference;
 }
 
 // --- tracking -------------------------------------------------------------

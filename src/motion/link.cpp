@@ -3,6 +3,7 @@
 #include "core/utils.h"
 #include "motion/device.h"
 #include "motion/pid.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonValue>
@@ -78,7 +79,8 @@ Link *Link::fromJson(const QJsonObject &json, QList<Device *> *devices, bool cli
             return nullptr;
         values[i] = value.toDouble();
         if (!std::isfinite(values[i])) {
-            qWarning() << "@Link refuses a link whose" << ParameterNames[i] << "is not a finite number";
+            qCWarning(lcMotion) << "@Link refuses a link whose" << ParameterNames[i]
+                                << "is not a finite number";
             return nullptr;
         }
     }
@@ -215,8 +217,8 @@ void Link::setParameter(int index, double value)
     if (index < 0 || index >= ParameterCount)
         return;
     if (!std::isfinite(value)) {
-        qWarning() << "@Link" << Utils::uuidToText(m_uuid) << "refuses a" << ParameterNames[index]
-                   << "that is not a finite number";
+        qCWarning(lcMotion) << "@Link" << Utils::uuidToText(m_uuid) << "refuses a" << ParameterNames[index]
+                            << "that is not a finite number";
         return;
     }
     Events events;

@@ -2,6 +2,7 @@
 
 #include "core/utils.h"
 #include "motion/meshobject.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -64,8 +65,8 @@ MeshObject *MeshCluster::addMeshObject(MeshObject *meshObject, bool remote)
     if (m_meshObjects.contains(meshObject))
         return nullptr;
     if (this->meshObject(meshObject->uuid())) {
-        qWarning() << MeshClusterPrefix << "refused a mesh object whose uuid"
-                   << Utils::uuidToText(meshObject->uuid()) << "the cluster already holds";
+        qCWarning(lcMotion) << MeshClusterPrefix << "refused a mesh object whose uuid"
+                            << Utils::uuidToText(meshObject->uuid()) << "the cluster already holds";
         return nullptr;
     }
     m_meshObjects.append(meshObject);
@@ -114,8 +115,8 @@ void MeshCluster::reorderMeshObject(MeshObject *meshObject, int from, int to, bo
         return;
     }
     if (from < 0 || from >= m_meshObjects.size() || to < 0 || to >= m_meshObjects.size()) {
-        qWarning() << MeshClusterPrefix << "reorder ignored: positions" << from << to << "outside a list of"
-                   << m_meshObjects.size();
+        qCWarning(lcMotion) << MeshClusterPrefix << "reorder ignored: positions" << from << to
+                            << "outside a list of" << m_meshObjects.size();
         return;
     }
     m_meshObjects.move(from, to);

@@ -1,6 +1,7 @@
 #include "motion/meshobject.h"
 
 #include "core/utils.h"
+#include "platform/logcategories.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -187,12 +188,13 @@ void MeshObject::setValue(int index, const QVariant &value, bool remote)
         bool isNumber = false;
         const double number = value.toDouble(&isNumber);
         if (!isNumber) {
-            qWarning() << MeshObjectPrefix << Properties[index].key << "refuses" << value.toString()
-                       << "which is no number";
+            qCWarning(lcMotion) << MeshObjectPrefix << Properties[index].key << "refuses" << value.toString()
+                                << "which is no number";
             return;
         }
         if (!std::isfinite(number)) {
-            qWarning() << MeshObjectPrefix << Properties[index].key << "ignores a value that is not finite";
+            qCWarning(lcMotion) << MeshObjectPrefix << Properties[index].key
+                                << "ignores a value that is not finite";
             return;
         }
         double held = stored.toDouble();
@@ -356,7 +358,8 @@ void MeshObject::applyCommand(const QString &command, const QJsonObject &data)
     if (command != QLatin1String("meshobject-set-settings"))
         return;
     if (m_clientMode && m_burstRemote) {
-        qDebug() << MeshObjectPrefix << "settings echo ignored while the user's newer edit waits to be sent";
+        qCDebug(lcMotion) << MeshObjectPrefix
+                          << "settings echo ignored while the user's newer edit waits to be sent";
         return;
     }
     for (int index : CommandOrder) {

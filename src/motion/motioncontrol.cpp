@@ -1,5 +1,7 @@
 #include "motion/motioncontrol.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 #include <QMutex>
 #include <QSettings>
@@ -71,8 +73,8 @@ void MotionControl::initialise()
     }
     double position = stored.toDouble();
     if (!std::isfinite(position)) {
-        qWarning() << "@MotionControl stored position" << stored << "under" << settingsKey()
-                   << "is not a number; using 0";
+        qCWarning(lcMotion) << "@MotionControl stored position" << stored << "under" << settingsKey()
+                            << "is not a number; using 0";
         position = 0;
     }
     m_position = m_lastPosition = position;
@@ -97,7 +99,7 @@ QString MotionControl::settingsKey() const
 void MotionControl::setPeriod(double ms)
 {
     if (!(ms > 0) || !std::isfinite(ms)) {
-        qWarning() << "@MotionControl step period" << ms << "ms refused";
+        qCWarning(lcMotion) << "@MotionControl step period" << ms << "ms refused";
         return;
     }
     m_stepLength = ms / 1000.0;
@@ -106,7 +108,7 @@ void MotionControl::setPeriod(double ms)
 void MotionControl::setMoveDelays(double preMove, double postMove)
 {
     if (!motionControlAllFinite({preMove, postMove})) {
-        qWarning() << "@MotionControl move delays" << preMove << postMove << "refused";
+        qCWarning(lcMotion) << "@MotionControl move delays" << preMove << postMove << "refused";
         return;
     }
     m_preMoveDelay = preMove;
@@ -118,12 +120,12 @@ void MotionControl::setLimits(double minPosition, double maxPosition, double min
 {
     if (!motionControlAllFinite(
             {minPosition, maxPosition, minSpeed, maxSpeed, minAccel, maxAccel, quickStopDecel, estopDecel})) {
-        qWarning() << "@MotionControl limits with a value that is not a number refused";
+        qCWarning(lcMotion) << "@MotionControl limits with a value that is not a number refused";
         return;
     }
     if (maxAccel <= 0 || quickStopDecel <= 0)
-        qWarning() << "@MotionControl max accel" << maxAccel << "or quick-stop decel" << quickStopDecel
-                   << "is not positive: a stop with it halts at once";
+        qCWarning(lcMotion) << "@MotionControl max accel" << maxAccel << "or quick-stop decel"
+                            << quickStopDecel << "is not positive: a stop with it halts at once";
     m_minPosition = minPosition;
     m_maxPosition = maxPosition;
     m_minSpeed = minSpeed;
@@ -178,7 +180,7 @@ bool MotionControl::applyLimits()
 bool MotionControl::move(double target, double speed, double accel, double decel)
 {
     if (!motionControlAllFinite({target, speed, accel, decel})) {
-        qWarning() << "@MotionControl move with a value that is not a number refused";
+        qCWarning(lcMotion) << "@MotionControl move with a value that is not a number refused";
         return true;
     }
     // The profile divides by the deceleration and needs a positive
@@ -187,8 +189,8 @@ bool MotionControl::move(double target, double speed, double accel, double decel
     const double limitedAccel = qMin(qMax(accel, m_minAccel), m_maxAccel);
     const double limitedDecel = qMin(qMax(decel, m_minAccel), m_maxAccel);
     if (!(limitedAccel > 0) || !(limitedDecel > 0)) {
-        qWarning() << "@MotionControl move refused: acceleration" << limitedAccel << "and deceleration"
-                   << limitedDecel << "must be above 0";
+        qCWarning(lcMotion) << "@MotionControl move refused: acceleration" << limitedAccel
+                            << "and deceleration" << limitedDecel << "must be above 0";
         return true;
     }
 
@@ -222,7 +224,7 @@ void MotionControl::quickStop()
 void MotionControl::reference(double position)
 {
     if (!std::isfinite(position)) {
-        qWarning() << "@MotionControl reference position that is not a number refused";
+        qCWarning(lcMotion) << "@MotionControl reference position that is not a number refused";
         return;
     }
     if (m_moveActive || m_brakeReleased)
@@ -252,7 +254,7 @@ void MotionControl::startMove(int ms)
 void MotionControl::step(int ms)
 {
     if (ms <= 0) {
-        qWarning() << "@MotionControl step of" << ms << "ms ignored";
+        qCWarning(lcMotion) << "@MotionControl step of" << ms << "ms ignored";
         return;
     }
     m_stepLength = ms / 1000.0;

@@ -1,5 +1,7 @@
 #include "motion/motiongate.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 
 namespace {
@@ -21,8 +23,8 @@ bool MotionGate::admit(const QString &item, const QString &operation)
 {
     if (m_open.load())
         return true;
-    qWarning().noquote() << MotionGatePrefix << "refuses" << operation << "of" << item
-                         << "- the motion engine is not running yet";
+    qCWarning(lcMotion).noquote() << MotionGatePrefix << "refuses" << operation << "of" << item
+                                  << "- the motion engine is not running yet";
     CommandScope *scope = t_scope;
     if (!scope) {
         emit log(LogSource, item,

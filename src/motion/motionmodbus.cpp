@@ -2,6 +2,8 @@
 // link; all of it runs on the device's thread, under m_mutex.
 #include "motion/motionmodbus.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 #include <QJsonValue>
 
@@ -29,8 +31,8 @@ qint32 settingValue(const QJsonObject &settings, const QString &key)
         return 0;
     if (value >= double(std::numeric_limits<qint32>::max()) ||
         value <= double(std::numeric_limits<qint32>::min())) {
-        qWarning() << "@MotionModbus setting" << key << "=" << value
-                   << "is outside the drive's range; clamped";
+        qCWarning(lcDrive) << "@MotionModbus setting" << key << "=" << value
+                           << "is outside the drive's range; clamped";
         return value > 0 ? std::numeric_limits<qint32>::max() : std::numeric_limits<qint32>::min();
     }
     return qint32(std::trunc(value));
@@ -43,7 +45,7 @@ MotionModbus::MotionModbus(QObject *parent, const QString &ipAddress, int port, 
       m_period(qMax(period, MinimumPeriod))
 {
     qRegisterMetaType<MotionModbus::StatusData>("MotionModbus::StatusData");
-    qDebug() << "@MotionModbus Create From working thread: " << QThread::currentThreadId();
+    qCDebug(lcDrive) << "@MotionModbus Create From working thread: " << QThread::currentThreadId();
     m_running = true;
     // The thread starts from the owner's event loop, as soon as the code
     // that built the link has returned: by then the owner has connected the
@@ -400,7 +402,7 @@ void MotionModbus::receiveAPC()
     PriorityMutexLocker locker(&m_mutex);
     if (m_registerMap == NoMap) {
         // No map yet: the machine parameter's number is unknown, so nothing is read.
-        qDebug() << "@MotionModbus APC read before a register map is known; ignored";
+        qCDebug(lcDrive) << "@MotionModbus APC read before a register map is known; ignored";
         return;
     }
     const RegisterMap map = m_registerMap;
@@ -416,7 +418,8 @@ bool MotionModbus::validParameter(int parameter)
     // would alias another parameter.
     if (parameter >= 1 && parameter <= MaxParameter)
         return true;
-    qWarning() << "@MotionModbus parameter" << parameter << "is outside 1 to" << MaxParameter << "; ignored";
+    qCWarning(lcDrive) << "@MotionModbus parameter" << parameter << "is outside 1 to" << MaxParameter
+                       << "; ignored";
     return false;
 }
 

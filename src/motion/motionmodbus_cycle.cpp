@@ -3,6 +3,7 @@
 #include "motion/motionmodbus.h"
 
 #include "core/realtimescheduling.h"
+#include "platform/logcategories.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -54,8 +55,8 @@ void MotionModbus::wake()
 
 void MotionModbus::run()
 {
-    qDebug() << "@MotionModbus Run From working thread: " << QThread::currentThreadId()
-             << " IP: " << ipAddress();
+    qCDebug(lcDrive) << "@MotionModbus Run From working thread: " << QThread::currentThreadId()
+                     << " IP: " << ipAddress();
     RealtimeScheduling::applyToCurrentThread(RealtimeScheduling::DriveLink);
     QTcpSocket socket;
     m_socket = &socket;
@@ -64,11 +65,11 @@ void MotionModbus::run()
         runPass();
 
     if (socket.state() != QAbstractSocket::UnconnectedState) {
-        qDebug() << "@MotionModbus Disconnecting -> IP: " << ipAddress();
+        qCDebug(lcDrive) << "@MotionModbus Disconnecting -> IP: " << ipAddress();
         socket.disconnect();
         socket.abort();
     }
-    qDebug() << "@MotionModbus Bye -> IP: " << ipAddress();
+    qCDebug(lcDrive) << "@MotionModbus Bye -> IP: " << ipAddress();
     m_socket = nullptr;
 }
 

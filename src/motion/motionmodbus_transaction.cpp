@@ -1,6 +1,8 @@
 // One blocking request/reply exchange of the drive link (link thread only).
 #include "motion/motionmodbus.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QTcpSocket>
@@ -33,8 +35,8 @@ bool MotionModbus::transaction(Request &request)
         // by fixed position.
         if (request.readValues.size() >= request.readCount)
             return true;
-        qDebug() << "@MotionModbus" << ipAddress() << "reply carries" << request.readValues.size() << "of"
-                 << request.readCount << "values";
+        qCDebug(lcDrive) << "@MotionModbus" << ipAddress() << "reply carries" << request.readValues.size()
+                         << "of" << request.readCount << "values";
         request.readValues.clear();
     }
     logFromNet(QStringLiteral("Failed response in %1 ms").arg(waited));

@@ -3,6 +3,7 @@
 #include "core/utils.h"
 #include "motion/meshcluster.h"
 #include "motion/meshobject.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -52,7 +53,7 @@ ScenicObject *ScenicObject::fromJson(const QJsonObject &json, bool clientMode, Q
     const QJsonValue name = json.value(QStringLiteral("name"));
     const QJsonValue uuid = json.value(QStringLiteral("uuid"));
     if (!name.isString() || !uuid.isString()) {
-        qWarning() << ScenicObjectPrefix << "an entry without a string name and uuid is not loaded";
+        qCWarning(lcMotion) << ScenicObjectPrefix << "an entry without a string name and uuid is not loaded";
         return nullptr;
     }
     auto *object = new ScenicObject(parent, name.toString(), clientMode, roots, uuid.toString());
@@ -148,8 +149,8 @@ void ScenicObject::setSetting(int index, const QVariant &value, bool remote)
         bool ok = false;
         const double number = value.toDouble(&ok);
         if (!ok || !std::isfinite(number)) {
-            qWarning() << ScenicObjectPrefix << m_name << "refuses a" << NumberKeys[index - PositionX]
-                       << "that is not a finite number:" << value;
+            qCWarning(lcMotion) << ScenicObjectPrefix << m_name << "refuses a"
+                                << NumberKeys[index - PositionX] << "that is not a finite number:" << value;
             return;
         }
         Utils::setIfChanged(number, m_settings[index - PositionX], changed);
@@ -281,7 +282,8 @@ void ScenicObject::setTrackedPosition(double x, double y, double z, double pitch
     bool differs = false;
     for (int i = 0; i < 6; ++i) {
         if (!std::isfinite(values[i])) {
-            qWarning() << ScenicObjectPrefix << m_name << "refuses a tracked position that is not finite";
+            qCWarning(lcMotion) << ScenicObjectPrefix << m_name
+                                << "refuses a tracked position that is not finite";
             return;
         }
         differs = differs || Utils::absolute(values[i] - m_tracked[i]) > TrackedWindow;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "core/utils.h"
+#include "platform/logcategories.h"
 
 // The place of a construct or scenic object in its tree. A node is either a
 // child of its parent or, with no parent, in the container's roots list,
@@ -78,8 +79,8 @@ protected:
         if (parent == m_treeParent)
             return;
         if (parent && isSelfOrDescendant(parent)) {
-            qWarning() << command << Utils::uuidToText(me->uuid())
-                       << "refused: a node cannot hang below itself or one of its descendants";
+            qCWarning(lcMotion) << command << Utils::uuidToText(me->uuid())
+                                << "refused: a node cannot hang below itself or one of its descendants";
             return;
         }
         const QJsonObject data{

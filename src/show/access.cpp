@@ -1,6 +1,7 @@
 #include "show/access.h"
 
 #include "platform/drivewatcher/drivewatcher.h"
+#include "platform/logcategories.h"
 #include "show/accesslognotifier.h"
 
 #include <QDebug>
@@ -34,7 +35,7 @@ Access::Access(AppProperties *properties, bool isClient, const SystemConfig &con
     qRegisterMetaType<Access::AccessType>("Access::AccessType");
     qRegisterMetaType<Access::UserAccess *>("Access::UserAccess*");
     if (sodium_init() < 0)
-        qWarning() << kAccessPrefix << "libsodium cannot start; no password will match";
+        qCWarning(lcShow) << kAccessPrefix << "libsodium cannot start; no password will match";
     m_digestKey.resize(crypto_generichash_KEYBYTES);
     randombytes_buf(m_digestKey.data(), size_t(m_digestKey.size()));
 

@@ -4,6 +4,7 @@
 
 #include "core/appproperties.h"
 #include "core/utils.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QHostAddress>
@@ -45,7 +46,7 @@ QString Access::signText(const QString &text) const
 {
     const QByteArray signedText = Utils::signMessage(text.toLatin1(), m_secretKey);
     if (signedText.isEmpty())
-        qWarning() << kAccessLoginPrefix << "cannot sign (signing key not configured)";
+        qCWarning(lcShow) << kAccessLoginPrefix << "cannot sign (signing key not configured)";
     return QString::fromLatin1(signedText.toBase64());
 }
 
@@ -161,8 +162,8 @@ Access::UserAccess Access::checkCredentials(const QJsonObject &access)
     const QJsonValue usbKey = access.value(QStringLiteral("usbkey"));
     if (name.isString() && password.isString()) {
         if (name.toString().size() > kMaxNameLength) {
-            qWarning() << kAccessLoginPrefix << "login name of" << name.toString().size()
-                       << "characters refused";
+            qCWarning(lcShow) << kAccessLoginPrefix << "login name of" << name.toString().size()
+                              << "characters refused";
         } else {
             result.username = name.toString();
             result.password = openSignedText(password.toString());
@@ -239,7 +240,7 @@ Access::AccessType Access::checkOnlineCredentials(const QString &name, const QSt
             m_pendingReply = m_network->post(request, payload);
         },
         QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
-    qDebug() << kAccessLoginPrefix << "online account check started for" << name;
+    qCDebug(lcShow) << kAccessLoginPrefix << "online account check started for" << name;
     return NoAccess;
 }
 
@@ -250,14 +251,14 @@ QUrl Access::onlineCheckUrl() const
 {
     QUrl url = m_accountServiceUrl;
     if (!url.isValid() || url.host().isEmpty()) {
-        qWarning() << kAccessLoginPrefix << "no online account service configured";
+        qCWarning(lcShow) << kAccessLoginPrefix << "no online account service configured";
         return QUrl();
     }
     const QHostAddress host(url.host());
     const bool loopback = url.host() == QLatin1String("localhost") || (!host.isNull() && host.isLoopback());
     if (url.scheme() != QLatin1String("https") && !(url.scheme() == QLatin1String("http") && loopback)) {
-        qWarning() << kAccessLoginPrefix << "online account service" << url.host()
-                   << "is not reached over https; online logins are off";
+        qCWarning(lcShow) << kAccessLoginPrefix << "online account service" << url.host()
+                          << "is not reached over https; online logins are off";
         return QUrl();
     }
     QString path = url.path();
@@ -278,7 +279,7 @@ void Access::onlineCheckFinished(QNetworkReply *reply)
     m_pendingReply = nullptr;
 
     if (reply->error() != QNetworkReply::NoError) {
-        qWarning() << kAccessLoginPrefix << "online account check failed:" << reply->errorString();
+        qCWarning(lcShow) << kAccessLoginPrefix << "online account check failed:" << reply->errorString();
         m_onlineCheckPending = false;
         return;
     }
@@ -288,19 +289,19 @@ void Access::onlineCheckFinished(QNetworkReply *reply)
         QString shown = QString::fromUtf8(body);
         if (!m_lastOnlinePassword.isEmpty())
             shown.replace(m_lastOnlinePassword, QStringLiteral("<password>"));
-        qDebug().noquote() << kAccessLoginPrefix << "Solvane Server response:" << shown;
+        qCDebug(lcShow).noquote() << kAccessLoginPrefix << "Solvane Server response:" << shown;
     }
     const QJsonValue inserted = QJsonDocument::fromJson(body).object().value(QStringLiteral("inserted"));
     const QJsonValue approved = inserted.toObject().value(QStringLiteral("approved"));
     if (inserted.isObject() && approved.isBool() && approved.toBool()) {
         const QString name = upToAt(m_lastOnlineEmail);
         if (name.isEmpty()) {
-            qWarning() << kAccessLoginPrefix
-                       << "approved online login has no name before the at sign; ignored";
+            qCWarning(lcShow) << kAccessLoginPrefix
+                              << "approved online login has no name before the at sign; ignored";
         } else if (findUser(name)) {
             // An account elsewhere never takes over a local user.
-            qWarning() << kAccessLoginPrefix << "approved online login" << m_lastOnlineEmail
-                       << "refused: a local user of that name exists";
+            qCWarning(lcShow) << kAccessLoginPrefix << "approved online login" << m_lastOnlineEmail
+                              << "refused: a local user of that name exists";
         } else {
             const QString password = m_lastOnlinePassword;
             lock.unlock(); // addUser and setUserProperty emit

@@ -2,6 +2,8 @@
 
 #include "show/access.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 
 #include <sodium.h>
@@ -31,14 +33,14 @@ QByteArray Access::hashPassword(const QString &password)
     if (bytes.isEmpty())
         return QByteArray();
     if (bytes.size() > kMaxPasswordBytes) {
-        qWarning() << kAccessPasswordPrefix << "password too long; not set";
+        qCWarning(lcShow) << kAccessPasswordPrefix << "password too long; not set";
         return QByteArray();
     }
     char hash[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(hash, bytes.constData(), quint64(bytes.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
-        qWarning() << kAccessPasswordPrefix
-                   << "cannot hash a password (out of memory); the password is not set";
+        qCWarning(lcShow) << kAccessPasswordPrefix
+                          << "cannot hash a password (out of memory); the password is not set";
         return QByteArray();
     }
     return QByteArray(hash);

@@ -6,9 +6,10 @@
 
 #include "show/access.h"
 
-#include "show/accessnotifier.h"
 #include "core/utils.h"
 #include "platform/drivewatcher/drivewatcher.h"
+#include "platform/logcategories.h"
+#include "show/accessnotifier.h"
 
 #include <QDebug>
 #include <QDir>
@@ -51,12 +52,13 @@ Access::KeyFile Access::readKeyFile(const QString &path) const
         return file;
     file.exists = true;
     if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning() << kAccessUsbKeyPrefix << "cannot read the key file" << path << ":" << in.errorString();
+        qCWarning(lcShow) << kAccessUsbKeyPrefix << "cannot read the key file" << path << ":"
+                          << in.errorString();
         return file;
     }
     QByteArray bytes = in.read(kMaxKeyFileBytes + 1);
     if (bytes.size() > kMaxKeyFileBytes) {
-        qWarning() << kAccessUsbKeyPrefix << "the key file" << path << "is too large; ignored";
+        qCWarning(lcShow) << kAccessUsbKeyPrefix << "the key file" << path << "is too large; ignored";
         return file;
     }
     const int nul = bytes.indexOf('\0');
@@ -64,7 +66,7 @@ Access::KeyFile Access::readKeyFile(const QString &path) const
         bytes.truncate(nul);
     const QByteArray opened = Utils::openSignedMessage(QByteArray::fromBase64(bytes), m_publicKey);
     if (opened.isEmpty()) {
-        qWarning() << kAccessUsbKeyPrefix << "the key file" << path << "does not verify; no keys read";
+        qCWarning(lcShow) << kAccessUsbKeyPrefix << "the key file" << path << "does not verify; no keys read";
         return file;
     }
     // The signed text is Latin-1; parse its characters, not its raw bytes.
@@ -73,7 +75,7 @@ Access::KeyFile Access::readKeyFile(const QString &path) const
     if (keys.isArray())
         file.keys = keys.toArray();
     else
-        qWarning() << kAccessUsbKeyPrefix << "the key file" << path << "holds no key list";
+        qCWarning(lcShow) << kAccessUsbKeyPrefix << "the key file" << path << "holds no key list";
     return file;
 }
 
@@ -84,19 +86,21 @@ bool Access::writeKeyFile(const QString &path, const QJsonArray &keys)
     const QByteArray text = QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented)).toLatin1();
     const QByteArray signedText = Utils::signMessage(text, m_secretKey);
     if (signedText.isEmpty()) {
-        qWarning() << kAccessUsbKeyPrefix << "cannot sign the key file";
+        qCWarning(lcShow) << kAccessUsbKeyPrefix << "cannot sign the key file";
         return false;
     }
     // Written beside the old file and renamed over it, so that a failed write
     // leaves the old keys intact.
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) {
-        qWarning() << kAccessUsbKeyPrefix << "cannot write the key file" << path << ":" << out.errorString();
+        qCWarning(lcShow) << kAccessUsbKeyPrefix << "cannot write the key file" << path << ":"
+                          << out.errorString();
         return false;
     }
     out.write(signedText.toBase64());
     if (!out.commit()) {
-        qWarning() << kAccessUsbKeyPrefix << "cannot write the key file" << path << ":" << out.errorString();
+        qCWarning(lcShow) << kAccessUsbKeyPrefix << "cannot write the key file" << path << ":"
+                          << out.errorString();
         return false;
     }
     return true;
@@ -137,7 +141,7 @@ void Access::offerKeyDrive(const QString &dev, const QString &path)
 
     const KeyFile file = readKeyFile(path);
     if (file.exists && file.keys.isEmpty())
-        qWarning() << kAccessUsbKeyPrefix << "the unreadable key file" << path << "is replaced";
+        qCWarning(lcShow) << kAccessUsbKeyPrefix << "the unreadable key file" << path << "is replaced";
     QJsonArray keys = file.keys;
     QJsonObject entry;
     entry.insert(QStringLiteral("server-id"), Utils::uuidToText(m_serverUuid));

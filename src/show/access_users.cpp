@@ -9,6 +9,7 @@
 #include "show/access.h"
 
 #include "core/utils.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -167,8 +168,8 @@ Access::UserAccess *Access::setUserProperty(int uuid, const QString &property, c
             if (property == QLatin1String("username")) {
                 const UserAccess *holder = findUser(value);
                 if (value.isEmpty() || (holder && holder != user)) {
-                    qWarning() << kAccessUsersPrefix << "rename of user" << user->uuid
-                               << "refused: the name is" << (value.isEmpty() ? "empty" : "taken");
+                    qCWarning(lcShow) << kAccessUsersPrefix << "rename of user" << user->uuid
+                                      << "refused: the name is" << (value.isEmpty() ? "empty" : "taken");
                     continue;
                 }
                 user->username = value;
@@ -248,22 +249,22 @@ void Access::loadUsers()
     for (const QString &record : records) {
         UserAccess loaded;
         if (!readUserRecord(record, loaded)) {
-            qWarning() << kAccessUsersPrefix
-                       << "a stored user record does not verify with the configured key; kept unread";
+            qCWarning(lcShow) << kAccessUsersPrefix
+                              << "a stored user record does not verify with the configured key; kept unread";
             m_unreadableRecords << record;
             continue;
         }
         if (findUser(loaded.username)) {
             const QString name = uniqueName(loaded.username);
-            qWarning() << kAccessUsersPrefix << "stored user" << loaded.username
-                       << "appears twice; the second becomes" << name;
+            qCWarning(lcShow) << kAccessUsersPrefix << "stored user" << loaded.username
+                              << "appears twice; the second becomes" << name;
             loaded.username = name;
             changed = true;
         }
         if (loaded.uuid == 0 || findUserById(loaded.uuid)) {
             loaded.uuid = randomUserId();
-            qWarning() << kAccessUsersPrefix << "stored user" << loaded.username
-                       << "had no id of its own; given" << loaded.uuid;
+            qCWarning(lcShow) << kAccessUsersPrefix << "stored user" << loaded.username
+                              << "had no id of its own; given" << loaded.uuid;
             changed = true;
         }
         m_users.append(new UserAccess(loaded));
@@ -342,8 +343,8 @@ bool Access::loadLegacyUsers()
 
     for (const QString &name : qAsConst(order)) {
         if (findUser(name)) {
-            qWarning() << kAccessUsersPrefix << "older record of user" << name
-                       << "ignored: the user is stored already";
+            qCWarning(lcShow) << kAccessUsersPrefix << "older record of user" << name
+                              << "ignored: the user is stored already";
             continue;
         }
         Legacy legacy = found.value(name);
@@ -361,7 +362,8 @@ bool Access::loadLegacyUsers()
     for (Legacy &legacy : found)
         legacy.password.fill(QLatin1Char('\0'));
     if (any)
-        qDebug() << kAccessUsersPrefix << order.size() << "user(s) converted to the hashed stored form";
+        qCDebug(lcShow) << kAccessUsersPrefix << order.size()
+                        << "user(s) converted to the hashed stored form";
     return any;
 }
 
@@ -374,8 +376,8 @@ void Access::saveUsers()
     for (const UserAccess *user : qAsConst(m_users)) {
         const QString record = userRecord(*user);
         if (record.isEmpty()) {
-            qWarning() << kAccessUsersPrefix
-                       << "cannot sign the user records; the stored users stay as they were";
+            qCWarning(lcShow) << kAccessUsersPrefix
+                              << "cannot sign the user records; the stored users stay as they were";
             return;
         }
         records << record;
@@ -390,5 +392,5 @@ void Access::saveUsers()
     m_settings->setValue(kUsersKey, records);
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError)
-        qWarning() << kAccessUsersPrefix << "the users could not be written to the settings";
+        qCWarning(lcShow) << kAccessUsersPrefix << "the users could not be written to the settings";
 }

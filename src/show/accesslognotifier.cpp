@@ -1,14 +1,16 @@
 #include "show/accesslognotifier.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 
 void AccessLogNotifier::showMessage(const QString &text)
 {
-    qWarning().noquote() << "Access:" << text;
+    qCWarning(lcShow).noquote() << "Access:" << text;
 }
 
 AccessNotifier::Answer AccessLogNotifier::askQuestion(const QString &title, const QString &text)
 {
-    qWarning().noquote() << "Access:" << title << "-" << text << "(nobody to answer; taken as No)";
+    qCWarning(lcShow).noquote() << "Access:" << title << "-" << text << "(nobody to answer; taken as No)";
     return Answer::No;
 }

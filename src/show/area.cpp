@@ -5,6 +5,7 @@
 #include "motion/device.h"
 #include "motion/group.h"
 #include "motion/items.h"
+#include "platform/logcategories.h"
 #include "show/zone.h"
 
 #include <QDebug>
@@ -62,7 +63,7 @@ Zone *Area::newZone(bool remote)
 Zone *Area::copyZone(Zone *zone, bool remote)
 {
     if (!zone) {
-        qWarning() << AreaPrefix << "no zone to copy";
+        qCWarning(lcShow) << AreaPrefix << "no zone to copy";
         return nullptr;
     }
     if (remote) {
@@ -78,7 +79,7 @@ Zone *Area::copyZone(Zone *zone, bool remote)
 void Area::removeZone(Zone *zone, bool remote)
 {
     if (!zone) {
-        qWarning() << AreaPrefix << "no zone to remove";
+        qCWarning(lcShow) << AreaPrefix << "no zone to remove";
         return;
     }
     const QUuid uuid = zone->uuid();
@@ -87,7 +88,7 @@ void Area::removeZone(Zone *zone, bool remote)
         return;
     }
     if (!m_zones.contains(zone)) {
-        qWarning() << AreaPrefix << "zone" << zone->name() << "is not one of this area's; not removed";
+        qCWarning(lcShow) << AreaPrefix << "zone" << zone->name() << "is not one of this area's; not removed";
         return;
     }
     emit zoneRemoved(uuid);
@@ -106,12 +107,13 @@ Zone *Area::addZone(Zone *zone)
     if (!zone)
         return nullptr;
     if (m_zones.contains(zone)) {
-        qWarning() << AreaPrefix << "zone" << zone->name() << "is listed already";
+        qCWarning(lcShow) << AreaPrefix << "zone" << zone->name() << "is listed already";
         return nullptr;
     }
     if (zoneByUuid(zone->uuid())) {
         // Two zones under one uuid could not be told apart by any command.
-        qWarning() << AreaPrefix << "a zone with the uuid of" << zone->name() << "exists already; not added";
+        qCWarning(lcShow) << AreaPrefix << "a zone with the uuid of" << zone->name()
+                          << "exists already; not added";
         if (m_items)
             disconnect(m_items, nullptr, zone, nullptr);
         zone->deleteLater();
@@ -195,7 +197,7 @@ void Area::processMessageFromRemote(const QString &command, const QJsonObject &d
     const QJsonValue uuid = data.value(AreaKeyUuid);
     Zone *zone = uuid.isString() ? zoneByUuid(Utils::textToUuid(uuid)) : nullptr;
     if (!zone) {
-        qDebug() << AreaPrefix << "ignores" << command << "for no zone of the show:" << uuid;
+        qCDebug(lcShow) << AreaPrefix << "ignores" << command << "for no zone of the show:" << uuid;
         return;
     }
     if (command == QLatin1String("zone-remove"))

@@ -1,5 +1,6 @@
 #include "show/logfilewriter.h"
 
+#include "platform/logcategories.h"
 #include "show/logger.h"
 
 #include <QDebug>
@@ -108,7 +109,7 @@ void LogFileWriter::appendToFile(const QString &path, const QByteArray &bytes)
     if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size())
         return;
     if (!m_unwritablePaths.contains(path)) {
-        qWarning() << kPrefix << "cannot write to" << path << ":" << file.errorString();
+        qCWarning(lcLog) << kPrefix << "cannot write to" << path << ":" << file.errorString();
         m_unwritablePaths.append(path);
     }
 }

@@ -4,6 +4,7 @@
 #include "core/localclock.h"
 #include "core/systemconfig.h"
 #include "core/version.h"
+#include "platform/logcategories.h"
 #include "show/logfilewriter.h"
 #include "show/showdata.h"
 
@@ -51,7 +52,7 @@ Logger::Logger(ShowData *showData, AppProperties *appProperties, QObject *parent
 
     m_dataFolder = options.dataFolder.isEmpty() ? defaultDataFolder() : options.dataFolder;
     if (!QDir().mkpath(m_dataFolder + QStringLiteral("/logs")))
-        qWarning() << kLoggerPrefix << "cannot create the log folder in" << m_dataFolder;
+        qCWarning(lcLog) << kLoggerPrefix << "cannot create the log folder in" << m_dataFolder;
 
     newCommandLogFile();
     newInternalLogFile();
@@ -166,13 +167,13 @@ QString Logger::startLogFile(const QString &folder, const QString &prefix, const
         if (!file.exists())
             break; // not a name clash: the folder cannot take files
     }
-    qWarning() << kLoggerPrefix << "cannot start the log file" << first;
+    qCWarning(lcLog) << kLoggerPrefix << "cannot start the log file" << first;
     return first;
 }
 
 void Logger::newCommandLogFile()
 {
-    qDebug() << "New Command Log File";
+    qCDebug(lcLog) << "New Command Log File";
     m_commandLogPath = startLogFile(m_dataFolder + QStringLiteral("/logs/"), kCommandPrefix, kCommandHeader);
     if (m_logPath.isEmpty()) {
         m_commandLogCopyPath.clear();
@@ -184,7 +185,7 @@ void Logger::newCommandLogFile()
 
 void Logger::newInternalLogFile()
 {
-    qDebug() << "New Internal Log File";
+    qCDebug(lcLog) << "New Internal Log File";
     m_internalLogPath =
         startLogFile(m_dataFolder + QStringLiteral("/logs/"), kInternalPrefix, kInternalHeader);
     if (m_logPath.isEmpty()) {
@@ -207,7 +208,7 @@ void Logger::addCommandLog(const QString &user, const QString &access, const QSt
     record->data = redactCommandData(data);
     record->number = m_commandCounter;
 
-    qDebug() << "Add Command Log";
+    qCDebug(lcLog) << "Add Command Log";
     m_writer->append(m_commandLogPath, m_commandLogCopyPath,
                      {record->number,
                       record->time,
@@ -246,7 +247,7 @@ void Logger::saveInternalLog()
 {
     if (m_unsavedInternal == 0)
         return;
-    qDebug() << "Saving Internal Logs";
+    qCDebug(lcLog) << "Saving Internal Logs";
     m_unsavedInternal = 0;
     m_writer->flush();
 }
@@ -258,7 +259,7 @@ void Logger::flushLogFiles()
 
 void Logger::checkLogSize()
 {
-    qDebug() << "Check Log Size";
+    qCDebug(lcLog) << "Check Log Size";
     // Measured with every row made so far: the rows still queued would
     // otherwise move the point where a file is replaced.
     m_writer->flush();

@@ -10,6 +10,7 @@
 #include <QTime>
 #include <QUrl>
 
+#include "core/conditionreporter.h"
 #include "core/measurementlog.h"
 
 #include <memory>
@@ -292,6 +293,10 @@ private:
     // failed, or measurements were moved out of memory).
     bool m_storedFilesWaiting = false;
     QString m_warnedCustomUrl; // last refused custom URL, warned once
+    // The servers' errors, reported once until the error changes or a
+    // batch is taken again.
+    ConditionReporter m_defaultServerReport;
+    ConditionReporter m_customServerReport;
 };
 
 Q_DECLARE_METATYPE(Logger::CommandLogRecord *)

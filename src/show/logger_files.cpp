@@ -2,6 +2,8 @@
 // start, parts of large files, files set aside, and the disk bound.
 #include "show/logger.h"
 
+#include "platform/logcategories.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -36,7 +38,7 @@ QString Logger::createMeasurementFile(const QString &folder, const QByteArray &c
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (file.write(content) != content.size()) {
-                qWarning() << kLoggerFilesPrefix << "cannot write" << path << ":" << file.errorString();
+                qCWarning(lcLog) << kLoggerFilesPrefix << "cannot write" << path << ":" << file.errorString();
                 file.close();
                 file.remove();
                 return QString();
@@ -44,7 +46,7 @@ QString Logger::createMeasurementFile(const QString &folder, const QByteArray &c
             return path;
         }
         if (!file.exists()) {
-            qWarning() << kLoggerFilesPrefix << "cannot create" << path << ":" << file.errorString();
+            qCWarning(lcLog) << kLoggerFilesPrefix << "cannot create" << path << ":" << file.errorString();
             return QString();
         }
     }
@@ -77,7 +79,8 @@ void Logger::writeMeasurements()
         // still in memory, taken by the server, or in a file of its own.
         QSaveFile file(m_backlogFile);
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-            qWarning() << kLoggerFilesPrefix << "cannot write" << m_backlogFile << ":" << file.errorString();
+            qCWarning(lcLog) << kLoggerFilesPrefix << "cannot write" << m_backlogFile << ":"
+                             << file.errorString();
     }
     pruneStoredFiles();
 }
@@ -96,7 +99,7 @@ void Logger::uploadMeasurementFiles()
             continue; // its content is still in memory
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            qWarning() << kLoggerFilesPrefix << "cannot read" << path << ":" << file.errorString();
+            qCWarning(lcLog) << kLoggerFilesPrefix << "cannot read" << path << ":" << file.errorString();
             continue;
         }
         const qint64 size = file.size();
@@ -107,7 +110,8 @@ void Logger::uploadMeasurementFiles()
         }
         if (size > kMaxReadableFileBytes) {
             file.close();
-            qWarning() << kLoggerFilesPrefix << path << "is too large to be a measurement file; set aside";
+            qCWarning(lcLog) << kLoggerFilesPrefix << path
+                             << "is too large to be a measurement file; set aside";
             setAside(QByteArray(), path);
             continue;
         }
@@ -138,8 +142,8 @@ void Logger::uploadMeasurementFiles()
             if (!ok) {
                 // Without all its parts on disk the file must not be deleted
                 // by a successful upload: leave it for a later start.
-                qWarning() << kLoggerFilesPrefix << "cannot split" << path
-                           << "into parts; left for a later start";
+                qCWarning(lcLog) << kLoggerFilesPrefix << "cannot split" << path
+                                 << "into parts; left for a later start";
                 for (const QString &p : qAsConst(written))
                     QFile::remove(p);
                 continue;
@@ -159,7 +163,7 @@ void Logger::uploadMeasurementFiles()
 void Logger::setAside(const QByteArray &text, const QString &file)
 {
     if (!QDir().mkpath(rejectedFolder())) {
-        qWarning() << kLoggerFilesPrefix << "cannot create" << rejectedFolder();
+        qCWarning(lcLog) << kLoggerFilesPrefix << "cannot create" << rejectedFolder();
         if (!file.isEmpty())
             QFile::remove(file); // never retried
         return;
@@ -173,7 +177,7 @@ void Logger::setAside(const QByteArray &text, const QString &file)
             target = rejectedFolder() + QLatin1Char('/') + base + QLatin1Char('_') +
                      QString::number(attempt) + kExtension;
         if (!QFile::rename(file, target)) {
-            qWarning() << kLoggerFilesPrefix << "cannot move" << file << "aside; deleted";
+            qCWarning(lcLog) << kLoggerFilesPrefix << "cannot move" << file << "aside; deleted";
             QFile::remove(file);
         }
     }
@@ -201,8 +205,8 @@ void Logger::pruneStoredFiles()
             path == QFileInfo(m_uploadingFile).absoluteFilePath())
             continue;
         if (QFile::remove(path)) {
-            qWarning() << kLoggerFilesPrefix << "stored measurements over the limit: oldest file" << path
-                       << "(" << info.size() << "bytes) deleted";
+            qCWarning(lcLog) << kLoggerFilesPrefix << "stored measurements over the limit: oldest file"
+                             << path << "(" << info.size() << "bytes) deleted";
             total -= info.size();
         }
     }

@@ -2,9 +2,10 @@
 #include "show/logger.h"
 
 #include "core/appproperties.h"
-#include "show/showdata.h"
 #include "core/systemconfig.h"
 #include "core/version.h"
+#include "platform/logcategories.h"
+#include "show/showdata.h"
 
 #include <QDebug>
 #include <QDir>
@@ -22,6 +23,16 @@ const char *const kBodyProperty = "tarvelMeasurementBody";
 QString traceText(const QByteArray &body)
 {
     return QString::fromUtf8(body.left(2000));
+}
+
+// A server's error: written when it is new, else a debug trace.
+void traceServerError(ConditionReporter *report, const QString &server, QNetworkReply::NetworkError error)
+{
+    const QString text = server + QStringLiteral(" Influx Server error: ") + QString::number(int(error));
+    if (report->changed(QString::number(int(error))))
+        qCInfo(lcLog).noquote() << text;
+    else
+        qCDebug(lcLog).noquote() << text;
 }
 
 } // namespace
@@ -89,7 +100,7 @@ bool Logger::ensureMeasurementsFolder() const
 {
     if (QDir().mkpath(measurementsFolder()))
         return true;
-    qWarning() << kLoggerUploadPrefix << "cannot create" << measurementsFolder();
+    qCWarning(lcLog) << kLoggerUploadPrefix << "cannot create" << measurementsFolder();
     return false;
 }
 
@@ -143,15 +154,15 @@ void Logger::boundDefaultLog()
         const int taken = before - m_defaultLog.count();
         if (!text.isEmpty() &&
             (!ensureMeasurementsFolder() || createMeasurementFile(measurementsFolder(), text).isEmpty())) {
-            qWarning() << kLoggerUploadPrefix << taken
-                       << "measurements lost: the measurement file could not be written";
+            qCWarning(lcLog) << kLoggerUploadPrefix << taken
+                             << "measurements lost: the measurement file could not be written";
             continue;
         }
         moved += taken;
     }
     if (moved > 0) {
-        qWarning() << kLoggerUploadPrefix << moved
-                   << "measurements waiting for the log server moved to a measurement file";
+        qCWarning(lcLog) << kLoggerUploadPrefix << moved
+                         << "measurements waiting for the log server moved to a measurement file";
         m_storedFilesWaiting = true;
         pruneStoredFiles();
     }
@@ -166,8 +177,8 @@ void Logger::boundCustomLog()
         dropped += before - m_customLog.count();
     }
     if (dropped > 0)
-        qWarning() << kLoggerUploadPrefix << dropped
-                   << "measurements for the custom server dropped (backlog full)";
+        qCWarning(lcLog) << kLoggerUploadPrefix << dropped
+                         << "measurements for the custom server dropped (backlog full)";
 }
 
 void Logger::defaultUploadTick()
@@ -216,8 +227,8 @@ void Logger::defaultReplyFinished(QNetworkReply *reply)
 
     if (status == 400) {
         // Malformed for the server: sending it again cannot succeed.
-        qWarning() << kLoggerUploadPrefix
-                   << "the log server refused a batch as malformed; set aside:" << traceText(body);
+        qCWarning(lcLog) << kLoggerUploadPrefix
+                         << "the log server refused a batch as malformed; set aside:" << traceText(body);
         setAside(reply->property(kBodyProperty).toByteArray(), file);
         if (file.isEmpty()) {
             m_defaultLog.removeSent();
@@ -228,9 +239,9 @@ void Logger::defaultReplyFinished(QNetworkReply *reply)
             uploadMeasurementFiles();
         }
     } else if (error != QNetworkReply::NoError) {
-        qDebug().noquote() << QStringLiteral("TARVEL Influx Server error: ") + QString::number(int(error));
+        traceServerError(&m_defaultServerReport, QStringLiteral("TARVEL"), error);
         if (!body.isEmpty())
-            qDebug().noquote() << QStringLiteral("TARVEL Influx Server response: ") + traceText(body);
+            qCDebug(lcLog).noquote() << QStringLiteral("TARVEL Influx Server response: ") + traceText(body);
         m_defaultTimer->setInterval(DefaultErrorIntervalMs);
         writeMeasurements();
         if (!file.isEmpty()) {
@@ -243,7 +254,7 @@ void Logger::defaultReplyFinished(QNetworkReply *reply)
     } else if (body.isEmpty()) {
         if (!file.isEmpty()) {
             if (!QFile::remove(file))
-                qWarning() << kLoggerUploadPrefix << "cannot delete the sent measurement file" << file;
+                qCWarning(lcLog) << kLoggerUploadPrefix << "cannot delete the sent measurement file" << file;
             finishFile();
             uploadMeasurementFiles();
         } else {
@@ -254,12 +265,13 @@ void Logger::defaultReplyFinished(QNetworkReply *reply)
                 uploadMeasurementFiles();
         }
     } else {
-        qDebug().noquote() << QStringLiteral("TARVEL Influx Server response: ") + traceText(body);
+        qCDebug(lcLog).noquote() << QStringLiteral("TARVEL Influx Server response: ") + traceText(body);
         if (!file.isEmpty()) {
             finishFile();
             m_storedFilesWaiting = true;
         }
     }
+    m_defaultServerReport.clear(); // the server answered
     m_defaultTimer->setInterval(m_defaultLog.count() > BacklogCount ? DefaultBacklogIntervalMs
                                                                     : DefaultUploadIntervalMs);
     emit measurementReplyHandled(false, status);
@@ -285,9 +297,9 @@ void Logger::uploadCustomMeasurements(const QByteArray &text)
         (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         if (m_warnedCustomUrl != urlText) {
             // Without user info or query, which may carry a password.
-            qWarning() << kLoggerUploadPrefix << "the custom logging URL"
-                       << url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)
-                       << "is not an http(s) address; its measurements are dropped";
+            qCWarning(lcLog) << kLoggerUploadPrefix << "the custom logging URL"
+                             << url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)
+                             << "is not an http(s) address; its measurements are dropped";
             m_warnedCustomUrl = urlText;
         }
         return;
@@ -308,14 +320,16 @@ void Logger::customReplyFinished(QNetworkReply *reply)
     const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (error != QNetworkReply::NoError) {
-        qDebug().noquote() << QStringLiteral("Custom Cloud Influx Server error: ") +
-                                  QString::number(int(error));
+        traceServerError(&m_customServerReport, QStringLiteral("Custom Cloud"), error);
         if (!body.isEmpty())
-            qDebug().noquote() << QStringLiteral("Custom Cloud Influx Server response: ") + traceText(body);
+            qCDebug(lcLog).noquote() << QStringLiteral("Custom Cloud Influx Server response: ") +
+                                            traceText(body);
         m_customTimer->setInterval(CustomErrorIntervalMs);
     } else {
+        m_customServerReport.clear();
         if (!body.isEmpty())
-            qDebug().noquote() << QStringLiteral("Custom Cloud Influx Server response: ") + traceText(body);
+            qCDebug(lcLog).noquote() << QStringLiteral("Custom Cloud Influx Server response: ") +
+                                            traceText(body);
         m_customTimer->setInterval(CustomUploadIntervalMs);
     }
     emit measurementReplyHandled(true, status);

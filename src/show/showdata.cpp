@@ -24,6 +24,7 @@
 #include "motion/items.h"
 #include "motion/motiongate.h"
 #include "motion/scenicobject.h"
+#include "platform/logcategories.h"
 #include "show/area.h"
 
 #include <QDebug>
@@ -56,7 +57,7 @@ template <typename T, typename Remove> void removeLastFirst(const QList<T *> *li
 ShowData::ShowData(int clientMode, QUuid appId, QObject *parent) : QObject(parent)
 {
     if (clientMode != BackEnd && clientMode != FrontEnd)
-        qWarning() << "@ShowData unknown mode" << clientMode << "- built as a front-end mirror";
+        qCWarning(lcShow) << "@ShowData unknown mode" << clientMode << "- built as a front-end mirror";
     m_clientMode = clientMode == BackEnd ? BackEnd : FrontEnd;
     const bool mirror = m_clientMode != BackEnd;
 
@@ -142,6 +143,8 @@ ShowData::ShowData(int clientMode, QUuid appId, QObject *parent) : QObject(paren
 
     if (m_clientMode == BackEnd)
         m_versionText = QStringLiteral(TARVEL_VERSION_TEXT);
+    // An empty show counts as saved.
+    m_savedShow = comparable(toJson());
 }
 
 ShowData::~ShowData()
@@ -335,7 +338,7 @@ void ShowData::processLog(QString from, QString to, QString data)
 void ShowData::processLog(MeasurementLog *measurement)
 {
     if (!measurement) {
-        qWarning() << "@ShowData null measurement dropped";
+        qCWarning(lcShow) << "@ShowData null measurement dropped";
         return;
     }
     measurement->tag(QStringLiteral("Show"), m_showSettings->name());

@@ -69,6 +69,14 @@ public:
     // Mirror: forgets the pending show file (the server refused the show,
     // or the link lost it); filePath() stays as it was.
     void dropPendingFilePath();
+    // The show differs from the one last saved through this document or
+    // last loaded whole (opened, a new show, the show a mirror took at
+    // login): its whole-show object (toJson()) is compared with the one
+    // kept then, so a change made anywhere in the system counts, whatever
+    // command brought it, and a change undone again does not. Status (drive
+    // positions, running cues) is no part of that object, nor an untouched
+    // default scenery: the back end adds it on its own.
+    bool isModified() const;
 
     Items *items() const { return m_items; }
     SimpleCue *simpleCue() const { return m_simpleCue; }
@@ -156,12 +164,19 @@ public:
     // unchanged, for an empty path, a missing, unreadable or empty file, or
     // text that is not a show.
     bool readFile(const QString &path, bool remote);
+    // Reads and parses a show file into the "newshow" form; false, with a
+    // warning, for an empty path, a missing, unreadable or empty file, or
+    // text that is not a show.
+    static bool readShowFile(const QString &path, QJsonObject *data);
     // Front end: reads the show file as readFile does and sends it to the
     // back end as "newshow"; path becomes pendingFilePath() and only turns
     // into filePath() when the server's "newshow" arrives, so a show the
     // server refuses never takes over the file. False, with nothing sent
     // and the pending file unchanged, when the file is refused.
     bool openFile(const QString &path);
+    // The same for a show file already read with readShowFile: data, its
+    // "newshow" form, is sent and path becomes pendingFilePath().
+    void openFile(const QString &path, const QJsonObject &data);
 
     // --- Status transfer -------------------------------------------------
     // Back end: the status of every part under its key ("items", "timecue",
@@ -235,19 +250,18 @@ private:
     void route(const QString &command, const QJsonObject &data, const QString &user);
     // Hands each present key of a whole show to its part (no announcements).
     void loadParts(const QJsonObject &show);
-    // Reads and parses a show file into the "newshow" form; false, with a
-    // warning, for an empty path, a missing, unreadable or empty file, or
-    // text that is not a show.
-    static bool readShowFile(const QString &path, QJsonObject *data);
     // Parses show text into the "newshow" form; false, with a warning, for
     // text that does not parse or whose root is not an object.
     static bool parseShowText(const QByteArray &text, QJsonObject *data);
     // Back end: the "Show Info" measurement of the show as now loaded.
     void emitShowInfo();
-    // Announces "newshow" with the whole show, which is written out only
-    // when someone receives it (a mirror's or a server's show without front
-    // ends would write it out for nobody).
+    // Keeps the whole show as now loaded as the one isModified() compares
+    // with, then announces "newshow" with it when someone receives it.
     void announceNewShow();
+    // A whole show as isModified() compares it: without the default
+    // scenery (Items::isDefaultScenery), which the back end adds on its own
+    // 500 ms after a show without scenic objects arrived.
+    static QJsonObject comparable(QJsonObject show);
 
     Items *m_items = nullptr;
     SimpleCue *m_simpleCue = nullptr;
@@ -267,5 +281,7 @@ private:
     quint8 m_clientMode = FrontEnd;
     QString m_filePath;
     QString m_pendingFilePath;
+    // The whole show as last saved or loaded whole (see isModified).
+    QJsonObject m_savedShow;
     QSharedPointer<DbvProject> m_dashboardProject;
 };

@@ -18,6 +18,7 @@
 #include "logic/rules.h"
 #include "motion/engine.h"
 #include "motion/items.h"
+#include "platform/logcategories.h"
 #include "show/area.h"
 
 #include <QDebug>
@@ -39,6 +40,7 @@ const QString kSimpleCue = QStringLiteral("simple_cue");
 const QString kTimeCue = QStringLiteral("time_cue");
 const QString kTimeLine = QStringLiteral("time_line");
 const QString kItems = QStringLiteral("items");
+const QString kScenicObjects = QStringLiteral("scenicobjects");
 const QString kTimer = QStringLiteral("timer");
 const QString kTimecode = QStringLiteral("timecode");
 const QString kRules = QStringLiteral("rules");
@@ -99,7 +101,7 @@ void ShowData::applyNewShow(const QJsonObject &data)
 {
     const QJsonValue show = data.value(kShow);
     if (!show.isObject()) {
-        qWarning() << "@ShowData \"newshow\" without a show object ignored; the show is unchanged";
+        qCWarning(lcShow) << "@ShowData \"newshow\" without a show object ignored; the show is unchanged";
         return;
     }
     // The removals the clear announces are covered by "ignore-messages": the
@@ -122,10 +124,32 @@ void ShowData::applyNewShow(const QJsonObject &data)
 
 void ShowData::announceNewShow()
 {
+    const QJsonObject show = toJson();
+    m_savedShow = comparable(show);
     if (isSignalConnected(QMetaMethod::fromSignal(&ShowData::serverRemoteCommand)))
-        emit serverRemoteCommand(kNewShow, newShowData());
+        emit serverRemoteCommand(kNewShow, QJsonObject{{kShow, show}});
 }
 
+bool ShowData::isModified() const
+{
+    return comparable(toJson()) != m_savedShow;
+}
+
+QJsonObject ShowData::comparable(QJsonObject show)
+{
+    QJsonObject items = show.value(kItems).toObject();
+    const QJsonArray scenery = items.value(kScenicObjects).toArray();
+    QJsonArray kept;
+    for (const QJsonValue &object : scenery) {
+        if (!Items::isDefaultScenery(object.toObject()))
+            kept.append(object);
+    }
+    if (kept.size() != scenery.size()) {
+        items.insert(kScenicObjects, kept);
+        show.insert(kItems, items);
+    }
+    return show;
+}
 void ShowData::loadParts(const QJsonObject &show)
 {
     const auto object = [&show](const QString &key, QJsonObject *out) {
@@ -217,15 +241,15 @@ void ShowData::dropPendingFilePath()
 {
     if (m_pendingFilePath.isEmpty())
         return;
-    qWarning() << "@ShowData show file" << m_pendingFilePath
-               << "was not accepted by the show server; the file path stays" << m_filePath;
+    qCWarning(lcShow) << "@ShowData show file" << m_pendingFilePath
+                      << "was not accepted by the show server; the file path stays" << m_filePath;
     m_pendingFilePath.clear();
 }
 
 bool ShowData::openShowObject(const QJsonObject &data, bool remote)
 {
     if (!data.value(kShow).isObject()) {
-        qWarning() << "@ShowData show data without a show object refused; the show is unchanged";
+        qCWarning(lcShow) << "@ShowData show data without a show object refused; the show is unchanged";
         return false;
     }
     if (remote) {
@@ -242,12 +266,12 @@ bool ShowData::parseShowText(const QByteArray &text, QJsonObject *data)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError) {
-        qWarning() << "@ShowData show text refused, it does not parse:" << error.errorString() << "at offset"
-                   << error.offset << "- the show is unchanged";
+        qCWarning(lcShow) << "@ShowData show text refused, it does not parse:" << error.errorString()
+                          << "at offset" << error.offset << "- the show is unchanged";
         return false;
     }
     if (!document.isObject()) {
-        qWarning() << "@ShowData show text refused, it is not a JSON object; the show is unchanged";
+        qCWarning(lcShow) << "@ShowData show text refused, it is not a JSON object; the show is unchanged";
         return false;
     }
     *data = QJsonObject{{kShow, document.object()}};
@@ -280,16 +304,16 @@ QByteArray ShowData::writeJson(const QString &path, const QJsonObject &show)
     // short or failed unbuffered write shows in write()'s result.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        qWarning() << "@ShowData cannot write show file" << path << ":" << file.errorString();
+        qCWarning(lcShow) << "@ShowData cannot write show file" << path << ":" << file.errorString();
         return QByteArray();
     }
     if (file.write(text) != text.size() || file.error() != QFileDevice::NoError) {
-        qWarning() << "@ShowData writing show file" << path << "failed:" << file.errorString();
+        qCWarning(lcShow) << "@ShowData writing show file" << path << "failed:" << file.errorString();
         file.cancelWriting();
         return QByteArray();
     }
     if (!file.commit()) {
-        qWarning() << "@ShowData saving show file" << path << "failed:" << file.errorString();
+        qCWarning(lcShow) << "@ShowData saving show file" << path << "failed:" << file.errorString();
         return QByteArray();
     }
     return text;
@@ -298,12 +322,14 @@ QByteArray ShowData::writeJson(const QString &path, const QJsonObject &show)
 bool ShowData::saveFileAs(const QString &path)
 {
     if (path.isEmpty()) {
-        qWarning() << "@ShowData no file path to save the show to";
+        qCWarning(lcShow) << "@ShowData no file path to save the show to";
         return false;
     }
-    if (writeFile(path).isEmpty())
+    const QJsonObject show = toJson();
+    if (writeJson(path, show).isEmpty())
         return false;
     m_filePath = path;
+    m_savedShow = comparable(show);
     return true;
 }
 
@@ -318,21 +344,21 @@ bool ShowData::readShowFile(const QString &path, QJsonObject *data)
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning() << "@ShowData cannot open show file" << path << ":" << file.errorString();
+        qCWarning(lcShow) << "@ShowData cannot open show file" << path << ":" << file.errorString();
         return false;
     }
     if (file.size() <= 0) {
-        qWarning() << "@ShowData show file" << path << "is empty; the show is unchanged";
+        qCWarning(lcShow) << "@ShowData show file" << path << "is empty; the show is unchanged";
         return false;
     }
     const QByteArray text = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        qWarning() << "@ShowData cannot read show file" << path << ":" << file.errorString()
-                   << "- the show is unchanged";
+        qCWarning(lcShow) << "@ShowData cannot read show file" << path << ":" << file.errorString()
+                          << "- the show is unchanged";
         return false;
     }
     if (!parseShowText(text, data)) {
-        qWarning() << "@ShowData show file" << path << "refused";
+        qCWarning(lcShow) << "@ShowData show file" << path << "refused";
         return false;
     }
     return true;
@@ -349,9 +375,14 @@ bool ShowData::openFile(const QString &path)
     QJsonObject data;
     if (!readShowFile(path, &data))
         return false;
+    openFile(path, data);
+    return true;
+}
+
+void ShowData::openFile(const QString &path, const QJsonObject &data)
+{
     // Pending before the send: a link that cannot deliver it drops it while
     // sending.
     m_pendingFilePath = path;
     emit clientRemoteCommand(kNewShow, data);
-    return true;
 }

@@ -5,6 +5,7 @@
 #include "motion/device.h"
 #include "motion/group.h"
 #include "motion/items.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -53,8 +54,8 @@ QList<QUuid> uuidsOf(const QJsonObject &json, const QString &key, const QString 
     for (const QJsonValue &entry : value.toArray()) {
         const QUuid uuid = Utils::textToUuid(entry);
         if (uuid.isNull()) {
-            qDebug() << ZonePrefix << zoneName << "skips an entry of" << key
-                     << "that is no uuid text:" << entry;
+            qCDebug(lcShow) << ZonePrefix << zoneName << "skips an entry of" << key
+                            << "that is no uuid text:" << entry;
             continue;
         }
         uuids.append(uuid);
@@ -70,7 +71,8 @@ Zone::Zone(QObject *parent, const QString &name, Items *items, const QUuid &loca
 {
     m_uuid = uuidText.isEmpty() ? QUuid::createUuid() : Utils::textToUuid(uuidText);
     if (m_uuid.isNull()) {
-        qWarning() << ZonePrefix << name << "has no valid uuid" << uuidText << "- a new one is assigned";
+        qCWarning(lcShow) << ZonePrefix << name << "has no valid uuid" << uuidText
+                          << "- a new one is assigned";
         m_uuid = QUuid::createUuid();
     }
 
@@ -87,14 +89,15 @@ Zone *Zone::fromJson(const QJsonObject &json, Items *items, const QUuid &localCl
     const QJsonValue name = json.value(KeyName);
     const QJsonValue uuid = json.value(ZoneKeyUuid);
     if (!name.isString() || !uuid.isString()) {
-        qWarning() << ZonePrefix << "a zone needs a string \"name\" and \"uuid\"; none made";
+        qCWarning(lcShow) << ZonePrefix << "a zone needs a string \"name\" and \"uuid\"; none made";
         return nullptr;
     }
     const QString uuidText = uuid.toString();
     if (!uuidText.isEmpty() && Utils::textToUuid(uuidText).isNull()) {
         // A zone under a made-up uuid could never be addressed by the
         // commands of the peers that know it by its own.
-        qWarning() << ZonePrefix << name.toString() << "has no valid uuid" << uuidText << "; none made";
+        qCWarning(lcShow) << ZonePrefix << name.toString() << "has no valid uuid" << uuidText
+                          << "; none made";
         return nullptr;
     }
 
@@ -107,21 +110,22 @@ Zone *Zone::fromJson(const QJsonObject &json, Items *items, const QUuid &localCl
         if (Device *found = items->findDevice(device))
             zone->addDevice(found, false);
         else
-            qDebug() << ZonePrefix << zone->m_name << "skips device" << device
-                     << "that the show does not hold";
+            qCDebug(lcShow) << ZonePrefix << zone->m_name << "skips device" << device
+                            << "that the show does not hold";
     }
     for (const QUuid &group : uuidsOf(json, KeyGroups, zone->m_name)) {
         if (Group *found = items->findGroup(group))
             zone->addGroup(found, false);
         else
-            qDebug() << ZonePrefix << zone->m_name << "skips group" << group << "that the show does not hold";
+            qCDebug(lcShow) << ZonePrefix << zone->m_name << "skips group" << group
+                            << "that the show does not hold";
     }
     for (const QUuid &construct : uuidsOf(json, KeyConstructs, zone->m_name)) {
         if (Construct *found = items->findConstruct(construct))
             zone->addConstruct(found, false);
         else
-            qDebug() << ZonePrefix << zone->m_name << "skips construct" << construct
-                     << "that the show does not hold";
+            qCDebug(lcShow) << ZonePrefix << zone->m_name << "skips construct" << construct
+                            << "that the show does not hold";
     }
     return zone;
 }
@@ -218,7 +222,7 @@ void Zone::changeItem(QList<QPointer<T>> &list, T *item, bool add, const char *c
                       bool remote)
 {
     if (!item) {
-        qWarning() << ZonePrefix << m_name << "ignores" << command << "without an item";
+        qCWarning(lcShow) << ZonePrefix << m_name << "ignores" << command << "without an item";
         return;
     }
     const QString commandText = QString::fromLatin1(command);
@@ -289,15 +293,15 @@ void Zone::processMessageFromRemote(const QString &command, const QJsonObject &d
     const auto field = [&](const char *key, QString *text) {
         const QJsonValue value = dataObject.value(QString::fromLatin1(key));
         if (!value.isString()) {
-            qDebug() << ZonePrefix << m_name << "ignores" << command << "without a string" << key;
+            qCDebug(lcShow) << ZonePrefix << m_name << "ignores" << command << "without a string" << key;
             return false;
         }
         *text = value.toString();
         return true;
     };
     const auto unknown = [&](const char *kind, const QString &text) {
-        qDebug() << ZonePrefix << m_name << "ignores" << command << "for a" << kind
-                 << "the show does not hold:" << text;
+        qCDebug(lcShow) << ZonePrefix << m_name << "ignores" << command << "for a" << kind
+                        << "the show does not hold:" << text;
     };
 
     QString text;
@@ -310,7 +314,7 @@ void Zone::processMessageFromRemote(const QString &command, const QJsonObject &d
             return;
         const QUuid client = Utils::textToUuid(text);
         if (client.isNull()) {
-            qDebug() << ZonePrefix << m_name << "ignores" << command << "with no uuid text:" << text;
+            qCDebug(lcShow) << ZonePrefix << m_name << "ignores" << command << "with no uuid text:" << text;
             return;
         }
         if (command == QLatin1String("zone-add-client"))
@@ -350,7 +354,7 @@ void Zone::processMessageFromRemote(const QString &command, const QJsonObject &d
         else
             removeConstruct(construct, false);
     } else {
-        qDebug() << ZonePrefix << m_name << "ignores unknown command" << command;
+        qCDebug(lcShow) << ZonePrefix << m_name << "ignores unknown command" << command;
     }
 }
 

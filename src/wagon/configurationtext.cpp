@@ -1,6 +1,7 @@
 #include "wagon/configurationtext.h"
 
 #include "wagon/schemautf8.h"
+#include "wagon/wagontraces.h"
 
 #include "WagonConfiguration.pb.h"
 
@@ -23,8 +24,8 @@ bool readConfigurationText(const QByteArray &document, bool simulate,
         return false;
     const std::string badField = invalidUtf8Field(parsed);
     if (!badField.empty()) {
-        qWarning().noquote() << "Wagon configuration: the text of" << QString::fromStdString(badField)
-                             << "is not valid UTF-8";
+        qCWarning(lcWagon).noquote() << "Wagon configuration: the text of" << QString::fromStdString(badField)
+                                     << "is not valid UTF-8";
         return false;
     }
     if (simulate) {

@@ -1,6 +1,7 @@
 #include "wagon/dkclientservercommunication.h"
 
 #include "wagon/dkserverconnection.h"
+#include "wagon/wagontraces.h"
 
 #include <QDebug>
 
@@ -58,30 +59,31 @@ QString DKClientServerCommunication::role(const DKServerConnection *pConnection)
 void DKClientServerCommunication::onConnectToServerStarted(DKServerConnection *pConnection,
                                                            const QString &address, int udpPort, int tcpPort)
 {
-    qDebug().noquote() << tr("Connecting to %1 server at address %2. UDP port is %3 and TCP port is %4")
-                              .arg(role(pConnection), address, QString::number(udpPort),
-                                   QString::number(tcpPort));
+    qCDebug(lcWagon).noquote()
+        << tr("Connecting to %1 server at address %2. UDP port is %3 and TCP port is %4")
+               .arg(role(pConnection), address, QString::number(udpPort), QString::number(tcpPort));
 }
 
 void DKClientServerCommunication::onConnectToServerFinished(DKServerConnection *pConnection, bool success,
                                                             const QString &errorMsg)
 {
     if (success)
-        qDebug().noquote() << tr("Connected to %1 server").arg(role(pConnection));
+        qCDebug(lcWagon).noquote() << tr("Connected to %1 server").arg(role(pConnection));
     else
-        qDebug().noquote() << tr("Error connecting to %1 server: %2").arg(role(pConnection), errorMsg);
+        qCDebug(lcWagon).noquote()
+            << tr("Error connecting to %1 server: %2").arg(role(pConnection), errorMsg);
 }
 
 void DKClientServerCommunication::onDisconnectedFromServer(DKServerConnection *pConnection,
                                                            const QString &errorMsg)
 {
-    qDebug().noquote() << tr("Disconnected from %1 server: %2").arg(role(pConnection), errorMsg);
+    qCDebug(lcWagon).noquote() << tr("Disconnected from %1 server: %2").arg(role(pConnection), errorMsg);
 }
 
 void DKClientServerCommunication::onRegisterClientStarted(DKServerConnection *pConnection,
                                                           const QString &clientName)
 {
-    qDebug().noquote()
+    qCDebug(lcWagon).noquote()
         << tr("Registering client on %1 server with name %2").arg(role(pConnection), clientName);
 }
 
@@ -90,17 +92,17 @@ void DKClientServerCommunication::onRegisterClientFinished(DKServerConnection *p
                                                            const QString &errorMsg)
 {
     if (success)
-        qDebug().noquote()
+        qCDebug(lcWagon).noquote()
             << tr("Client registered on %1 server with name %2").arg(role(pConnection), clientName);
     else
-        qDebug().noquote() << tr("Error registering client on %1 server with name %2: %3")
-                                  .arg(role(pConnection), clientName, errorMsg);
+        qCDebug(lcWagon).noquote() << tr("Error registering client on %1 server with name %2: %3")
+                                          .arg(role(pConnection), clientName, errorMsg);
 }
 
 void DKClientServerCommunication::onUnregisterClientStarted(DKServerConnection *pConnection,
                                                             const QString &clientName)
 {
-    qDebug().noquote()
+    qCDebug(lcWagon).noquote()
         << tr("Unregistering client on %1 server with name %2").arg(role(pConnection), clientName);
 }
 
@@ -109,11 +111,11 @@ void DKClientServerCommunication::onUnregisterClientFinished(DKServerConnection 
                                                              const QString &errorMsg)
 {
     if (success)
-        qDebug().noquote()
+        qCDebug(lcWagon).noquote()
             << tr("Client unregistered on %1 server with name %2").arg(role(pConnection), clientName);
     else
-        qDebug().noquote() << tr("Client unregistered on %1 server with name %2, with a problem: %3")
-                                  .arg(role(pConnection), clientName, errorMsg);
+        qCDebug(lcWagon).noquote() << tr("Client unregistered on %1 server with name %2, with a problem: %3")
+                                          .arg(role(pConnection), clientName, errorMsg);
 }
 
 } // namespace KX

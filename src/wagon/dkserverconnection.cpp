@@ -3,6 +3,7 @@
 #include "wagon/dkwagon.h"
 #include "wagon/logging/loglevel.h"
 #include "wagon/logging/logmanager.h"
+#include "wagon/wagontraces.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -101,7 +102,7 @@ void DKServerConnection::handleUdpError(int error)
         tr("UDP socket error: %1")
             .arg(QString::fromLatin1(connectionEnumKey<QAbstractSocket::SocketError>(error)));
     log(int(LogLevel::Error), text);
-    qDebug() << text;
+    qCDebug(lcWagon) << text;
 }
 
 void DKServerConnection::handleTcpError(int error)
@@ -110,7 +111,7 @@ void DKServerConnection::handleTcpError(int error)
         tr("TCP socket error: %1")
             .arg(QString::fromLatin1(connectionEnumKey<QAbstractSocket::SocketError>(error)));
     log(int(LogLevel::Error), text);
-    qDebug() << text;
+    qCDebug(lcWagon) << text;
 }
 
 void DKServerConnection::handleTcpStateChanged(int socketState)
@@ -231,21 +232,22 @@ void DKServerConnection::registerClient(const QString &clientName)
     const std::string name =
         (clientName.isEmpty() ? QCoreApplication::applicationName() : clientName).toStdString();
     if (!_clientName.empty()) {
-        qDebug() << "Not registering client with name" << name.c_str() << ": already"
-                 << (_state == Registered ? "registered" : "registering") << "as" << _clientName.c_str();
+        qCDebug(lcWagon) << "Not registering client with name" << name.c_str() << ": already"
+                         << (_state == Registered ? "registered" : "registering") << "as"
+                         << _clientName.c_str();
         return;
     }
     // A register request into a socket that is not connected could never
     // be answered, and its pending name would refuse the registration that
     // the link's coming up starts.
     if (!isConnected()) {
-        qDebug() << "Not registering client with name" << name.c_str() << ": not connected to server";
+        qCDebug(lcWagon) << "Not registering client with name" << name.c_str() << ": not connected to server";
         return;
     }
     _clientName = name;
     _groupName = connectionGroupName;
     _playbackName = connectionPlaybackName;
-    qDebug() << "Registering client with name" << name.c_str();
+    qCDebug(lcWagon) << "Registering client with name" << name.c_str();
     log(int(LogLevel::Info), tr("Registering client with name %1...").arg(QString::fromStdString(name)));
 
     Request request;
@@ -262,7 +264,7 @@ void DKServerConnection::registerClient(const QString &clientName)
         } else {
             const QString text = tr("Error handling register client response: invalid reponse!");
             log(int(LogLevel::Error), text);
-            qDebug() << text;
+            qCDebug(lcWagon) << text;
         }
     });
     _registerSequenceNumber = sequenceNumber;
@@ -277,13 +279,13 @@ void DKServerConnection::processRegisterClientConfirmation(const RegisterClientC
         const QString text = tr("Ignoring Register Client confirmation for other client name: %1")
                                  .arg(QString::fromStdString(cnf.client_name()));
         log(int(LogLevel::Warning), text);
-        qDebug() << text;
+        qCDebug(lcWagon) << text;
         return;
     }
     _registerPending = false;
     const QString text = tr("Successfully registered client %1").arg(QString::fromStdString(_clientName));
     log(int(LogLevel::Info), text);
-    qDebug() << text;
+    qCDebug(lcWagon) << text;
     startKeepAliveTimer();
     setState(Registered);
     emit registerClientFinished(QString::fromStdString(_clientName), true, QString());
@@ -295,7 +297,7 @@ void DKServerConnection::processRegisterClientRejection(const RegisterClientRej 
         const QString text = tr("Ignoring Register Client rejection for other client name: %1")
                                  .arg(QString::fromStdString(rej.client_name()));
         log(int(LogLevel::Warning), text);
-        qDebug() << text;
+        qCDebug(lcWagon) << text;
         return;
     }
     QString reason;
@@ -312,7 +314,7 @@ void DKServerConnection::processRegisterClientRejection(const RegisterClientRej 
     }
     const QString text = tr("Register Client rejected with reason %1").arg(reason);
     log(int(LogLevel::Error), text);
-    qDebug() << text;
+    qCDebug(lcWagon) << text;
     _clientName.clear();
     _registerPending = false;
     stopKeepAliveTimer();
@@ -326,7 +328,7 @@ void DKServerConnection::unregisterClient()
         log(int(LogLevel::Warning), tr("Not unregistering client: not registered!"));
         return;
     }
-    qDebug() << "Unregistering client with name" << _clientName.c_str();
+    qCDebug(lcWagon) << "Unregistering client with name" << _clientName.c_str();
     log(int(LogLevel::Info),
         tr("Unregistering client with name %1...").arg(QString::fromStdString(_clientName)));
     Request request;
@@ -341,7 +343,7 @@ void DKServerConnection::unregisterClient()
         } else {
             const QString text = tr("Error handling unregister client response: invalid reponse!");
             log(int(LogLevel::Error), text);
-            qDebug() << text;
+            qCDebug(lcWagon) << text;
         }
     });
     setState(Unregistering);
@@ -353,7 +355,7 @@ void DKServerConnection::processUnregisterClientConfirmation(const UnregisterCli
     const QString name = QString::fromStdString(_clientName);
     const QString text = tr("Successfully unregistered client %1").arg(name);
     log(int(LogLevel::Info), text);
-    qDebug() << text;
+    qCDebug(lcWagon) << text;
     handleClientUnregistered();
     emit unregisterClientFinished(name, true, QString());
     setState(isConnected() ? Connected : Disconnected);
@@ -376,7 +378,7 @@ void DKServerConnection::processUnregisterClientRejection(const UnregisterClient
     }
     const QString text = tr("Problem while unregistering client: %1").arg(reason);
     log(int(LogLevel::Warning), text);
-    qDebug() << text;
+    qCDebug(lcWagon) << text;
     handleClientUnregistered();
     emit unregisterClientFinished(name, false, reason);
 }
@@ -388,8 +390,9 @@ bool DKServerConnection::sendMessage(const google::protobuf::Message &message, b
         useTcp ? static_cast<QAbstractSocket *>(_pTcpSocket) : static_cast<QAbstractSocket *>(_pUdpSocket);
     Q_ASSERT(socket);
     if (socket->write(frame.data(), qint64(frame.size())) < 0) {
-        qDebug() << tr("Error writing to %1 socket: %2")
-                        .arg(useTcp ? QStringLiteral("TCP") : QStringLiteral("UDP"), socket->errorString());
+        qCDebug(lcWagon) << tr("Error writing to %1 socket: %2")
+                                .arg(useTcp ? QStringLiteral("TCP") : QStringLiteral("UDP"),
+                                     socket->errorString());
         return false;
     }
     return true;
@@ -400,11 +403,12 @@ bool DKServerConnection::sendRequest(Request &request, bool useTcp, ResponseCall
     const quint32 n = _nextSequenceNumber++;
     request.set_sequence_number(n);
     if (_responseCallbacks.count(n) != 0) {
-        qDebug() << "Not sending request: a response callback for this sequence number already exists!";
+        qCDebug(lcWagon)
+            << "Not sending request: a response callback for this sequence number already exists!";
         return false;
     }
     if (!sendMessage(request, useTcp)) {
-        qDebug() << "Error sending request!";
+        qCDebug(lcWagon) << "Error sending request!";
         return false;
     }
     if (callback) {
@@ -463,7 +467,7 @@ void DKServerConnection::expireResponseCallbacks()
     }
     if (dropped.empty())
         return;
-    qDebug() << "Dropped" << dropped.size() << "response callback(s) without a response";
+    qCDebug(lcWagon) << "Dropped" << dropped.size() << "response callback(s) without a response";
     const Response none;
     for (auto &entry : dropped) {
         entry.second.callback(none);
@@ -493,11 +497,11 @@ void DKServerConnection::processRecord(const QByteArray &record)
 {
     Response response;
     if (!response.ParseFromArray(record.constData(), record.size())) {
-        qDebug() << "Error parsing response!";
+        qCDebug(lcWagon) << "Error parsing response!";
         return;
     }
     if (!processResponse(response))
-        qDebug() << "Error processing response!";
+        qCDebug(lcWagon) << "Error processing response!";
 }
 
 void DKServerConnection::processPendingDatagrams()
@@ -541,8 +545,8 @@ bool DKServerConnection::processResponse(const Response &response)
                    Response_ClientPlaybackRequestRej::CLIENT_DOES_NOT_EXIST) {
         result = false;
     } else {
-        qDebug() << "Ignored response:";
-        qDebug() << response.DebugString().c_str();
+        qCDebug(lcWagon) << "Ignored response:";
+        qCDebug(lcWagon) << response.DebugString().c_str();
         return false;
     }
 
@@ -556,7 +560,8 @@ bool DKServerConnection::processResponse(const Response &response)
              Response_ClientPlaybackRequestRej::CLIENT_DOES_NOT_EXIST);
     if (!clientGone)
         return result;
-    qDebug() << "Error: CLIENT_DOES_NOT_EXIST received. This client is not registered anymore on the server";
+    qCDebug(lcWagon)
+        << "Error: CLIENT_DOES_NOT_EXIST received. This client is not registered anymore on the server";
     handleClientUnregistered();
     registerClient(QString());
     return result;
@@ -576,9 +581,9 @@ void DKServerConnection::processClientRequestRejection(const Response_ClientRequ
         reason = tr("unknown reason");
         break;
     }
-    qDebug() << "Client request rejected:" << reason;
+    qCDebug(lcWagon) << "Client request rejected:" << reason;
     if (rej.reason() == Response_ClientRequestRej::CLIENT_DOES_NOT_EXIST) {
-        qDebug() << "Unregistering client: we are removed by the server";
+        qCDebug(lcWagon) << "Unregistering client: we are removed by the server";
         handleClientUnregistered();
     }
 }

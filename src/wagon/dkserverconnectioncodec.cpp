@@ -1,6 +1,7 @@
 #include "wagon/dkserverconnection.h"
 
 #include "wagon/crc32.h"
+#include "wagon/wagontraces.h"
 
 // The frame codec of the connection: const members, no state.
 
@@ -47,7 +48,8 @@ bool DKServerConnection::decodeMessages(const QByteArray &data, const RecordHand
     // A frame always fits an int here: QByteArray sizes are ints.
     crc.pushData(0, bytes, int(end));
     if (crc.releaseInstance(0) != sent) {
-        qDebug() << "Error decoding response: invalid checksum for message with length" << firstLength << "!";
+        qCDebug(lcWagon) << "Error decoding response: invalid checksum for message with length" << firstLength
+                         << "!";
         return false;
     }
 
@@ -55,7 +57,7 @@ bool DKServerConnection::decodeMessages(const QByteArray &data, const RecordHand
     while (position + 4 <= end) {
         const qint64 length = qFromBigEndian<quint32>(bytes + position);
         if (position + 4 + length > end) {
-            qDebug() << "Error decoding response: message size bigger than data left!";
+            qCDebug(lcWagon) << "Error decoding response: message size bigger than data left!";
             return false;
         }
         if (handler)

@@ -4,6 +4,7 @@
 #include "wagon/logging/loglevel.h"
 #include "wagon/logging/logmanager.h"
 #include "wagon/wagonjoystick.h"
+#include "wagon/wagontraces.h"
 
 // Controller discovery, the server commands and the joystick of the
 // client's playback.
@@ -42,26 +43,26 @@ void DKServerConnection::scanForControllers(uchar thirdOctetFrom, uchar thirdOct
                                             uchar fourthOctetTo)
 {
     if (_state != Registered) {
-        qDebug() << "Not scanning for controllers: client is not registered!";
+        qCDebug(lcWagon) << "Not scanning for controllers: client is not registered!";
         return;
     }
     if (!_scanRequests.empty()) {
-        qDebug() << "Already scanning for wagons";
+        qCDebug(lcWagon) << "Already scanning for wagons";
         return;
     }
     if (thirdOctetTo < thirdOctetFrom) {
-        qDebug() << "Third octet 'to' cannot be smaller than 'from'";
+        qCDebug(lcWagon) << "Third octet 'to' cannot be smaller than 'from'";
         return;
     }
     if (fourthOctetTo < fourthOctetFrom) {
-        qDebug() << "Fourth octet 'to' cannot be smaller than 'from'";
+        qCDebug(lcWagon) << "Fourth octet 'to' cannot be smaller than 'from'";
         return;
     }
     const QString range = QStringLiteral("%1%2-%3.%4-%5")
                               .arg(QString::fromLatin1(discoveryAddressPrefix),
                                    QString::number(thirdOctetFrom), QString::number(thirdOctetTo),
                                    QString::number(fourthOctetFrom), QString::number(fourthOctetTo));
-    qDebug() << tr("Scanning for controllers on %1...").arg(range);
+    qCDebug(lcWagon) << tr("Scanning for controllers on %1...").arg(range);
     emit scanForControllersStarted(thirdOctetFrom, thirdOctetTo, fourthOctetFrom, fourthOctetTo);
 
     // In int, so that a last octet of 255 ends the loops.
@@ -71,7 +72,7 @@ void DKServerConnection::scanForControllers(uchar thirdOctetFrom, uchar thirdOct
     const int to = fourthOctetTo;
     const int count = (last - first + 2) / 2; // two third octets per request
     if (count > 1)
-        qDebug() << tr("Splitting scan into %1 requests").arg(count);
+        qCDebug(lcWagon) << tr("Splitting scan into %1 requests").arg(count);
     for (int k = 0; k < count; ++k) {
         Request request;
         Request_ClientRequest *client = request.mutable_client_request();
@@ -101,7 +102,7 @@ void DKServerConnection::checkNextScanRequest()
         });
     if (!sent) {
         // No handler was kept, so no reply could ever end the scan.
-        qDebug() << "Error sending scan for controllers request!";
+        qCDebug(lcWagon) << "Error sending scan for controllers request!";
         finishScan(false, tr("Error scanning for controllers"));
     }
 }
@@ -132,13 +133,13 @@ void DKServerConnection::handleScanResponse(quint32 sequenceNumber, const Respon
         processScanForControllersRejection(response.client_response().scan_for_controllers_rej());
     } else if (inFlight()) {
         _scanRequests = {};
-        qDebug() << "Error handling scan for controllers response: invalid reponse!";
+        qCDebug(lcWagon) << "Error handling scan for controllers response: invalid reponse!";
         emit scanForControllersFinished(false, tr("Invalid response from server"));
         return;
     }
     if (!inFlight()) {
         if (!confirmed)
-            qDebug() << "Ignoring a reply to a scan request of an ended scan";
+            qCDebug(lcWagon) << "Ignoring a reply to a scan request of an ended scan";
         return;
     }
     _scanRequests.pop();
@@ -150,24 +151,24 @@ void DKServerConnection::handleScanResponse(quint32 sequenceNumber, const Respon
 
 void DKServerConnection::processScanForControllersRejection(const ScanForControllersRej &)
 {
-    qDebug() << "Error scanning for controllers!";
+    qCDebug(lcWagon) << "Error scanning for controllers!";
     _scanRequests = {};
     emit scanForControllersFinished(false, tr("Error scanning for controllers"));
 }
 
 void DKServerConnection::processScanForControllersConfirmation(const ScanForControllersCnf &cnf)
 {
-    qDebug() << "Scan for controllers finished." << cnf.result_size() << "controller(s) found.";
+    qCDebug(lcWagon) << "Scan for controllers finished." << cnf.result_size() << "controller(s) found.";
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (const ScanForControllersCnf_Result &result : cnf.result()) {
         const QString address = QString::fromStdString(result.ip_address());
         const QString version = QString::fromStdString(result.version());
         const quint32 wagonId = result.wagon_id();
-        qDebug().noquote() << "->" << address << "- version" << version << "- wagon ID" << wagonId;
+        qCDebug(lcWagon).noquote() << "->" << address << "- version" << version << "- wagon ID" << wagonId;
         quint32 derivedId = 0;
         if (!discoveryWagonId(address, &derivedId)) {
-            qDebug() << "Skipping controller with address" << address
-                     << ": the address does not have four parts";
+            qCDebug(lcWagon) << "Skipping controller with address" << address
+                             << ": the address does not have four parts";
             continue;
         }
 
@@ -192,23 +193,23 @@ void DKServerConnection::processScanForControllersConfirmation(const ScanForCont
         if (DKWagon *found = wagonWithAddress(address)) {
             if (found->_wagonId == wagonId) {
                 if (found->_version != version) {
-                    qDebug() << "Wagon" << wagonId << "is updated";
+                    qCDebug(lcWagon) << "Wagon" << wagonId << "is updated";
                     found->_version = version;
                     emit wagonsChanged();
                 }
             } else {
-                qDebug() << "Warning: wagon with address" << found->_address
-                         << "has different ID on server than locally!";
+                qCDebug(lcWagon) << "Warning: wagon with address" << found->_address
+                                 << "has different ID on server than locally!";
             }
         } else if (DKWagon *byId = wagonId != 0 ? wagon(wagonId) : nullptr) {
             byId->_address = address;
             byId->_version = version;
-            qDebug() << "Set address of wagon" << wagonId << "to" << address;
+            qCDebug(lcWagon) << "Set address of wagon" << wagonId << "to" << address;
             emit wagonsChanged();
         } else {
             sendBindRequest(address, derivedId, true);
             addWagon(derivedId, address, version);
-            qDebug() << "Added wagon" << derivedId << "with address" << address;
+            qCDebug(lcWagon) << "Added wagon" << derivedId << "with address" << address;
         }
     }
 }
@@ -230,7 +231,7 @@ void DKServerConnection::bindIdToWagon(const QString &address, quint32 wagonId)
 
 void DKServerConnection::sendBindRequest(const QString &address, quint32 wagonId, bool addedWagon)
 {
-    qDebug() << "Binding ID" << wagonId << "to wagon with IP" << address << "...";
+    qCDebug(lcWagon) << "Binding ID" << wagonId << "to wagon with IP" << address << "...";
     Request request;
     Request_ClientRequest *client = request.mutable_client_request();
     client->set_client_name(_clientName);
@@ -248,11 +249,11 @@ void DKServerConnection::handleBindResponse(const QString &address, quint32 wago
     const bool addressed =
         response.has_client_response() && response.client_response().client_name() == _clientName;
     if (!addressed)
-        qDebug() << "Error processing reponse to bindIdToWagon request: Invalid response";
+        qCDebug(lcWagon) << "Error processing reponse to bindIdToWagon request: Invalid response";
     if (addressed && response.client_response().has_bind_id_to_controller_cnf()) {
         const BindIdToControllerCnf &cnf = response.client_response().bind_id_to_controller_cnf();
-        qDebug() << "ID" << cnf.wagon_id() << "successfully bound to wagon with IP"
-                 << cnf.ip_address().c_str();
+        qCDebug(lcWagon) << "ID" << cnf.wagon_id() << "successfully bound to wagon with IP"
+                         << cnf.ip_address().c_str();
     } else if (addressed && response.client_response().has_bind_id_to_controller_rej()) {
         const BindIdToControllerRej &rej = response.client_response().bind_id_to_controller_rej();
         QString reason;
@@ -270,8 +271,8 @@ void DKServerConnection::handleBindResponse(const QString &address, quint32 wago
             reason = tr("unknown error");
             break;
         }
-        qDebug() << "Failed to assign ID" << rej.wagon_id() << "to wagon with IP" << rej.ip_address().c_str()
-                 << ":" << reason;
+        qCDebug(lcWagon) << "Failed to assign ID" << rej.wagon_id() << "to wagon with IP"
+                         << rej.ip_address().c_str() << ":" << reason;
         // The wagon discovery made for this bind exists only here: left in
         // place it would be announced and polled for ever. One the server
         // lists, or that has another address by now, stays.
@@ -279,19 +280,20 @@ void DKServerConnection::handleBindResponse(const QString &address, quint32 wago
         const std::vector<quint32> &listed = _serverStatus.availableWagons;
         if (added && added->_address == address &&
             std::find(listed.begin(), listed.end(), wagonId) == listed.end()) {
-            qDebug() << "Removing wagon" << wagonId << "with address" << address
-                     << ": the server did not bind its ID";
+            qCDebug(lcWagon) << "Removing wagon" << wagonId << "with address" << address
+                             << ": the server did not bind its ID";
             removeWagon(wagonId);
         }
     } else {
-        qDebug() << "Error processing response to bindIdToWagon request: no confirmation or rejection in the "
-                    "response!";
+        qCDebug(lcWagon)
+            << "Error processing response to bindIdToWagon request: no confirmation or rejection in the "
+               "response!";
     }
 }
 
 void DKServerConnection::setVirtual(bool on)
 {
-    qDebug() << "Setting virtual mode to" << (on ? "true" : "false") << "...";
+    qCDebug(lcWagon) << "Setting virtual mode to" << (on ? "true" : "false") << "...";
     Request request;
     Request_ClientRequest *client = request.mutable_client_request();
     client->set_client_name(_clientName);
@@ -300,11 +302,11 @@ void DKServerConnection::setVirtual(bool on)
         const bool addressed =
             response.has_client_response() && response.client_response().client_name() == _clientName;
         if (!addressed) {
-            qDebug() << "Error processing reponse to setVirtual request: Invalid response";
+            qCDebug(lcWagon) << "Error processing reponse to setVirtual request: Invalid response";
         } else if (response.client_response().has_setup_server_for_client_cnf()) {
-            qDebug() << "Successfully setup server for this client";
+            qCDebug(lcWagon) << "Successfully setup server for this client";
         } else if (response.client_response().has_setup_server_for_client_rej()) {
-            qDebug() << "Error setting up server for this client";
+            qCDebug(lcWagon) << "Error setting up server for this client";
         }
     });
 }
@@ -312,17 +314,17 @@ void DKServerConnection::setVirtual(bool on)
 void DKServerConnection::restartServer()
 {
     if (_state != Registered) {
-        qDebug() << "Not restarting server: client is not registered!";
+        qCDebug(lcWagon) << "Not restarting server: client is not registered!";
         return;
     }
-    qDebug() << tr("Restarting server...");
+    qCDebug(lcWagon) << tr("Restarting server...");
     Request request;
     Request_ClientRequest *client = request.mutable_client_request();
     client->set_client_name(_clientName);
     client->mutable_server_restart_req();
     sendRequest(request, false, [](const Response &response) {
         if (response.has_client_response() && response.client_response().has_server_restart_response())
-            qDebug() << "Server restarted";
+            qCDebug(lcWagon) << "Server restarted";
     });
 }
 
@@ -338,7 +340,7 @@ void DKServerConnection::disableAllWagons()
 
 void DKServerConnection::requestMessages()
 {
-    qDebug() << "Requesting messages...";
+    qCDebug(lcWagon) << "Requesting messages...";
     Request request;
     Request_ClientRequest *client = request.mutable_client_request();
     client->set_client_name(_clientName);
@@ -360,7 +362,7 @@ void DKServerConnection::systemEStop()
         } else {
             const QString text = tr("Error handling system e-stop response: invalid reponse!");
             log(int(LogLevel::Error), text);
-            qDebug() << text;
+            qCDebug(lcWagon) << text;
         }
     });
 }
@@ -382,7 +384,7 @@ void DKServerConnection::systemReset()
             const QString text = tr("Error handling system reset response: invalid reponse: %1")
                                      .arg(QString::fromStdString(response.DebugString()));
             log(int(LogLevel::Error), text);
-            qDebug() << text;
+            qCDebug(lcWagon) << text;
         }
     });
 }
@@ -396,7 +398,7 @@ void DKServerConnection::setJoyStick(double speed1, double speed2, double speed3
     QString refusal;
     if (!wagonJoystickCommand(deadman, {{speed1, speed2, speed3, speed4}}, playback->mutable_set_joystick(),
                               &refusal)) {
-        qDebug() << "Not sending joystick command:" << refusal;
+        qCDebug(lcWagon) << "Not sending joystick command:" << refusal;
         return;
     }
     sendRequest(request, false, ResponseCallback());
@@ -408,7 +410,7 @@ void DKServerConnection::setNextJoyStick(double speed1, double speed2, double sp
     SetJoystick check;
     QString refusal;
     if (!wagonJoystickCommand(true, speeds, &check, &refusal)) {
-        qDebug() << "Keeping the last joystick speeds:" << refusal;
+        qCDebug(lcWagon) << "Keeping the last joystick speeds:" << refusal;
         return;
     }
     _nextJoyStick = speeds;

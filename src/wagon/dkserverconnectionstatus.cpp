@@ -2,6 +2,7 @@
 
 #include "wagon/dkwagon.h"
 #include "wagon/logging/logmanager.h"
+#include "wagon/wagontraces.h"
 
 // The server status polling, the wagon list and the connection's log names.
 
@@ -69,7 +70,7 @@ bool DKServerConnection::isKeepAliveRunning() const
 void DKServerConnection::requestServerStatus()
 {
     if (_state != Registered) {
-        qDebug() << "Not requesting server status: client is not registered!";
+        qCDebug(lcWagon) << "Not requesting server status: client is not registered!";
         return;
     }
     Request request;
@@ -105,10 +106,10 @@ void DKServerConnection::handleServerStatusResponse(const Response &response)
         }
         logStatus(cnf);
     } else if (response.has_client_response() && response.client_response().has_server_status_rej()) {
-        qDebug() << "Server status request rejected!";
+        qCDebug(lcWagon) << "Server status request rejected!";
     } else {
-        qDebug() << "Error handling server status response: invalid reponse:"
-                 << response.DebugString().c_str();
+        qCDebug(lcWagon) << "Error handling server status response: invalid reponse:"
+                         << response.DebugString().c_str();
     }
 }
 
@@ -130,14 +131,14 @@ void DKServerConnection::checkServerWagons()
         Q_ASSERT(!_wagons.contains(id));
         addWagon(id, QString(), QString());
     }
-    qDebug() << "Wagons checked with server:" << existing.size() << "existing wagon(s)," << added.size()
-             << "new wagon(s)," << removed.size() << "wagon(s) removed";
+    qCDebug(lcWagon) << "Wagons checked with server:" << existing.size() << "existing wagon(s),"
+                     << added.size() << "new wagon(s)," << removed.size() << "wagon(s) removed";
 }
 
 DKWagon *DKServerConnection::addWagon(quint32 wagonId, const QString &address, const QString &version)
 {
     if (_wagons.contains(wagonId)) {
-        qDebug() << "Warning: overwriting wagon" << wagonId;
+        qCDebug(lcWagon) << "Warning: overwriting wagon" << wagonId;
         removeWagon(wagonId);
     }
     emit wagonsWillChange();

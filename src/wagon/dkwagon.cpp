@@ -3,6 +3,7 @@
 #include "wagon/configurationtext.h"
 #include "wagon/dkserverconnection.h"
 #include "wagon/logging/logmanager.h"
+#include "wagon/wagontraces.h"
 
 #include "ClientWagonMessages.pb.h"
 #include "WagonConfiguration.pb.h"
@@ -121,7 +122,7 @@ bool DKWagon::setConfiguration(const QString &path, bool localOnly, bool simulat
         return false;
     dornbeck::protobuf::Configuration configuration;
     if (!readConfigurationText(file.readAll(), simulate, &configuration)) {
-        qDebug() << "Error loading wagon configuration from" << path;
+        qCDebug(lcWagon) << "Error loading wagon configuration from" << path;
         return false;
     }
     return setConfiguration(configuration, localOnly);

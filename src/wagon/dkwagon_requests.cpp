@@ -4,6 +4,7 @@
 
 #include "wagon/dkserverconnection.h"
 #include "wagon/wagonpose.h"
+#include "wagon/wagontraces.h"
 
 #include "ClientServerMessages.pb.h"
 #include "WagonConfiguration.pb.h"
@@ -41,10 +42,10 @@ void handleResetResponse(const Response &response)
     case ClientWagonResponse::kWagonResetCnf:
         break;
     case ClientWagonResponse::kWagonResetRej:
-        qDebug() << "Wagon reset request rejected:" << responseText(response).c_str();
+        qCDebug(lcWagon) << "Wagon reset request rejected:" << responseText(response).c_str();
         break;
     default:
-        qDebug() << "Invalid response to reset wagon request!";
+        qCDebug(lcWagon) << "Invalid response to reset wagon request!";
     }
 }
 
@@ -56,10 +57,10 @@ void handleRestartResponse(const Response &response)
     case ClientWagonResponse::kWagonRestartCnf:
         break;
     case ClientWagonResponse::kWagonRestartRej:
-        qDebug() << "Wagon restart request rejected:" << responseText(response).c_str();
+        qCDebug(lcWagon) << "Wagon restart request rejected:" << responseText(response).c_str();
         break;
     default:
-        qDebug() << "Invalid response to restart wagon request!";
+        qCDebug(lcWagon) << "Invalid response to restart wagon request!";
     }
 }
 
@@ -69,13 +70,13 @@ void handleEstopResponse(const Response &response)
         return;
     switch (response.client_wagon_response().type_case()) {
     case ClientWagonResponse::kWagonEstopCnf:
-        qDebug() << "Wagon e-stop confirmed";
+        qCDebug(lcWagon) << "Wagon e-stop confirmed";
         break;
     case ClientWagonResponse::kWagonEstopRej:
-        qDebug() << "Wagon e-stop rejected:" << responseText(response).c_str();
+        qCDebug(lcWagon) << "Wagon e-stop rejected:" << responseText(response).c_str();
         break;
     default:
-        qDebug() << "Invalid response to wagon e-stop request!";
+        qCDebug(lcWagon) << "Invalid response to wagon e-stop request!";
     }
 }
 
@@ -85,13 +86,14 @@ void handleSetPositionResponse(const Response &response)
         return;
     switch (response.client_wagon_response().type_case()) {
     case ClientWagonResponse::kSetWagonPositionCnf:
-        qDebug() << "Wagon set position confirmed";
+        qCDebug(lcWagon) << "Wagon set position confirmed";
         break;
     case ClientWagonResponse::kSetWagonPositionRej:
-        qDebug() << "Wagon set position rejected:" << responseText(response).c_str();
+        qCDebug(lcWagon) << "Wagon set position rejected:" << responseText(response).c_str();
         break;
     default:
-        qDebug() << "Invalid response to wagon set position request:" << responseText(response).c_str();
+        qCDebug(lcWagon) << "Invalid response to wagon set position request:"
+                         << responseText(response).c_str();
     }
 }
 
@@ -101,13 +103,13 @@ void handleSetOffsetResponse(const Response &response)
         return;
     switch (response.client_wagon_response().type_case()) {
     case ClientWagonResponse::kSetOffsetCnf:
-        qDebug() << "Wagon set offset confirmed";
+        qCDebug(lcWagon) << "Wagon set offset confirmed";
         break;
     case ClientWagonResponse::kSetOffsetRej:
-        qDebug() << "Wagon set offset rejected:" << responseText(response).c_str();
+        qCDebug(lcWagon) << "Wagon set offset rejected:" << responseText(response).c_str();
         break;
     default:
-        qDebug() << "Invalid response to wagon set offset request:" << responseText(response).c_str();
+        qCDebug(lcWagon) << "Invalid response to wagon set offset request:" << responseText(response).c_str();
     }
 }
 
@@ -197,7 +199,7 @@ bool DKWagon::setQueueMode(const SetQueModeReq *queueRequest)
         return false;
     Request request = playbackWagonRequest();
     request.mutable_playback_wagon_request()->mutable_set_que_mode_req()->CopyFrom(*queueRequest);
-    qDebug() << request.DebugString().c_str();
+    qCDebug(lcWagon) << request.DebugString().c_str();
     send(request, guardedHandler(&DKWagon::handleQueueModeResponse));
     return true;
 }
@@ -247,7 +249,7 @@ void DKWagon::setPosition(double x, double y, double phi)
     QString refusal;
     auto *position = request.mutable_client_wagon_request()->mutable_set_wagon_position_req();
     if (!wagonPoseCoordinate(x, y, phi, position->mutable_position(), &refusal)) {
-        qDebug().noquote() << "Not setting the position of wagon" << _wagonId << ":" << refusal;
+        qCDebug(lcWagon).noquote() << "Not setting the position of wagon" << _wagonId << ":" << refusal;
         return;
     }
     send(request, &handleSetPositionResponse);
@@ -261,7 +263,7 @@ void DKWagon::setWagonOffset(double x, double y, double phi)
     QString refusal;
     auto *offset = request.mutable_client_wagon_request()->mutable_set_offset_req();
     if (!wagonPoseCoordinate(x, y, phi, offset->mutable_wagon_offset(), &refusal)) {
-        qDebug().noquote() << "Not setting the offset of wagon" << _wagonId << ":" << refusal;
+        qCDebug(lcWagon).noquote() << "Not setting the offset of wagon" << _wagonId << ":" << refusal;
         return;
     }
     send(request, &handleSetOffsetResponse);
@@ -313,7 +315,7 @@ void DKWagon::handleStatusResponse(const Response &response)
         return;
     const ClientWagonResponse &group = response.client_wagon_response();
     if (group.client_name() != _pServer->clientName().toStdString() || group.wagon_id() != _wagonId) {
-        qDebug() << "Error requesting wagon status: wagon response for different client or wagon";
+        qCDebug(lcWagon) << "Error requesting wagon status: wagon response for different client or wagon";
         return;
     }
     switch (group.type_case()) {
@@ -331,7 +333,7 @@ void DKWagon::handleStatusResponse(const Response &response)
         break;
     }
     case ClientWagonResponse::kWagonStatusRej:
-        qDebug() << "Wagon status request rejected:" << responseText(response).c_str();
+        qCDebug(lcWagon) << "Wagon status request rejected:" << responseText(response).c_str();
         break;
     default:
         break;
@@ -357,7 +359,7 @@ void DKWagon::handleReserveResponse(const Response &response)
         setReserved(false);
         break;
     default:
-        qDebug() << "Invalid response to reserve wagon request!";
+        qCDebug(lcWagon) << "Invalid response to reserve wagon request!";
     }
 }
 
@@ -378,7 +380,7 @@ void DKWagon::handleUnreserveResponse(const Response &response)
         setReserved(true);
         break;
     default:
-        qDebug() << "Invalid response to unreserve wagon request!";
+        qCDebug(lcWagon) << "Invalid response to unreserve wagon request!";
     }
 }
 
@@ -388,14 +390,15 @@ void DKWagon::handleFreeModeResponse(const Response &response)
         return;
     switch (response.playback_wagon_response().type_case()) {
     case PlaybackWagonResponse::kSetFreeModeCnf:
-        qDebug() << "Wagon free mode set";
+        qCDebug(lcWagon) << "Wagon free mode set";
         setRunMode(FreeMode);
         break;
     case PlaybackWagonResponse::kSetFreeModeRej:
-        qDebug() << "Wagon free mode rejected:" << responseText(response).c_str();
+        qCDebug(lcWagon) << "Wagon free mode rejected:" << responseText(response).c_str();
         break;
     default:
-        qDebug() << "Invalid response to set wagon free mode request:" << responseText(response).c_str();
+        qCDebug(lcWagon) << "Invalid response to set wagon free mode request:"
+                         << responseText(response).c_str();
     }
 }
 
@@ -406,15 +409,16 @@ void DKWagon::handleQueueModeResponse(const Response &response)
     const PlaybackWagonResponse &group = response.playback_wagon_response();
     switch (group.type_case()) {
     case PlaybackWagonResponse::kSetQueModeCnf:
-        qDebug() << group.set_que_mode_cnf().segment_size() << "segment(s) received by server";
+        qCDebug(lcWagon) << group.set_que_mode_cnf().segment_size() << "segment(s) received by server";
         setRunMode(QueueMode);
         break;
     case PlaybackWagonResponse::kSetQueModeRej:
-        qDebug() << "Error setting queue mode";
-        qDebug() << group.DebugString().c_str();
+        qCDebug(lcWagon) << "Error setting queue mode";
+        qCDebug(lcWagon) << group.DebugString().c_str();
         break;
     default:
-        qDebug() << "Invalid response to set wagon queue mode request:" << responseText(response).c_str();
+        qCDebug(lcWagon) << "Invalid response to set wagon queue mode request:"
+                         << responseText(response).c_str();
     }
 }
 
@@ -424,14 +428,14 @@ void DKWagon::handleDisableResponse(const Response &response)
         return;
     switch (response.playback_wagon_response().type_case()) {
     case PlaybackWagonResponse::kDisableWagonCnf:
-        qDebug() << "Wagon disabled";
+        qCDebug(lcWagon) << "Wagon disabled";
         setRunMode(Disabled);
         break;
     case PlaybackWagonResponse::kDisableWagonRej:
-        qDebug() << "Disable wagon rejected:" << responseText(response).c_str();
+        qCDebug(lcWagon) << "Disable wagon rejected:" << responseText(response).c_str();
         break;
     default:
-        qDebug() << "Invalid response to disable wagon request:" << responseText(response).c_str();
+        qCDebug(lcWagon) << "Invalid response to disable wagon request:" << responseText(response).c_str();
     }
 }
 
@@ -441,15 +445,15 @@ void DKWagon::handleConfigureResponse(const Response &response, const dornbeck::
         return;
     switch (response.client_wagon_response().type_case()) {
     case ClientWagonResponse::kConfigureWagonCnf:
-        qDebug() << "Configure wagon confirmed";
+        qCDebug(lcWagon) << "Configure wagon confirmed";
         _pConfiguration->CopyFrom(sent);
         emit configurationChanged();
         break;
     case ClientWagonResponse::kConfigureWagonRej:
-        qDebug() << "Configure wagon rejected:" << responseText(response).c_str();
+        qCDebug(lcWagon) << "Configure wagon rejected:" << responseText(response).c_str();
         break;
     default:
-        qDebug() << "Invalid response to configure wagon request:" << responseText(response).c_str();
+        qCDebug(lcWagon) << "Invalid response to configure wagon request:" << responseText(response).c_str();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "wagon/wagonstreamreader.h"
 
+#include "wagon/wagontraces.h"
+
 #include <QDebug>
 #include <QtEndian>
 
@@ -75,9 +77,9 @@ int WagonStreamReader::walk(const RecordHandler &handler)
 
 void WagonStreamReader::drop(const char *why)
 {
-    qDebug().noquote() << QStringLiteral("Wagon stream: %1; %2 buffered bytes dropped")
-                              .arg(QLatin1String(why))
-                              .arg(bufferedBytes());
+    qCDebug(lcWagon).noquote() << QStringLiteral("Wagon stream: %1; %2 buffered bytes dropped")
+                                      .arg(QLatin1String(why))
+                                      .arg(bufferedBytes());
     ++m_dropped;
     clear();
 }

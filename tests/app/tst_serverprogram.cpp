@@ -142,6 +142,33 @@ private slots:
         QVERIFY(!QFile::exists(m_profile.path("tmp/BRX_Back.lock")));
     }
 
+    // Started as an operator or a service starts it, with no logging rules:
+    // its start lines, the address its show link listens on and its end
+    // line, without the debug traces of its threads and logs.
+    void writesItsStartAndEndOnlyByDefault()
+    {
+        QProcess server;
+        QProcessEnvironment environment = m_profile.environment(kAddress, m_port);
+        environment.remove("QT_LOGGING_RULES");
+        start(&server, environment);
+        RawShowClient client;
+        const bool connected = connectWithin(&client, 60000);
+        stop(&server);
+        const QList<QByteArray> lines = server.readAllStandardError().split('\n');
+        const QByteArray log = lines.join('\n');
+        QVERIFY2(connected, log.constData());
+        QCOMPARE(server.exitCode(), 0);
+        const QByteArray listening = "ServerBRX: show link listening on " + kAddress.toString().toLatin1() +
+                                     " port " + QByteArray::number(m_port);
+        for (const QByteArray &line : {QByteArray("TARVEL v1.5.25"), QByteArray("@Core Init Server"),
+                                       listening, QByteArray("@Core Closing App")})
+            QVERIFY2(lines.contains(line), log.constData());
+        for (const char *trace :
+             {"@Core Running from working thread", "@Core Stopping thread", "@Engine Create",
+              "@RadioServer Created", "New Command Log File", "@Media Bye"})
+            QVERIFY2(!log.contains(trace), log.constData());
+    }
+
     // The server accepts logins and commands before its motion engine runs:
     // a move sent then is refused, with the reason, and nothing moves when
     // the engine starts; a stop is accepted; a move once it runs acts. The
@@ -281,30 +308,41 @@ private slots:
 
         QProcess server;
         start(&server, profile);
+        QByteArray output;
+        const auto collect = [&server, &output] {
+            output += server.readAllStandardError();
+            return output;
+        };
         RawShowClient probe;
-        QVERIFY2(connectWithin(&probe, 60000), server.readAllStandardError().constData());
+        QVERIFY2(connectWithin(&probe, 60000), collect().constData());
         const QJsonObject credentials = administratorCredentials();
         const qint64 pid = server.processId();
 
-        // A warm-up round sets the baseline (buffers, allocator arenas).
-        QVERIFY2(loginRound(&probe, credentials, 50), server.readAllStandardError().right(3000).constData());
+        // The start goes on after the server first answers (its window, the
+        // motion engine: some 14 MiB, on a loaded machine after a first
+        // round of logins); the logins are measured from the end of it. A
+        // warm-up round then sets the baseline (buffers, allocator arenas).
+        QVERIFY2(probe.waitFor([&collect] { return collect().contains("@Engine Run"); }, 120000),
+                 output.right(3000).constData());
+        QVERIFY2(loginRound(&probe, credentials, 50), collect().right(3000).constData());
         const qint64 baseline = residentKiB(pid);
         QVERIFY(baseline > 0);
         qint64 last = baseline;
-        for (int round = 0; round < 9; ++round) {
-            QVERIFY2(loginRound(&probe, credentials, 50),
-                     server.readAllStandardError().right(3000).constData());
+        for (int round = 0; round < 10; ++round) {
+            QVERIFY2(loginRound(&probe, credentials, 50), collect().right(3000).constData());
             last = residentKiB(pid);
         }
-        qInfo() << "resident KiB after the warm-up round:" << baseline << "after nine more rounds:" << last;
+        qInfo() << "resident KiB after the warm-up round:" << baseline << "after 500 more logins:" << last;
         stop(&server);
         // The program's resident size means nothing under AddressSanitizer,
         // whose allocator holds freed memory in quarantine.
         if (TestEnv::addressSanitizer())
             QSKIP("resident size not comparable under AddressSanitizer; the rounds ran");
-        // Keeping the show per login grows it by some 40 MiB; what stays is
-        // the logs' small records (about 2 KiB a login).
-        QVERIFY2(last - baseline < 12 * 1024, qPrintable(QString("grew by %1 KiB").arg(last - baseline)));
+        // A login that kept its copy of the show would add over 20 MiB; what
+        // stays is the newest log records the logger keeps for its viewers
+        // (about 1 KiB a login, up to their bound) and allocator slack:
+        // about 1 MiB for the 500 logins.
+        QVERIFY2(last - baseline < 4 * 1024, qPrintable(QString("grew by %1 KiB").arg(last - baseline)));
     }
 
 private:

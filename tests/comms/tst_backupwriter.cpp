@@ -1,9 +1,9 @@
 #include <QtTest>
 
 #include "comms/backupwriter.h"
+#include "motion/items.h"
 #include "show/showdata.h"
 
-#include <QSignalSpy>
 #include <QTemporaryDir>
 
 // Backups written on the writer's thread: the show file's own bytes, in the
@@ -27,6 +27,14 @@ class BackupWriterTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // A new show's default scenery arrives by a timer; on a loaded
+        // machine it could land between the backup and the show file that
+        // it is compared with. Without it the show stays as built.
+        Items::setDefaultSceneryDelayForTests(-1);
+    }
+
     void init()
     {
         m_dir.reset(new QTemporaryDir);
@@ -40,9 +48,14 @@ private slots:
         QVERIFY(QDir().mkpath(m_dir->filePath("backups")));
         const QString copy = m_dir->filePath("user/folder/show.kx");
         BackupWriter writer;
-        QSignalSpy ready(&writer, &BackupWriter::resultsReady);
+        // resultsReady() comes from the writer's thread, maybe before this
+        // one would start waiting for it: it is counted in this thread
+        // (queued), and the receiver goes before the count does.
+        int ready = 0;
+        QObject receiver;
+        connect(&writer, &BackupWriter::resultsReady, &receiver, [&ready] { ++ready; });
         writer.write(show.toJson(), primary, copy);
-        QVERIFY(ready.wait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(ready > 0, 60000);
         const QList<BackupWriter::Result> results = writer.takeResults();
         QCOMPARE(results.size(), 1);
         QCOMPARE(results.at(0).primary, primary);

@@ -11,6 +11,7 @@
 #include "framework/scriptedaudiodevice.h"
 #include "framework/testenv.h"
 
+#include <QAudioDeviceInfo>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -222,6 +223,25 @@ private slots:
         QVERIFY(client.volume() != 100);
         QCOMPARE(m_backEnd->settings->radioClientSettings().value("volume").toInt(), client.volume());
         QVERIFY(saveScreenshot(&page, QStringLiteral("radio_settings_page")));
+    }
+
+    // A device listed without a name is not offered, and an empty setting
+    // shows the "not set" entry selected.
+    void settingsPageWithANamelessDevice()
+    {
+        ScriptedAudioDeviceBackend backend;
+        backend.setDevices({QAudioDeviceInfo()});
+        RadioClient client(m_backEnd->settings.get());
+        QCOMPARE(client.inputDevice(), QString());
+        RadioSettingsWidget page;
+        page.setRadioClient(&client);
+        for (const char *name : {"inputComboBox", "outputComboBox"}) {
+            auto *box = page.findChild<QComboBox *>(QLatin1String(name));
+            QVERIFY(box);
+            QCOMPARE(box->count(), 1);
+            QCOMPARE(box->currentText(), QStringLiteral("Not Set - Not Avaliable"));
+        }
+        QVERIFY(saveScreenshot(&page, QStringLiteral("radio_settings_nameless_device")));
     }
 };
 

@@ -12,6 +12,8 @@
 #include "framework/scriptedaudiodevice.h"
 #include "framework/testenv.h"
 
+#include <QAudioDeviceInfo>
+#include <QAudioFormat>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -218,8 +220,8 @@ private slots:
         QCOMPARE(attempts.count(), 0);
         QCOMPARE(changes.count(), 0);
         // A new address: dropped at once, connected there.
-        RadioServer other(settings, m_backEnd->access.get(), nullptr, QHostAddress(QStringLiteral("127.0.0.2")),
-                          m_port);
+        RadioServer other(settings, m_backEnd->access.get(), nullptr,
+                          QHostAddress(QStringLiteral("127.0.0.2")), m_port);
         QTRY_VERIFY_WITH_TIMEOUT(other.listenAttempted(), 10000);
         QCOMPARE(other.serverPort(), m_port);
         settings->setLinkIp(QStringLiteral("127.0.0.2"));
@@ -451,6 +453,46 @@ private slots:
         QCOMPARE(settings->radioClientSettings().value("audio-input").toString(),
                  QStringLiteral("Not Set - Not Avaliable"));
         QCOMPARE(backend.liveDevices(), 0);
+    }
+
+    // Qt Multimedia may list a device without a name: an empty setting or
+    // the "not set" entry opens neither direction on it, and the lists the
+    // settings page offers leave it out.
+    void emptyOrNotSetDeviceOpensNothing_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("not set") << QStringLiteral("Not Set - Not Avaliable");
+    }
+    void emptyOrNotSetDeviceOpensNothing()
+    {
+        QFETCH(QString, device);
+        ScriptedAudioDeviceBackend backend;
+        QAudioFormat deviceFormat = RadioClient::streamFormat();
+        deviceFormat.setSampleSize(16);
+        deviceFormat.setSampleType(QAudioFormat::SignedInt);
+        backend.setSupported({deviceFormat});
+        backend.setDevices({QAudioDeviceInfo()});
+        startServer();
+        AppProperties *settings = m_backEnd->settings.get();
+        settings->setRadioClientSettings(
+            {{"enable", true}, {"volume", 100}, {"audio-input", device}, {"audio-output", device}});
+        Station a(settings, QStringLiteral("designer"), fixedOptions(m_port));
+        a.start();
+        QTRY_VERIFY_WITH_TIMEOUT(a.client->isConnected(), 20000);
+        QVERIFY(a.client->isEnabled());
+        QCOMPARE(a.client->inputDeviceNames(), QStringList{QStringLiteral("Not Set - Not Avaliable")});
+        QCOMPARE(a.client->outputDeviceNames(), QStringList{QStringLiteral("Not Set - Not Avaliable")});
+        // Nothing to wait for: a start would be queued to the audio threads
+        // before the client connects; give them time to act on one.
+        QTest::qWait(300);
+        QCOMPARE(backend.createdFormats().size(), 0);
+        QCOMPARE(backend.liveDevices(), 0);
+        // Switching the intercom off and on again opens nothing either.
+        a.client->setEnabled(false);
+        a.client->setEnabled(true);
+        QTest::qWait(300);
+        QCOMPARE(backend.createdFormats().size(), 0);
     }
 
     void pushToTalkEndsWhenTheLinkOrTheLoginGoes()

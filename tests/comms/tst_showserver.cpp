@@ -20,6 +20,9 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <memory>
+#include <vector>
+
 #include <poll.h>
 
 namespace {
@@ -395,6 +398,26 @@ private slots:
         QVERIFY(texts.contains("New client machine connected"));
         QCOMPARE(texts.contains("Stopping all Items due to Client " + user + " Disconnection"), stops);
         QCOMPARE(texts.filter("Stopping all Items").isEmpty(), !stops);
+    }
+
+    // Front ends that come and go leave nothing with the server, also when
+    // no status cycle comes round meanwhile (a still show writes none).
+    void droppedConnectionsAreLetGo()
+    {
+        startServer(ServerSlot::Limits(), 3600000);
+        for (int round = 0; round < 3; ++round) {
+            std::vector<std::unique_ptr<RawShowClient>> clients;
+            for (int i = 0; i < 10; ++i) {
+                clients.emplace_back(new RawShowClient);
+                QVERIFY(clients.back()->connectTo(kAddress, m_server->serverPort()));
+                clients.back()->send(loginMessage(i % 2 ? "rigger" : ""));
+            }
+            for (const auto &client : clients) {
+                RawShowClient *c = client.get();
+                QVERIFY(c->waitFor([c] { return !c->withKey("access-credentials").isEmpty(); }));
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->connectionCount(), 0, 15000);
     }
 
     // Thousands of messages in one write are handled in several turns: each

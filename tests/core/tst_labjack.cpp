@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 namespace {
@@ -28,6 +29,17 @@ QStringList eDOCalls(const QStringList &log)
 {
     return log.filter(QRegularExpression(QStringLiteral("^eDO\\(")));
 }
+
+// The desk's traces of the test's thread, with their message type.
+QList<QPair<QtMsgType, QString>> g_deskTraces;
+QtMessageHandler g_previousHandler = nullptr;
+
+void recordDeskTraces(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (QLatin1String(context.category) == QLatin1String("tarvel.desk"))
+        g_deskTraces.append({type, message});
+    g_previousHandler(type, context, message);
+}
 } // namespace
 
 class TestLabJack : public QObject
@@ -39,6 +51,7 @@ private slots:
     void loaderRefusesWhatIsNotAWholeDriver();
     void noDriverNeverPolls_data();
     void noDriverNeverPolls();
+    void missingDriverWrittenOnce();
     void openFollowsTheCallContract();
     void failingOpenCallEndsTheOpen_data();
     void failingOpenCallEndsTheOpen();
@@ -117,6 +130,41 @@ void TestLabJack::noDriverNeverPolls()
     QCOMPARE(labJack.values, (std::array<qint32, 12>{}));
     if (!withEdo)
         QCOMPARE(desk.log(), QStringList());
+}
+
+// A missing driver lasts: the first desk writes it, the next ones with the
+// same problem only trace it; another problem, or one after a driver
+// loaded, is written again.
+void TestLabJack::missingDriverWrittenOnce()
+{
+    FakeDesk desk;
+    QVERIFY2(desk.isLoaded(), qPrintable(desk.errorString()));
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QString first = folder + "/absent-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".so";
+    const QString second = folder + "/absent-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".so";
+    g_deskTraces.clear();
+    g_previousHandler = qInstallMessageHandler(recordDeskTraces);
+    const auto build = [](std::unique_ptr<LabJackDriver> driver) {
+        LabJack labJack(std::move(driver), nullptr, kManualSteps);
+    };
+    for (const QString &path : {first, first, second, second})
+        build(std::make_unique<LabJackDriver>(path));
+    build(fakeDriver());
+    build(std::make_unique<LabJackDriver>(second));
+    qInstallMessageHandler(g_previousHandler);
+
+    QStringList written;
+    int traced = 0;
+    for (const auto &trace : qAsConst(g_deskTraces)) {
+        if (trace.first == QtInfoMsg)
+            written << trace.second;
+        else if (trace.first == QtDebugMsg && trace.second == "\nFailed to load DLL")
+            ++traced;
+    }
+    const QString missing = QStringLiteral("no desk driver at ");
+    QCOMPARE(written, (QStringList{"\nFailed to load DLL", missing + first, "\nFailed to load DLL",
+                                   missing + second, "\nFailed to load DLL", missing + second}));
+    QCOMPARE(traced, 2);
 }
 
 void TestLabJack::openFollowsTheCallContract()

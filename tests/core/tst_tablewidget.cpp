@@ -64,8 +64,10 @@ private slots:
         QTest::newRow("longer list") << widths("t", {100, 50, 70}) << QList<int>{100, 50}
                                      << QList<int>{100, 50, 70};
         QTest::newRow("shorter list") << widths("t", {100}) << QList<int>{100, 33} << QList<int>{100};
-        QTest::newRow("not a number") << widths("t", {"x", 60}) << QList<int>{0, 60} << QList<int>{0, 60};
-        QTest::newRow("absurd") << widths("t", {1e12, -5}) << QList<int>{0, 0} << QList<int>{0, 0};
+        // 0 is no width: the column keeps its own.
+        QTest::newRow("not a number") << widths("t", {"x", 60}) << QList<int>{33, 60} << QList<int>{0, 60};
+        QTest::newRow("absurd") << widths("t", {1e12, -5}) << QList<int>{33, 33} << QList<int>{0, 0};
+        QTest::newRow("zero") << widths("t", {0, 60}) << QList<int>{33, 60} << QList<int>{0, 60};
         QTest::newRow("no array") << QJsonObject{{"t", QJsonObject{{"column-width", 5}}}}
                                   << QList<int>{33, 33} << QList<int>{};
         QTest::newRow("other table") << widths("u", {100}) << QList<int>{33, 33} << QList<int>{};
@@ -107,6 +109,34 @@ private slots:
         QVERIFY(config.isSavePending());
         QCOMPARE(config.tableProperties().value("device-table").toObject().value("column-width").toArray(),
                  QJsonArray({80, 140, 82}));
+    }
+
+    // Two tables of one name, one of them hiding a column (as the compact
+    // viewers do): the hidden column is never reported at 0, so the other
+    // table keeps it when the configuration is handed out again (a show
+    // opened, a login), and it comes back at its width when shown.
+    void hiddenColumnKeepsItsWidth()
+    {
+        WindowConfig config;
+        TableWidget full("device-table", nullptr, &config);
+        TableWidget compact("device-table", nullptr, &config);
+        for (TableWidget *table : {&full, &compact}) {
+            table->setColumnCount(3);
+            for (int c = 0; c < 3; ++c)
+                table->horizontalHeader()->resizeSection(c, 80 + c);
+        }
+        QSignalSpy reports(&compact, &TableWidget::tablePropertyUpdate);
+        compact.setColumnHidden(2, true);
+        QCOMPARE(reports.count(), 0); // hiding is no resize by the user
+        compact.horizontalHeader()->resizeSection(0, 140);
+        QCOMPARE(reports.count(), 1);
+        QCOMPARE(config.tableProperties().value("device-table").toObject().value("column-width").toArray(),
+                 QJsonArray({140, 81, 82}));
+        config.setTableProperties(config.tableProperties());
+        QCOMPARE(full.horizontalHeader()->sectionSize(0), 140);
+        QCOMPARE(full.horizontalHeader()->sectionSize(2), 82);
+        compact.setColumnHidden(2, false);
+        QCOMPARE(compact.horizontalHeader()->sectionSize(2), 82);
     }
 };
 

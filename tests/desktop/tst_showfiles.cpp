@@ -46,6 +46,9 @@ QStringList kinds(const ScriptedPrompt &prompt)
         case ScriptedPrompt::Kind::Message:
             out << "message";
             break;
+        case ScriptedPrompt::Kind::Question:
+            out << "question";
+            break;
         default:
             out << "other";
             break;
@@ -533,6 +536,156 @@ private slots:
         QCOMPARE(entry->version(), 4);
         QCOMPARE(TestEnv::commandsOf(sent), QStringList{"newshow"});
         QCOMPARE(sent.first().at(1).toJsonObject(), QJsonObject({{"show", show}}));
+    }
+
+    // New, Open of a show file and Open of a pack-and-go file replace a show
+    // changed since it was last saved or opened only after the save
+    // question: Cancel keeps everything as it was (nothing sent, no library
+    // entry imported), No replaces it unsaved, Yes saves it first (to its
+    // file, or to the path asked for); a save that cannot be written or is
+    // cancelled keeps the show. An unchanged show is replaced at once, and
+    // a file that is no show asks nothing.
+    void changedShowAsksBeforeItIsReplaced_data()
+    {
+        QTest::addColumn<QString>("command"); // "new", "show", "pack", "no show"
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<bool>("hasFile"); // saved once before the change
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("savePath"); // "", "good" or "unwritable"
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<bool>("replaced");
+        QTest::addColumn<bool>("saved");
+
+        const int yes = Prompt::Yes, no = Prompt::No, cancel = Prompt::Cancel;
+        const QStringList asked{"question"};
+        const QStringList opened{"open", "question"};
+        for (const char *name : {"new", "show", "pack"}) {
+            const QString command = QLatin1String(name);
+            const QStringList first = command == "new" ? asked : opened;
+            const QStringList none = command == "new" ? QStringList() : QStringList{"open"};
+            QTest::addRow("%s, unchanged", qPrintable(command))
+                << command << false << false << cancel << "" << none << true << false;
+            QTest::addRow("%s, Cancel", qPrintable(command))
+                << command << true << true << cancel << "" << first << false << false;
+            QTest::addRow("%s, No", qPrintable(command))
+                << command << true << true << no << "" << first << true << false;
+            QTest::addRow("%s, Yes, saved to its file", qPrintable(command))
+                << command << true << true << yes << "" << first << true << true;
+        }
+        QTest::newRow("new, Yes, no file, path chosen")
+            << "new" << true << false << yes << "good" << QStringList{"question", "save"} << true << true;
+        QTest::newRow("new, Yes, no file, dialog cancelled")
+            << "new" << true << false << yes << "" << QStringList{"question", "save"} << false << false;
+        QTest::newRow("show, Yes, no file, unwritable path")
+            << "show" << true << false << yes << "unwritable"
+            << QStringList{"open", "question", "save", "message"} << false << false;
+        QTest::newRow("a file that is no show")
+            << "no show" << true << true << yes << "" << QStringList{"open"} << false << false;
+    }
+    void changedShowAsksBeforeItIsReplaced()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, changed);
+        QFETCH(bool, hasFile);
+        QFETCH(int, answer);
+        QFETCH(QString, savePath);
+        QFETCH(QStringList, calls);
+        QFETCH(bool, replaced);
+        QFETCH(bool, saved);
+
+        auto pair = MirrorPair::create(MirrorPair::NoModule, false);
+        pair->backEnd()->applyNewShow(QJsonObject{{"show", sampleShow("Running", false)}});
+        pair->connectMirror();
+        ShowData *mirror = pair->mirror();
+        Library library;
+        ShowFiles files(mirror, &library, nullptr);
+        const QString ownFile = m_dir->filePath("running.kx");
+        if (hasFile)
+            QVERIFY(mirror->saveFileAs(ownFile));
+        if (changed) {
+            mirror->showSettings()->setName("Edited", true);
+            QTRY_VERIFY_WITH_TIMEOUT(mirror->isModified(), 30000);
+        }
+        QVERIFY(!mirror->isModified() || changed);
+        const QJsonObject before = mirror->toJson();
+        const QString runningName = mirror->showSettings()->name();
+
+        // What is opened: a show file, a pack-and-go file with a library
+        // entry, or a file that is no show.
+        QString incoming = "New Show";
+        QString path;
+        if (command == "show") {
+            incoming = "From File";
+            path = m_dir->filePath("other.kx");
+            QVERIFY(writeAll(path, compact(sampleShow(incoming, false))));
+        } else if (command == "pack") {
+            incoming = "Packed";
+            path = m_dir->filePath("other.kxzip");
+            const QJsonObject content{{"library", QJsonArray{hoistEntry()}},
+                                      {"show", sampleShow(incoming, true)}};
+            QVERIFY(writeAll(path, SealBox::seal(compact(content))));
+        } else if (command == "no show") {
+            path = m_dir->filePath("notes.kx");
+            QVERIFY(writeAll(path, "these are no show"));
+        }
+        if (!path.isEmpty())
+            m_prompt->openFileAnswers << path;
+        if (calls.contains("question"))
+            m_prompt->buttonAnswers << Prompt::Button(answer);
+        const QString chosen = savePath == "good"         ? m_dir->filePath("chosen.kx")
+                               : savePath == "unwritable" ? m_dir->filePath("missing/folder/show.kx")
+                                                          : QString();
+        if (!chosen.isEmpty())
+            m_prompt->saveFileAnswers << chosen;
+        pair->clearRecord();
+
+        const bool wentOn = command == "new" ? files.newFile() : files.openFile();
+        QCOMPARE(kinds(*m_prompt), calls);
+        QCOMPARE(wentOn, replaced || command == "no show");
+        if (calls.contains("question")) {
+            const ScriptedPrompt::Call &question = m_prompt->calls.at(calls.indexOf("question"));
+            QCOMPARE(question.title, QString("TARVEL App"));
+            QCOMPARE(question.text,
+                     QString("The app is closing.\nDo you want to save the show before closing?"));
+            QCOMPARE(question.buttons, Prompt::Yes | Prompt::No | Prompt::Cancel);
+            QCOMPARE(question.defaultButton, Prompt::Yes);
+        }
+        if (calls.contains("save"))
+            QCOMPARE(m_prompt->calls.at(calls.indexOf("save")).title, QString("Save Show"));
+        if (calls.contains("message"))
+            QVERIFY(m_prompt->calls.at(calls.indexOf("message")).text.contains(chosen));
+
+        // What was saved holds the show as it was before the replacement.
+        const QString savedTo = hasFile ? ownFile : chosen;
+        if (saved) {
+            QCOMPARE(QJsonDocument::fromJson(readAll(savedTo)).object(), before);
+            QCOMPARE(mirror->filePath(), savedTo);
+        } else if (hasFile) {
+            QCOMPARE(QJsonDocument::fromJson(readAll(ownFile))
+                         .object()
+                         .value("show_settings")
+                         .toObject()
+                         .value("name"),
+                     QJsonValue("Running"));
+        } else if (!chosen.isEmpty()) {
+            QVERIFY(!QFile::exists(chosen));
+        }
+
+        if (replaced) {
+            QTRY_COMPARE_WITH_TIMEOUT(mirror->showSettings()->name(), incoming, 30000);
+            QCOMPARE(pair->backEnd()->showSettings()->name(), incoming);
+            QCOMPARE(pair->commandsToBackEnd(), QStringList{"newshow"});
+            QVERIFY(!mirror->isModified());
+        } else {
+            QVERIFY(pair->sentToBackEnd("newshow").isEmpty());
+            QCOMPARE(pair->commandsToBackEnd(), QStringList());
+            QCOMPARE(mirror->toJson(), before);
+            QCOMPARE(mirror->showSettings()->name(), runningName);
+            QCOMPARE(pair->backEnd()->showSettings()->name(), runningName);
+            QCOMPARE(mirror->pendingFilePath(), QString());
+        }
+        QCOMPARE(library.findOneLib(OneLib::ConfigLib, kHoistType) != nullptr, command == "pack" && replaced);
+        QVERIFY(m_prompt->allAnswered());
     }
 
     // A show file opened by a user the show server refuses ("rigger" may not

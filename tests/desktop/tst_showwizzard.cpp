@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 // A show file of the object type, as a test writes it.
@@ -133,8 +135,13 @@ private slots:
                                   10000);
         m_world->pair->clearRecord();
 
+        // The renamed show is a changed one: it goes unsaved (No).
+        ScriptedPrompt prompt;
+        prompt.buttonAnswers << Prompt::No;
         child<QComboBox>("newShowComboBox")->setCurrentIndex(item);
         QTest::mouseClick(child<QPushButton>("newShowButton"), Qt::LeftButton);
+        QCOMPARE(prompt.calls.size(), 1);
+        QCOMPARE(prompt.calls.at(0).kind, ScriptedPrompt::Kind::Question);
         QVERIFY(child<QWidget>("newShowWizzardWidget")->isVisible());
         QVERIFY(!child<QWidget>("showWizzardWidget")->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(m_world->pair->toBackEnd().size(), 1, 10000);
@@ -222,6 +229,80 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_world->pair->mirror()->showSettings()->showType(), object ? 1 : 0, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(m_world->pair->mirror()->showSettings()->name(),
                                   object ? QStringLiteral("Flying Demo") : QStringLiteral("Demo"), 10000);
+    }
+
+    // A show changed since it was last saved or opened is replaced by a
+    // demo, a new empty show or a show file only after the save question;
+    // Cancel leaves the wizard on its start page and the show as it was,
+    // No goes on as without a question.
+    void changedShowAsksFirst_data()
+    {
+        QTest::addColumn<QString>("way"); // "demo", "new", "open"
+        QTest::addColumn<int>("answer");
+        for (const char *way : {"demo", "new", "open"}) {
+            QTest::addRow("%s, Cancel", way) << QString::fromLatin1(way) << int(Prompt::Cancel);
+            QTest::addRow("%s, No", way) << QString::fromLatin1(way) << int(Prompt::No);
+        }
+    }
+    void changedShowAsksFirst()
+    {
+        QFETCH(QString, way);
+        QFETCH(int, answer);
+        addDemos();
+        openWizard();
+        ShowData *mirror = m_world->pair->mirror();
+        mirror->showSettings()->setName(QStringLiteral("Edited"), true);
+        QTRY_VERIFY_WITH_TIMEOUT(mirror->isModified(), 10000);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("other.kx");
+        if (way == QLatin1String("open")) {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(objectShowFile());
+        }
+        m_world->pair->clearRecord();
+
+        ScriptedPrompt prompt;
+        prompt.openFileAnswers << file;
+        prompt.buttonAnswers << Prompt::Button(answer);
+        auto *demos = child<QComboBox>("newShowComboBox");
+        demos->setCurrentIndex(way == QLatin1String("demo") ? demos->findData(Utils::uuidToText(m_objectDemo))
+                                                            : 0);
+        QTest::mouseClick(
+            child<QPushButton>(way == QLatin1String("open") ? "openShowButton" : "newShowButton"),
+            Qt::LeftButton);
+        const int question = way == QLatin1String("open") ? 1 : 0;
+        QCOMPARE(prompt.calls.size(), question + 1);
+        QCOMPARE(prompt.calls.at(question).kind, ScriptedPrompt::Kind::Question);
+        QCOMPARE(prompt.calls.at(question).title, QStringLiteral("TARVEL App"));
+
+        if (answer == Prompt::Cancel) {
+            QVERIFY(startPageShown());
+            QVERIFY(m_world->first(FloatingWindow::WidgetShowWizzard)->isVisible());
+            QVERIFY(!m_world->manager->timerArmed());
+            QVERIFY(m_world->pair->sentToBackEnd(QStringLiteral("newshow")).isEmpty());
+            // No demo follow-up waits to replace the wizard by a window.
+            for (const QTimer *timer : wizard()->findChildren<QTimer *>())
+                QVERIFY(!timer->isActive());
+            QCOMPARE(mirror->showSettings()->name(), QStringLiteral("Edited"));
+            QCOMPARE(m_world->pair->commandsToBackEnd(), QStringList());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_world->pair->commandsToBackEnd(), QStringList{"newshow"}, 10000);
+        if (way == QLatin1String("new")) {
+            QVERIFY(child<QWidget>("newShowWizzardWidget")->isVisible());
+            QTRY_COMPARE_WITH_TIMEOUT(mirror->showSettings()->name(), QStringLiteral("New Show"), 10000);
+        } else if (way == QLatin1String("demo")) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_world->first(FloatingWindow::WidgetVisualiser)->isVisible(), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(mirror->showSettings()->name(), QStringLiteral("Flying Demo"), 10000);
+        } else {
+            QVERIFY(m_world->manager->timerArmed());
+            QVERIFY(!m_world->first(FloatingWindow::WidgetShowWizzard)->isVisible());
+            QTRY_COMPARE_WITH_TIMEOUT(mirror->showSettings()->name(), QStringLiteral("Flying Demo"), 10000);
+        }
+        // Unchanged once the back end's own additions (the default scenery)
+        // have arrived in full.
+        QTRY_VERIFY_WITH_TIMEOUT(!mirror->isModified(), 10000);
     }
 
     // "Last Show", "Done" and "Open Show from Directory" (here with its

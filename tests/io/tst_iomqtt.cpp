@@ -192,7 +192,7 @@ private:
         Handle io = IoTestDevice::backEnd(Host, m_broker.port(), "mqtt", datablocks);
         if (!io)
             return io;
-        QTest::qWaitFor([&io] { return io->statusLevel() == Utils::StatusOK; }, 15000);
+        (void)QTest::qWaitFor([&io] { return io->statusLevel() == Utils::StatusOK; }, 15000);
         return io;
     }
 

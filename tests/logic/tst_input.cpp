@@ -284,7 +284,6 @@ private slots:
         m_world->items.removeDevice(m_world->otherDevice, false);
         QCOMPARE(input.getValue(), 2);
         QCOMPARE(server.count(), 0);
-        const QUuid gone = m_world->device->uuid();
         m_world->items.removeDevice(m_world->device, false);
         QTRY_COMPARE_WITH_TIMEOUT(server.count(), 1, 5000);
         QCOMPARE(server.at(0).at(0).toString(), QStringLiteral("input-set-id"));

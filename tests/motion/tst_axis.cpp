@@ -284,8 +284,9 @@ private slots:
         rig.axis->processMessageFromRemote("construct-axis-interpoint-set-x",
                                            {{"point-uuid", point}, {"value", 7}});
         QCOMPARE(rig.axis->curve()->points().at(0)->x(), 7.0);
-        for (const QString &other : {"construct-axis-interpoint", "construct-axis",
-                                     "construct-other-interpoint-add", "construct-axis-meshobject-add"})
+        for (const QString &other :
+             QStringList{"construct-axis-interpoint", "construct-axis", "construct-other-interpoint-add",
+                         "construct-axis-meshobject-add"})
             rig.axis->processMessageFromRemote(other, {{"point-uuid", point}});
         QCOMPARE(rig.axis->curve()->points().size(), 1);
 
@@ -294,6 +295,95 @@ private slots:
         QSignalSpy plainServer(plain.axis.get(), &Axis::serverRemoteCommand);
         plain.axis->processMessageFromRemote("construct-axis-interpoint-add", {});
         QCOMPARE(plainServer.count(), 0);
+    }
+
+    // A limit pair that a settings command would leave inverted keeps its
+    // stored ends (logged, answered with a broadcast of the kept settings);
+    // the rest of the command applies, and the result counts, not the order
+    // of the keys. An axis's load pair needs min < max too.
+    void setSettingsThatInvertALimitPair_data()
+    {
+        QTest::addColumn<QJsonObject>("command");
+        QTest::addColumn<QString>("refusedPair"); // empty: accepted
+        QTest::addColumn<QStringList>("kept");    // keys that keep their stored value
+        QTest::newRow("up limit below the down limit, activated")
+            << QJsonObject{{"maxposition", 500}, {"active", true}}
+            << "the position limits (min 1000, max 500)" << QStringList{"maxposition"};
+        QTest::newRow("speeds, beside a valid position pair")
+            << QJsonObject{{"minspeed", 500}, {"maxposition", 7000}} << "the speed limits (min 500, max 500)"
+            << QStringList{"minspeed"};
+        QTest::newRow("accelerations") << QJsonObject{{"maxaccel", 0}}
+                                       << "the acceleration limits (min 0, max 0)" << QStringList{"maxaccel"};
+        QTest::newRow("equal loads") << QJsonObject{{"minweight", 1000}}
+                                     << "the load limits (min 1000, max 1000)" << QStringList{"minweight"};
+        QTest::newRow("both ends down past the old down limit")
+            << QJsonObject{{"maxposition", 800}, {"minposition", 100}} << "" << QStringList();
+    }
+    void setSettingsThatInvertALimitPair()
+    {
+        QFETCH(QJsonObject, command);
+        QFETCH(QString, refusedPair);
+        QFETCH(QStringList, kept);
+        Rig rig(Axis::Z);
+        rig.axis->processMessageFromRemote("construct-axis-set-settings",
+                                           {{"minposition", 1000}, {"maxposition", 5000}});
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.axis->settingsPending(), 5000);
+        const QJsonObject before = rig.axis->toJson();
+
+        QSignalSpy server(rig.axis.get(), &Axis::serverRemoteCommand);
+        QSignalSpy log(rig.axis.get(), qOverload<QString, QString, QString>(&Axis::log));
+        if (!refusedPair.isEmpty())
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression(QStringLiteral("^Axis: z .* \"construct-axis-set-settings\" "
+                                                                "refused for ") +
+                                                 QRegularExpression::escape(refusedPair)));
+        rig.axis->processMessageFromRemote("construct-axis-set-settings", command);
+        QJsonObject expected = before;
+        for (auto it = command.constBegin(); it != command.constEnd(); ++it) {
+            if (!kept.contains(it.key()))
+                expected.insert(it.key(),
+                                it.value().isDouble() ? QJsonValue(it.value().toDouble()) : it.value());
+        }
+        QCOMPARE(rig.axis->toJson(), expected);
+        QVERIFY(server.wait(5000));
+        QCOMPARE(commandsOf(server), QStringList{"construct-axis-set-settings"});
+        QCOMPARE(server.at(0).at(1).toJsonObject(), expected);
+        QCOMPARE(log.count(), refusedPair.isEmpty() ? 0 : 1);
+        if (!refusedPair.isEmpty())
+            QVERIFY2(log.at(0).at(2).toString().contains(refusedPair),
+                     qPrintable(log.at(0).at(2).toString()));
+    }
+
+    // A mirror that sends an inverted pair (no editor asked first) sends it
+    // unrepaired, never widened; the back end refuses it and the mirror gets
+    // the kept limits back.
+    void mirrorGetsTheKeptLimitsBack()
+    {
+        Rig backEnd(Axis::X);
+        Rig mirror(Axis::X, true);
+        connect(mirror.axis.get(), &Axis::clientRemoteCommand, backEnd.axis.get(),
+                &Axis::processMessageFromRemote);
+        connect(backEnd.axis.get(), &Axis::serverRemoteCommand, mirror.axis.get(),
+                &Axis::processMessageFromRemote);
+        Axis *front = mirror.axis.get();
+        Axis *back = backEnd.axis.get();
+        front->setSetting(Axis::MinPosition, 1000, true);
+        front->setSetting(Axis::MaxPosition, 5000, true);
+        QTRY_COMPARE_WITH_TIMEOUT(back->getSetting(Axis::MaxPosition).toDouble(), 5000.0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!front->settingsPending() && !back->settingsPending(), 5000);
+
+        QSignalSpy sent(front, &Axis::clientRemoteCommand);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Axis: x sends .* unrepaired")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Axis: x .* refused for")));
+        front->setSetting(Axis::MaxPosition, 500, true);
+        QVERIFY(sent.wait(5000));
+        QCOMPARE(sent.at(0).at(1).toJsonObject().value("maxposition").toDouble(), 500.0);
+        QCOMPARE(sent.at(0).at(1).toJsonObject().value("minposition").toDouble(), 1000.0);
+        QTRY_COMPARE_WITH_TIMEOUT(front->getSetting(Axis::MaxPosition).toDouble(), 5000.0, 5000);
+        QCOMPARE(front->getSetting(Axis::MinPosition).toDouble(), 1000.0);
+        QCOMPARE(back->getSetting(Axis::MaxPosition).toDouble(), 5000.0);
+        QCOMPARE(back->getSetting(Axis::MinPosition).toDouble(), 1000.0);
     }
 
     // A mirror wired to the back end by commands only: after a burst of

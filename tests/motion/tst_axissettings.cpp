@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "framework/screenshot.h"
+#include "framework/scriptedprompt.h"
 #include "motion/ui/axissettings.h"
 #include "motioneditorworld.h"
 
@@ -232,6 +233,70 @@ private slots:
         QCOMPARE(commands.at(0).value(Axis::settingKey(Axis::ManualSpeed)).toDouble(), stored);
         QCOMPARE(backAxis(Axis::Circuit)->getSetting(Axis::ManualSpeed).toDouble(), stored);
         QTRY_COMPARE_WITH_TIMEOUT(speed->text(), QString::number(stored), 10000);
+    }
+
+    // A limit typed so that its pair would be inverted is not sent: the
+    // field shows the axis' value again and the prompt names the pair. The
+    // truss' circuit axis: position -30000 ... 30000, speed -1000 ... 1000,
+    // acceleration 0 ... 500, load 50 ... 1000 (an axis needs min < max for
+    // every pair).
+    void limitThatInvertsItsPair_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pair"); // empty: the edit goes through
+        QTest::newRow("up limit at the down limit") << "maxPosition"
+                                                    << "-30000"
+                                                    << "position";
+        QTest::newRow("min speed at the max speed") << "minSpeed"
+                                                    << "1000"
+                                                    << "speed";
+        QTest::newRow("max accel at the min accel") << "maxAccel"
+                                                    << "0"
+                                                    << "acceleration";
+        QTest::newRow("min load at the max load") << "minLoad"
+                                                  << "1000"
+                                                  << "load";
+        QTest::newRow("min load below the max load") << "minLoad"
+                                                     << "999"
+                                                     << "";
+    }
+    void limitThatInvertsItsPair()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QString, pair);
+        ScriptedPrompt prompt;
+        AxisSettings editor;
+        show(editor, Axis::Circuit);
+        QLineEdit *edit = field(editor, qPrintable(name));
+        const QString before = edit->text();
+        const QJsonObject stored = backAxis(Axis::Circuit)->toJson();
+        m_sent->clear();
+        type(edit, text);
+        QCOMPARE(edit->text(), pair.isEmpty() ? text : before);
+        QCOMPARE(prompt.calls.size(), pair.isEmpty() ? 0 : 1);
+        if (!pair.isEmpty()) {
+            QCOMPARE(prompt.calls.at(0).kind, ScriptedPrompt::Kind::Message);
+            QCOMPARE(prompt.calls.at(0).title, QStringLiteral("Limits Not Changed"));
+            QVERIFY2(prompt.calls.at(0).text.startsWith(
+                         QStringLiteral("Axis circuit: this edit would invert the ") + pair +
+                         QStringLiteral(" limits (min ")),
+                     qPrintable(prompt.calls.at(0).text));
+        }
+        // A later edit of another field marks the end of what was sent.
+        type(field(editor, "manualAccel"), QStringLiteral("250"));
+        QTRY_COMPARE_WITH_TIMEOUT(backAxis(Axis::Circuit)->getSetting(Axis::ManualAccel).toDouble(), 250.0,
+                                  10000);
+        QCOMPARE(m_sent->data(kSetSettings).size(), 1);
+        if (pair.isEmpty()) {
+            QCOMPARE(backAxis(Axis::Circuit)->getSetting(Axis::MinWeight).toDouble(), 999.0);
+        } else {
+            for (const char *key : {"maxposition", "minposition", "maxspeed", "minspeed", "maxaccel",
+                                    "minaccel", "maxweight", "minweight"})
+                QCOMPARE(backAxis(Axis::Circuit)->toJson().value(key), stored.value(key));
+        }
+        QCOMPARE(prompt.calls.size(), pair.isEmpty() ? 0 : 1);
     }
 
     void activeCheckBoxSendsTheFlag()

@@ -25,6 +25,13 @@ class DeviceRemoteTest : public QObject
     {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Device:")));
     }
+    static int indexOf(const QString &key)
+    {
+        int index = 0;
+        while (index < Device::SettingCount && Device::settingKey(index) != key)
+            ++index;
+        return index;
+    }
     static QStringList keys(const QJsonObject &json)
     {
         QStringList k = json.keys();
@@ -216,6 +223,86 @@ private slots:
                                          {{QStringLiteral("maxposition"), 900}, {key, value}});
         QCOMPARE(device->toJson(), before);
         QVERIFY(!server.wait(400));
+    }
+
+    // A limit pair that a command would leave inverted is refused (the
+    // repair would reset it to its wide defaults): that pair keeps its
+    // stored ends, the rest of the command applies, the back end logs it
+    // and answers with a broadcast of what it keeps. The result counts, not
+    // the order of the keys: both ends of a pair moved past the old ones in
+    // one command go through.
+    void setSettingsThatInvertALimitPair_data()
+    {
+        QTest::addColumn<QJsonObject>("command");
+        QTest::addColumn<QString>("refusedPair"); // empty: accepted
+        QTest::addColumn<QStringList>("kept");    // keys that keep their stored value
+        QTest::newRow("up limit below the down limit, with a new name")
+            << QJsonObject{{"maxposition", 500}, {"name", "Renamed"}}
+            << "the position limits (min 1000, max 500)" << QStringList{"maxposition"};
+        QTest::newRow("equal positions")
+            << QJsonObject{{"minposition", 5000}} << "the position limits (min 5000, max 5000)"
+            << QStringList{"minposition"};
+        QTest::newRow("speeds, beside a valid position pair")
+            << QJsonObject{{"minspeed", 900}, {"maxspeed", 800}, {"maxposition", 7000}}
+            << "the speed limits (min 900, max 800)" << QStringList{"minspeed", "maxspeed"};
+        QTest::newRow("accelerations")
+            << QJsonObject{{"minaccel", 1000}} << "the acceleration limits (min 1000, max 1000)"
+            << QStringList{"minaccel"};
+        QTest::newRow("loads") << QJsonObject{{"minweight", 1001}} << "the load limits (min 1001, max 1000)"
+                               << QStringList{"minweight"};
+        QTest::newRow("two pairs")
+            << QJsonObject{{"minspeed", 2000}, {"minweight", 2000}}
+            << "the speed limits (min 2000, max 1000) and the load limits (min 2000, max 1000)"
+            << QStringList{"minspeed", "minweight"};
+        QTest::newRow("equal loads are a device's to keep")
+            << QJsonObject{{"minweight", 1000}} << "" << QStringList();
+        QTest::newRow("both ends down past the old down limit")
+            << QJsonObject{{"maxposition", 800}, {"minposition", 100}} << "" << QStringList();
+        QTest::newRow("both ends up past the old up limit")
+            << QJsonObject{{"maxposition", 9000}, {"minposition", 6000}} << "" << QStringList();
+    }
+    void setSettingsThatInvertALimitPair()
+    {
+        QFETCH(QJsonObject, command);
+        QFETCH(QString, refusedPair);
+        QFETCH(QStringList, kept);
+        auto device = make(false);
+        device->processMessageFromRemote(
+            QStringLiteral("device-set-settings"),
+            {{QStringLiteral("minposition"), 1000}, {QStringLiteral("maxposition"), 5000}});
+        QSignalSpy settled(device.get(), &Device::serverRemoteCommand);
+        QVERIFY(settled.wait(2000));
+        const QJsonObject before = device->toJson();
+
+        QSignalSpy server(device.get(), &Device::serverRemoteCommand);
+        QSignalSpy log(device.get(), qOverload<QString, QString, QString>(&Device::log));
+        if (!refusedPair.isEmpty()) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^Device: Hoist 1 \"device-set-settings\" "
+                                                                   "refused for ") +
+                                                    QRegularExpression::escape(refusedPair) +
+                                                    QStringLiteral(": they would be inverted")));
+        }
+        device->processMessageFromRemote(QStringLiteral("device-set-settings"), command);
+        QJsonObject expected = before;
+        for (auto it = command.constBegin(); it != command.constEnd(); ++it) {
+            if (!kept.contains(it.key()))
+                expected.insert(it.key(),
+                                it.value().isDouble() ? QJsonValue(it.value().toDouble()) : it.value());
+        }
+        QCOMPARE(device->toJson(), expected);
+        // The answer, a refused pair or not: one broadcast of what the
+        // device holds, for every front end.
+        QVERIFY(server.wait(2000));
+        QCOMPARE(server.count(), 1);
+        QCOMPARE(server.at(0).at(0).toString(), QStringLiteral("device-set-settings"));
+        QCOMPARE(server.at(0).at(1).toJsonObject(), expected);
+        QCOMPARE(log.count(), refusedPair.isEmpty() ? 0 : 1);
+        if (!refusedPair.isEmpty()) {
+            QCOMPARE(log.at(0).at(0).toString(), QStringLiteral("Device: Hoist 1"));
+            QVERIFY2(log.at(0).at(2).toString().contains(refusedPair),
+                     qPrintable(log.at(0).at(2).toString()));
+        }
     }
 
     void parameterAnswersCountEveryRepeat()

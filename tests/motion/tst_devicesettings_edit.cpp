@@ -4,6 +4,7 @@
 
 #include "core/utils.h"
 #include "framework/mirrorpair.h"
+#include "framework/scriptedprompt.h"
 #include "motion/device.h"
 #include "motion/items.h"
 #include "motion/ui/devicesettings.h"
@@ -127,6 +128,79 @@ private slots:
         settle();
         QCOMPARE(sent("device-set-settings").size(), sends ? 1 : 0);
         QCOMPARE(m_back.at(0)->getSetting(Device::MaxSpeed).toDouble(), sends ? 1500.0 : 1000.0);
+    }
+
+    // A limit typed so that its pair would be inverted is not sent: the
+    // field shows the device's value again and the prompt names the pair.
+    // The device's defaults: position -30000 ... 30000, speed 0 ... 1000,
+    // acceleration 50 ... 1000, load 50 ... 1000 (a device keeps equal
+    // loads).
+    void limitThatInvertsItsPair_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pair"); // empty: the edit goes through
+        QTest::newRow("up limit at the down limit") << "deviceMaxPosition"
+                                                    << "-30000"
+                                                    << "position";
+        QTest::newRow("down limit above the up limit") << "deviceMinPosition"
+                                                       << "30001"
+                                                       << "position";
+        QTest::newRow("max speed at the min speed") << "deviceMaxSpeed"
+                                                    << "0"
+                                                    << "speed";
+        QTest::newRow("min speed above the max speed") << "deviceMinSpeed"
+                                                       << "1200"
+                                                       << "speed";
+        QTest::newRow("max accel below the min accel") << "deviceMaxAccel"
+                                                       << "40"
+                                                       << "acceleration";
+        QTest::newRow("min accel at the max accel") << "deviceMinAccel"
+                                                    << "1000"
+                                                    << "acceleration";
+        QTest::newRow("max load below the min load") << "deviceMaxLoad"
+                                                     << "49"
+                                                     << "load";
+        QTest::newRow("min load at the max load") << "deviceMinLoad"
+                                                  << "1000"
+                                                  << "";
+        QTest::newRow("down limit just below the up limit") << "deviceMinPosition"
+                                                            << "29999"
+                                                            << "";
+    }
+    void limitThatInvertsItsPair()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, pair);
+        ScriptedPrompt prompt;
+        DeviceSettings editor(nullptr);
+        editor.setDevice(m_mirror.at(0));
+        auto *edit = editor.findChild<QLineEdit *>(field);
+        QVERIFY(edit);
+        const QString before = edit->text();
+        type(edit, text);
+        if (pair.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(sent("device-set-settings").size(), 1, 10000);
+            QCOMPARE(edit->text(), text);
+            QCOMPARE(prompt.calls.size(), 0);
+            return;
+        }
+        QCOMPARE(edit->text(), before);
+        QCOMPARE(prompt.calls.size(), 1);
+        QCOMPARE(prompt.calls.at(0).kind, ScriptedPrompt::Kind::Message);
+        QCOMPARE(prompt.calls.at(0).icon, Prompt::Icon::Warning);
+        QCOMPARE(prompt.calls.at(0).title, QStringLiteral("Limits Not Changed"));
+        QVERIFY2(prompt.calls.at(0).text.startsWith(QStringLiteral("Hoist 1: this edit would invert the ") +
+                                                    pair + QStringLiteral(" limits (min ")),
+                 qPrintable(prompt.calls.at(0).text));
+        // The modal message takes the focus: the field, showing the device's
+        // value, commits nothing when it loses it.
+        edit->clearFocus();
+        settle();
+        QCOMPARE(sent("device-set-settings").size(), 0);
+        QCOMPARE(m_mirror.at(0)->toJson(), m_back.at(0)->toJson());
+        QCOMPARE(prompt.calls.size(), 1);
     }
 
     // Two edits in one go are one command; a field the user did not touch

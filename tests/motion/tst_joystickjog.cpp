@@ -423,7 +423,7 @@ private slots:
         // The rigger's motion commands up to the show the server sends on
         // the new login (whose settings bring the window's own stops); none
         // moves anything afterwards.
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 return commandsSince(from, QStringLiteral("rigger"))
                     .contains(QStringLiteral("items-stop-all"));

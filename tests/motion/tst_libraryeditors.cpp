@@ -4,11 +4,20 @@
 #include "core/utils.h"
 #include "framework/screenshot.h"
 #include "framework/scriptedprompt.h"
+#include "framework/testenv.h"
+#include "motion/library/configlib.h"
 #include "motion/library/imagelib.h"
+#include "motion/library/iolib.h"
 #include "motion/library/library.h"
+#include "motion/library/meshlib.h"
+#include "motion/library/objectlib.h"
 #include "motion/library/showlib.h"
 #include "motion/library/taglib.h"
+#include "motion/ui/library/configlibsettings.h"
 #include "motion/ui/library/imagelibsettings.h"
+#include "motion/ui/library/iolibsettings.h"
+#include "motion/ui/library/meshlibsettings.h"
+#include "motion/ui/library/objectlibsettings.h"
 #include "motion/ui/library/showlibsettings.h"
 #include "motion/ui/library/taglibsettings.h"
 
@@ -80,6 +89,40 @@ void commitName(QWidget *editor, const QString &text)
     emit name->editingFinished();
 }
 
+// The messages Qt gives while it wires a form, collected while it lives:
+// a slot named after a field and signal the form does not have, a failed
+// connection.
+class WiringMessages
+{
+public:
+    WiringMessages()
+    {
+        lines().clear();
+        previous() = qInstallMessageHandler(&WiringMessages::handle);
+    }
+    ~WiringMessages() { qInstallMessageHandler(previous()); }
+    static QStringList &lines()
+    {
+        static QStringList collected;
+        return collected;
+    }
+
+private:
+    static QtMessageHandler &previous()
+    {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (message.contains(QLatin1String("connectSlotsByName")) ||
+            message.contains(QLatin1String("QObject::connect")))
+            lines() << message;
+        if (previous())
+            previous()(type, context, message);
+    }
+};
+
 } // namespace
 
 // The library entry editors on their common frame: the show and image
@@ -90,6 +133,71 @@ class LibraryEditorsTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Every editor's form finds a field and signal for each of its slots
+    // named after one, so building it wires without a message; the name
+    // field, where the form has one, still renames the entry.
+    void formsWireWithoutMessages_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("configuration") << int(OneLib::ConfigLib);
+        QTest::newRow("object") << int(OneLib::ObjectLib);
+        QTest::newRow("machine tag") << int(OneLib::MachineLib);
+        QTest::newRow("io") << int(OneLib::IOLib);
+        QTest::newRow("mesh") << int(OneLib::MeshLib);
+        QTest::newRow("image") << int(OneLib::ImageLib);
+        QTest::newRow("show") << int(OneLib::ShowLib);
+    }
+    void formsWireWithoutMessages()
+    {
+        QFETCH(int, kind);
+        Library library;
+        OneLib *entry = library.createOneLib(kind);
+        QVERIFY(entry);
+        entry->setName(QStringLiteral("Before"));
+        std::unique_ptr<LibEditorFrame> editor;
+        {
+            WiringMessages messages;
+            switch (kind) {
+            case OneLib::ConfigLib: {
+                auto *made = new ConfigLibSettings(nullptr, &library);
+                made->setLib(qobject_cast<ConfigLib *>(entry));
+                editor.reset(made);
+                break;
+            }
+            case OneLib::ObjectLib: {
+                auto *made = new ObjectLibSettings(nullptr, &library);
+                made->setLib(qobject_cast<ObjectLib *>(entry));
+                editor.reset(made);
+                break;
+            }
+            case OneLib::IOLib: {
+                auto *made = new IOLibSettings();
+                made->setLib(qobject_cast<IOLib *>(entry));
+                editor.reset(made);
+                break;
+            }
+            case OneLib::MeshLib: {
+                auto *made = new MeshLibSettings(nullptr, &library);
+                made->setLib(qobject_cast<MeshLib *>(entry));
+                editor.reset(made);
+                break;
+            }
+            default:
+                editor = editorFor(entry);
+                break;
+            }
+        }
+        QCOMPARE(WiringMessages::lines(), QStringList());
+        // The frame's name commit is wired all the same.
+        if (auto *name = editor->findChild<QLineEdit *>(QStringLiteral("deviceName"))) {
+            name->setText(QStringLiteral("After"));
+            emit name->editingFinished();
+            QCOMPARE(entry->name(), QStringLiteral("After"));
+        } else {
+            QCOMPARE(kind, int(OneLib::ObjectLib));
+        }
+    }
+
     void fileLabelStates_data()
     {
         QTest::addColumn<int>("kind");
@@ -149,6 +257,26 @@ private slots:
         QTest::mouseClick(remove, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(label->text(), word + ": <Empty>.", 5000);
         QCOMPARE(prompt.calls.size(), 2); // removed without asking
+    }
+
+    // The library shipped beside the program: its demo show entry shows its
+    // file as an added one would, with the type once.
+    void shippedDemoShowLabel()
+    {
+        Library library;
+        QVERIFY(library.importFiles(TestEnv::sourceDir() + QStringLiteral("/resources/library/local.tlib")));
+        const QList<OneLib *> shows = library.libsOfType(OneLib::ShowLib);
+        QCOMPARE(shows.size(), 1);
+        auto *demo = qobject_cast<ShowLib *>(shows.first());
+        QVERIFY(demo);
+        QCOMPARE(demo->name(), QStringLiteral("Demo"));
+        QFile file(TestEnv::sourceDir() + QStringLiteral("/resources/demo/demo.kx"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(demo->fileData(), file.readAll());
+        std::unique_ptr<LibEditorFrame> editor = editorFor(demo);
+        auto *label = editor->findChild<QLabel *>(QStringLiteral("showFilenameLabel"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("Show: demo.kx"));
     }
 
     void titleKeepsFirstName_data()

@@ -597,7 +597,7 @@ private slots:
         clickManualCell(table, table->rowOf(hoist), 0);
         window.setFocus();
         auto namesSince = [&](quint64 mark, int n) {
-            QTest::qWaitFor([&] { return m_world->commandNamesSince(mark, user).size() >= n; }, 30000);
+            (void)QTest::qWaitFor([&] { return m_world->commandNamesSince(mark, user).size() >= n; }, 30000);
             QTest::qWait(400);
             return m_world->commandNamesSince(mark, user);
         };

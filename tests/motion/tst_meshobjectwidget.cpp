@@ -199,6 +199,23 @@ private slots:
         QVERIFY(saveScreenshot(&widget, QStringLiteral("meshobjectlist")));
     }
 
+    // The header gestures write their section number plainly.
+    void headerDebugLines()
+    {
+        MeshCluster local(nullptr, true, "objectlib");
+        local.newMeshObject(false);
+        local.newMeshObject(false);
+        MeshObjectWidget widget;
+        widget.setMeshCluster(&local, nullptr);
+        MeshObjectTable *table = widget.table();
+        QSignalSpy open(&widget, &MeshObjectWidget::openUuid);
+        QTest::ignoreMessage(QtDebugMsg, "header row 0");
+        emit table->horizontalHeader()->sectionClicked(0);
+        QTest::ignoreMessage(QtDebugMsg, "header row 1");
+        emit table->verticalHeader()->sectionDoubleClicked(1);
+        QCOMPARE(open.count(), 1);
+    }
+
     // Export and import through the list's buttons, read and written also by
     // the independent peer.
     void exchangeFiles()

@@ -3,6 +3,7 @@
 // test-libs: tarvel_app
 #include "statustableworld.h"
 
+#include "core/windowconfig.h"
 #include "framework/screenshot.h"
 #include "framework/scriptedprompt.h"
 #include "motion/ui/constructtable.h"
@@ -15,6 +16,7 @@
 #include "motion/ui/statustablecells.h"
 
 #include <QHeaderView>
+#include <QJsonArray>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -290,6 +292,34 @@ private slots:
                 continue;
             QCOMPARE(table->isColumnHidden(column), hidden.contains(column));
         }
+    }
+
+    // The device viewer hides IP and Version; the manual control's table of
+    // the same name keeps them after the widths are handed out again, as
+    // opening a saved show does.
+    void compactViewerLeavesTheFullTablesColumns()
+    {
+        WindowConfig config;
+        DeviceTable full;
+        full.setItems(m_world->items(), false, &config, false);
+        const int ip = full.columnWidth(7);
+        const int version = full.columnWidth(8);
+        QVERIFY(ip > 0 && version > 0);
+        MotionViewer viewer(0, nullptr, false, &config, m_world->items());
+        auto *compact = qobject_cast<QTableWidget *>(viewer.table());
+        QVERIFY(compact && compact->isColumnHidden(7) && compact->isColumnHidden(8));
+        compact->horizontalHeader()->resizeSection(0, 300);
+        const QJsonArray stored =
+            config.tableProperties().value("device-table").toObject().value("column-width").toArray();
+        QCOMPARE(stored.size(), full.columnCount());
+        QCOMPARE(stored.at(0).toInt(), 300);
+        QCOMPARE(stored.at(7).toInt(), ip);
+        QCOMPARE(stored.at(8).toInt(), version);
+        config.setTableProperties(config.tableProperties());
+        QCOMPARE(full.columnWidth(0), 300);
+        QCOMPARE(full.columnWidth(7), ip);
+        QCOMPARE(full.columnWidth(8), version);
+        QVERIFY(!full.isColumnHidden(7) && !full.isColumnHidden(8));
     }
 
     void wagonViewerIsEmpty()

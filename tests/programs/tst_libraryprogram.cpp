@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "framework/kxzippeer.h"
+#include "framework/programwarnings.h"
 #include "framework/sftpserverpeer.h"
 
 #include <QDir>
@@ -43,6 +44,15 @@ struct Profile
             program.kill();
             program.waitForFinished(10000);
         }
+        const QByteArray errors = errorOutput();
+        if (!errors.isEmpty())
+            qInfo().noquote() << "the program's error output:\n" + QString::fromLocal8Bit(errors);
+    }
+    // What the program wrote to its error output so far.
+    QByteArray errorOutput() const
+    {
+        QFile file(root.filePath("errors.txt"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     void start(const QByteArray &clientOutput, bool silent)
     {
@@ -63,7 +73,9 @@ struct Profile
         else
             env.remove("UPLOAD_STANDIN_GATE");
         program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        // The error output goes to a file, shown in the log at the end.
+        program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        program.setStandardErrorFile(root.filePath("errors.txt"));
         program.start(QCoreApplication::applicationDirPath() + "/../programs/library/tarvel_library",
                       QStringList());
     }
@@ -174,6 +186,8 @@ void TestLibraryProgram::reachedServerOpensTheWindow()
     QVERIFY(profile.program.waitForFinished(60000));
     QCOMPARE(profile.program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(profile.program.exitCode(), 0);
+    // Its window and editors were built without an object Qt could not use.
+    QCOMPARE(qtObjectFaults(profile.errorOutput()), QStringList());
 }
 
 void TestLibraryProgram::silentServerEndsWithoutWindow()

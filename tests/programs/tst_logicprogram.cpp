@@ -9,6 +9,7 @@
 #include "dashboard/dbvproject.h"
 #include "framework/fakeiodevice.h"
 #include "framework/iotestdevice.h"
+#include "framework/programwarnings.h"
 #include "framework/screenshot.h"
 #include "framework/testenv.h"
 #include "io/io.h"
@@ -126,10 +127,15 @@ private slots:
     void cleanup();
     void runsTheShowBesideIt();
     void editsAndSavesBesideIt();
+    void openShowsItsDialogAndKeepsTheFile();
 
 private:
     bool start(QProcess *program);
     void stop(QProcess *program);
+    // Opens the File menu and picks its entry at index (0: "New").
+    bool fileMenu(int index);
+    // Where the running program's error output goes (one run at a time).
+    QString errorFile() const { return m_profile->filePath("errors.txt"); }
 
     std::unique_ptr<QTemporaryDir> m_profile;
     QString m_folder;
@@ -168,21 +174,42 @@ bool TestLogicProgram::start(QProcess *program)
     environment.insert("TMPDIR", m_profile->filePath("tmp"));
     environment.insert("QT_QPA_PLATFORM", "xcb");
     program->setProcessEnvironment(environment);
-    program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The error output goes to a file, read into the log at the end (stop).
+    program->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    program->setStandardErrorFile(errorFile());
     program->start(m_folder + "/tarvel_logic", QStringList());
     if (!program->waitForStarted(30000))
         return false;
     return waitFor([&] { return program->state() == QProcess::Running && !programWindow().isEmpty(); });
 }
 
-// SIGTERM ends the program in order, with exit code 0.
+// SIGTERM ends the program in order, with exit code 0; from its start to
+// its end Qt reported no object it could not use.
 void TestLogicProgram::stop(QProcess *program)
 {
     QCOMPARE(program->state(), QProcess::Running);
     ::kill(pid_t(program->processId()), SIGTERM);
     QVERIFY(program->waitForFinished(LongWait));
+    QFile errorOutput(errorFile());
+    QVERIFY(errorOutput.open(QIODevice::ReadOnly));
+    const QByteArray errors = errorOutput.readAll();
+    qInfo().noquote() << "the program's error output:\n" + QString::fromLocal8Bit(errors);
     QCOMPARE(program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(program->exitCode(), 0);
+    QCOMPARE(qtObjectFaults(errors), QStringList());
+}
+
+bool TestLogicProgram::fileMenu(int index)
+{
+    const QByteArray window = programWindow();
+    if (window.isEmpty() || !xdotool({"mousemove", "--window", window, "15", "10", "click", "1"}))
+        return false;
+    QTest::qWait(1000);
+    QStringList keys{"key", "--delay", "200"};
+    for (int i = 0; i <= index; ++i)
+        keys << "Down";
+    keys << "Return";
+    return xdotool(keys);
 }
 
 // With a show "io.kx" beside it the program runs that show: its back end
@@ -235,10 +262,7 @@ void TestLogicProgram::editsAndSavesBesideIt()
         QVERIFY(waitFor(
             [&] { return grabDisplay(screenshotFolder() + "/logic_program_editor.png", &editor, true); }));
         // File, then its third entry "Save", by the keyboard of the open menu.
-        const QByteArray window = programWindow();
-        QVERIFY(xdotool({"mousemove", "--window", window, "15", "10", "click", "1"}));
-        QTest::qWait(1000);
-        QVERIFY(xdotool({"key", "--delay", "200", "Down", "Down", "Down", "Return"}));
+        QVERIFY(fileMenu(2));
         QVERIFY(waitFor([&] { return QFile::exists(path); }));
         stop(&program);
     }
@@ -263,6 +287,39 @@ void TestLogicProgram::editsAndSavesBesideIt()
         return grabDisplay(screenshotFolder() + "/logic_program_saved_run.png", &run, false) &&
                topRowsChanged(run) > 1000;
     }));
+    stop(&program);
+}
+
+// The editor's "Open" shows the file dialog ("Open Show"); cancelled, it
+// opens nothing and the show keeps its file: "Save" then writes "io.kx"
+// beside the program without a dialog.
+void TestLogicProgram::openShowsItsDialogAndKeepsTheFile()
+{
+    const QString path = m_folder + "/io.kx";
+    QProcess program;
+    QVERIFY(start(&program));
+    QImage editor;
+    QVERIFY(waitFor(
+        [&] { return grabDisplay(screenshotFolder() + "/logic_program_editor.png", &editor, true); }));
+    QVERIFY(fileMenu(1));
+    const QString dialogTitle = QStringLiteral("^Open Show$");
+    QByteArray dialog;
+    QVERIFY(waitFor([&] {
+        return xdotool({"search", "--onlyvisible", "--name", dialogTitle}, &dialog) && !dialog.isEmpty();
+    }));
+    // The dialog's text cursor blinks: the display never settles.
+    QImage shown;
+    QTest::qWait(1000);
+    QVERIFY(waitFor(
+        [&] { return grabDisplay(screenshotFolder() + "/logic_program_open_dialog.png", &shown, false); }));
+    QVERIFY(xdotool({"key", "Escape"}));
+    QVERIFY(waitFor([&] {
+        QByteArray found;
+        return !xdotool({"search", "--onlyvisible", "--name", dialogTitle}, &found) || found.isEmpty();
+    }));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(fileMenu(2));
+    QVERIFY(waitFor([&] { return QFile::exists(path); }));
     stop(&program);
 }
 

@@ -276,7 +276,7 @@ void TestLogicWidget::statusReachesMirrorAtNextTransfer()
 }
 
 // A failed write (here: the program's folder is gone) is told, naming the
-// file, and another path is asked for.
+// file, and another path is asked for; a failed write there is told too.
 void TestLogicWidget::readOnlyFolderIsTold()
 {
     QTemporaryDir dir;
@@ -285,12 +285,19 @@ void TestLogicWidget::readOnlyFolderIsTold()
     ScriptedPrompt prompt;
     LogicWidget widget(nullptr, folder);
     QVERIFY(QDir(folder).removeRecursively());
+    // The path then asked for lies in the same missing folder: told too.
+    const QString other = folder + "/other.kx";
+    prompt.saveFileAnswers << other;
     widget.saveShow();
-    QCOMPARE(prompt.calls.size(), 2);
+    QCOMPARE(prompt.calls.size(), 3);
     QCOMPARE(prompt.calls.at(0).kind, ScriptedPrompt::Kind::Message);
     QVERIFY(prompt.calls.at(0).text.contains("io.kx"));
     QCOMPARE(prompt.calls.at(1).kind, ScriptedPrompt::Kind::SaveFile);
+    QCOMPARE(prompt.calls.at(2).kind, ScriptedPrompt::Kind::Message);
+    QCOMPARE(prompt.calls.at(2).title, QStringLiteral("Save Show"));
+    QVERIFY(prompt.calls.at(2).text.contains(QDir::toNativeSeparators(other)));
     QVERIFY(!QFile::exists(folder + "/io.kx"));
+    QVERIFY(!QFile::exists(other));
 }
 
 // At start the logic module goes on through the back end: the mirror's
@@ -427,17 +434,20 @@ void TestLogicWidget::ioFromSetupReachesBothEnds()
 
 // "Open" asks through the prompt; the chosen show replaces both documents
 // and a "Save" writes it back to its file without asking. A cancelled
-// dialog opens nothing and clears the file path: the next "Save" asks.
+// dialog, or a file that is no show (told through the prompt), opens
+// nothing and keeps the file path: the next "Save" writes where it did.
 void TestLogicWidget::openReplacesBothDocuments_data()
 {
-    QTest::addColumn<bool>("answered");
-    QTest::newRow("answered") << true;
-    QTest::newRow("cancelled") << false;
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("answered") << "show";
+    QTest::newRow("cancelled") << "";
+    QTest::newRow("no show") << "no show";
 }
 
 void TestLogicWidget::openReplacesBothDocuments()
 {
-    QFETCH(bool, answered);
+    QFETCH(QString, answer);
+    const bool answered = answer == "show";
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString other = dir.filePath("other.kx");
@@ -453,38 +463,55 @@ void TestLogicWidget::openReplacesBothDocuments()
         maker.saveShowAs();
         QVERIFY(QFile::exists(other));
     }
+    const QString noShow = dir.filePath("notes.kx");
+    {
+        QFile file(noShow);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("these are no show");
+    }
     QVERIFY(QDir().mkpath(dir.filePath("program")));
+    const QString own = dir.filePath("program/io.kx");
     ScriptedPrompt prompt;
     LogicWidget widget(nullptr, dir.filePath("program"));
+    QCOMPARE(widget.mirror()->filePath(), own);
     widget.mirror()->items()->addIo(true);
     QCOMPARE(ioCount(widget.backEnd()), 1);
-    if (answered)
+    if (answer == "show")
         prompt.openFileAnswers << other;
+    else if (answer == "no show")
+        prompt.openFileAnswers << noShow;
     widget.openShow();
-    QCOMPARE(prompt.calls.size(), 1);
+    QCOMPARE(prompt.calls.size(), answer == "no show" ? 2 : 1);
     const ScriptedPrompt::Call call = prompt.calls.first();
     QCOMPARE(call.kind, ScriptedPrompt::Kind::OpenFile);
     QCOMPARE(call.title, QStringLiteral("Open Show"));
     QCOMPARE(call.filter, QStringLiteral("Tarvel show file (*.kx)"));
     QCOMPARE(call.startPath, widget.mirror()->showSettings()->showFolder());
+    if (answer == "no show") {
+        const ScriptedPrompt::Call told = prompt.calls.last();
+        QCOMPARE(told.kind, ScriptedPrompt::Kind::Message);
+        QCOMPARE(told.icon, Prompt::Icon::Warning);
+        QVERIFY2(told.text.contains(QDir::toNativeSeparators(noShow)), qPrintable(told.text));
+    }
     const int ios = answered ? 2 : 1;
     QCOMPARE(ioCount(widget.backEnd()), ios);
     QCOMPARE(ioCount(widget.mirror()), ios);
     QCOMPARE(indicatorCount(widget.backEnd()), answered ? 1 : 0);
     QCOMPARE(indicatorCount(widget.mirror()), answered ? 1 : 0);
-    QCOMPARE(widget.mirror()->filePath(), answered ? other : QString());
+    QCOMPARE(widget.mirror()->filePath(), answered ? other : own);
 
+    const int calls = prompt.calls.size();
     widget.mirror()->items()->addIo(true);
     widget.saveShow();
-    if (answered) {
-        QCOMPARE(prompt.calls.size(), 1);
-        QCOMPARE(readShow(other).value("items").toObject().value("ios").toArray().size(), 3);
-    } else {
-        // Asked for a path (cancelled again): nothing written.
-        QCOMPARE(prompt.calls.size(), 2);
-        QCOMPARE(prompt.calls.last().kind, ScriptedPrompt::Kind::SaveFile);
+    // Written to the show's file without a dialog.
+    QCOMPARE(prompt.calls.size(), calls);
+    QCOMPARE(readShow(answered ? other : own).value("items").toObject().value("ios").toArray().size(),
+             ios + 1);
+    if (!answered) {
         QCOMPARE(readShow(other).value("items").toObject().value("ios").toArray().size(), 2);
-        QVERIFY(!QFile::exists(dir.filePath("program/io.kx")));
+        QFile file(noShow);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("these are no show"));
     }
 }
 

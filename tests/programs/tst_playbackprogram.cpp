@@ -4,6 +4,7 @@
 // test-leak-check: off
 // test-libs: Qt5::Widgets
 #include "core/utils.h"
+#include "framework/programwarnings.h"
 #include "framework/screenshot.h"
 #include "framework/testenv.h"
 
@@ -58,12 +59,26 @@ bool grabDisplay(const QString &file, QImage *image, bool settle = false)
 
 // Whether a visible window's title matches the pattern (a regular
 // expression, as xdotool takes it).
-bool windowShown(const QString &pattern)
+QByteArray shownWindow(const QString &pattern)
 {
     QProcess search;
     search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", pattern});
-    return search.waitForFinished(30000) && search.exitCode() == 0 &&
-           !search.readAllStandardOutput().isEmpty();
+    if (!search.waitForFinished(30000) || search.exitCode() != 0)
+        return QByteArray();
+    return search.readAllStandardOutput().trimmed().split('\n').value(0);
+}
+
+bool windowShown(const QString &pattern)
+{
+    return !shownWindow(pattern).isEmpty();
+}
+
+// Runs xdotool on the test's display: true when it succeeded.
+bool xdotool(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    return tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
 } // namespace
@@ -112,8 +127,11 @@ void TestPlaybackProgram::opensItsFileAndEndsCleanly()
 
     QProcess program;
     program.setProcessEnvironment(environment);
-    // Its diagnostics (and any sanitizer report) go to the test's log.
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Its diagnostics (and any sanitizer report) go to a file, read into
+    // the test's log once it has ended.
+    program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    const QString errorFile = profile.filePath("errors.txt");
+    program.setStandardErrorFile(errorFile);
     program.start(QCoreApplication::applicationDirPath() + "/../programs/playback/tarvel_playback", {file});
     QVERIFY(program.waitForStarted(30000));
     // The splash screen first; the window shows when it closes (5 s after
@@ -127,12 +145,33 @@ void TestPlaybackProgram::opensItsFileAndEndsCleanly()
     // Once drawn in full (the 3D view shows 500 ms after the last resize).
     QVERIFY(TestEnv::waitByClock([&] { return grabDisplay(shot, &image, true); }, 90000));
     // Titled by the common scheme: program name, then the version.
-    QVERIFY(windowShown(QStringLiteral("^TARVEL - Playback - [0-9]+\\.[0-9]+\\.[0-9]+")));
+    const QByteArray window = shownWindow(QStringLiteral("^TARVEL - Playback - [0-9]+\\.[0-9]+\\.[0-9]+"));
+    QVERIFY(!window.isEmpty());
+
+    // Ctrl+O asks for a file with the file dialog; Escape cancels it.
+    const QString dialogTitle = QStringLiteral("^Open Playback File$");
+    QVERIFY(xdotool({"windowfocus", "--sync", QString::fromLatin1(window)}));
+    QVERIFY(xdotool({"key", "ctrl+o"}));
+    QVERIFY(TestEnv::waitByClock([&] { return windowShown(dialogTitle); }, 60000));
+    // The dialog's text cursor blinks: the display never settles.
+    QTest::qWait(1000);
+    QVERIFY(TestEnv::waitByClock(
+        [&] { return grabDisplay(screenshotFolder() + "/playback_program_open_dialog.png", &image); },
+        90000));
+    QVERIFY(xdotool({"key", "Escape"}));
+    QVERIFY(TestEnv::waitByClock([&] { return !windowShown(dialogTitle); }, 60000));
+    QCOMPARE(program.state(), QProcess::Running);
 
     ::kill(pid_t(program.processId()), SIGTERM);
     QVERIFY(program.waitForFinished(90000));
+    QFile errorOutput(errorFile);
+    QVERIFY(errorOutput.open(QIODevice::ReadOnly));
+    const QByteArray errors = errorOutput.readAll();
+    qInfo().noquote() << "the program's error output:\n" + QString::fromLocal8Bit(errors);
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+    // From its start to its end Qt reported no object it could not use.
+    QCOMPARE(qtObjectFaults(errors), QStringList());
 }
 
 QTEST_MAIN(TestPlaybackProgram)

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkReply>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -71,6 +72,17 @@ QByteArray storedText(qint64 size)
     for (int i = 1; i < count; ++i)
         text += line(i, 60);
     return text;
+}
+
+// The server error traces of the test's thread, with their message type.
+QList<QPair<QtMsgType, QString>> g_serverErrors;
+QtMessageHandler g_previousHandler = nullptr;
+
+void recordServerErrors(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("Influx Server error")))
+        g_serverErrors.append({type, message});
+    g_previousHandler(type, context, message);
 }
 
 } // namespace
@@ -240,6 +252,39 @@ private slots:
         logger->customUploadTick();
         QVERIFY(handled.wait(5000));
         QCOMPARE(logger->customUploadInterval(), 5000);
+    }
+
+    // A server that stays down is written once, not at every retry; a
+    // new error, or one after the server took a batch again, is written
+    // again. Every error stays a debug trace.
+    void serverErrorWrittenOnceUntilItChanges()
+    {
+        auto logger = makeLogger(m_stub->port());
+        QTRY_COMPARE(logger->defaultPendingCount(), 2);
+        QSignalSpy handled(logger.get(), &Logger::measurementReplyHandled);
+        g_serverErrors.clear();
+        g_previousHandler = qInstallMessageHandler(recordServerErrors);
+        const auto reply = [&](int status) {
+            m_stub->enqueue(status, status == 204 ? QByteArray() : QByteArray("{}"));
+            logger->defaultUploadTick();
+            return handled.wait(5000);
+        };
+        const bool replied = reply(500) && reply(500) && reply(503) && reply(503) && reply(204);
+        addProbe(*logger, "Probe", 1);
+        const bool repliedAgain = replied && reply(500);
+        qInstallMessageHandler(g_previousHandler);
+        QVERIFY(repliedAgain);
+
+        const QString internal =
+            QStringLiteral("TARVEL Influx Server error: %1").arg(int(QNetworkReply::InternalServerError));
+        const QString unavailable =
+            QStringLiteral("TARVEL Influx Server error: %1").arg(int(QNetworkReply::ServiceUnavailableError));
+        const QList<QPair<QtMsgType, QString>> expected{{QtInfoMsg, internal},
+                                                        {QtDebugMsg, internal},
+                                                        {QtInfoMsg, unavailable},
+                                                        {QtDebugMsg, unavailable},
+                                                        {QtInfoMsg, internal}};
+        QCOMPARE(g_serverErrors, expected);
     }
 
     void malformedBatchSetAside()

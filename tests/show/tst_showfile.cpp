@@ -1,17 +1,20 @@
 #include <QtTest>
 
-#include "show/area.h"
 #include "core/measurementlog.h"
-#include "show/showdata.h"
 #include "core/showsettings.h"
 #include "core/utils.h"
-#include "show/zone.h"
 #include "dashboard/dbvproject.h"
+#include "framework/filesizelimit.h"
+#include "framework/mirrorpair.h"
+#include "framework/testenv.h"
 #include "logic/rules.h"
 #include "motion/device.h"
 #include "motion/engine.h"
 #include "motion/items.h"
-#include "framework/filesizelimit.h"
+#include "motion/scenicobject.h"
+#include "show/area.h"
+#include "show/showdata.h"
+#include "show/zone.h"
 
 #include <QTemporaryDir>
 
@@ -417,6 +420,87 @@ private slots:
         QCOMPARE(readAll(taken ? opened : old), mirror.writeFile(dir.filePath("now.kx")));
         if (!taken)
             QCOMPARE(readAll(opened), openedText);
+    }
+
+    // "Changed since last saved or opened", as the mirror of a back end sees
+    // it: every change the back end sends back counts, whoever made it;
+    // status does not, nor a change undone; a save, an opened show, a new
+    // show and the show taken at login start afresh.
+    void modifiedSinceSavedOrLoaded()
+    {
+        QTemporaryDir dir;
+        QFile demo(TestEnv::sourceDir() + QStringLiteral("/resources/demo/demo.kx"));
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        QJsonObject demoShow = QJsonDocument::fromJson(demo.readAll()).object();
+        QVERIFY(!demoShow.isEmpty());
+        // Without its IO devices, which would poll their addresses here.
+        QJsonObject demoItems = demoShow.value("items").toObject();
+        demoItems.remove("ios");
+        demoShow.insert("items", demoItems);
+
+        ShowData fresh(1, QUuid::createUuid());
+        QVERIFY(!fresh.isModified());
+
+        auto pair = MirrorPair::create(MirrorPair::NoModule, false);
+        pair->backEnd()->applyNewShow(QJsonObject{{"show", demoShow}});
+        pair->connectMirror();
+        ShowData *mirror = pair->mirror();
+        QVERIFY(mirror->items()->devices()->size() > 0);
+        QVERIFY(!mirror->isModified());
+        // The whole status, as a front end takes it after its login.
+        mirror->statusFromJson(pair->backEnd()->statusToJson(true));
+        pair->syncStatus();
+        QVERIFY(!mirror->isModified());
+
+        const QString name = mirror->showSettings()->name();
+        mirror->showSettings()->setName(QStringLiteral("Edited"), true);
+        QTRY_COMPARE_WITH_TIMEOUT(pair->backEnd()->showSettings()->name(), QStringLiteral("Edited"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(mirror->isModified(), 10000);
+        mirror->showSettings()->setName(name, true);
+        QTRY_VERIFY_WITH_TIMEOUT(!mirror->isModified(), 10000);
+
+        // A device edit from an editor.
+        Device *device = mirror->items()->devices()->first();
+        const QString deviceName = device->getSetting(Device::Name).toString();
+        device->setSetting(Device::Name, QStringLiteral("Renamed Hoist"), true);
+        QTRY_VERIFY_WITH_TIMEOUT(mirror->isModified(), 10000);
+        device->setSetting(Device::Name, deviceName, true);
+        QTRY_VERIFY_WITH_TIMEOUT(!mirror->isModified(), 10000);
+        // Made in the back end (another front end, a rule): counts too.
+        pair->backEnd()->showSettings()->setName(QStringLiteral("Elsewhere"), false);
+        QTRY_COMPARE_WITH_TIMEOUT(mirror->showSettings()->name(), QStringLiteral("Elsewhere"), 10000);
+        QVERIFY(mirror->isModified());
+
+        const QString path = dir.filePath("saved.kx");
+        QVERIFY(mirror->saveFileAs(path));
+        QVERIFY(!mirror->isModified());
+        // A failed save keeps the show changed.
+        mirror->showSettings()->setName(QStringLiteral("After Save"), true);
+        QTRY_VERIFY_WITH_TIMEOUT(mirror->isModified(), 10000);
+        QVERIFY(!mirror->saveFileAs(dir.filePath("missing/folder/show.kx")));
+        QVERIFY(mirror->isModified());
+
+        // A new show, and a show opened anywhere, arrive unchanged, also
+        // once the back end has added its default scenery to the new show;
+        // that scenery, once edited, is a change.
+        mirror->newShow();
+        QTRY_COMPARE_WITH_TIMEOUT(mirror->items()->devices()->size(), 0, 10000);
+        QVERIFY(!mirror->isModified());
+        const auto defaultScenery = [mirror] {
+            const QJsonArray scenery =
+                mirror->toJson().value("items").toObject().value("scenicobjects").toArray();
+            return scenery.size() == 1 && Items::isDefaultScenery(scenery.first().toObject());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(defaultScenery(), 10000);
+        QVERIFY(!mirror->isModified());
+        mirror->items()->scenicObjects()->first()->setSetting(0, QStringLiteral("Stage"), true);
+        QTRY_VERIFY_WITH_TIMEOUT(mirror->isModified(), 10000);
+        mirror->showSettings()->setName(QStringLiteral("Scratch"), true);
+        QTRY_COMPARE_WITH_TIMEOUT(pair->backEnd()->showSettings()->name(), QStringLiteral("Scratch"), 10000);
+        QVERIFY(mirror->isModified());
+        pair->backEnd()->applyNewShow(QJsonObject{{"show", sampleShow()}});
+        QTRY_COMPARE_WITH_TIMEOUT(mirror->showSettings()->name(), QStringLiteral("Flying Act"), 10000);
+        QVERIFY(!mirror->isModified());
     }
 
     void saveWithoutPath()

@@ -23,6 +23,7 @@
 #include "cues/timecodes.h"
 #include "motion/items.h"
 #include "motion/library/library.h"
+#include "platform/logcategories.h"
 #include "show/access.h"
 #include "show/logger.h"
 #include "show/showdata.h"
@@ -68,10 +69,10 @@ BRXCore::BRXCore(const Options &options, QObject *parent)
                     ? new AppData(m_appProperties, m_guiHolder)
                     : new AppData(m_appProperties, AppData::FrontEnd, m_guiHolder);
     m_appData->setProgramVariant(variant);
-    qDebug().noquote() << ProgramStart::versionLine();
+    qCInfo(lcApp).noquote() << ProgramStart::versionLine();
 
     if (variant != ProgramVariant::Client) {
-        qDebug() << "@Core Created in working thread:" << QThread::currentThreadId();
+        qCDebug(lcApp) << "@Core Created in working thread:" << QThread::currentThreadId();
         m_workerStarted = true;
         start(QThread::HighestPriority);
         // The GUI thread handles no events while the back end is built.
@@ -115,7 +116,7 @@ void BRXCore::buildServerWindow()
 
 void BRXCore::startClient()
 {
-    qDebug() << "@Core Init Client";
+    qCInfo(lcApp) << "@Core Init Client";
     AppProperties *settings = m_appProperties;
     m_clientShow = new ShowData(1, settings->appId(), m_guiHolder);
 
@@ -295,7 +296,7 @@ BRXCore::~BRXCore()
         exit(0);
         while (isRunning())
             QThread::msleep(100);
-        qDebug() << "@Core Closing App";
+        qCInfo(lcApp) << "@Core Closing App";
     }
     delete m_appData;
     if (m_appProperties->debugConsole())
@@ -316,7 +317,7 @@ bool BRXCore::event(QEvent *event)
 
 void BRXCore::run()
 {
-    qDebug() << "@Core Running from working thread:" << QThread::currentThreadId();
+    qCDebug(lcApp) << "@Core Running from working thread:" << QThread::currentThreadId();
     RealtimeScheduling::applyShowThreadNice();
     startServer();
     m_ready.store(true, std::memory_order_release);
@@ -357,12 +358,12 @@ void BRXCore::run()
     m_mediaServer = nullptr;
     m_serverShow = nullptr;
     m_workerHolder = nullptr;
-    qDebug() << "@Core Stopping thread";
+    qCDebug(lcApp) << "@Core Stopping thread";
 }
 
 void BRXCore::startServer()
 {
-    qDebug() << "@Core Init Server";
+    qCInfo(lcApp) << "@Core Init Server";
     m_workerHolder = new QObject;
     AppProperties *settings = m_appProperties;
     m_broker = new MosquittoBroker(settings, m_workerHolder, m_options.broker);

@@ -1,6 +1,7 @@
 #include "app/ui/messageboxaccessnotifier.h"
 
 #include "core/prompt.h"
+#include "platform/logcategories.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -13,7 +14,7 @@ bool inGuiThread()
 {
     if (QThread::currentThread() == qApp->thread())
         return true;
-    qWarning() << kMessageBoxAccessNotifierPrefix << "asked outside the GUI thread; no box shown";
+    qCWarning(lcApp) << kMessageBoxAccessNotifierPrefix << "asked outside the GUI thread; no box shown";
     return false;
 }
 } // namespace
@@ -21,7 +22,7 @@ bool inGuiThread()
 void MessageBoxAccessNotifier::showMessage(const QString &text)
 {
     if (!inGuiThread()) {
-        qWarning().noquote() << kMessageBoxAccessNotifierPrefix << text;
+        qCWarning(lcApp).noquote() << kMessageBoxAccessNotifierPrefix << text;
         return;
     }
     Prompt::instance()->message(nullptr, Prompt::Icon::Information, QStringLiteral("TARVEL"), text);

@@ -1,5 +1,7 @@
 #include "app/ui/trayicon.h"
 
+#include "platform/logcategories.h"
+
 #include <QAction>
 #include <QDebug>
 #include <QIcon>
@@ -46,14 +48,14 @@ TrayIcon::TrayIcon(QWidget *parent) : QObject(nullptr)
     if (QSystemTrayIcon::isSystemTrayAvailable())
         m_trayIcon->show();
     else
-        qDebug() << kTrayIconPrefix << "no system tray; the icon stays hidden";
+        qCDebug(lcApp) << kTrayIconPrefix << "no system tray; the icon stays hidden";
 }
 
 void TrayIcon::showMessage(const QString &title, const QString &text, QSystemTrayIcon::MessageIcon icon,
                            int ms)
 {
     if (!m_trayIcon || !m_trayIcon->isVisible() || !QSystemTrayIcon::supportsMessages()) {
-        qDebug().noquote() << kTrayIconPrefix << "message:" << title << "-" << text;
+        qCDebug(lcApp).noquote() << kTrayIconPrefix << "message:" << title << "-" << text;
         return;
     }
     m_trayIcon->showMessage(title, text, icon, ms);

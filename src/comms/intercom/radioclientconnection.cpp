@@ -4,6 +4,7 @@
 #include "comms/showprotocol.h"
 #include "core/appproperties.h"
 #include "core/utils.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -143,8 +144,8 @@ void RadioClientConnection::readBuffer()
     for (const QByteArray &packet : qAsConst(packets))
         processDatagram(packet);
     if (!withinCap) {
-        qWarning() << "RadioClientConnection: unfinished packet past" << MaxUnfinishedBytes
-                   << "bytes from the server; reconnecting";
+        qCWarning(lcLink) << "RadioClientConnection: unfinished packet past" << MaxUnfinishedBytes
+                          << "bytes from the server; reconnecting";
         // A connected socket reports disconnected(), which schedules the
         // next attempt.
         m_socket->abort();
@@ -156,9 +157,9 @@ void RadioClientConnection::processDatagram(QByteArray datagram)
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(datagram, &error);
     if (error.error != QJsonParseError::NoError) {
-        qDebug().noquote() << "====ERROR:CLIENT:START====";
-        qDebug().noquote() << ShowProtocol::maskedDump(datagram);
-        qDebug().noquote() << "====ERROR:CLIENT:END====";
+        qCDebug(lcLink).noquote() << "====ERROR:CLIENT:START====";
+        qCDebug(lcLink).noquote() << ShowProtocol::maskedDump(datagram);
+        qCDebug(lcLink).noquote() << "====ERROR:CLIENT:END====";
     }
     if (!doc.isObject())
         return;

@@ -1,6 +1,7 @@
 #include "comms/intercom/radioserver.h"
 
 #include "comms/intercom/radioserversocket.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 
@@ -8,7 +9,7 @@ RadioServer::RadioServer(AppProperties *properties, Access *access, QObject *par
                          const QHostAddress &address, quint16 port)
     : QThread(parent), m_properties(properties), m_access(access), m_address(address), m_port(port)
 {
-    qDebug() << "@RadioServer Created in working thread: " << QThread::currentThreadId();
+    qCDebug(lcLink) << "@RadioServer Created in working thread: " << QThread::currentThreadId();
     start(QThread::NormalPriority);
 }
 
@@ -21,7 +22,7 @@ RadioServer::~RadioServer()
 
 void RadioServer::run()
 {
-    qDebug() << "@RadioServer Running now in working thread: " << QThread::currentThreadId();
+    qCDebug(lcLink) << "@RadioServer Running now in working thread: " << QThread::currentThreadId();
     auto *socket = new RadioServerSocket(m_properties, m_access, nullptr, m_address, m_port);
     connect(socket, &RadioServerSocket::listening, socket, [this](quint16 port) {
         m_serverPort.store(port);

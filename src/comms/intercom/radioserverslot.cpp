@@ -3,6 +3,7 @@
 #include "comms/showprotocol.h"
 #include "core/appproperties.h"
 #include "core/utils.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -33,8 +34,8 @@ void RadioServerSlot::readyRead()
         handlePacket(packet);
     }
     if (!withinCap && !m_gone) {
-        qWarning() << "RadioServerSlot: unfinished packet past" << MaxUnfinishedBytes
-                   << "bytes; connection closed";
+        qCWarning(lcLink) << "RadioServerSlot: unfinished packet past" << MaxUnfinishedBytes
+                          << "bytes; connection closed";
         m_user.type = Access::NoAccess;
         m_socket->abort();
     }
@@ -45,9 +46,9 @@ void RadioServerSlot::handlePacket(const QByteArray &piece)
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(piece, &error);
     if (error.error != QJsonParseError::NoError) {
-        qDebug().noquote() << "====ERROR:SERVER:START====";
-        qDebug().noquote() << ShowProtocol::maskedDump(piece);
-        qDebug().noquote() << "====ERROR:SERVER:END====";
+        qCDebug(lcLink).noquote() << "====ERROR:SERVER:START====";
+        qCDebug(lcLink).noquote() << ShowProtocol::maskedDump(piece);
+        qCDebug(lcLink).noquote() << "====ERROR:SERVER:END====";
     }
     // Every piece logs the station out until its credentials are checked.
     m_user.type = Access::NoAccess;
@@ -58,7 +59,7 @@ void RadioServerSlot::handlePacket(const QByteArray &piece)
     if (m_properties && m_properties->requiresAppPass()) {
         const QJsonValue given = packet.value(QStringLiteral("password"));
         if (!given.isString() || !m_properties->appPassMatches(given.toString())) {
-            qWarning() << "RadioServerSlot: wrong or missing server password; connection closed";
+            qCWarning(lcLink) << "RadioServerSlot: wrong or missing server password; connection closed";
             m_socket->disconnectFromHost();
             return;
         }

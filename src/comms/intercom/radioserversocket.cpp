@@ -2,6 +2,7 @@
 
 #include "comms/intercom/radioserverslot.h"
 #include "core/utils.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonObject>
@@ -13,7 +14,7 @@ RadioServerSocket::RadioServerSocket(AppProperties *properties, Access *access, 
                                      const QHostAddress &address, quint16 port)
     : QObject(parent), m_properties(properties), m_access(access), m_address(address), m_port(port)
 {
-    qDebug() << "@RadioServerSocket Created in working thread: " << QThread::currentThreadId();
+    qCDebug(lcLink) << "@RadioServerSocket Created in working thread: " << QThread::currentThreadId();
 }
 
 RadioServerSocket::~RadioServerSocket()
@@ -48,7 +49,7 @@ void RadioServerSocket::sessionOpened()
     m_listener = new QTcpServer;
     connect(m_listener, &QTcpServer::newConnection, this, &RadioServerSocket::sendFortune);
     if (!m_listener->listen(m_address, m_port)) {
-        qDebug() << "Unable to start the server: " << m_listener->errorString().toLatin1();
+        qCWarning(lcLink) << "Unable to start the server: " << m_listener->errorString().toLatin1();
         emit listening(0);
         return;
     }

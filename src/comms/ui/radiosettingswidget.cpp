@@ -11,7 +11,8 @@ void fill(QComboBox *box, const QStringList &names, const QString &current)
     const QSignalBlocker blocker(box);
     box->clear();
     box->addItems(names);
-    const int index = names.indexOf(current);
+    // An empty setting is no device: the "not set" entry stands for it.
+    const int index = current.isEmpty() ? -1 : names.indexOf(current);
     box->setCurrentIndex(index >= 0 ? index : 0);
 }
 } // namespace

@@ -26,6 +26,8 @@ void TableWidget::connectWindowConfig(TableWidget *table, WindowConfig *windowCo
 
 void TableWidget::storeWidth(int column, int width)
 {
+    while (m_columnWidths.size() < column)
+        m_columnWidths.append(0);
     if (column < m_columnWidths.size())
         m_columnWidths[column] = width;
     else
@@ -49,18 +51,34 @@ void TableWidget::tablePropertiesUpdate(QJsonObject jsonObject)
 void TableWidget::applyColumnWidths()
 {
     m_resizing = true;
-    for (int c = 0; c < columnCount() && c < m_columnWidths.size(); ++c)
-        horizontalHeader()->resizeSection(c, m_columnWidths.at(c));
+    for (int c = 0; c < columnCount() && c < m_columnWidths.size(); ++c) {
+        // 0 is no width (a column never seen wide, or a bad entry): the
+        // column keeps its own. A hidden column takes its width for when
+        // it is shown.
+        if (m_columnWidths.at(c) > 0)
+            horizontalHeader()->resizeSection(c, m_columnWidths.at(c));
+    }
     m_resizing = false;
 }
 
-void TableWidget::columnsResized(int logicalIndex, int, int newSize)
+void TableWidget::columnsResized(int logicalIndex, int oldSize, int newSize)
 {
     if (m_resizing)
         return;
+    if (newSize <= 0) {
+        // A column being hidden, which the user cannot do by dragging: no
+        // report. Its width is kept for the reports while it is hidden.
+        if (oldSize > 0)
+            storeWidth(logicalIndex, oldSize);
+        return;
+    }
     QJsonArray widths;
     for (int c = 0; c < columnCount(); ++c) {
-        const int width = c == logicalIndex ? newSize : horizontalHeader()->sectionSize(c);
+        int width = c == logicalIndex ? newSize : horizontalHeader()->sectionSize(c);
+        // A hidden column measures 0: it is reported at its last width
+        // (0 while none is known), never hidden in the other tables.
+        if (width <= 0)
+            width = c < m_columnWidths.size() ? m_columnWidths.at(c) : 0;
         storeWidth(c, width);
         widths.append(width);
     }

@@ -9,7 +9,9 @@ class WindowConfig;
 
 // The base of the status and cue target tables: a named table whose column
 // widths follow the user (reported to the window configuration on every
-// user resize, applied again from it after a login).
+// user resize, applied again from it after a login or a show's open).
+// Tables of one name share their widths; a width of 0 stands for none
+// known, so a column one table hides never vanishes from another.
 //
 // Thread: GUI thread only.
 class TableWidget : public QTableWidget

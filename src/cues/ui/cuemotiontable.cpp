@@ -78,6 +78,11 @@ void CueMotionTable::bind(Items *items, CueTreeView *cueTree, int darkTheme, Win
         m_cueConnection = connect(cueTree, &CueTreeView::cueSelected, this, &CueMotionTable::currentCue);
 }
 
+Cue *CueMotionTable::cue() const
+{
+    return m_cue.data();
+}
+
 void CueMotionTable::setItemConnections(const QMetaObject::Connection &added,
                                         const QMetaObject::Connection &removed)
 {

@@ -53,7 +53,7 @@ public:
     CueMotionTable(const QString &tableName, int firstValueColumn, QWidget *parent);
     ~CueMotionTable() override;
 
-    Cue *cue() const { return m_cue.data(); }
+    Cue *cue() const;
     Items *items() const { return m_items; }
     int darkTheme() const { return m_darkTheme; }
     int firstValueColumn() const { return m_first; }

@@ -70,6 +70,11 @@ CueTableIO::~CueTableIO()
     disconnect(m_cueConnection);
 }
 
+Cue *CueTableIO::cue() const
+{
+    return m_cue.data();
+}
+
 void CueTableIO::setItems(Items *items, CueTreeView *cueTree, WindowConfig *config)
 {
     if (config)

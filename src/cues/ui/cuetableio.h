@@ -40,7 +40,7 @@ public:
     void setItems(Items *items, CueTreeView *cueTree, WindowConfig *config);
     void reloadIO();
     void filterRows(const QString &text);
-    Cue *cue() const { return m_cue.data(); }
+    Cue *cue() const;
     // -1 when no row carries that pair.
     int rowOf(const QUuid &io, const QUuid &output) const;
 

@@ -2,6 +2,7 @@
 
 #include "cueicons.h"
 #include "cues/cue.h"
+#include "platform/logcategories.h"
 
 #include <QDataStream>
 #include <QDebug>
@@ -19,6 +20,11 @@ CueTreeView::CueTreeView(QWidget *parent) : QTreeWidget(parent)
 }
 
 CueTreeView::~CueTreeView() = default;
+
+Cue *CueTreeView::selectedCue() const
+{
+    return m_selectedCue.data();
+}
 
 QUuid CueTreeView::uuidOfItem(const QTreeWidgetItem *item)
 {
@@ -381,9 +387,9 @@ void CueTreeView::dropEvent(QDropEvent *event)
     int row = -1;
     dropPlace(event->pos(), &parentRow, &row);
     if (Cue *on = cueOfItem(itemAt(event->pos())))
-        qDebug().noquote() << "CueTreeView: dropping on:" << on->name();
+        qCDebug(lcCues).noquote() << "CueTreeView: dropping on:" << on->name();
     else
-        qDebug().noquote() << "CueTreeView: dropping on root";
+        qCDebug(lcCues).noquote() << "CueTreeView: dropping on root";
     // Onto the row itself or into its own sub-rows, or (for a view whose
     // cues never nest) under any row: no drop, nothing moved or sent.
     for (QTreeWidgetItem *up = parentRow; up; up = up->parent()) {
@@ -444,7 +450,8 @@ void CueTreeView::dropEchoMissing()
     const bool wasUpdating = m_updating;
     m_updating = true;
     if (Cue *cue = cueOfItem(row)) {
-        qDebug().noquote() << "CueTreeView: no answer to the move of" << cue->name() << "; the row returns";
+        qCDebug(lcCues).noquote() << "CueTreeView: no answer to the move of" << cue->name()
+                                  << "; the row returns";
         placeRow(row, cue);
     } else {
         delete row;

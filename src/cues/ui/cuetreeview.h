@@ -41,7 +41,7 @@ public:
     QTreeWidgetItem *itemOfCue(const QUuid &uuid) const;
     // The model's cue of the row, or null.
     virtual Cue *cueOfItem(QTreeWidgetItem *item) const = 0;
-    Cue *selectedCue() const { return m_selectedCue.data(); }
+    Cue *selectedCue() const;
     // The cue a drop is waiting the model's answer for (null uuid for none).
     QUuid pendingDrop() const { return m_dropPending; }
 

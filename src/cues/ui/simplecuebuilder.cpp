@@ -34,6 +34,11 @@ SimpleCueBuilder::~SimpleCueBuilder()
     delete ui;
 }
 
+Cue *SimpleCueBuilder::currentCue() const
+{
+    return m_currentCue.data();
+}
+
 CueTree *SimpleCueBuilder::tree() const
 {
     return ui->cueTree;

@@ -44,7 +44,7 @@ public:
     void setSimpleCue(Items *items, SimpleCue *simpleCue, ShowSettings *showSettings, int darkTheme,
                       WindowConfig *windowConfig, const QUuid &topCue);
 
-    Cue *currentCue() const { return m_currentCue.data(); }
+    Cue *currentCue() const;
     QUuid boundTopCue() const { return m_topCue; }
     CueTree *tree() const;
     CueTableDevice *deviceTable() const { return m_deviceTable; }

@@ -2,6 +2,7 @@
 
 #include "cues/cue.h"
 #include "cues/simplecue.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 
@@ -23,7 +24,7 @@ void SimpleCueTopCueTable::setSimpleCue(SimpleCue *simpleCue, Items *items)
 
 void SimpleCueTopCueTable::verticalDeviceHeaderDoubleClicked(int row)
 {
-    qDebug("header row %d", row);
+    qCDebug(lcCues, "header row %d", row);
     if (row < 0 || !m_simpleCue)
         return;
     const QUuid uuid = uuidOfRow(row);

@@ -1,5 +1,7 @@
 #include "timecuestoretable.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 
 TimeCueStoreTable::TimeCueStoreTable(QWidget *parent) : CueListTable(parent) {}
@@ -21,7 +23,7 @@ void TimeCueStoreTable::setTimeCue(TimeCue *timeCue, Items *items)
 
 void TimeCueStoreTable::verticalDeviceHeaderDoubleClicked(int row)
 {
-    qDebug("header row %d", row);
+    qCDebug(lcCues, "header row %d", row);
     if (row < 0 || !m_timeCue)
         return;
     const QUuid uuid = uuidOfRow(row);

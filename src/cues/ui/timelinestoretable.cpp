@@ -1,5 +1,7 @@
 #include "timelinestoretable.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 
 TimeLineStoreTable::TimeLineStoreTable(QWidget *parent) : CueListTable(parent) {}
@@ -21,7 +23,7 @@ void TimeLineStoreTable::setTimeLine(TimeLine *timeLine, Items *items)
 
 void TimeLineStoreTable::verticalDeviceHeaderDoubleClicked(int row)
 {
-    qDebug("header row %d", row);
+    qCDebug(lcCues, "header row %d", row);
     if (row < 0 || !m_timeLine)
         return;
     const QUuid uuid = uuidOfRow(row);

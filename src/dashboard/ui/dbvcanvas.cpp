@@ -3,6 +3,7 @@
 #include "dashboard/dbvdatamanager.h"
 #include "dashboard/dbvproject.h"
 #include "dashboard/ui/dbvlayoutreactive.h"
+#include "platform/logcategories.h"
 
 #include <QColorDialog>
 #include <QFontDatabase>
@@ -35,7 +36,7 @@ QString dbvCanvasFamily(const QString &resource)
     const int id = QFontDatabase::addApplicationFont(resource);
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty()) {
-        qDebug() << "DbvCanvas: font" << resource << "not available";
+        qCDebug(lcDashboard) << "DbvCanvas: font" << resource << "not available";
         return QString();
     }
     return families.first();

@@ -9,6 +9,8 @@
 #include "dashboard/ui/elementpickerwidget.h"
 #include "dashboard/ui/elementregistry.h"
 
+#include "platform/logcategories.h"
+
 #include <QDataStream>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -155,7 +157,7 @@ void DbvCanvas::dropDataParameters(QDropEvent *event)
         int row = -1;
         const bool inGrid = m_layout->cellAt(position, &column, &row);
         if (!inGrid || m_layout->elementAtCell(column, row)) {
-            qDebug().noquote()
+            qCDebug(lcDashboard).noquote()
                 << "void DbvCanvas::dropEvent(QDropEvent*)"
                 << QStringLiteral("No room for \"%1\" at cell (%2, %3)").arg(name).arg(column).arg(row);
             element->clearElement();
@@ -164,7 +166,7 @@ void DbvCanvas::dropDataParameters(QDropEvent *event)
         }
         // The layout deletes an element it cannot place.
         if (!m_layout->addElement(element, column, row, -1, -1)) {
-            qDebug().noquote()
+            qCDebug(lcDashboard).noquote()
                 << "void DbvCanvas::dropEvent(QDropEvent*)"
                 << QStringLiteral("No room for \"%1\" at cell (%2, %3)").arg(name).arg(column).arg(row);
             return;

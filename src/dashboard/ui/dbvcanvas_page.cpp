@@ -9,14 +9,17 @@
 #include "dashboard/ui/dbvlayoutreactive.h"
 #include "dashboard/ui/dbvpageoperations.h"
 
+#include "platform/logcategories.h"
+
 #include <QPointer>
 #include <QTimer>
 
 void DbvCanvas::initialize(QSharedPointer<DbvDataManager> manager, QSharedPointer<DbvProject> project)
 {
     if (m_layout) {
-        qDebug() << "void DbvCanvas::initialize(QSharedPointer<DbvDataManager>, QSharedPointer<DbvProject>)"
-                 << "already initialised";
+        qCDebug(lcDashboard)
+            << "void DbvCanvas::initialize(QSharedPointer<DbvDataManager>, QSharedPointer<DbvProject>)"
+            << "already initialised";
         return;
     }
     m_dataManager = manager;

@@ -4,6 +4,7 @@
 #include "dashboard/dbvdatamanager.h"
 #include "dashboard/dbvproject.h"
 #include "dashboard/ui/dbvcanvas.h"
+#include "platform/logcategories.h"
 
 #include <QSettings>
 
@@ -284,7 +285,7 @@ void DbvElementParameter::connectByName(const QString &label, const QString &des
         connectTo(shared);
         return;
     }
-    qDebug() << "Cant find Param Config";
+    qCDebug(lcDashboard) << "Cant find Param Config";
     m_connected = false;
     m_connectedConfig.reset();
     m_label = label;

@@ -1,5 +1,7 @@
 #include "dashboard/ui/dbvgraph.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -9,7 +11,7 @@ DbvGraph::DbvGraph(QCPAxis *keyAxis, QCPAxis *valueAxis) : QCPGraph(keyAxis, val
 void DbvGraph::addSegment(double lower, double upper, const QPen &pen, const QBrush &brush)
 {
     if (qFuzzyCompare(lower, upper)) {
-        qDebug() << "Invalid segment : identical values";
+        qCDebug(lcDashboard) << "Invalid segment : identical values";
         return;
     }
     m_lowerValues.append(lower);
@@ -66,8 +68,8 @@ QList<DbvGraph::StyledRange> DbvGraph::styledRanges() const
 void DbvGraph::draw(QCPPainter *painter)
 {
     if (!mKeyAxis || !mValueAxis) {
-        qDebug() << "virtual void DbvGraph::draw(QCPPainter*)"
-                 << "invalid key or value axis";
+        qCDebug(lcDashboard) << "virtual void DbvGraph::draw(QCPPainter*)"
+                             << "invalid key or value axis";
         return;
     }
     if (mKeyAxis->range().size() <= 0 || mDataContainer->isEmpty())
@@ -127,8 +129,8 @@ QPointF DbvGraph::getCustomFillBasePoint(QPointF point) const
     QCPAxis *keys = mKeyAxis.data();
     QCPAxis *values = mValueAxis.data();
     if (!keys || !values) {
-        qDebug() << "QPointF DbvGraph::getCustomFillBasePoint(QPointF) const"
-                 << "invalid key or value axis";
+        qCDebug(lcDashboard) << "QPointF DbvGraph::getCustomFillBasePoint(QPointF) const"
+                             << "invalid key or value axis";
         return QPointF(0, 0);
     }
     const QRect valueRect = values->axisRect()->rect();

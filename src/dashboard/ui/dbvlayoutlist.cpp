@@ -1,6 +1,7 @@
 #include "dashboard/ui/dbvlayoutlist.h"
 
 #include "dashboard/ui/dbvlayoutreactiveelement.h"
+#include "platform/logcategories.h"
 
 #include <cmath>
 
@@ -19,8 +20,8 @@ DbvLayoutList::~DbvLayoutList()
 void DbvLayoutList::addElement(QCPLayoutElement *element)
 {
     if (!element) {
-        qDebug() << "void DbvLayoutList::addElement(QCPLayoutElement*)"
-                 << "Can't add null element";
+        qCDebug(lcDashboard) << "void DbvLayoutList::addElement(QCPLayoutElement*)"
+                             << "Can't add null element";
         return;
     }
     if (element->layout())
@@ -33,8 +34,8 @@ QCPLayoutElement *DbvLayoutList::takeAt(int index)
 {
     QCPLayoutElement *element = elementAt(index);
     if (!element) {
-        qDebug() << "virtual QCPLayoutElement* DbvLayoutList::takeAt(int)"
-                 << "Attempt to take invalid index:" << index;
+        qCDebug(lcDashboard) << "virtual QCPLayoutElement* DbvLayoutList::takeAt(int)"
+                             << "Attempt to take invalid index:" << index;
         return nullptr;
     }
     m_elements.removeAt(index);
@@ -45,14 +46,14 @@ QCPLayoutElement *DbvLayoutList::takeAt(int index)
 bool DbvLayoutList::take(QCPLayoutElement *element)
 {
     if (!element) {
-        qDebug() << "virtual bool DbvLayoutList::take(QCPLayoutElement*)"
-                 << "Can't take null element";
+        qCDebug(lcDashboard) << "virtual bool DbvLayoutList::take(QCPLayoutElement*)"
+                             << "Can't take null element";
         return false;
     }
     const int index = m_elements.indexOf(element);
     if (index < 0) {
-        qDebug() << "virtual bool DbvLayoutList::take(QCPLayoutElement*)"
-                 << "Element not in this layout, couldn't take";
+        qCDebug(lcDashboard) << "virtual bool DbvLayoutList::take(QCPLayoutElement*)"
+                             << "Element not in this layout, couldn't take";
         return false;
     }
     takeAt(index);

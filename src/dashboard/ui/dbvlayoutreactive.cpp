@@ -4,6 +4,7 @@
 #include "dashboard/ui/dbvelementhighlightedrect.h"
 #include "dashboard/ui/dbvelementresizehandle.h"
 #include "dashboard/ui/dbvlayoutreactiveelement.h"
+#include "platform/logcategories.h"
 
 #include <QAction>
 #include <QMenu>
@@ -65,8 +66,8 @@ void DbvLayoutReactive::setRowCount(int n)
     if (n <= 0 || n == m_rowCount)
         return;
     if (n > MaxCount) {
-        qDebug().noquote() << "void DbvLayoutReactive::setRowCount(int)"
-                           << "Row count" << n << "refused: above" << MaxCount;
+        qCDebug(lcDashboard).noquote() << "void DbvLayoutReactive::setRowCount(int)"
+                                       << "Row count" << n << "refused: above" << MaxCount;
         return;
     }
     m_rowCount = n;
@@ -78,8 +79,8 @@ void DbvLayoutReactive::setColumnCount(int n)
     if (n <= 0 || n == m_columnCount)
         return;
     if (n > MaxCount) {
-        qDebug().noquote() << "void DbvLayoutReactive::setColumnCount(int)"
-                           << "Column count" << n << "refused: above" << MaxCount;
+        qCDebug(lcDashboard).noquote() << "void DbvLayoutReactive::setColumnCount(int)"
+                                       << "Column count" << n << "refused: above" << MaxCount;
         return;
     }
     m_columnCount = n;
@@ -120,7 +121,7 @@ bool DbvLayoutReactive::isCellFree(int column, int row) const
 bool DbvLayoutReactive::addElement(QCPLayoutElement *element, int column, int row, int width, int height)
 {
     if (!element) {
-        qDebug().noquote() << dbvLayoutAddSignature << "Can't add null element";
+        qCDebug(lcDashboard).noquote() << dbvLayoutAddSignature << "Can't add null element";
         return false;
     }
     auto *reactive = qobject_cast<DbvLayoutReactiveElement *>(element);
@@ -154,23 +155,24 @@ bool DbvLayoutReactive::addElement(QCPLayoutElement *element, int column, int ro
     }
 
     if (column < 0 || column + width > m_columnCount) {
-        qDebug().noquote() << dbvLayoutAddSignature
-                           << QStringLiteral(
-                                  "Requested column/width (%1/%2) exceeds layout dimension (%3/%4)")
-                                  .arg(column)
-                                  .arg(width)
-                                  .arg(m_columnCount)
-                                  .arg(m_rowCount);
+        qCDebug(lcDashboard).noquote()
+            << dbvLayoutAddSignature
+            << QStringLiteral("Requested column/width (%1/%2) exceeds layout dimension (%3/%4)")
+                   .arg(column)
+                   .arg(width)
+                   .arg(m_columnCount)
+                   .arg(m_rowCount);
         delete element;
         return false;
     }
     if (row < 0 || row + height > m_rowCount) {
-        qDebug().noquote() << dbvLayoutAddSignature
-                           << QStringLiteral("Requested row/height (%1/%2) exceeds layout dimension (%3/%4)")
-                                  .arg(row)
-                                  .arg(height)
-                                  .arg(m_columnCount)
-                                  .arg(m_rowCount);
+        qCDebug(lcDashboard).noquote()
+            << dbvLayoutAddSignature
+            << QStringLiteral("Requested row/height (%1/%2) exceeds layout dimension (%3/%4)")
+                   .arg(row)
+                   .arg(height)
+                   .arg(m_columnCount)
+                   .arg(m_rowCount);
         delete element;
         return false;
     }
@@ -233,8 +235,8 @@ QCPLayoutElement *DbvLayoutReactive::takeAt(int index)
 {
     QCPLayoutElement *element = elementAt(index);
     if (!element) {
-        qDebug() << "virtual QCPLayoutElement* DbvLayoutReactive::takeAt(int)"
-                 << "Attempt to take invalid index:" << index;
+        qCDebug(lcDashboard) << "virtual QCPLayoutElement* DbvLayoutReactive::takeAt(int)"
+                             << "Attempt to take invalid index:" << index;
         return nullptr;
     }
     if (m_dragIndex == index) {
@@ -263,14 +265,14 @@ QCPLayoutElement *DbvLayoutReactive::takeAt(int index)
 bool DbvLayoutReactive::take(QCPLayoutElement *element)
 {
     if (!element) {
-        qDebug() << "virtual bool DbvLayoutReactive::take(QCPLayoutElement*)"
-                 << "Can't take null element";
+        qCDebug(lcDashboard) << "virtual bool DbvLayoutReactive::take(QCPLayoutElement*)"
+                             << "Can't take null element";
         return false;
     }
     const int index = m_elements.indexOf(element);
     if (index < 0) {
-        qDebug() << "virtual bool DbvLayoutReactive::take(QCPLayoutElement*)"
-                 << "Element not in this layout, couldn't take";
+        qCDebug(lcDashboard) << "virtual bool DbvLayoutReactive::take(QCPLayoutElement*)"
+                             << "Element not in this layout, couldn't take";
         return false;
     }
     takeAt(index);

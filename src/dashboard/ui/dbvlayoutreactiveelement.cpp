@@ -1,6 +1,7 @@
 #include "dashboard/ui/dbvlayoutreactiveelement.h"
 
 #include "dashboard/ui/dbvcanvas.h"
+#include "platform/logcategories.h"
 
 DbvLayoutReactiveElement::DbvLayoutReactiveElement(DbvCanvas *board) : QCPLayoutElement(board), m_board(board)
 {
@@ -23,7 +24,7 @@ double DbvLayoutReactiveElement::selectTest(const QPointF &pos, bool onlySelecta
     if (!mOuterRect.contains(pos.toPoint()))
         return -1;
     if (!mParentPlot) {
-        qDebug()
+        qCDebug(lcDashboard)
             << "virtual double DbvLayoutReactiveElement::selectTest(const QPointF&, bool, QVariant*) const"
             << "parent plot not defined";
         return -1;

@@ -4,6 +4,7 @@
 #include "dashboard/dbvproject.h"
 #include "dashboard/sanitizefilename.h"
 #include "dashboard/ui/pageeditordialog.h"
+#include "platform/logcategories.h"
 #include "ui_pagepickerwidget.h"
 
 #include <QCryptographicHash>
@@ -124,13 +125,13 @@ QString PagePickerWidget::storedBackground(const QString &folder, const QString 
         return QDir(folder).relativeFilePath(text);
     const QFileInfo source(text);
     if (!source.isFile() || !source.isReadable()) {
-        qWarning() << "@PagePickerWidget background not readable, kept as entered:" << text;
+        qCWarning(lcDashboard) << "@PagePickerWidget background not readable, kept as entered:" << text;
         return text;
     }
     QDir target(folder);
     if (!target.mkpath(QString::fromLatin1(BackgroundsFolder)) ||
         !target.cd(QString::fromLatin1(BackgroundsFolder))) {
-        qWarning() << "@PagePickerWidget cannot make the backgrounds folder in" << folder;
+        qCWarning(lcDashboard) << "@PagePickerWidget cannot make the backgrounds folder in" << folder;
         return text;
     }
     // A safe name; a different file of that name is never replaced: the
@@ -149,12 +150,12 @@ QString PagePickerWidget::storedBackground(const QString &folder, const QString 
             continue;
         }
         if (!QFile::copy(text, path)) {
-            qWarning() << "@PagePickerWidget cannot copy the background" << text << "to" << path;
+            qCWarning(lcDashboard) << "@PagePickerWidget cannot copy the background" << text << "to" << path;
             return text;
         }
         return QString::fromLatin1(BackgroundsFolder) + QLatin1Char('/') + name;
     }
-    qWarning() << "@PagePickerWidget no free name for the background" << text;
+    qCWarning(lcDashboard) << "@PagePickerWidget no free name for the background" << text;
     return text;
 }
 
@@ -178,7 +179,7 @@ void PagePickerWidget::on_addPageButton_clicked()
     // command): check the name again.
     const QString problem = nameProblem(*m_project, dialog.pageName());
     if (!problem.isEmpty()) {
-        qWarning() << "@PagePickerWidget page not added:" << problem;
+        qCWarning(lcDashboard) << "@PagePickerWidget page not added:" << problem;
         return;
     }
     auto *page = new DbvPage(dialog.pageName(), m_project->folder());

@@ -3,6 +3,7 @@
 #include "desktop/notes/notefields.h"
 #include "desktop/notes/notestoreconnection.h"
 #include "desktop/notes/notetext.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -37,12 +38,12 @@ NoteMigration::Result NoteMigration::migrate(NoteStoreConnection &connection, co
             result.notesRead = read;
         result.notMoved += notMoved;
         if (notMoved > 0) {
-            qDebug() << "Notes: kept" << path << "," << notMoved << "notes not moved";
+            qCDebug(lcDesktop) << "Notes: kept" << path << "," << notMoved << "notes not moved";
             continue;
         }
         *file.renamed = QFile::rename(path, folder + QLatin1Char('/') + QLatin1String(file.oldName));
         if (!*file.renamed)
-            qDebug() << "Notes: could not rename" << path;
+            qCDebug(lcDesktop) << "Notes: could not rename" << path;
     }
     return result;
 }

@@ -1,5 +1,7 @@
 #include "desktop/notes/notestoreconnection.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 #include <QMutexLocker>
 #include <QSqlError>
@@ -42,9 +44,9 @@ void NoteStoreConnection::open(const QString &path, bool create)
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     m_db.setDatabaseName(path);
     if (m_db.open())
-        qDebug() << "Database: connection ok";
+        qCDebug(lcDesktop) << "Database: connection ok";
     else
-        qDebug() << "Error: connection with database fail";
+        qCDebug(lcDesktop) << "Error: connection with database fail";
     if (create) {
         for (const char *statement : kNotesSchema) {
             QSqlQuery query(m_db);

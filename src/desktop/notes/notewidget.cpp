@@ -6,6 +6,7 @@
 #include "desktop/notes/notesettings.h"
 #include "desktop/notes/noteview.h"
 #include "desktop/notes/notewidgetdelegate.h"
+#include "platform/logcategories.h"
 #include "ui_notewidget.h"
 
 #include <QApplication>
@@ -229,7 +230,8 @@ void NoteWidget::setupSettingsAndStore()
 
     const QString folder = NoteSettings::folder(*m_settings);
     if (!QDir(folder).exists() && !QDir().mkpath(folder))
-        qCritical("ERROR: Can't create settings folder : %s", qPrintable(QDir(folder).absolutePath()));
+        qCCritical(lcDesktop, "ERROR: Can't create settings folder : %s",
+                   qPrintable(QDir(folder).absolutePath()));
     const QString path = NoteSettings::databasePath(*m_settings);
     bool create = false;
     if (!QFile::exists(path)) {
@@ -238,7 +240,7 @@ void NoteWidget::setupSettingsAndStore()
             file.close();
             create = true;
         } else {
-            qCritical("ERROR : Can't create database file");
+            qCCritical(lcDesktop, "ERROR : Can't create database file");
         }
     }
     m_dbManager = new DBManager(this, path, create);

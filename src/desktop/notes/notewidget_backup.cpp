@@ -11,6 +11,8 @@
 #include "desktop/notes/notewidget.h"
 #include "ui_notewidget.h"
 
+#include "platform/logcategories.h"
+
 #include <QProgressDialog>
 #include <QSettings>
 #include <QTimer>
@@ -159,9 +161,10 @@ void NoteWidget::onMigrateDone(int notesCounter, int notesRead, int notMoved)
     // New notes take the row id the store gives them; the old counter is
     // not needed for that.
     if (notMoved > 0) {
-        qWarning("NoteWidget: %d notes of the older note files are not in the store; the files stay to be "
-                 "moved again",
-                 notMoved);
+        qCWarning(lcDesktop,
+                  "NoteWidget: %d notes of the older note files are not in the store; the files stay to be "
+                  "moved again",
+                  notMoved);
     }
     finishJob();
 }

@@ -9,6 +9,8 @@
 #include "desktop/notes/notewidget.h"
 #include "ui_notewidget.h"
 
+#include "platform/logcategories.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QScrollBar>
@@ -103,7 +105,7 @@ void NoteWidget::createNewNote()
 void NoteWidget::onTextEditTextChanged()
 {
     if (!isValidIndex(m_currentSelectedNoteProxy)) {
-        qDebug("NoteWidget::onTextEditTextChanged() : m_currentSelectedNoteProxy is not valid");
+        qCDebug(lcDesktop, "NoteWidget::onTextEditTextChanged() : m_currentSelectedNoteProxy is not valid");
         return;
     }
     m_ui->textEdit->blockSignals(true);
@@ -152,7 +154,8 @@ void NoteWidget::saveNoteToDB(const QModelIndex &index)
     if (note->id().isEmpty() || !m_dbManager->hasNote(note)) {
         const int rowId = m_dbManager->addNote(note);
         if (rowId <= 0) {
-            qWarning("NoteWidget: the notes store did not add the note; it is kept to be saved again");
+            qCWarning(lcDesktop,
+                      "NoteWidget: the notes store did not add the note; it is kept to be saved again");
             return;
         }
         note->setId(QStringLiteral("noteID_%1").arg(rowId));
@@ -181,7 +184,7 @@ void NoteWidget::onAutosaveTimeout()
 void NoteWidget::selectNote(const QModelIndex &noteIndex)
 {
     if (!isValidIndex(noteIndex)) {
-        qDebug("NoteWidget::selectNote() : noteIndex is not valid");
+        qCDebug(lcDesktop, "NoteWidget::selectNote() : noteIndex is not valid");
         return;
     }
     // Persistent: the rows may move below when a temporary note is dropped.
@@ -278,7 +281,7 @@ void NoteWidget::onViewportPressed()
 void NoteWidget::deleteNote(const QModelIndex &noteIndex, bool isFromUser)
 {
     if (!isValidIndex(noteIndex)) {
-        qDebug("NoteWidget::deleteNote noteIndex is not valid");
+        qCDebug(lcDesktop, "NoteWidget::deleteNote noteIndex is not valid");
     } else {
         const QModelIndex source = m_proxyModel->mapToSource(noteIndex);
         NoteData *note = m_noteModel->getNote(source);

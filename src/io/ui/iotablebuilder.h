@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QObject;
 class QTableWidget;
 class QTableWidgetItem;
 class QWidget;

@@ -1,6 +1,7 @@
 #include "logic/ui/buttonsettings.h"
 
 #include "logic/button.h"
+#include "platform/logcategories.h"
 #include "ui_buttonsettings.h"
 
 #include <QDebug>
@@ -117,7 +118,7 @@ void ButtonSettings::keyPressEvent(QKeyEvent *event)
     if (event->isAutoRepeat() || event->key() == Qt::Key_Shift || event->key() == Qt::Key_Control)
         return;
     const QString hotkey = Button::hotkeyForKey(event->key());
-    qDebug().noquote() << "Captured: " + hotkey;
+    qCDebug(lcLogic).noquote() << "Captured: " + hotkey;
     ui->hotKeyLabel->setText(QStringLiteral("[Saving new HotKey]"));
     stopHotkeyCapture();
     if (m_button)

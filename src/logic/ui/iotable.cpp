@@ -3,6 +3,7 @@
 #include "core/utils.h"
 #include "io/io.h"
 #include "motion/items.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QHeaderView>
@@ -22,7 +23,7 @@ IOTable::IOTable(QWidget *parent)
     connect(&m_echoTimer, &QTimer::timeout, this, [this] {
         if (!m_movedHere)
             return;
-        qWarning() << "IO list: no echo of the reorder; showing the list's order";
+        qCWarning(lcLogic) << "IO list: no echo of the reorder; showing the list's order";
         m_movedHere = false;
         rebuild();
     });

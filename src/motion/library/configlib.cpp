@@ -4,6 +4,7 @@
 #include "core/utils.h"
 #include "motion/library/libraryvalue.h"
 #include "motion/library/personalityparser.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonValue>
@@ -129,13 +130,13 @@ bool ConfigLib::importPersonality(const QString &path)
         if (id >= double(std::numeric_limits<int>::min()) && id <= double(std::numeric_limits<int>::max()))
             setId(int(id));
         else
-            qWarning().noquote() << QStringLiteral(
-                                        "Motor personality %1: the id 1000 x %2 + %3 is outside the "
-                                        "32-bit range; the id stays %4")
-                                        .arg(path)
-                                        .arg(parser.value(PersonalityParser::ManufacturerId), 0, 'f', 0)
-                                        .arg(parser.value(PersonalityParser::ProductId), 0, 'f', 0)
-                                        .arg(this->id());
+            qCWarning(lcLibrary).noquote()
+                << QStringLiteral("Motor personality %1: the id 1000 x %2 + %3 is outside the "
+                                  "32-bit range; the id stays %4")
+                       .arg(path)
+                       .arg(parser.value(PersonalityParser::ManufacturerId), 0, 'f', 0)
+                       .arg(parser.value(PersonalityParser::ProductId), 0, 'f', 0)
+                       .arg(this->id());
     }
     for (const auto &step : kConfigLibPersonality) {
         if (parser.isGiven(step[0]))

@@ -1,6 +1,7 @@
 #include "curvelib.h"
 
 #include "motion/interpoint.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -37,8 +38,8 @@ void CurveLib::movePoint(InterPoint *point, int from, int to)
 {
     const int count = m_points.size();
     if (!point || from < 0 || from >= count || to < 0 || to >= count || m_points.at(from) != point) {
-        qWarning() << "CurveLib: refused move of a point from" << from << "to" << to << "on a path of"
-                   << count << "points";
+        qCWarning(lcLibrary) << "CurveLib: refused move of a point from" << from << "to" << to
+                             << "on a path of" << count << "points";
         return;
     }
     m_points.move(from, to);

@@ -1,5 +1,7 @@
 #include "motion/library/entryfile.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -118,8 +120,9 @@ QJsonObject EntryFile::withBase64(QJsonObject object, const QString &key) const
     text.clear();
     text.squeeze();
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qWarning().noquote() << "Library file: the file data did not go into the entry's JSON as it is:"
-                             << error.errorString();
+        qCWarning(lcLibrary).noquote()
+            << "Library file: the file data did not go into the entry's JSON as it is:"
+            << error.errorString();
         object.insert(key, QString::fromUtf8(m_base64));
         return object;
     }
@@ -152,14 +155,15 @@ bool EntryFile::load(const QString &path)
     }
     QFile file(path);
     if (file.size() == 0) {
-        qWarning().noquote() << "Library file:" << path << "is missing or empty; the stored data stays";
+        qCWarning(lcLibrary).noquote()
+            << "Library file:" << path << "is missing or empty; the stored data stays";
         return changed;
     }
     QByteArray bytes;
     if (file.open(QIODevice::ReadOnly))
         bytes = file.readAll();
     else
-        qWarning().noquote() << "Library file: cannot read" << path << ":" << file.errorString();
+        qCWarning(lcLibrary).noquote() << "Library file: cannot read" << path << ":" << file.errorString();
     return setBase64(bytes.toBase64()) || changed;
 }
 
@@ -196,8 +200,8 @@ QUrl EntryFile::localCopyUrl(const QUuid &uuid)
     const QString fileName = uuid.toString(QUuid::WithoutBraces) + QLatin1Char('.') + m_type.toLower();
     const int dir = entryFileOpenFolder(folder);
     if (dir < 0) {
-        qWarning().noquote() << "Library file: the private folder" << folder << "cannot be used;" << fileName
-                             << "not written";
+        qCWarning(lcLibrary).noquote()
+            << "Library file: the private folder" << folder << "cannot be used;" << fileName << "not written";
         return QUrl();
     }
     const QByteArray encodedName = QFile::encodeName(fileName);
@@ -207,14 +211,15 @@ QUrl EntryFile::localCopyUrl(const QUuid &uuid)
         fd = ::openat(dir, encodedName.constData(), flags, 0600);
     ::close(dir);
     if (fd < 0) {
-        qWarning().noquote() << "Library file: cannot write" << folder + QLatin1Char('/') + fileName << ":"
-                             << std::strerror(errno);
+        qCWarning(lcLibrary).noquote() << "Library file: cannot write" << folder + QLatin1Char('/') + fileName
+                                       << ":" << std::strerror(errno);
         return QUrl();
     }
     const bool written = entryFileWriteAll(fd, decoded());
     ::close(fd);
     if (!written) {
-        qWarning().noquote() << "Library file: cannot write" << folder + QLatin1Char('/') + fileName;
+        qCWarning(lcLibrary).noquote()
+            << "Library file: cannot write" << folder + QLatin1Char('/') + fileName;
         return QUrl();
     }
     m_copyPath = folder + QLatin1Char('/') + fileName;

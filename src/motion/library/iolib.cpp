@@ -2,6 +2,7 @@
 
 #include "core/utils.h"
 #include "motion/library/libraryvalue.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -35,7 +36,7 @@ bool IOLib::setSetting(int index, const QVariant &value)
     if (index == 0) {
         const QString host = value.toString().trimmed();
         if (host.isEmpty()) {
-            qWarning().noquote() << who << "an empty host is no host; kept" << m_ip;
+            qCWarning(lcLibrary).noquote() << who << "an empty host is no host; kept" << m_ip;
             return false;
         }
         if (host != m_ip) {
@@ -47,8 +48,8 @@ bool IOLib::setSetting(int index, const QVariant &value)
     if (index == 1) {
         int port = 0;
         if (!LibraryValue::toInteger(value, &port) || port < 1 || port > 65535) {
-            qWarning().noquote() << who << QStringLiteral("\"%1\"").arg(value.toString())
-                                 << "is no port (an integer from 1 to 65535); kept" << m_port;
+            qCWarning(lcLibrary).noquote() << who << QStringLiteral("\"%1\"").arg(value.toString())
+                                           << "is no port (an integer from 1 to 65535); kept" << m_port;
             return false;
         }
         if (port != m_port) {
@@ -61,8 +62,9 @@ bool IOLib::setSetting(int index, const QVariant &value)
         const QString key = value.toString();
         const IOCommon::Protocol protocol = IOCommon::protocolFromString(key);
         if (IOCommon::protocolToString(protocol) != key) {
-            qWarning().noquote() << who << QStringLiteral("\"%1\"").arg(key) << "is no protocol key; kept"
-                                 << IOCommon::protocolToString(m_protocol);
+            qCWarning(lcLibrary).noquote()
+                << who << QStringLiteral("\"%1\"").arg(key) << "is no protocol key; kept"
+                << IOCommon::protocolToString(m_protocol);
             return false;
         }
         if (protocol != m_protocol) {
@@ -111,8 +113,9 @@ void IOLib::setDatablockInformation(int column, const QVariant &value, const QUu
     case 3: {
         int number = 0;
         if (!LibraryValue::toInteger(value, &number)) {
-            qWarning().noquote() << QStringLiteral("IO library entry \"%1\": \"%2\" is no integer; kept")
-                                        .arg(name(), value.toString());
+            qCWarning(lcLibrary).noquote()
+                << QStringLiteral("IO library entry \"%1\": \"%2\" is no integer; kept")
+                       .arg(name(), value.toString());
             return;
         }
         Utils::setIfChanged(number, column == 2 ? datablock->modbusRegister : datablock->address, changed);
@@ -248,27 +251,28 @@ bool IOLib::fromJson(const QJsonObject &json)
     if (ip.isString())
         setSetting(0, ip.toString());
     else if (!ip.isUndefined())
-        qWarning().noquote() << who << "\"ip\" is no text; kept" << m_ip;
+        qCWarning(lcLibrary).noquote() << who << "\"ip\" is no text; kept" << m_ip;
     const QJsonValue port = json.value(QStringLiteral("port"));
     if (port.isDouble())
         setSetting(1, port.toDouble());
     else if (!port.isUndefined())
-        qWarning().noquote() << who << "\"port\" is no number; kept" << m_port;
+        qCWarning(lcLibrary).noquote() << who << "\"port\" is no number; kept" << m_port;
     const QJsonValue protocol = json.value(QStringLiteral("protocol"));
     if (protocol.isString()) {
         // Not through setSetting: JSON brings its own datablocks, none is
         // added for a tracking protocol here.
         const IOCommon::Protocol known = IOCommon::protocolFromString(protocol.toString());
         if (IOCommon::protocolToString(known) != protocol.toString())
-            qWarning().noquote() << who << QStringLiteral("\"%1\"").arg(protocol.toString())
-                                 << "is no protocol key; kept" << IOCommon::protocolToString(m_protocol);
+            qCWarning(lcLibrary).noquote()
+                << who << QStringLiteral("\"%1\"").arg(protocol.toString()) << "is no protocol key; kept"
+                << IOCommon::protocolToString(m_protocol);
         else if (known != m_protocol) {
             m_protocol = known;
             reportChange();
         }
     } else if (!protocol.isUndefined())
-        qWarning().noquote() << who << "\"protocol\" is no text; kept"
-                             << IOCommon::protocolToString(m_protocol);
+        qCWarning(lcLibrary).noquote()
+            << who << "\"protocol\" is no text; kept" << IOCommon::protocolToString(m_protocol);
     const QJsonValue blocks = json.value(QStringLiteral("datablocks"));
     if (blocks.isArray()) {
         // A newer version replaces the datablocks (the same uuids again).
@@ -277,14 +281,14 @@ bool IOLib::fromJson(const QJsonObject &json)
         for (const QJsonValue &element : blocks.toArray()) {
             const QJsonObject object = element.toObject();
             if (!object.value(QStringLiteral("datablock-uuid")).isString()) {
-                qWarning().noquote() << who << "skipped a datablock without \"datablock-uuid\"";
+                qCWarning(lcLibrary).noquote() << who << "skipped a datablock without \"datablock-uuid\"";
                 continue;
             }
             if (!appendDatablock(IOCommon::datablockFromJson(object)))
-                qWarning().noquote() << who << "skipped a datablock whose uuid it already holds";
+                qCWarning(lcLibrary).noquote() << who << "skipped a datablock whose uuid it already holds";
         }
     } else if (!blocks.isUndefined()) {
-        qWarning().noquote() << who << "\"datablocks\" is no array; kept the datablocks";
+        qCWarning(lcLibrary).noquote() << who << "\"datablocks\" is no array; kept the datablocks";
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "motion/library/objectlib.h"
 #include "motion/library/showlib.h"
 #include "motion/library/taglib.h"
+#include "platform/logcategories.h"
 // Mesh and image entries.
 #include "motion/library/imagelib.h"
 #include "motion/library/meshlib.h"
@@ -60,7 +61,7 @@ void Library::startUp()
     }
     const QString personalities = dataLocation() + QStringLiteral("/personalities");
     if (QFileInfo::exists(personalities) && !QDir(personalities).removeRecursively())
-        qWarning() << kLibraryPrefix << "cannot remove" << personalities;
+        qCWarning(lcLibrary) << kLibraryPrefix << "cannot remove" << personalities;
 }
 
 QList<OneLib *> Library::libsOfType(int type) const
@@ -167,8 +168,8 @@ void Library::moveOneLib(int type, OneLib *entry, int from, int to)
     if (from < 0)
         from = position;
     if (position < 0 || from != position) {
-        qWarning() << kLibraryPrefix << "move of an entry that is not at position" << from
-                   << "of its list; nothing moved";
+        qCWarning(lcLibrary) << kLibraryPrefix << "move of an entry that is not at position" << from
+                             << "of its list; nothing moved";
         return;
     }
     if (to < 0)
@@ -230,7 +231,7 @@ void Library::setOnlineVersion(const QJsonObject &index)
 
 void Library::downloadManagerLog(const QString &text)
 {
-    qDebug().noquote() << kLibraryPrefix << text.trimmed();
+    qCDebug(lcLibrary).noquote() << kLibraryPrefix << text.trimmed();
 }
 
 int Library::importJsonArray(const QJsonArray &array)
@@ -238,7 +239,7 @@ int Library::importJsonArray(const QJsonArray &array)
     int merged = 0;
     for (int i = 0; i < array.size(); ++i) {
         auto skip = [&](const char *why) {
-            qWarning() << kLibraryPrefix << "library entry" << i << why << "; skipped";
+            qCWarning(lcLibrary) << kLibraryPrefix << "library entry" << i << why << "; skipped";
         };
         if (!array.at(i).isObject()) {
             skip("is not an object");

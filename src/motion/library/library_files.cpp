@@ -5,6 +5,7 @@
 #include "core/sealbox.h"
 #include "core/utils.h"
 #include "motion/library/configlib.h"
+#include "platform/logcategories.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -122,8 +123,8 @@ bool Library::writeLibrary(const QString &folder, const QString &indexName)
     QString failure;
     if (!QDir().mkpath(folder) || !writeEntries(folder, QString(), &index, &failure) ||
         !writeIndexFile(folder + QLatin1Char('/') + indexName, index, &failure)) {
-        qWarning() << kFilesPrefix << "cannot write the library into" << folder << "; failed at"
-                   << (failure.isEmpty() ? folder : failure);
+        qCWarning(lcLibrary) << kFilesPrefix << "cannot write the library into" << folder << "; failed at"
+                             << (failure.isEmpty() ? folder : failure);
         return false;
     }
     emit indexWritten(folder + QLatin1Char('/') + indexName);
@@ -140,8 +141,8 @@ bool Library::saveLocal()
     const QString folder = libraryFolder();
     const QString fresh = folder + QStringLiteral(".saving");
     auto fail = [&](const QString &what) {
-        qWarning() << kFilesPrefix << "library not saved; the previous library stays in" << folder << ":"
-                   << what;
+        qCWarning(lcLibrary) << kFilesPrefix << "library not saved; the previous library stays in" << folder
+                             << ":" << what;
         QDir(fresh).removeRecursively();
         return false;
     };
@@ -183,7 +184,8 @@ bool Library::saveLocal()
         return fail(QStringLiteral("cannot move ") + fresh + QStringLiteral(" into place"));
     }
     if (keepAside)
-        qWarning() << kFilesPrefix << "the previous library folder had an unreadable index; kept as" << aside;
+        qCWarning(lcLibrary) << kFilesPrefix << "the previous library folder had an unreadable index; kept as"
+                             << aside;
     else
         QDir(aside).removeRecursively();
     // Announced only once they are in place under their final names: a
@@ -202,20 +204,22 @@ bool Library::importFiles(const QString &path)
         return entry->importPersonality(path);
     }
     if (extension != QLatin1String("tlib")) {
-        qDebug() << kFilesPrefix << path << "is neither a library index (.tlib) nor a personality (.xml)";
+        qCDebug(lcLibrary) << kFilesPrefix << path
+                           << "is neither a library index (.tlib) nor a personality (.xml)";
         return false;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         if (file.exists())
-            qWarning() << kFilesPrefix << "cannot read" << path << ":" << file.errorString();
+            qCWarning(lcLibrary) << kFilesPrefix << "cannot read" << path << ":" << file.errorString();
         return false;
     }
     const QJsonObject object = OneLib::jsonFromStored(file.readAll());
     if (!isIndex(object)) {
-        qWarning() << kFilesPrefix << path
-                   << "is not a readable library index (an entry file, damaged, or sealed under another key"
-                      " pair); the library is unchanged";
+        qCWarning(lcLibrary)
+            << kFilesPrefix << path
+            << "is not a readable library index (an entry file, damaged, or sealed under another key"
+               " pair); the library is unchanged";
         return false;
     }
     const int slash = path.lastIndexOf(QLatin1Char('/'));
@@ -267,8 +271,8 @@ void Library::readIndex(int type, const QJsonObject &index, const QString &baseP
             continue;
         const QUuid uuid = Utils::textToUuid(uuidValue);
         if (uuid.isNull() || pathValue.toString() != OneLib::entryPath(type, uuid)) {
-            qWarning() << kFilesPrefix << "index record" << i << "of" << key << "names the file"
-                       << pathValue.toString() << "which is not its entry's file; skipped";
+            qCWarning(lcLibrary) << kFilesPrefix << "index record" << i << "of" << key << "names the file"
+                                 << pathValue.toString() << "which is not its entry's file; skipped";
             continue;
         }
         OneLib *entry = findOneLib(type, uuid);

@@ -3,6 +3,7 @@
 
 #include "core/systemconfig.h"
 #include "motion/library/downloadmanager.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QUrl>
@@ -19,7 +20,7 @@ void Library::requestOnlineIndex(bool checkOnly)
 {
     const QString url = onlineIndexUrl();
     if (url.isEmpty()) {
-        qDebug() << "Library: no library server configured; nothing requested";
+        qCDebug(lcLibrary) << "Library: no library server configured; nothing requested";
         return;
     }
     m_checkOnly = checkOnly;

@@ -1,6 +1,7 @@
 #include "motion/library/libraryvalue.h"
 
 #include "core/utils.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 
@@ -64,7 +65,7 @@ QUuid LibraryValue::toUuid(const QVariant &value)
 void LibraryValue::warnNotNumber(const QString &who, const QString &what, const QVariant &value,
                                  const QVariant &kept)
 {
-    qWarning().noquote() << who + QStringLiteral(":") << what
-                         << QStringLiteral("\"%1\"").arg(value.toString()) << "is no number; kept"
-                         << kept.toString();
+    qCWarning(lcLibrary).noquote() << who + QStringLiteral(":") << what
+                                   << QStringLiteral("\"%1\"").arg(value.toString()) << "is no number; kept"
+                                   << kept.toString();
 }

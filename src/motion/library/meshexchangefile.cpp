@@ -4,6 +4,7 @@
 #include "motion/library/library.h"
 #include "motion/library/onelib.h"
 #include "motion/meshobject.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -48,7 +49,7 @@ MeshExchangeFile::Content MeshExchangeFile::read(const QByteArray &fileContent, 
     const QByteArray opened = SealBox::open(fileContent.trimmed());
     const QJsonDocument parsed = QJsonDocument::fromJson(opened);
     if (!parsed.isObject()) {
-        qWarning() << MeshExchangePrefix << "the file is no sealed mesh object exchange file";
+        qCWarning(lcLibrary) << MeshExchangePrefix << "the file is no sealed mesh object exchange file";
         return Content();
     }
     return readDocument(parsed.object(), library);
@@ -66,9 +67,9 @@ MeshExchangeFile::Content MeshExchangeFile::readDocument(const QJsonObject &root
                 kept.append(entry);
             } else {
                 ++content.skipped;
-                qWarning() << MeshExchangePrefix << "skipped a library entry of kind"
-                           << entry.toObject().value(QStringLiteral("libtype")).toString()
-                           << "(only mesh and image entries travel with mesh objects)";
+                qCWarning(lcLibrary) << MeshExchangePrefix << "skipped a library entry of kind"
+                                     << entry.toObject().value(QStringLiteral("libtype")).toString()
+                                     << "(only mesh and image entries travel with mesh objects)";
             }
         }
         content.merged = library->importJsonArray(kept);

@@ -4,6 +4,7 @@
 #include "core/utils.h"
 #include "motion/library/downloadmanager.h"
 #include "motion/meshcluster.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -206,7 +207,8 @@ QJsonObject OneLib::writeEntryFile(const QString &folder, bool *written) const
     const QByteArray sealed = SealBox::seal(QJsonDocument(toJson()).toJson(QJsonDocument::Compact));
     const QString path = folder + entryPath(m_libType, m_uuid);
     if (sealed.isEmpty()) {
-        qWarning() << "OneLib:" << name() << "is too large for a sealed file; nothing written to" << path;
+        qCWarning(lcLibrary) << "OneLib:" << name() << "is too large for a sealed file; nothing written to"
+                             << path;
         return record;
     }
     QDir().mkpath(folder + QLatin1Char('/') + libTypeKey());
@@ -215,7 +217,7 @@ QJsonObject OneLib::writeEntryFile(const QString &folder, bool *written) const
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(sealed) != sealed.size() ||
         !file.flush()) {
-        qWarning() << "OneLib: cannot write" << path << ":" << file.errorString();
+        qCWarning(lcLibrary) << "OneLib: cannot write" << path << ":" << file.errorString();
         return record;
     }
     if (written)
@@ -231,7 +233,7 @@ void OneLib::loadFrom(const QString &path)
         if (file.open(QIODevice::ReadOnly | QIODevice::Text))
             data = file.readAll();
         else
-            qWarning() << "OneLib: cannot read" << path << ":" << file.errorString();
+            qCWarning(lcLibrary) << "OneLib: cannot read" << path << ":" << file.errorString();
         applyJson(jsonFromStored(data));
         return;
     }

@@ -1,6 +1,7 @@
 #include "motion/library/personalityparser.h"
 
 #include "motion/library/library.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -53,7 +54,8 @@ bool PersonalityParser::parse(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "Motor personality: cannot open" << path << ":" << file.errorString();
+        qCWarning(lcLibrary).noquote()
+            << "Motor personality: cannot open" << path << ":" << file.errorString();
         return false;
     }
     m_path = path;
@@ -61,8 +63,9 @@ bool PersonalityParser::parse(const QString &path)
     if (xml.readNextStartElement() && xml.name() == QLatin1String("MotorModel"))
         readMotorModel(xml);
     if (xml.hasError())
-        qWarning().noquote() << "Motor personality" << path << "ends early at line" << xml.lineNumber() << ":"
-                             << xml.errorString() << "; the values read before stay";
+        qCWarning(lcLibrary).noquote()
+            << "Motor personality" << path << "ends early at line" << xml.lineNumber() << ":"
+            << xml.errorString() << "; the values read before stay";
     file.close();
     copyFile(path);
     return true;
@@ -131,8 +134,9 @@ void PersonalityParser::readNumber(QXmlStreamReader &xml, int index)
     bool ok = false;
     const double number = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(number)) {
-        qWarning().noquote() << QStringLiteral("Motor personality %1: %2 \"%3\" is no number; not applied")
-                                    .arg(m_path, elementName(index), text.trimmed().left(40));
+        qCWarning(lcLibrary).noquote()
+            << QStringLiteral("Motor personality %1: %2 \"%3\" is no number; not applied")
+                   .arg(m_path, elementName(index), text.trimmed().left(40));
         return;
     }
     m_values[index] = number;
@@ -143,11 +147,12 @@ void PersonalityParser::readId(const QString &text, int index)
     bool ok = false;
     const int id = text.trimmed().toInt(&ok);
     if (!ok) {
-        qWarning().noquote() << QStringLiteral("Motor personality %1: %2 \"%3\" is no integer; not applied")
-                                    .arg(m_path,
-                                         index == ManufacturerId ? QStringLiteral("ManufacturerId")
-                                                                 : QStringLiteral("ProductId"),
-                                         text.left(40));
+        qCWarning(lcLibrary).noquote()
+            << QStringLiteral("Motor personality %1: %2 \"%3\" is no integer; not applied")
+                   .arg(m_path,
+                        index == ManufacturerId ? QStringLiteral("ManufacturerId")
+                                                : QStringLiteral("ProductId"),
+                        text.left(40));
         return;
     }
     m_values[index] = id;
@@ -160,14 +165,14 @@ void PersonalityParser::copyFile(const QString &path)
     QFile source(path);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
         !source.open(QIODevice::ReadOnly | QIODevice::Text) || !QDir().mkpath(folder)) {
-        qWarning().noquote() << "Motor personality: no copy of" << path << "kept";
+        qCWarning(lcLibrary).noquote() << "Motor personality: no copy of" << path << "kept";
         return;
     }
     const QByteArray content = source.readAll();
     QFile copy(folder + QLatin1Char('/') + name);
     if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate) || copy.write(content) != content.size()) {
-        qWarning().noquote() << "Motor personality: cannot write" << copy.fileName() << ":"
-                             << copy.errorString();
+        qCWarning(lcLibrary).noquote()
+            << "Motor personality: cannot write" << copy.fileName() << ":" << copy.errorString();
         return;
     }
     m_copyName = name;

@@ -1,11 +1,13 @@
 #include "axissettings.h"
 
+#include "core/prompt.h"
 #include "motion/axis.h"
 #include "motion/device.h"
 #include "ui_axissettings.h"
 
 #include <QByteArray>
 #include <QLineEdit>
+#include <QStringList>
 #include <QUuid>
 
 #include <cmath>
@@ -88,14 +90,39 @@ void AxisSettings::commitField(QLineEdit *edit, int setting)
     if (!m_axis || !edit->isModified())
         return;
     const QString text = edit->text();
-    m_axis->setSetting(setting, text, true); // the axis refuses a text that is no number
     bool ok = false;
     const double number = text.toDouble(&ok);
+    // A value that inverts a pair of limits is refused: sent, it would be
+    // repaired into the pair's wide defaults.
+    const QList<int> inverted =
+        ok && std::isfinite(number) ? m_axis->pairsInvertedBy({{setting, number}}) : QList<int>();
+    if (!inverted.isEmpty()) {
+        edit->setText(QString::number(m_axis->getSetting(setting).toDouble(), 'g', 6));
+        edit->setModified(false);
+        refuseInvertedLimits(m_axis->limitPairs({{setting, number}}), m_axis->limitPairs(), inverted);
+        return;
+    }
+    m_axis->setSetting(setting, text, true); // the axis refuses a text that is no number
     if (!ok || !std::isfinite(number)) {
         edit->setText(QString::number(m_axis->getSetting(setting).toDouble(), 'g', 6));
         return;
     }
     edit->setModified(false);
+}
+
+void AxisSettings::refuseInvertedLimits(const LimitPairs &edited, const LimitPairs &kept,
+                                        const QList<int> &pairs)
+{
+    QStringList stay;
+    for (const int pair : pairs) {
+        stay << tr("%1 from %2 to %3")
+                    .arg(LimitPairs::name(pair), QString::number(kept.minimum(pair), 'g', 6),
+                         QString::number(kept.maximum(pair), 'g', 6));
+    }
+    Prompt::instance()->message(
+        this, Prompt::Icon::Warning, tr("Limits Not Changed"),
+        tr("Axis %1: this edit would invert %2. It is not sent; the limits stay: %3.")
+            .arg(m_axis->typeText(), edited.describe(pairs), stay.join(QStringLiteral(", "))));
 }
 
 void AxisSettings::refreshValues(Axis *)

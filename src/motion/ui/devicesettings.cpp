@@ -1,5 +1,6 @@
 #include "motion/ui/devicesettings.h"
 
+#include "core/prompt.h"
 #include "core/utils.h"
 #include "motion/device.h"
 #include "motion/items.h"
@@ -7,6 +8,7 @@
 #include "ui_devicesettings.h"
 
 #include <QIcon>
+#include <QStringList>
 #include <QTimer>
 
 #include <cmath>
@@ -217,6 +219,15 @@ void DeviceSettings::commitField(QLineEdit *edit)
             refreshField(field);
             return;
         }
+        // A value that inverts a pair of limits is refused: sent, it would
+        // be repaired into the pair's wide defaults.
+        const QList<int> inverted = m_device->pairsInvertedBy({{field.index, number}});
+        if (!inverted.isEmpty()) {
+            refreshField(field);
+            refuseInvertedLimits(m_device->limitPairs({{field.index, number}}), m_device->limitPairs(),
+                                 inverted);
+            return;
+        }
     }
     const QVariant before = m_device->getSetting(field.index);
     m_device->setSetting(field.index, text, true);
@@ -224,6 +235,21 @@ void DeviceSettings::commitField(QLineEdit *edit)
     // brought back to the device's value here.
     if (m_device && m_device->getSetting(field.index) == before)
         refreshField(field);
+}
+
+void DeviceSettings::refuseInvertedLimits(const LimitPairs &edited, const LimitPairs &kept,
+                                          const QList<int> &pairs)
+{
+    QStringList stay;
+    for (const int pair : pairs) {
+        stay << tr("%1 from %2 to %3")
+                    .arg(LimitPairs::name(pair), QString::number(kept.minimum(pair), 'f', 0),
+                         QString::number(kept.maximum(pair), 'f', 0));
+    }
+    const QString name = m_device ? m_device->getSetting(Device::Name).toString() : QString();
+    Prompt::instance()->message(this, Prompt::Icon::Warning, tr("Limits Not Changed"),
+                                tr("%1: this edit would invert %2. It is not sent; the limits stay: %3.")
+                                    .arg(name, edited.describe(pairs), stay.join(QStringLiteral(", "))));
 }
 
 void DeviceSettings::commitEdits()

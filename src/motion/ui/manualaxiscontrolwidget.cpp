@@ -21,6 +21,11 @@ ManualAxisControlWidget::~ManualAxisControlWidget()
     delete ui;
 }
 
+Axis *ManualAxisControlWidget::axis() const
+{
+    return m_axis;
+}
+
 void ManualAxisControlWidget::setup(int colourScheme, int axisType, bool invert, bool speedControl,
                                     Axis *axis)
 {

@@ -46,7 +46,7 @@ public:
     QString axisTitle(int type) const;
 
     int commandedSpeed() const { return m_commanded; }
-    Axis *axis() const { return m_axis; }
+    Axis *axis() const;
 
 public slots:
     void statusUpdate(Axis *axis);

@@ -13,6 +13,7 @@
 #include "motion/ui/manualmoverules.h"
 #include "motion/ui/motionpanel.h"
 #include "motion/ui/motiontile.h"
+#include "platform/logcategories.h"
 #include "ui_manualcontroltiles.h"
 
 #include <QDebug>
@@ -104,7 +105,7 @@ void ManualControlTiles::configureDial(CustomDial *dial, const QString &title, c
 void ManualControlTiles::setup(Items *items, int colourScheme, int kind, ConsoleMapping *consoleMapping)
 {
     if (m_items || !items) {
-        qWarning() << kTilesPrefix << "binding refused: already bound or no items";
+        qCWarning(lcMotion) << kTilesPrefix << "binding refused: already bound or no items";
         return;
     }
     m_items = items;

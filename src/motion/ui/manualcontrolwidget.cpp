@@ -3,6 +3,7 @@
 #include "motion/device.h"
 #include "motion/items.h"
 #include "motion/ui/manualcontroltiles.h"
+#include "platform/logcategories.h"
 #include "ui_manualcontrolwidget.h"
 
 #include <QDebug>
@@ -32,10 +33,15 @@ ManualControlWidget::~ManualControlWidget()
     delete ui;
 }
 
+Device *ManualControlWidget::selectedDevice() const
+{
+    return m_device;
+}
+
 void ManualControlWidget::setup(Items *items, int colourScheme, int image)
 {
     if (m_items || !items) {
-        qWarning() << "@ManualControlWidget binding refused: already bound or no items";
+        qCWarning(lcMotion) << "@ManualControlWidget binding refused: already bound or no items";
         return;
     }
     m_items = items;

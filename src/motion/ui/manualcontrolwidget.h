@@ -44,7 +44,7 @@ public:
     void refreshDials();
     void fillDeviceList();
 
-    Device *selectedDevice() const { return m_device; }
+    Device *selectedDevice() const;
 
 public slots:
     void deviceAdded(Device *device);

@@ -2,12 +2,14 @@
 
 #include "core/prompt.h"
 #include "motion/library/meshexchangefile.h"
+#include "platform/logcategories.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QWidget>
 
 namespace MeshExchangeDialogs {
 
@@ -46,7 +48,7 @@ bool writeExchangeFile(QWidget *parent, Library *library, const QList<MeshObject
         !file.commit()) {
         const QString reason =
             content.isEmpty() ? meshExchangeTr("The objects could not be sealed.") : file.errorString();
-        qWarning() << "MeshExchangeDialogs: cannot write" << path << reason;
+        qCWarning(lcMotion) << "MeshExchangeDialogs: cannot write" << path << reason;
         Prompt::instance()->message(parent, Prompt::Icon::Warning, meshExchangeTr("Export 3D Object file"),
                                     meshExchangeTr("The file %1 could not be written: %2").arg(path, reason));
         return false;
@@ -64,7 +66,7 @@ QJsonArray readExchangeFile(QWidget *parent, Library *library, const QString &fi
         return QJsonArray();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() == 0) {
-        qWarning() << "MeshExchangeDialogs: cannot read" << path << file.errorString();
+        qCWarning(lcMotion) << "MeshExchangeDialogs: cannot read" << path << file.errorString();
         return QJsonArray();
     }
     const MeshExchangeFile::Content content = MeshExchangeFile::read(file.readAll(), library);

@@ -6,6 +6,7 @@
 #include "motion/library/library.h"
 #include "motion/library/onelib.h"
 #include "motion/meshobject.h"
+#include "platform/logcategories.h"
 #include "ui_meshobjectsettings.h"
 
 #include <QColor>
@@ -242,7 +243,7 @@ void MeshObjectSettings::chooseColour(int index, QAbstractButton *button)
     const QColor chosen = Prompt::instance()->color(this, QString(), stored.isValid() ? stored : QColor(Qt::black));
     if (!chosen.isValid())
         return;
-    qDebug() << "Color Choosen : " << chosen.name();
+    qCDebug(lcMotion) << "Color Choosen : " << chosen.name();
     write(index, chosen.name());
     button->setStyleSheet(QStringLiteral("background-color: %1").arg(chosen.name()));
 }

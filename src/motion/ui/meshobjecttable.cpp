@@ -2,6 +2,7 @@
 
 #include "motion/meshcluster.h"
 #include "motion/meshobject.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QHeaderView>
@@ -139,14 +140,14 @@ void MeshObjectTable::sectionMoved(int logicalIndex, int oldVisualIndex, int new
 
 void MeshObjectTable::horitzontalMeshObjectHeaderClicked(int row)
 {
-    qDebug() << QStringLiteral("header row %1").arg(row);
+    qCDebug(lcMotion, "header row %d", row);
     if (row >= 0)
         clearSelection();
 }
 
 void MeshObjectTable::verticalMeshObjectHeaderDoubleClicked(int row)
 {
-    qDebug() << QStringLiteral("header row %1").arg(row);
+    qCDebug(lcMotion, "header row %d", row);
     if (row < 0)
         return;
     if (MeshObject *object = meshObjectAt(row))

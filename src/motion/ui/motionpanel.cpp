@@ -9,6 +9,7 @@
 #include "motion/ui/manualmoverules.h"
 #include "motion/ui/motiontile.h"
 #include "motion/ui/scrollpanel.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QKeyEvent>
@@ -58,7 +59,7 @@ MotionPanel::~MotionPanel() = default;
 void MotionPanel::setItems(Items *items, bool darkTheme, int kind, bool scrollBarAlwaysOn)
 {
     if (m_items || !items || kind < Devices || kind > Constructs) {
-        qWarning() << kPanelPrefix << "binding refused: already bound, no items or kind" << kind;
+        qCWarning(lcMotion) << kPanelPrefix << "binding refused: already bound, no items or kind" << kind;
         return;
     }
     m_items = items;

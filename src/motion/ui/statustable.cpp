@@ -1,5 +1,7 @@
 #include "statustable.h"
 
+#include "platform/logcategories.h"
+
 #include "manualmoverules.h"
 
 #include <QDebug>
@@ -64,14 +66,14 @@ void StatusTable::openRow(int) {}
 
 void StatusTable::headerClicked(int row)
 {
-    qDebug("header row %d", row);
+    qCDebug(lcMotion, "header row %d", row);
     if (row >= 0)
         clearSelection();
 }
 
 void StatusTable::headerDoubleClicked(int row)
 {
-    qDebug("header row %d", row);
+    qCDebug(lcMotion, "header row %d", row);
     if (row >= 0)
         openRow(row);
 }

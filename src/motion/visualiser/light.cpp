@@ -1,5 +1,7 @@
 #include "motion/visualiser/light.h"
 
+#include "platform/logcategories.h"
+
 #include <Qt3DCore/QTransform>
 #include <Qt3DRender/QDirectionalLight>
 #include <Qt3DRender/QPointLight>
@@ -64,9 +66,10 @@ void Light::setType(int kind)
     }
     case Spot: {
         auto *light = new Qt3DRender::QSpotLight(this);
-        qDebug() << "Light::setType: spotlight defaults: constant attenuation" << light->constantAttenuation()
-                 << "linear attenuation" << light->linearAttenuation() << "quadratic attenuation"
-                 << light->quadraticAttenuation() << "cut-off angle" << light->cutOffAngle();
+        qCDebug(lcMotion) << "Light::setType: spotlight defaults: constant attenuation"
+                          << light->constantAttenuation() << "linear attenuation"
+                          << light->linearAttenuation() << "quadratic attenuation"
+                          << light->quadraticAttenuation() << "cut-off angle" << light->cutOffAngle();
         light->setLocalDirection(QVector3D(0, 0, -1));
         m_light = light;
         break;

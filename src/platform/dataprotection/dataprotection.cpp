@@ -1,5 +1,7 @@
 #include "platform/dataprotection/dataprotection.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -42,7 +44,7 @@ QByteArray DataProtection::readKey(bool create) const
             sodium_memzero(key, sizeof key);
             ::close(fd);
             if (!written) {
-                qWarning() << kDataProtectionPrefix << "cannot write the key file" << keyFile();
+                qCWarning(lcPlatform) << kDataProtectionPrefix << "cannot write the key file" << keyFile();
                 ::unlink(path.constData());
                 return {};
             }
@@ -53,7 +55,7 @@ QByteArray DataProtection::readKey(bool create) const
         return {};
     const QByteArray key = file.read(crypto_secretbox_KEYBYTES + 1);
     if (key.size() != int(crypto_secretbox_KEYBYTES)) {
-        qWarning() << kDataProtectionPrefix << "the key file" << keyFile() << "is not a key";
+        qCWarning(lcPlatform) << kDataProtectionPrefix << "the key file" << keyFile() << "is not a key";
         return {};
     }
     return key;
@@ -63,7 +65,7 @@ QString DataProtection::protect(const QByteArray &plain) const
 {
     const QByteArray key = readKey(true);
     if (key.isEmpty()) {
-        qWarning() << kDataProtectionPrefix << "no key; nothing protected";
+        qCWarning(lcPlatform) << kDataProtectionPrefix << "no key; nothing protected";
         return {};
     }
     QByteArray out(int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plain.size(),

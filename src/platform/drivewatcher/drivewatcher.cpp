@@ -1,5 +1,7 @@
 #include "platform/drivewatcher/drivewatcher.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -45,7 +47,7 @@ void DriveWatcher::setRoots(const QStringList &roots, Mode mode)
     for (const QString &root : roots) {
         const QString clean = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
         if (root.isEmpty() || clean.isEmpty()) {
-            qWarning() << kDriveWatcherPrefix << "empty root ignored";
+            qCWarning(lcPlatform) << kDriveWatcherPrefix << "empty root ignored";
             continue;
         }
         m_roots << clean;
@@ -58,7 +60,7 @@ void DriveWatcher::setRoots(const QStringList &roots, Mode mode)
 void DriveWatcher::setPollInterval(int ms)
 {
     if (ms <= 0) {
-        qWarning() << kDriveWatcherPrefix << "poll interval" << ms << "ms ignored";
+        qCWarning(lcPlatform) << kDriveWatcherPrefix << "poll interval" << ms << "ms ignored";
         return;
     }
     m_interval = ms;

@@ -1,5 +1,6 @@
 #include "platform/mouse3d/mouse3dinput.h"
 
+#include "platform/logcategories.h"
 #include "platform/mouse3d/hidrawfeeder.h"
 
 #include <QDeadlineTimer>
@@ -94,8 +95,9 @@ bool Mouse3DInput::translateReport(bool background, DeviceHandle device, quint16
     // layout (a short read) is dropped instead of read past its end.
     const int needed = reportId == 3 ? 5 : 7;
     if ((reportId == 1 || reportId == 2 || reportId == 3) && report.size() < needed) {
-        qWarning("3D mouse: report %d of %d bytes is shorter than its layout (%d bytes); ignored", reportId,
-                 int(report.size()), needed);
+        qCWarning(lcPlatform,
+                  "3D mouse: report %d of %d bytes is shorter than its layout (%d bytes); ignored", reportId,
+                  int(report.size()), needed);
         return false;
     }
 

@@ -1,5 +1,7 @@
 #include "platform/mqtt/mqttclient.h"
 
+#include "platform/logcategories.h"
+
 #include <QDebug>
 #include <QHostInfo>
 #include <QSocketNotifier>
@@ -146,8 +148,8 @@ void Client::connectionFailed(const QString &why)
     m_state = STATE_DISCONNECTED;
     // Repeated attempts report once until the reason changes.
     if (wasConnected || why != m_lastProblem)
-        qDebug().noquote() << "@MQTT" << m_clientId << m_hostName << m_port
-                           << (wasConnected ? "connection lost:" : "no connection:") << why;
+        qCDebug(lcIo).noquote() << "@MQTT" << m_clientId << m_hostName << m_port
+                                << (wasConnected ? "connection lost:" : "no connection:") << why;
     m_lastProblem = why;
     if (m_autoReconnect)
         scheduleReconnect();
@@ -231,8 +233,8 @@ void Client::dispatch()
 bool Client::subscribe(const QString &topic, quint8 qos)
 {
     if (!isValidFilter(topic)) {
-        qWarning().noquote() << "@MQTT" << m_clientId << "topic filter" << topic
-                             << "is not valid; not subscribed";
+        qCWarning(lcIo).noquote() << "@MQTT" << m_clientId << "topic filter" << topic
+                                  << "is not valid; not subscribed";
         return false;
     }
     if (m_state != STATE_CONNECTED || !m_handle)
@@ -254,8 +256,8 @@ bool Client::unsubscribe(const QString &topic)
 bool Client::publish(const Message &message)
 {
     if (m_state != STATE_CONNECTED || !m_handle) {
-        qWarning().noquote() << "@MQTT" << m_clientId << "not connected; nothing published on"
-                             << message.topic();
+        qCWarning(lcIo).noquote() << "@MQTT" << m_clientId << "not connected; nothing published on"
+                                  << message.topic();
         return false;
     }
     const QByteArray topic = message.topic().toUtf8();
@@ -264,8 +266,8 @@ bool Client::publish(const Message &message)
                                      payload.constData(), qMin<int>(message.qos(), 2), message.retain());
     updateWriteNotifier();
     if (rc != MOSQ_ERR_SUCCESS) {
-        qWarning().noquote() << "@MQTT" << m_clientId << "publish on" << message.topic()
-                             << "failed:" << mosquitto_strerror(rc);
+        qCWarning(lcIo).noquote() << "@MQTT" << m_clientId << "publish on" << message.topic()
+                                  << "failed:" << mosquitto_strerror(rc);
         return false;
     }
     return true;

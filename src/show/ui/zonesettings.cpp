@@ -23,6 +23,11 @@ ZoneSettings::ZoneSettings(QWidget *parent) : QWidget(parent), m_ui(std::make_un
 
 ZoneSettings::~ZoneSettings() = default;
 
+Zone *ZoneSettings::zone() const
+{
+    return m_zone;
+}
+
 void ZoneSettings::setZone(Zone *zone)
 {
     // The zone shown before (a sibling step) must no longer refresh or

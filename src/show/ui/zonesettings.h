@@ -38,7 +38,7 @@ public:
     // Shows zone (not owned): title "Modify zone <name>" (not updated on
     // later renames), follows the zone, refreshes, shows and raises.
     void setZone(Zone *zone);
-    Zone *zone() const { return m_zone; }
+    Zone *zone() const;
 
 signals:
     void openSibling(QUuid myUuid, int siblingOffset);

@@ -1,6 +1,7 @@
 #include "zonetable.h"
 
 #include "motion/ui/statustablecells.h"
+#include "platform/logcategories.h"
 #include "show/area.h"
 #include "show/zone.h"
 #include "showuiresources.h"
@@ -27,6 +28,16 @@ ZoneTable::ZoneTable(QWidget *parent) : QTableWidget(parent)
     setColumnWidth(NameColumn, 240);
     setColumnWidth(StatusColumn, 150);
     connect(this, &QTableWidget::cellDoubleClicked, this, &ZoneTable::oneCellDoubleClicked);
+}
+
+Area *ZoneTable::area() const
+{
+    return m_area;
+}
+
+Zone *ZoneTable::currentZone() const
+{
+    return m_currentZone;
 }
 
 void ZoneTable::setArea(Area *area)
@@ -103,7 +114,7 @@ void ZoneTable::setStatusInformation(Zone *) {}
 
 void ZoneTable::verticalZoneHeaderDoubleClicked(int row)
 {
-    qDebug("header row %d", row);
+    qCDebug(lcShow, "header row %d", row);
     if (row < 0 || !m_area)
         return;
     Zone *zone = m_area->zoneByUuid(rowUuid(row));

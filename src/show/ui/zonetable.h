@@ -31,9 +31,9 @@ public:
     // Keeps the area (not owned), adds a row per zone and follows the
     // area's zoneAdded and zoneRemoved. Called once.
     void setArea(Area *area);
-    Area *area() const { return m_area; }
+    Area *area() const;
     // The zone last opened from the table (or stepped to), or null.
-    Zone *currentZone() const { return m_currentZone; }
+    Zone *currentZone() const;
 
     // The uuid a row's header carries; null for none.
     QUuid rowUuid(int row) const;

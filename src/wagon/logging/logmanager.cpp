@@ -1,5 +1,7 @@
 #include "wagon/logging/logmanager.h"
 
+#include "wagon/wagontraces.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
@@ -69,8 +71,9 @@ SampleSeries<T> *LogManager::seriesFor(QHash<QString, SampleSeries<T>> &series, 
     if (series.size() >= maxNamesPerKind) {
         if (!*warned) {
             *warned = true;
-            qDebug() << "LogManager:" << maxNamesPerKind << kind
-                     << "names held; samples under further names are not recorded, the first being" << name;
+            qCDebug(lcWagon) << "LogManager:" << maxNamesPerKind << kind
+                             << "names held; samples under further names are not recorded, the first being"
+                             << name;
         }
         return nullptr;
     }
@@ -179,7 +182,7 @@ bool LogManager::setMetaInfo(const MetaInfo &info)
     if (info.path.isEmpty() || info.name.isEmpty())
         return false;
     if (_metaInfos.contains(info.path))
-        qDebug() << "Warning: overwriting meta-data for" << info.path;
+        qCDebug(lcWagon) << "Warning: overwriting meta-data for" << info.path;
     _metaInfos.insert(info.path, info);
     checkMetaInfoPath(info.path);
     emit metaInfoChanged();

@@ -10,11 +10,18 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QLoggingCategory>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+namespace {
+// The manager's traces, "tarvel.wagon.manager" (debug off unless a rule
+// turns it on).
+Q_LOGGING_CATEGORY(lcWagonManager, "tarvel.wagon.manager", QtInfoMsg)
+} // namespace
 
 namespace KX {
 
@@ -47,9 +54,10 @@ int readOctet(const QJsonObject &object, const QString &key, int fallback)
 {
     const int value = readInteger(object, key, fallback);
     if (value < 0 || value > 255) {
-        qDebug().noquote() << QStringLiteral("[WagonManager::loadWagons]")
-                           << WagonManager::tr("Error: %1 must lie between 0 and 255, not %2; using %3")
-                                  .arg(key, QString::number(value), QString::number(fallback));
+        qCDebug(lcWagonManager).noquote()
+            << QStringLiteral("[WagonManager::loadWagons]")
+            << WagonManager::tr("Error: %1 must lie between 0 and 255, not %2; using %3")
+                   .arg(key, QString::number(value), QString::number(fallback));
         return fallback;
     }
     return value;
@@ -132,20 +140,20 @@ void WagonManager::onConnectToServerFinished(bool success, const QString &errorM
     if (success)
         emit connectedToServer();
     else
-        qDebug() << "Error connecting to server:" << errorMsg;
+        qCDebug(lcWagonManager) << "Error connecting to server:" << errorMsg;
 }
 
 void WagonManager::onDisconnectedFromServer(const QString &errorMsg)
 {
     if (!errorMsg.isEmpty())
-        qDebug() << "Error disconnecting from server:" << errorMsg;
+        qCDebug(lcWagonManager) << "Error disconnecting from server:" << errorMsg;
     emit disconnectedFromServer();
 }
 
 void WagonManager::onRegisterClientFinished(const QString &, bool success, const QString &errorMsg)
 {
     if (!success) {
-        qDebug().noquote() << tr("Error registering client:") << errorMsg;
+        qCDebug(lcWagonManager).noquote() << tr("Error registering client:") << errorMsg;
         return;
     }
     if (_virtualMode)
@@ -158,9 +166,9 @@ void WagonManager::onRegisterClientFinished(const QString &, bool success, const
 void WagonManager::onScanForControllersFinished(bool success, const QString &errorMsg)
 {
     if (success)
-        qDebug().noquote() << tr("Successfully discovered wagons");
+        qCDebug(lcWagonManager).noquote() << tr("Successfully discovered wagons");
     else
-        qDebug().noquote() << tr("Error discovering wagons:") << errorMsg;
+        qCDebug(lcWagonManager).noquote() << tr("Error discovering wagons:") << errorMsg;
 }
 
 void WagonManager::onWagonsChanged()
@@ -213,11 +221,11 @@ void WagonManager::onWagonsChanged()
 bool WagonManager::loadFromJson(const QJsonObject &settings)
 {
     if (!loadServers(settings)) {
-        qDebug().noquote() << tr("Error loading servers");
+        qCDebug(lcWagonManager).noquote() << tr("Error loading servers");
         return false;
     }
     if (!loadWagons(settings)) {
-        qDebug().noquote() << tr("Error loading wagons");
+        qCDebug(lcWagonManager).noquote() << tr("Error loading wagons");
         return false;
     }
     return true;
@@ -226,8 +234,8 @@ bool WagonManager::loadFromJson(const QJsonObject &settings)
 bool WagonManager::loadServers(const QJsonObject &settings)
 {
     if (!settings.contains(QStringLiteral("masterServer"))) {
-        qDebug().noquote() << QStringLiteral("[WagonManager::loadServers]")
-                           << tr("Error: settings must contain masterServer");
+        qCDebug(lcWagonManager).noquote() << QStringLiteral("[WagonManager::loadServers]")
+                                          << tr("Error: settings must contain masterServer");
         return false;
     }
     const QJsonObject master = settings.value(QStringLiteral("masterServer")).toObject();
@@ -235,7 +243,7 @@ bool WagonManager::loadServers(const QJsonObject &settings)
     const QString address = addressValue.isString() ? addressValue.toString() : QStringLiteral("localhost");
     const int udpPort = readInteger(master, QStringLiteral("udpPort"), 50003);
     const int tcpPort = readInteger(master, QStringLiteral("tcpPort"), 50005);
-    qDebug() << "Master server:" << address << udpPort << tcpPort;
+    qCDebug(lcWagonManager) << "Master server:" << address << udpPort << tcpPort;
     // Kept apart from the connection, which forgets its server when the
     // link is lost: a save writes the server named here.
     _serverAddress = address;
@@ -245,21 +253,21 @@ bool WagonManager::loadServers(const QJsonObject &settings)
 
     const QJsonValue backup = settings.value(QStringLiteral("backupServer"));
     if (backup.isObject() && !backup.toObject().isEmpty())
-        qDebug() << "A backup server is configured, but we don't support it yet!";
+        qCDebug(lcWagonManager) << "A backup server is configured, but we don't support it yet!";
     else
-        qDebug() << "No backup server configured";
+        qCDebug(lcWagonManager) << "No backup server configured";
 
     const QJsonValue virtualMode = settings.value(QStringLiteral("virtualMode"));
     _virtualMode = virtualMode.isBool() ? virtualMode.toBool() : false;
-    qDebug() << "Virtual mode ?" << _virtualMode;
+    qCDebug(lcWagonManager) << "Virtual mode ?" << _virtualMode;
     return true;
 }
 
 bool WagonManager::loadWagons(const QJsonObject &settings)
 {
     if (!settings.contains(QStringLiteral("wagons"))) {
-        qDebug().noquote() << QStringLiteral("[WagonManager::loadWagons]")
-                           << tr("Error: settings must contain wagons");
+        qCDebug(lcWagonManager).noquote()
+            << QStringLiteral("[WagonManager::loadWagons]") << tr("Error: settings must contain wagons");
         return false;
     }
     const QJsonObject wagons = settings.value(QStringLiteral("wagons")).toObject();
@@ -301,7 +309,7 @@ QJsonObject WagonManager::loadJsonFile(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug() << "Error opening json document from" << fileName;
+        qCDebug(lcWagonManager) << "Error opening json document from" << fileName;
         return QJsonObject();
     }
     const QByteArray data = file.readAll();
@@ -309,11 +317,12 @@ QJsonObject WagonManager::loadJsonFile(const QString &fileName)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError) {
-        qDebug() << "Error parsing json document at position" << error.offset << ":" << error.errorString();
+        qCDebug(lcWagonManager) << "Error parsing json document at position" << error.offset << ":"
+                                << error.errorString();
         return QJsonObject();
     }
     if (!document.isObject()) {
-        qDebug() << "Error parsing json document: the root object is invalid!";
+        qCDebug(lcWagonManager) << "Error parsing json document: the root object is invalid!";
         return QJsonObject();
     }
     return document.object();
@@ -323,7 +332,7 @@ bool WagonManager::saveJsonFile(const QJsonObject &object, const QString &fileNa
 {
     const QByteArray data = QJsonDocument(object).toJson(QJsonDocument::Indented);
     if (data.isEmpty()) {
-        qDebug() << "Error seriailzing json!";
+        qCDebug(lcWagonManager) << "Error seriailzing json!";
         return false;
     }
     // Written beside the file and renamed over it once whole: a failed
@@ -332,16 +341,16 @@ bool WagonManager::saveJsonFile(const QJsonObject &object, const QString &fileNa
     // it nowhere and would commit the truncated file.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered)) {
-        qDebug() << "Error opening json document for writing at" << fileName;
+        qCDebug(lcWagonManager) << "Error opening json document for writing at" << fileName;
         return false;
     }
     if (file.write(data) != data.size()) {
-        qDebug() << "Error writing json document to" << fileName << ":" << file.errorString();
+        qCDebug(lcWagonManager) << "Error writing json document to" << fileName << ":" << file.errorString();
         file.cancelWriting();
         return false;
     }
     if (!file.commit()) {
-        qDebug() << "Error writing json document to" << fileName << ":" << file.errorString();
+        qCDebug(lcWagonManager) << "Error writing json document to" << fileName << ":" << file.errorString();
         return false;
     }
     return true;

@@ -39,6 +39,9 @@ void LibEditorFrame::bindEntry(OneLib *entry)
     m_entry = entry;
     if (!entry)
         return;
+    if (QLineEdit *name = nameField())
+        connect(name, &QLineEdit::editingFinished, this, &LibEditorFrame::on_deviceName_editingFinished,
+                Qt::UniqueConnection);
     setWindowTitle(titlePrefix() + entry->name());
     m_entryConnections << connect(entry, &OneLib::settingsChanged, this, &LibEditorFrame::refreshValues);
     m_entryConnections << connect(entry, &QObject::destroyed, this, &QWidget::close);

@@ -22,7 +22,11 @@ class QSpinBox;
 //
 // A derived editor builds its form on itself in its constructor (so the
 // slots below connect by object name), fills its own fields in
-// refreshOwnFields and commits its own text fields in commitOwnFields.
+// refreshOwnFields and commits its own text fields in commitOwnFields. The
+// name commit is no slot: not every form has a "deviceName" field (the
+// object editor's name field is its own), and a form built on an editor
+// looks for a field and signal for every slot named after one. The frame
+// connects it to its name field itself when it binds an entry.
 //
 // setLib binds an entry: it drops the connections made for the entry shown
 // before (so a change or the removal of that entry no longer refreshes or
@@ -44,6 +48,9 @@ public:
     bool isRefreshing() const { return m_refreshing; }
     // The title prefix of the entry's kind ("Modify Show library ").
     virtual QString titlePrefix() const;
+    // Renames the entry to the text of the name field ("deviceName"), when
+    // the form has one.
+    void on_deviceName_editingFinished();
 
 signals:
     void openSibling(QUuid myUuid, int siblingOffset);
@@ -51,7 +58,6 @@ signals:
 public slots:
     void refreshValues();
     void on_index_valueChanged(int value);
-    void on_deviceName_editingFinished();
     void on_pushButtonPrevious_clicked();
     void on_pushButtonNext_clicked();
 

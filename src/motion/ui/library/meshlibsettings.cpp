@@ -5,6 +5,7 @@
 #include "motion/library/library.h"
 #include "motion/library/libraryvalue.h"
 #include "motion/library/meshlib.h"
+#include "platform/logcategories.h"
 #include "ui_meshlibsettings.h"
 
 #include <QColor>
@@ -130,7 +131,7 @@ void MeshLibSettings::on_colourButton_clicked()
     const QColor chosen = Prompt::instance()->color(this, QString(), initial);
     if (!chosen.isValid())
         return;
-    qDebug().noquote() << QStringLiteral("Color Choosen : ") + chosen.name();
+    qCDebug(lcLibrary).noquote() << QStringLiteral("Color Choosen : ") + chosen.name();
     shown->setSetting(kColourSetting, chosen.name());
     ui->colourButton->setStyleSheet(colourStyle(chosen.name()));
 }

@@ -2,6 +2,7 @@
 
 #include "motion/library/library.h"
 #include "motion/ui/statustablecells.h"
+#include "platform/logcategories.h"
 
 #include <QDebug>
 #include <QHeaderView>
@@ -169,14 +170,14 @@ void OneLibTable::sectionMoved(int logicalIndex, int oldVisualIndex, int newVisu
 
 void OneLibTable::horitzontalHeaderClicked(int row)
 {
-    qDebug("header row %d", row);
+    qCDebug(lcLibrary, "header row %d", row);
     if (row >= 0)
         clearSelection();
 }
 
 void OneLibTable::verticalHeaderDoubleClicked(int row)
 {
-    qDebug("header row %d", row);
+    qCDebug(lcLibrary, "header row %d", row);
     if (row < 0)
         return;
     if (OneLib *entry = entryOfRow(row))

@@ -1,0 +1,304 @@
+// Memory per login: the server program, in a process of its own with the
+// demo show and a 32 KiB wallpaper, serves rounds of 50 front ends that
+// connect, log in and drop abruptly (the connection reset, no goodbye).
+//
+// Three ways of dropping, each against a server of its own:
+//  - "received": the front end drops once the show and the reply are in;
+//  - "unread":   it drops right after sending its login, while the server
+//                still writes the show to it;
+//  - "no login": it drops right after the welcome, never logging in.
+//
+// Prints, for each: the server's resident size when it first answered and
+// once fully started (its motion engine running) and through a warm-up round
+// of 50 logins, its growth over the next logins (500 by default) and the
+// growth per login (target: less than 4 MB for 500 logins). What the start
+// adds after the first answer (the window, the engine) is no login's.
+//
+//   TARVEL_SOURCE_DIR=<source> bench_server_logins [logins after the warm-up, default 500]
+//                                                  [one way of dropping: received, unread, "no login"]
+//                              (run it under the loopback-only namespace)
+//
+// TARVEL_BENCH_SERVER_WRAPPER runs the server program under a tool, e.g.
+// "heaptrack -o logins" (Debian's valgrind cannot read the debug
+// information clang writes); the resident size is then read from the server
+// program's process below the tool.
+// TARVEL_BENCH_SERVER_END=kill ends the server program with SIGKILL after
+// the figures: heaptrack's "leaked" allocations are then what it held at
+// that moment (compare a run of 50 logins with one of 500).
+
+#include "core/appproperties.h"
+#include "core/systemconfig.h"
+#include "framework/rawshowclient.h"
+#include "framework/serverprogramprofile.h"
+#include "framework/testenv.h"
+#include "show/access.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <csignal>
+
+namespace {
+const QHostAddress kAddress(QStringLiteral("127.0.23.20"));
+constexpr int kRound = 50;
+
+enum class Drop { Received, Unread, NoLogin };
+
+// Runs the event loop until the condition holds or the limit passed.
+bool waitFor(const std::function<bool()> &condition, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+QJsonObject administratorCredentials()
+{
+    AppProperties signerSettings;
+    Access signer(&signerSettings, true);
+    signer.logIn(QStringLiteral("admin"), SystemConfig::global().adminPassword());
+    return signer.credentialsToJson();
+}
+
+bool holdsShow(const RawShowClient &client)
+{
+    for (const QJsonObject &message : client.messages()) {
+        if (message.value("commands").toArray().first().toObject().value("command").toString() == "newshow")
+            return true;
+    }
+    return false;
+}
+
+// The server program's process: the started one, or below a wrapper tool
+// the descendant that runs the program.
+qint64 serverPid(qint64 started, const QString &program)
+{
+    const QString name = QFileInfo(program).fileName().left(15); // comm is cut at 15
+    std::vector<qint64> queue{started};
+    while (!queue.empty()) {
+        const qint64 pid = queue.front();
+        queue.erase(queue.begin());
+        QFile comm(QString("/proc/%1/comm").arg(pid));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name.toLocal8Bit())
+            return pid;
+        const QStringList tasks =
+            QDir(QString("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &task : tasks) {
+            QFile children(QString("/proc/%1/task/%2/children").arg(pid).arg(task));
+            if (!children.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &child : children.readAll().simplified().split(' ')) {
+                if (!child.isEmpty())
+                    queue.push_back(child.toLongLong());
+            }
+        }
+    }
+    return started;
+}
+
+qint64 residentKiB(qint64 pid)
+{
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// One round: count front ends connect, do their part and drop; true once
+// the server answered the probe's message sent after they went.
+bool loginRound(RawShowClient *probe, const QJsonObject &credentials, Drop drop, quint16 port, int count)
+{
+    {
+        std::vector<std::unique_ptr<RawShowClient>> clients;
+        for (int i = 0; i < count; ++i) {
+            clients.emplace_back(new RawShowClient);
+            if (!clients.back()->connectTo(kAddress, port, 30000))
+                return false;
+            if (drop != Drop::NoLogin)
+                clients.back()->send(QJsonObject{{"access", credentials}, {"force-view", false}});
+        }
+        if (drop == Drop::Received) {
+            for (const auto &client : clients) {
+                RawShowClient *c = client.get();
+                if (!waitFor([c] { return holdsShow(*c) && !c->withKey("access-credentials").isEmpty(); },
+                             30000))
+                    return false;
+            }
+        } else if (drop == Drop::Unread) {
+            // The logins reach the server before the drops.
+            for (const auto &client : clients)
+                client->socket()->flush();
+        }
+        // The clients abort their connections here.
+    }
+    const int before = probe->withKey("access-credentials").size();
+    probe->send(QJsonObject{});
+    if (!waitFor([&] { return probe->withKey("access-credentials").size() > before; }, 30000))
+        return false;
+    // Connections delete themselves once the server's event loop comes round.
+    waitFor([] { return false; }, 300);
+    probe->clear();
+    return true;
+}
+
+struct Figures
+{
+    qint64 firstAnswerKiB = -1;
+    qint64 baselineKiB = -1;
+    qint64 afterKiB = -1;
+};
+
+bool run(Drop drop, int logins, const QByteArray &show, Figures *figures)
+{
+    ServerProgramProfile profile;
+    if (!profile.create(show)) {
+        std::fprintf(stderr, "bench_server_logins: cannot make the profile\n");
+        return false;
+    }
+    const quint16 port = TestEnv::freeTcpPort(kAddress);
+    QProcess server;
+    server.setProcessEnvironment(profile.environment(kAddress, port));
+    server.setStandardOutputFile(QProcess::nullDevice());
+    // Its error output says when the motion engine runs (read until then).
+    QByteArray output;
+    QObject::connect(&server, &QProcess::readyReadStandardError, [&server, &output] {
+        output += server.readAllStandardError();
+        if (output.size() > 1 << 20)
+            output = output.right(1 << 16);
+    });
+    const QString program = ServerProgramProfile::programPath();
+    QStringList wrapper = qEnvironmentVariable("TARVEL_BENCH_SERVER_WRAPPER").split(' ', Qt::SkipEmptyParts);
+    if (wrapper.isEmpty()) {
+        server.start(program, QStringList());
+    } else {
+        const QString tool = wrapper.takeFirst();
+        server.start(tool, wrapper << program);
+    }
+    if (!server.waitForStarted(30000)) {
+        std::fprintf(stderr, "bench_server_logins: the server program did not start\n");
+        return false;
+    }
+    qint64 pid = server.processId();
+    const bool killAtEnd = qEnvironmentVariable("TARVEL_BENCH_SERVER_END") == QLatin1String("kill");
+    const auto end = [&server, &pid, killAtEnd] {
+        ::kill(pid_t(pid), killAtEnd ? SIGKILL : SIGTERM);
+        if (!server.waitForFinished(300000))
+            server.kill();
+    };
+    RawShowClient probe;
+    QElapsedTimer clock;
+    clock.start();
+    bool up = false;
+    while (!up && clock.elapsed() < 300000 && server.state() != QProcess::NotRunning) {
+        up = probe.connectTo(kAddress, port, 2000);
+        if (!up)
+            QThread::msleep(50);
+    }
+    if (!up) {
+        output += server.readAllStandardError();
+        std::fprintf(stderr, "bench_server_logins: the server did not come up:\n%s\n",
+                     output.right(3000).constData());
+        end();
+        return false;
+    }
+    pid = serverPid(server.processId(), program);
+    figures->firstAnswerKiB = residentKiB(pid);
+    // Fully started: the window shown, the motion engine running.
+    if (!waitFor([&output] { return output.contains("@Engine Run"); }, 300000)) {
+        std::fprintf(stderr, "bench_server_logins: the motion engine did not start\n");
+        end();
+        return false;
+    }
+    const QJsonObject credentials = administratorCredentials();
+    const auto round = [&](int count) {
+        if (loginRound(&probe, credentials, drop, port, count))
+            return true;
+        std::fprintf(stderr, "bench_server_logins: a round of logins was not served\n");
+        end();
+        return false;
+    };
+    if (!round(kRound))
+        return false;
+    figures->baselineKiB = residentKiB(pid);
+    for (int done = 0; done < logins; done += kRound) {
+        if (!round(qMin(kRound, logins - done)))
+            return false;
+    }
+    figures->afterKiB = residentKiB(pid);
+    end();
+    return true;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariable("TARVEL_ISOLATED") != QLatin1String("1")) {
+        std::fprintf(stderr,
+                     "bench_server_logins: run it in the loopback-only namespace (TARVEL_ISOLATED=1)\n");
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    const int logins = argc > 1 ? qMax(kRound, QByteArray(argv[1]).toInt()) : 500;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+
+    QFile demo(TestEnv::sourceDir() + "/resources/demo/demo.kx");
+    if (!demo.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "bench_server_logins: cannot read the demo show (set TARVEL_SOURCE_DIR)\n");
+        return 1;
+    }
+    QJsonObject show = QJsonDocument::fromJson(demo.readAll()).object();
+    QJsonObject settings = show.value("show_settings").toObject();
+    settings.insert("wallpaper-image", QString(QByteArray(32 * 1024, 'w').toBase64()));
+    settings.insert("wallpaper-type", "png");
+    show.insert("show_settings", settings);
+    const QByteArray showText = QJsonDocument(show).toJson();
+
+    std::printf("Server program, the demo show with a 32 KiB wallpaper: %d logins after a warm-up of %d\n",
+                logins, kRound);
+    std::printf("%-10s %18s %14s %14s %14s %14s\n", "drop", "first answer KiB", "warm-up KiB", "after KiB",
+                "growth KiB", "per login B");
+    const struct
+    {
+        Drop drop;
+        const char *name;
+    } runs[] = {{Drop::Received, "received"}, {Drop::Unread, "unread"}, {Drop::NoLogin, "no login"}};
+    for (const auto &entry : runs) {
+        if (!only.isEmpty() && only != entry.name)
+            continue;
+        Figures figures;
+        if (!run(entry.drop, logins, showText, &figures))
+            return 1;
+        const qint64 growth = figures.afterKiB - figures.baselineKiB;
+        std::printf("%-10s %18lld %14lld %14lld %14lld %14lld\n", entry.name, figures.firstAnswerKiB,
+                    figures.baselineKiB, figures.afterKiB, growth, growth * 1024 / logins);
+        std::fflush(stdout);
+    }
+    std::printf("(target: growth below 4 MB = 3906 KiB for 500 logins)\n");
+    return 0;
+}

@@ -1,0 +1,40 @@
+#include "desktop/savequestion.h"
+
+#include "core/prompt.h"
+#include "core/showsettings.h"
+#include "show/showdata.h"
+
+#include <QString>
+
+bool SaveQuestion::ask(ShowData *show, QObject *parent, Occasion occasion)
+{
+    const QString title = QStringLiteral("TARVEL App");
+    const Prompt::Button answer = Prompt::instance()->question(
+        parent, title, tr("The app is closing.\nDo you want to save the show before closing?"),
+        Prompt::Yes | Prompt::No | Prompt::Cancel, Prompt::Yes);
+    if (answer == Prompt::No)
+        return true;
+    if (answer != Prompt::Yes)
+        return false;
+    if (!show)
+        return true;
+    QString path = show->filePath();
+    if (path.isEmpty()) {
+        const ShowSettings *settings = show->showSettings();
+        path = Prompt::instance()->saveFileName(
+            parent, tr("Save Show"), settings->showFolder() + settings->name() + QStringLiteral(".kx"),
+            tr("Tarvel show file (*.kx)"));
+        if (path.isEmpty())
+            return false;
+    }
+    if (show->saveFileAs(path))
+        return true;
+    const QString text =
+        occasion == Occasion::Closing
+            ? tr("The show could not be written to %1.\nThe app stays open; save the show "
+                 "elsewhere before closing.")
+            : tr("The show could not be written to %1.\nIt was not replaced; save it elsewhere "
+                 "first.");
+    Prompt::instance()->message(parent, Prompt::Icon::Critical, title, text.arg(path));
+    return false;
+}

@@ -1,0 +1,3 @@
+#include "wagon/wagontraces.h"
+
+Q_LOGGING_CATEGORY(lcWagon, "tarvel.wagon", QtInfoMsg)

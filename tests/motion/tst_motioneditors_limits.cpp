@@ -1,0 +1,267 @@
+// test-labels: integration gui
+// test-timeout: 300
+// test-libs: tarvel_app
+#include <QtTest>
+
+#include "core/appproperties.h"
+#include "framework/loggedinclient.h"
+#include "framework/loopbackshowserver.h"
+#include "framework/scriptedprompt.h"
+#include "framework/testenv.h"
+#include "motion/ui/axissettings.h"
+#include "motion/ui/devicesettings.h"
+#include "motioneditorworld.h"
+#include "show/access.h"
+#include "show/logger.h"
+#include "ui_devicesettings.h"
+
+#include <QLineEdit>
+#include <QPair>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace MotionEditorWorld;
+
+namespace {
+const QHostAddress kLimitsAddress(QStringLiteral("127.0.37.41"));
+
+using Limits = QPair<double, double>; // min, max position
+} // namespace
+
+// Soft limits edited over a real show link: a back end with its show server
+// on a worker thread and a front end logged in as designer on loopback. An
+// edit that would invert a pair of limits never widens them: the editors
+// refuse it with a message, the back end refuses the inverted pair of such a
+// command from any front end and answers with the limits it keeps, and a show loaded with an
+// inverted pair is repaired as before and logged.
+class MotionEditorLimitsTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<AppProperties> m_settings;
+    std::unique_ptr<WorkerBackEnd> m_worker;
+    std::unique_ptr<LoggedInClient> m_front;
+    QUuid m_device;    // "Hoist 1"
+    QUuid m_construct; // "Truss", whose circuit axis is active
+
+    // Opens a show made elsewhere from the front end: Hoist 1's and the
+    // Truss's circuit axis's position limits as given, and waits until both
+    // ends hold it.
+    bool openShow(const Limits &device, const Limits &axis)
+    {
+        ShowData made(ShowData::BackEnd, QUuid::createUuid());
+        Construct *construct = build(made.items());
+        Device *hoist = made.items()->devices()->first();
+        hoist->setSetting(Device::MinPosition, device.first, false);
+        hoist->setSetting(Device::MaxPosition, device.second, false);
+        Axis *circuit = construct->getAxis(Axis::Circuit);
+        circuit->setSetting(Axis::MinPosition, axis.first, false);
+        circuit->setSetting(Axis::MaxPosition, axis.second, false);
+        m_device = hoist->uuid();
+        m_construct = construct->uuid();
+        if (!m_front->mirror->openShowObject(made.newShowData(), true))
+            return false;
+        return QTest::qWaitFor([this] { return frontDevice() && frontAxis() && backEndHolds(); }, 30000);
+    }
+    bool backEndHolds()
+    {
+        bool holds = false;
+        m_worker->run([&] {
+            Items *items = m_worker->backEnd()->show()->items();
+            holds = items->findDevice(m_device) && items->findConstruct(m_construct);
+        });
+        return holds;
+    }
+
+    Device *frontDevice() const { return m_front->items()->findDevice(m_device); }
+    Axis *frontAxis() const
+    {
+        Construct *construct = m_front->items()->findConstruct(m_construct);
+        return construct ? construct->getAxis(Axis::Circuit) : nullptr;
+    }
+    static Limits limitsOf(const Device *device)
+    {
+        return {device->getSetting(Device::MinPosition).toDouble(),
+                device->getSetting(Device::MaxPosition).toDouble()};
+    }
+    static Limits limitsOf(const Axis *axis)
+    {
+        return {axis->getSetting(Axis::MinPosition).toDouble(),
+                axis->getSetting(Axis::MaxPosition).toDouble()};
+    }
+    Limits backEndDeviceLimits()
+    {
+        Limits limits;
+        m_worker->run([&] { limits = limitsOf(m_worker->backEnd()->show()->items()->findDevice(m_device)); });
+        return limits;
+    }
+    Limits backEndAxisLimits()
+    {
+        Limits limits;
+        m_worker->run([&] {
+            limits = limitsOf(
+                m_worker->backEnd()->show()->items()->findConstruct(m_construct)->getAxis(Axis::Circuit));
+        });
+        return limits;
+    }
+    // The back end's internal log lines from `from` whose data holds `part`.
+    QStringList internalLines(const QString &from, const QString &part) const
+    {
+        QStringList lines;
+        for (const Logger::InternalLogRecord &record :
+             m_worker->backEnd()->logger()->newestInternalRecords(1000)) {
+            if (record.from == from && record.data.contains(part))
+                lines << record.data;
+        }
+        return lines;
+    }
+    QString axisLogSource() const
+    {
+        return QStringLiteral("Axis: circuit ") + Utils::uuidToText(m_construct);
+    }
+
+    static void type(QLineEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        MirrorPair::holdDevicesIdle();
+        QVERIFY(m_dir.isValid());
+        m_settings.reset(new AppProperties);
+        const quint16 port = TestEnv::freeTcpPort(kLimitsAddress);
+        m_worker.reset(new WorkerBackEnd(0, m_dir.path(),
+                                         loopbackServerOptions(kLimitsAddress, port, m_dir.filePath("b"))));
+        m_worker->start();
+        m_front.reset(new LoggedInClient(m_settings.get(), kLimitsAddress, port, QStringLiteral("designer")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_front->access->accessType(), Access::Designer, 30000);
+    }
+    void init() { QVERIFY(openShow({1000, 5000}, {1000, 5000})); }
+    void cleanupTestCase()
+    {
+        m_front.reset();
+        m_worker.reset();
+        m_settings.reset();
+        MirrorPair::releaseDevices();
+    }
+
+    // The typo of the issue: 500 typed into the up limit of a device at
+    // 1000 ... 5000. Nothing is sent, the field shows 5000 again, the prompt
+    // names the pair; a valid edit afterwards goes through to the back end
+    // (and, the link being ordered, nothing sent before it widened anything).
+    void deviceEditorRefusesAnInvertingLimit()
+    {
+        ScriptedPrompt prompt;
+        DeviceSettings editor(nullptr);
+        editor.setDevice(frontDevice());
+        Ui_DeviceSettings *ui = editor.form();
+        QCOMPARE(ui->deviceMaxPosition->text(), QStringLiteral("5000"));
+
+        type(ui->deviceMaxPosition, QStringLiteral("500"));
+        QCOMPARE(ui->deviceMaxPosition->text(), QStringLiteral("5000"));
+        QCOMPARE(prompt.calls.size(), 1);
+        QCOMPARE(prompt.calls.at(0).kind, ScriptedPrompt::Kind::Message);
+        QVERIFY2(prompt.calls.at(0).text.contains(QStringLiteral("position limits (min 1000, max 500)")),
+                 qPrintable(prompt.calls.at(0).text));
+        QVERIFY2(prompt.calls.at(0).text.contains(QStringLiteral("position from 1000 to 5000")),
+                 qPrintable(prompt.calls.at(0).text));
+        QCOMPARE(limitsOf(frontDevice()), Limits(1000, 5000));
+
+        type(ui->deviceMinPosition, QStringLiteral("1500"));
+        QTRY_COMPARE_WITH_TIMEOUT(backEndDeviceLimits(), Limits(1500, 5000), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(limitsOf(frontDevice()), Limits(1500, 5000), 30000);
+        QCOMPARE(ui->deviceMaxPosition->text(), QStringLiteral("5000"));
+        QCOMPARE(ui->deviceMinPosition->text(), QStringLiteral("1500"));
+        QCOMPARE(prompt.calls.size(), 1);
+    }
+
+    // The same typo in the axis panel of the construct editor.
+    void axisEditorRefusesAnInvertingLimit()
+    {
+        ScriptedPrompt prompt;
+        AxisSettings panel;
+        panel.setAxis(frontAxis(), 0, m_front->items()->devices());
+        panel.show();
+        auto *maxPosition = panel.findChild<QLineEdit *>(QStringLiteral("maxPosition"));
+        auto *minPosition = panel.findChild<QLineEdit *>(QStringLiteral("minPosition"));
+        QVERIFY(maxPosition && minPosition);
+        QCOMPARE(maxPosition->text(), QStringLiteral("5000"));
+
+        type(maxPosition, QStringLiteral("500"));
+        QCOMPARE(maxPosition->text(), QStringLiteral("5000"));
+        QCOMPARE(prompt.calls.size(), 1);
+        QVERIFY2(prompt.calls.at(0).text.contains(QStringLiteral("position limits (min 1000, max 500)")),
+                 qPrintable(prompt.calls.at(0).text));
+        QCOMPARE(limitsOf(frontAxis()), Limits(1000, 5000));
+
+        type(minPosition, QStringLiteral("1500"));
+        QTRY_COMPARE_WITH_TIMEOUT(backEndAxisLimits(), Limits(1500, 5000), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(limitsOf(frontAxis()), Limits(1500, 5000), 30000);
+        QCOMPARE(maxPosition->text(), QStringLiteral("5000"));
+        QCOMPARE(prompt.calls.size(), 1);
+    }
+
+    // A front end that sends an inverting change anyway (here the mirror's
+    // own setter, as a library entry applies its values): the back end
+    // refuses the pair, logs it, and every front end gets the kept limits
+    // back.
+    void backEndRefusesAnInvertingCommand()
+    {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("unrepaired")));
+        frontDevice()->setSetting(Device::MaxPosition, 500, true);
+        QCOMPARE(limitsOf(frontDevice()), Limits(1000, 500));
+        QTRY_COMPARE_WITH_TIMEOUT(limitsOf(frontDevice()), Limits(1000, 5000), 30000);
+        QCOMPARE(backEndDeviceLimits(), Limits(1000, 5000));
+        QTRY_COMPARE_WITH_TIMEOUT(internalLines(QStringLiteral("Device: Hoist 1"),
+                                                QStringLiteral("position limits (min 1000, max 500)"))
+                                      .size(),
+                                  1, 30000);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("unrepaired")));
+        frontAxis()->setSetting(Axis::MinPosition, 6000, true);
+        QTRY_COMPARE_WITH_TIMEOUT(limitsOf(frontAxis()), Limits(1000, 5000), 30000);
+        QCOMPARE(backEndAxisLimits(), Limits(1000, 5000));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            internalLines(axisLogSource(), QStringLiteral("position limits (min 6000, max 5000)")).size(), 1,
+            30000);
+
+        // A valid command still goes through.
+        frontDevice()->setSetting(Device::MaxPosition, 4000, true);
+        QTRY_COMPARE_WITH_TIMEOUT(backEndDeviceLimits(), Limits(1000, 4000), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(limitsOf(frontDevice()), Limits(1000, 4000), 30000);
+    }
+
+    // A stored show with inverted limits loads with the repair it was saved
+    // for (-30000 ... 30000 on both ends), and the back end's log names the
+    // device and the axis it reset.
+    void loadRepairsInvertedLimitsAndLogsThem()
+    {
+        QVERIFY(openShow({6000, 5000}, {7000, 2000}));
+        QTRY_COMPARE_WITH_TIMEOUT(backEndDeviceLimits(), Limits(-30000, 30000), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(backEndAxisLimits(), Limits(-30000, 30000), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(limitsOf(frontDevice()), Limits(-30000, 30000), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(limitsOf(frontAxis()), Limits(-30000, 30000), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            internalLines(QStringLiteral("Device: Hoist 1"),
+                          QStringLiteral("Limits reset on loading: the position limits (min 6000, max 5000)"))
+                .size(),
+            1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            internalLines(axisLogSource(),
+                          QStringLiteral("Limits reset on loading: the position limits (min 7000, max 2000)"))
+                .size(),
+            1, 30000);
+        // The other devices' limits were in order: nothing logged for them.
+        QVERIFY(internalLines(QStringLiteral("Device: Hoist 2"), QStringLiteral("Limits reset")).isEmpty());
+    }
+};
+
+QTEST_MAIN(MotionEditorLimitsTest)
+#include "tst_motioneditors_limits.moc"
