@@ -66,7 +66,17 @@ cmake --build "$build" --parallel "$build_jobs" --target tarvel tarvel_grab tarv
 profile="$build/run-profile"
 mkdir -p "$profile"/{home,config/Ostrik,data,cache,runtime,tmp}
 chmod 700 "$profile/runtime"
-cp "$root/resources/demo/$demo" "$profile/$demo"
+# The demo is copied afresh at every start. A copy the operator saved over
+# since (its checksum no longer the one copied) is kept beside it first.
+demo_copy="$profile/$demo"
+demo_stamp="$profile/$demo.sha256"
+if [ -f "$demo_copy" ] && [ "$(sha256sum "$demo_copy" | cut -d' ' -f1)" != "$(cat "$demo_stamp" 2>/dev/null)" ]; then
+  kept="$profile/${demo%.kx}-saved-$(date +%Y%m%d-%H%M%S).kx"
+  mv "$demo_copy" "$kept"
+  echo "run.sh: the demo show saved in the last run is kept as $kept" >&2
+fi
+cp "$root/resources/demo/$demo" "$demo_copy"
+sha256sum "$demo_copy" | cut -d' ' -f1 >"$demo_stamp"
 settings="$profile/config/Ostrik/Tar-Vel.conf"
 if [ ! -f "$settings" ]; then
   cat >"$settings" <<CONF
