@@ -1,45 +1,95 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the all-in-one program
-# `tarvel` (back end and operator desktop in one process) on the demo show
-# (resources/demo: simulated hoists, one MQTT IO device, every address
-# 127.0.0.1) with a private profile in the build tree and the local MQTT
-# broker on, inside a private network namespace that has only the loopback
-# interface. With a display the desktop opens there; without one it runs on
-# a virtual display (Xvfb, stopped with the program), and a screenshot of
-# the desktop is saved into the build folder. Ctrl-C ends it cleanly (final
+# `tarvel` (back end and operator desktop in one process) on a demo show
+# with a private profile in the build tree and the local MQTT broker on,
+# inside a private network namespace that has only the loopback interface.
+# With a display the desktop opens there; without one it runs on a virtual
+# display (Xvfb, stopped with the program): the script logs in and takes
+# the last show itself, and saves a screenshot of the desktop into the
+# build folder (build/run-desktop.png). Ctrl-C ends it cleanly (final
 # backup, locks released).
+#
+# The demo shows (resources/demo, every address 127.0.0.1): by default the
+# object (3D) demo, simulated hoists carrying constructs drawn in the
+# visualiser; with --direct the direct demo (four simulated hoists and one
+# MQTT IO device). Every start opens the chosen demo afresh; the show of an
+# earlier run stays in the profile's backups. The show wizard offers both
+# demos from the shipped library (resources/library).
 #
 # Login: the profile gets its own system configuration on first use, with a
 # freshly generated administrator password; every start prints the user
-# name "admin" and that password.
+# name "admin" and that password. On its first use the profile also stores
+# its first desktop: a skin geometry that fills the screen's available area
+# (the operator's later moves and resizes are kept), the desktop window
+# mode, and a window layout that the show wizard's "Last Show" opens after
+# the login: the visualiser, the playbacks and the device manual control
+# (the operator's layout at a logout replaces it).
+#
+# A second start is quick: the build folder is configured only when it has
+# not been configured yet or the preset file changed; the build itself
+# re-runs CMake when a CMakeLists.txt changed.
 #
 # The terminal shows the programs' start lines, warnings and lasting
 # conditions; debug traces are off unless turned on by area, e.g.
 # QT_LOGGING_RULES="tarvel.drive.debug=true" (every area: "tarvel.*.debug=true").
 #
-#   scripts/run.sh
+#   scripts/run.sh [--direct]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 # shellcheck source=scripts/common.sh
 source scripts/common.sh
+demo=demo3d.kx
+case "${1:-}" in
+"") ;;
+--direct) demo=demo.kx ;;
+*)
+  echo "usage: scripts/run.sh [--direct]" >&2
+  exit 2
+  ;;
+esac
+
 build="${TARVEL_BUILD_DIR:-$root/build}"
-cmake --preset ci -B "$build" >/dev/null
-cmake --build "$build" --parallel "$build_jobs" --target tarvel tarvel_grab
+# Configure only a build folder that was never configured, or whose preset
+# file changed since (its checksum is kept beside the build).
+preset_stamp="$build/run-preset.sha256"
+preset_sum="$(sha256sum "$root/CMakePresets.json" | cut -d' ' -f1)"
+if [ ! -f "$build/build.ninja" ] || [ ! -f "$build/CMakeCache.txt" ] ||
+  [ "$(cat "$preset_stamp" 2>/dev/null)" != "$preset_sum" ]; then
+  cmake --preset ci -B "$build" >/dev/null
+  echo "$preset_sum" >"$preset_stamp"
+fi
+cmake --build "$build" --parallel "$build_jobs" --target tarvel tarvel_grab tarvel_first_desktop
 
 # The private profile: own HOME, XDG folders and temporary folder.
 profile="$build/run-profile"
 mkdir -p "$profile"/{home,config/Ostrik,data,cache,runtime,tmp}
 chmod 700 "$profile/runtime"
-cp "$root/resources/demo/demo.kx" "$profile/demo.kx"
+# The demo is copied afresh at every start. A copy the operator saved over
+# since (its checksum no longer the one copied) is kept beside it first.
+demo_copy="$profile/$demo"
+demo_stamp="$profile/$demo.sha256"
+if [ -f "$demo_copy" ] && [ "$(sha256sum "$demo_copy" | cut -d' ' -f1)" != "$(cat "$demo_stamp" 2>/dev/null)" ]; then
+  kept="$profile/${demo%.kx}-saved-$(date +%Y%m%d-%H%M%S).kx"
+  mv "$demo_copy" "$kept"
+  echo "run.sh: the demo show saved in the last run is kept as $kept" >&2
+fi
+cp "$root/resources/demo/$demo" "$demo_copy"
+sha256sum "$demo_copy" | cut -d' ' -f1 >"$demo_stamp"
 settings="$profile/config/Ostrik/Tar-Vel.conf"
 if [ ! -f "$settings" ]; then
   cat >"$settings" <<CONF
 [appsettings]
-default="{\n    \"mqtt-broker-active\": true\n}\n"
-server-last-backup=$profile/demo.kx
+default="{\n    \"mqtt-broker-active\": true,\n    \"window-mode\": \"desktop\"\n}\n"
+server-last-backup=$profile/$demo
 CONF
+fi
+# The back end opens its last backup: the chosen demo, at every start.
+if grep -q '^server-last-backup=' "$settings"; then
+  sed -i "s|^server-last-backup=.*|server-last-backup=$profile/$demo|" "$settings"
+else
+  sed -i "s|^\[appsettings\]\$|&\nserver-last-backup=$profile/$demo|" "$settings"
 fi
 
 # The profile's system configuration (application data folder, read by the
@@ -62,25 +112,29 @@ export HOME="$profile/home" XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$pr
 unset QT_QPA_PLATFORM
 
 # The working directory holds the default library ("library/local.tlib"),
-# read when the profile's own library is empty: the show wizard offers the
-# demo show from it.
+# read when the profile's own library is empty: the meshes and images the
+# visualiser draws the demo with, and the demo shows the show wizard offers.
 cd "$root/resources"
 
-echo "run.sh: TARVEL on the demo show, show link on port 1025 of this namespace's loopback" >&2
-echo "run.sh: log in as user \"admin\" with the password \"$password\"" >&2
+echo "run.sh: TARVEL on the demo show $demo, show link on port 1025 of this namespace's loopback" >&2
+echo "run.sh: log in as user \"admin\" with the password \"$password\"; in the show wizard, \"Last Show\" opens the visualiser, the playbacks and the manual control" >&2
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  run_isolated "$build/tests/tarvel_first_desktop" "$settings" >/dev/null ||
+    echo "run.sh: no screen size for the desktop; it keeps its stored or default geometry" >&2
   run_isolated "$build/programs/tarvel/tarvel"
   exit 0
 fi
 
-# No display: a virtual one of its own inside the namespace. The program
-# and Xvfb are stopped by their pids when the program ends or on Ctrl-C.
+# No display: a virtual one of its own inside the namespace, on which the
+# script logs in and opens the last show's layout for the screenshot. The
+# program and Xvfb are stopped by their pids when the program ends or on
+# Ctrl-C.
 screenshot="$build/run-desktop.png"
 echo "run.sh: no display; the desktop runs on a virtual display (Ctrl-C ends it)" >&2
 run_isolated bash -c '
   set -uo pipefail
-  build=$1 screenshot=$2 profile=$3
+  build=$1 screenshot=$2 profile=$3 settings=$4 password=$5
   fifo="$profile/tmp/xvfb-display"
   log="$profile/tmp/tarvel.log"
   rm -f "$fifo" "$log" "$screenshot"
@@ -100,6 +154,9 @@ run_isolated bash -c '
     ;;
   esac
   export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+  # Mesa draws the 3D visualiser in software on the virtual display.
+  export LIBGL_ALWAYS_SOFTWARE=1
+  "$build/tests/tarvel_first_desktop" "$settings" >/dev/null
   # No session bus on the virtual display: an address that refuses at once.
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$profile/tmp/no-session-bus"
   "$build/programs/tarvel/tarvel" 2> >(tee "$log" >&2) &
@@ -119,10 +176,26 @@ run_isolated bash -c '
     kill -0 "$app" 2>/dev/null || finish
     sleep 0.5
   done
+  "$build/tests/tarvel_grab" --wait 60 "$screenshot" || true
+  kill -0 "$app" 2>/dev/null || finish
+  # Log in as the operator would (the login window in the middle of the
+  # 1920 x 1080 display: the user name field, then the password field),
+  # then take "Last Show" in the show wizard, which opens the profile'"'"'s
+  # layout: the visualiser, the playbacks and the manual control.
+  # (Each field replaced whole: it may hold the name of the last login.)
+  xdotool mousemove 960 537 click 1
+  xdotool key ctrl+a
+  xdotool type --delay 20 admin
+  xdotool key Tab ctrl+a
+  xdotool type --delay 20 "$password"
+  xdotool key Return
+  sleep 5
+  xdotool mousemove 959 687 click 1
+  sleep 3
   if "$build/tests/tarvel_grab" --wait 60 "$screenshot"; then
     echo "run.sh: screenshot of the desktop: $screenshot" >&2
   else
     echo "run.sh: the desktop did not settle within 60 s; screenshot: $screenshot" >&2
   fi
   finish
-' run "$build" "$screenshot" "$profile"
+' run "$build" "$screenshot" "$profile" "$settings" "$password"
