@@ -259,24 +259,35 @@ private slots:
         QCOMPARE(prompt.calls.size(), 2); // removed without asking
     }
 
-    // The library shipped beside the program: its demo show entry shows its
-    // file as an added one would, with the type once.
+    // The library shipped beside the program: its demo show entries show
+    // their files as an added one would, with the type once.
+    void shippedDemoShowLabel_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("direct") << "Demo" << "demo.kx";
+        QTest::newRow("3D") << "3D Demo" << "demo3d.kx";
+    }
+
     void shippedDemoShowLabel()
     {
+        QFETCH(QString, name);
+        QFETCH(QString, file);
         Library library;
         QVERIFY(library.importFiles(TestEnv::sourceDir() + QStringLiteral("/resources/library/local.tlib")));
-        const QList<OneLib *> shows = library.libsOfType(OneLib::ShowLib);
-        QCOMPARE(shows.size(), 1);
-        auto *demo = qobject_cast<ShowLib *>(shows.first());
-        QVERIFY(demo);
-        QCOMPARE(demo->name(), QStringLiteral("Demo"));
-        QFile file(TestEnv::sourceDir() + QStringLiteral("/resources/demo/demo.kx"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(demo->fileData(), file.readAll());
+        ShowLib *demo = nullptr;
+        for (OneLib *entry : library.libsOfType(OneLib::ShowLib)) {
+            if (entry->name() == name)
+                demo = qobject_cast<ShowLib *>(entry);
+        }
+        QVERIFY2(demo, qPrintable(name));
+        QFile shipped(TestEnv::sourceDir() + QStringLiteral("/resources/demo/") + file);
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QCOMPARE(demo->fileData(), shipped.readAll());
         std::unique_ptr<LibEditorFrame> editor = editorFor(demo);
         auto *label = editor->findChild<QLabel *>(QStringLiteral("showFilenameLabel"));
         QVERIFY(label);
-        QCOMPARE(label->text(), QStringLiteral("Show: demo.kx"));
+        QCOMPARE(label->text(), QStringLiteral("Show: ") + file);
     }
 
     void titleKeepsFirstName_data()
