@@ -54,25 +54,16 @@
 #include <csignal>
 
 namespace {
-const QHostAddress kAddress(QStringLiteral("127.0.23.20"));
-constexpr int kRound = 50;
-
-enum class Drop { Received, Unread, NoLogin };
 
 // Runs the event loop until the condition holds or the limit passed.
 bool waitFor(const std::function<bool()> &condition, int limitMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
+    return TestEnv::waitByClock(condition, limitMs, 5);
 }
+const QHostAddress kAddress(QStringLiteral("127.0.23.20"));
+constexpr int kRound = 50;
+
+enum class Drop { Received, Unread, NoLogin };
 
 QJsonObject administratorCredentials()
 {
@@ -116,18 +107,6 @@ qint64 serverPid(qint64 started, const QString &program)
         }
     }
     return started;
-}
-
-qint64 residentKiB(qint64 pid)
-{
-    QFile status(QString("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
 }
 
 // One round: count front ends connect, do their part and drop; true once
@@ -183,7 +162,10 @@ bool run(Drop drop, int logins, const QByteArray &show, Figures *figures)
     }
     const quint16 port = TestEnv::freeTcpPort(kAddress);
     QProcess server;
-    server.setProcessEnvironment(profile.environment(kAddress, port));
+    QProcessEnvironment environment = profile.environment(kAddress, port);
+    // "@Engine Run" is a debug trace of the motion area.
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tarvel.motion.debug=true"));
+    server.setProcessEnvironment(environment);
     server.setStandardOutputFile(QProcess::nullDevice());
     // Its error output says when the motion engine runs (read until then).
     QByteArray output;
@@ -228,7 +210,7 @@ bool run(Drop drop, int logins, const QByteArray &show, Figures *figures)
         return false;
     }
     pid = serverPid(server.processId(), program);
-    figures->firstAnswerKiB = residentKiB(pid);
+    figures->firstAnswerKiB = TestEnv::residentKiB(pid);
     // Fully started: the window shown, the motion engine running.
     if (!waitFor([&output] { return output.contains("@Engine Run"); }, 300000)) {
         std::fprintf(stderr, "bench_server_logins: the motion engine did not start\n");
@@ -245,12 +227,12 @@ bool run(Drop drop, int logins, const QByteArray &show, Figures *figures)
     };
     if (!round(kRound))
         return false;
-    figures->baselineKiB = residentKiB(pid);
+    figures->baselineKiB = TestEnv::residentKiB(pid);
     for (int done = 0; done < logins; done += kRound) {
         if (!round(qMin(kRound, logins - done)))
             return false;
     }
-    figures->afterKiB = residentKiB(pid);
+    figures->afterKiB = TestEnv::residentKiB(pid);
     end();
     return true;
 }

@@ -48,6 +48,13 @@
 #include <ctime>
 
 namespace {
+
+// Runs the event loop until the condition holds or the limit passed.
+bool waitFor(const std::function<bool()> &condition, int limitMs)
+{
+    return TestEnv::waitByClock(condition, limitMs, 20);
+}
+
 const QHostAddress kAddress(QStringLiteral("127.0.23.10"));
 const QHostAddress kAllInOneAddress(QStringLiteral("127.0.23.11"));
 
@@ -77,21 +84,6 @@ qint64 threadCpuNs()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// Runs the event loop until the condition holds or the limit passed.
-bool waitFor(const std::function<bool()> &condition, int limitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
 }
 
 // The desktop's skins, noting when the first one is shown.

@@ -325,12 +325,12 @@ private slots:
         QVERIFY2(probe.waitFor([&collect] { return collect().contains("@Engine Run"); }, 120000),
                  output.right(3000).constData());
         QVERIFY2(loginRound(&probe, credentials, 50), collect().right(3000).constData());
-        const qint64 baseline = residentKiB(pid);
+        const qint64 baseline = TestEnv::residentKiB(pid);
         QVERIFY(baseline > 0);
         qint64 last = baseline;
         for (int round = 0; round < 10; ++round) {
             QVERIFY2(loginRound(&probe, credentials, 50), collect().right(3000).constData());
-            last = residentKiB(pid);
+            last = TestEnv::residentKiB(pid);
         }
         qInfo() << "resident KiB after the warm-up round:" << baseline << "after 500 more logins:" << last;
         stop(&server);
@@ -426,18 +426,6 @@ private:
         QTest::qWait(500);
         probe->clear();
         return true;
-    }
-
-    static qint64 residentKiB(qint64 pid)
-    {
-        QFile status(QString("/proc/%1/status").arg(pid));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').first().toLongLong();
-        }
-        return -1;
     }
 
     void stop(QProcess *process)

@@ -164,16 +164,28 @@ QStringList threadNames(qint64 pid)
     return names;
 }
 
-bool waitByClock(const std::function<bool()> &condition, int milliseconds)
+bool waitByClock(const std::function<bool()> &condition, int milliseconds, int stepMs)
 {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {
         if (clock.elapsed() > milliseconds)
             return false;
-        QTest::qWait(200);
+        QTest::qWait(stepMs);
     }
     return true;
+}
+
+qint64 residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
 }
 
 } // namespace TestEnv

@@ -55,10 +55,14 @@ QString python3();
 void keepThreadMessagesOutOfTestLog();
 
 // Waits, by the clock, until the condition holds (true) or the time is up
-// (false), processing events every 200 ms in between. For conditions that
+// (false), processing events for stepMs in between. For conditions that
 // may take seconds each (a screen grab that waits for the picture to
 // settle): QTRY_* counts its own 50 ms steps, not the time the condition
 // takes, so its time-out would stretch without bound.
-bool waitByClock(const std::function<bool()> &condition, int milliseconds);
+bool waitByClock(const std::function<bool()> &condition, int milliseconds, int stepMs = 200);
+
+// A process's resident size in KiB ("VmRSS" of /proc/<pid>/status); -1
+// when it cannot be read.
+qint64 residentKiB(qint64 pid);
 
 } // namespace TestEnv
