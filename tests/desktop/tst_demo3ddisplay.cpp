@@ -188,14 +188,16 @@ private slots:
         QVERIFY(xdotool({"mousemove", "959", "687", "click", "1"}));
 
         // The visualiser draws the stage: far more than one flat colour.
+        // (Each grab waits a second first; the waits are bounded by the clock.)
         QImage before;
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            [&] {
-                QTest::qWait(1000);
-                before = grabDisplay(m_shot);
-                return !wizardShown(before) && colours(before, kVisualiserView) > 40;
-            }(),
-            output().constData(), 60000);
+        QVERIFY2(TestEnv::waitByClock(
+                     [&] {
+                         QTest::qWait(1000);
+                         before = grabDisplay(m_shot);
+                         return !wizardShown(before) && colours(before, kVisualiserView) > 40;
+                     },
+                     60000, 1),
+                 output().constData());
         QVERIFY(saveDisplay(before, QStringLiteral("demo3d_xvfb_stage")));
         // A stage at rest draws the same picture again.
         QCOMPARE(changed(before, grabDisplay(m_shot), kVisualiserView), 0);
@@ -220,14 +222,30 @@ private slots:
         };
         const auto changesFrom = [&](const QImage &from, const QString &name) {
             QImage now;
-            QTRY_VERIFY2_WITH_TIMEOUT(
-                [&] {
-                    QTest::qWait(1000);
-                    now = grabDisplay(m_shot);
-                    return changed(from, now, kVisualiserView) > 20;
-                }(),
-                output().constData(), 40000);
+            QVERIFY2(TestEnv::waitByClock(
+                         [&] {
+                             QTest::qWait(1000);
+                             now = grabDisplay(m_shot);
+                             return changed(from, now, kVisualiserView) > 20;
+                         },
+                         40000, 1),
+                     output().constData());
             QVERIFY(saveDisplay(now, name));
+        };
+        // Until the picture has stopped changing (the last move over).
+        QImage still;
+        const auto settles = [&] {
+            still = grabDisplay(m_shot);
+            QVERIFY2(TestEnv::waitByClock(
+                         [&] {
+                             QTest::qWait(1000);
+                             const QImage next = grabDisplay(m_shot);
+                             const bool same = changed(still, next, kVisualiserView) == 0;
+                             still = next;
+                             return same;
+                         },
+                         40000, 1),
+                     output().constData());
         };
 
         // Hoist 3 lifts the box load through its construct's Z axis: the
@@ -245,16 +263,9 @@ private slots:
 
         // Once the box is up, Hoist 4 itself moves (as from the manual
         // control): the drum it carries follows.
-        QImage still = grabDisplay(m_shot);
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            [&] {
-                QTest::qWait(1000);
-                const QImage next = grabDisplay(m_shot);
-                const bool same = changed(still, next, kVisualiserView) == 0;
-                still = next;
-                return same;
-            }(),
-            output().constData(), 40000);
+        settles();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(send("device-move", QJsonObject{{"uuid", kHoist4},
                                                  {"driver-uuid", "AAAAAAAAAAAAAAAAAAAAAA=="},
                                                  {"position", 4000},
@@ -267,15 +278,9 @@ private slots:
             return;
 
         // Playback 1 plays its tree cue: the truss and the border fly in.
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            [&] {
-                QTest::qWait(1000);
-                const QImage next = grabDisplay(m_shot);
-                const bool same = changed(still, next, kVisualiserView) == 0;
-                still = next;
-                return same;
-            }(),
-            output().constData(), 40000);
+        settles();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(send("playback-play", QJsonObject{{"playback", 1}}), QByteArray());
         changesFrom(still, QStringLiteral("demo3d_xvfb_cue"));
     }
