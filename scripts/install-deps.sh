@@ -89,7 +89,10 @@ packages=(
 )
 
 # One query for every package (one per package took over a second).
-installed="$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+# dpkg-query exits 1 when any of the names was never installed (it then says
+# "no packages found matching ..." on its error output); what it printed for
+# the others is still the answer, so its status is not the script's.
+installed="$({ dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true; } |
   awk '$NF == "installed" && $(NF - 1) == "ok" { sub(/:.*/, "", $1); print $1 }')"
 missing=()
 for p in "${packages[@]}"; do
