@@ -6,7 +6,7 @@
 #include "motion/visualiser/virtualcluster.h"
 
 PlaybackScenery::PlaybackScenery(Library *library, MotionRecord *player, Qt3DCore::QNode *parent)
-    : SceneRoot(parent), m_library(library), m_player(player)
+    : SceneRoot(parent), m_library(library)
 {
     QObject::connect(player, &MotionRecord::objectAdded, this,
                      [this](MotionRecordObject *object) { addObject(object); });

@@ -29,6 +29,5 @@ private:
     void removeObject(const QUuid &uuid);
 
     Library *m_library = nullptr;
-    MotionRecord *m_player = nullptr;
     QHash<QUuid, VirtualCluster *> m_clusters;
 };

@@ -49,8 +49,9 @@ void deleteReleasedLinks()
 
 } // namespace
 
-IOModbus::IOModbus(QObject *parent, const QString &host, int port, int unit, int period)
-    : QThread(parent), m_period(qMax(period, MinimumPeriod)), m_host(host), m_port(port), m_unit(unit)
+// Each request names its own unit (addRequest, addWriteRequest); the link has none.
+IOModbus::IOModbus(QObject *parent, const QString &host, int port, int /*unit*/, int period)
+    : QThread(parent), m_period(qMax(period, MinimumPeriod)), m_host(host), m_port(port)
 {
     qCDebug(lcIo) << "@IOModbus Create From working thread: " << QThread::currentThreadId();
     if (modbusLinkThreadsStart.load())

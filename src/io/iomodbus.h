@@ -147,7 +147,6 @@ private:
     std::atomic_bool m_running{true};
 
     // Link thread only.
-    const int m_unit;
     bool m_wasConnected = false;
     bool m_lastReported = true;
     bool m_lastAttemptTimedOut = false;

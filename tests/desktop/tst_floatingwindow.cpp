@@ -12,7 +12,6 @@
 #include <QStatusBar>
 
 namespace {
-const QSize kContent(300, 200);
 const QSize kWindow(318, 218);
 
 QSize screenSize()

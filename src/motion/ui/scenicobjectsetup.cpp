@@ -6,7 +6,7 @@
 #include <QHeaderView>
 
 ScenicObjectSetup::ScenicObjectSetup(Items *items, QWidget *parent)
-    : QWidget(parent), items(items), ui(new Ui::ScenicObjectSetup)
+    : QWidget(parent), ui(new Ui::ScenicObjectSetup)
 {
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("Scene Setup"));

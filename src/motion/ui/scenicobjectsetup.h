@@ -34,6 +34,5 @@ public slots:
     void on_copyButton_clicked();
 
 private:
-    Items *items;
     Ui::ScenicObjectSetup *ui;
 };

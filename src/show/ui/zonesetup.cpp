@@ -6,8 +6,7 @@
 
 #include <QHeaderView>
 
-ZoneSetup::ZoneSetup(Area *area, QWidget *parent)
-    : QWidget(parent), m_ui(std::make_unique<Ui::ZoneSetup>()), m_area(area)
+ZoneSetup::ZoneSetup(Area *area, QWidget *parent) : QWidget(parent), m_ui(std::make_unique<Ui::ZoneSetup>())
 {
     m_ui->setupUi(this);
     setWindowTitle(tr("Zones Setup"));

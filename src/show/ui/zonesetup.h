@@ -36,5 +36,4 @@ public slots:
 
 private:
     std::unique_ptr<Ui::ZoneSetup> m_ui;
-    Area *m_area = nullptr; // not owned
 };
