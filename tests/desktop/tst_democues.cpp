@@ -9,6 +9,7 @@
 #include "cues/target.h"
 #include "cues/timecue.h"
 #include "cues/timerengine.h"
+#include "cues/ui/cuetree.h"
 #include "cues/ui/playbackholder.h"
 #include "cues/ui/playbackwidget.h"
 #include "cues/ui/timecuestorewidget.h"
@@ -20,6 +21,7 @@
 #include "motion/construct.h"
 #include "motion/engine.h"
 #include "motion/items.h"
+#include "motion/motiongate.h"
 #include "show/showdata.h"
 
 #include <QElapsedTimer>
@@ -256,6 +258,42 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(back()->timerEngine()->time(), 0, kMirrorWaitMs);
         QTest::mouseClick(reload, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(mirror->timerEngine()->toTriggerCues().size(), 3, kMirrorWaitMs);
+    }
+
+    // Step 2 skipped: ▶ pressed before the motion engine runs. The act's
+    // start is refused, the playback stops and every cue of its list is
+    // interrupted (the red cross of the cue trees); the playback's log and
+    // the rows' tooltips say what happened.
+    void aPressBeforeTheEngineRunsIsExplained()
+    {
+        Engine::setStartDelayForTests(Engine::OneDay);
+        QFile file(TestEnv::sourceDir() + QStringLiteral("/resources/demo/demo3d.kx"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        MirrorPair early;
+        QVERIFY(early.backEnd()->openShowData(file.readAll(), false));
+        early.connectMirror();
+        Engine::setStartDelayForTests(Engine::StepByHand);
+        QVERIFY(!early.backEnd()->engine()->isMotionRunning());
+
+        Playback *mirror = early.mirror()->pbHolder()->playbacks().at(0);
+        mirror->play(true);
+        Playback *backEnd = early.backEnd()->pbHolder()->playbacks().at(0);
+        QTRY_COMPARE_WITH_TIMEOUT(backEnd->history().size(), 6, kMirrorWaitMs);
+        const QString entry = backEnd->history().value(4);
+        QVERIFY2(entry.startsWith("Act 1: Fly Out Truss and Border is in Error---" + MotionGate::RefusalText),
+                 qPrintable(entry));
+        QCOMPARE(backEnd->status(), 2);
+
+        CueTree tree;
+        tree.setSimpleCue(early.mirror()->simpleCue(), QUuid());
+        for (Cue *cue : early.mirror()->simpleCue()->cues()) {
+            if (cue->name() == QLatin1String("Reset"))
+                continue;
+            QTRY_COMPARE_WITH_TIMEOUT(cue->status(), int(Cue::Interrupted), kMirrorWaitMs);
+            QTreeWidgetItem *row = tree.itemOfCue(cue->uuid());
+            QVERIFY(row);
+            QVERIFY2(row->toolTip(0).startsWith("Interrupted: "), qPrintable(row->toolTip(0)));
+        }
     }
 
     void cleanupTestCase()
