@@ -13,6 +13,8 @@
 
 #include <QTabWidget>
 
+#include <cstdlib>
+
 namespace {
 constexpr int kWait = 20000; // ms; generous bound on a loaded machine
 

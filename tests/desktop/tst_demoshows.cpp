@@ -18,6 +18,7 @@
 #include "dashboard/ui/dbvplottime.h"
 #include "dashboard/ui/dbvvaluegaugeradial.h"
 #include "dashboard/ui/elementregistry.h"
+#include "framework/screenshot.h"
 #include "framework/testenv.h"
 #include "logic/button.h"
 #include "logic/indicator.h"
@@ -328,6 +329,7 @@ private slots:
                 QCOMPARE(gauge->scaleMax(), 1000.0);
             }
         }
+        QVERIFY(saveScreenshot(&canvas, QStringLiteral("demo3d_dashboard")));
     }
 };
 
