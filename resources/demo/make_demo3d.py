@@ -10,6 +10,20 @@ cues on playbacks 1 and 2, a time cue store on playback 3, indicators of
 Hoist 3's position and load with a dashboard page, and a keypad button
 that plays playback 1.
 
+The cues, as README.md's first steps tell them (every hoist starts at 0,
+its lowest point: the truss hangs 3 m and the border 6 m above the deck,
+the loads stand on it):
+- playback 1, "Act 1: Fly Out Truss and Border": one press plays the act.
+  The truss and the border fly out by 9 m; then (autorun) "Loads Up" lifts
+  the box by 6 m and, one second later, the drum by 8 m; then (autorun)
+  "Loads Down" sets both down on the deck again.
+- playback 2, "Reset": every hoist back to 0.
+- playback 3, the time cue store "Scene Change": each press plays the next
+  cue ("Box Up", "Drum Up", "Box Down"); loaded into the show timer
+  (Timer Cues: Load List, then Timer: play) the timer plays them at their
+  times, 0 s, 4 s and 10 s.
+A target's delay is in seconds.
+
 Run it again after a change: /usr/bin/python3 resources/demo/make_demo3d.py
 """
 
@@ -131,7 +145,8 @@ def target(construct_index, position, speed=800, delay=0):
     }
 
 
-def cue(number, name, parent, index, targets, time="00:00:00.000"):
+def cue(number, name, parent, index, targets, time="00:00:00.000", autorun=False):
+    """autorun: when the cue is done its children play by themselves."""
     return {
         "name": name,
         "uuid": demo_uuid(number),
@@ -139,7 +154,7 @@ def cue(number, name, parent, index, targets, time="00:00:00.000"):
         "index": index,
         "time": time,
         "checkpoint": False,
-        "link": {"cue": "", "loops": 0, "autorun": False},
+        "link": {"cue": "", "loops": 0, "autorun": autorun},
         "targets": targets,
     }
 
@@ -181,6 +196,13 @@ def element(name, geometry, parameter, label, settings=None):
 
 POSITION_INDICATOR = 0x41
 LOAD_INDICATOR = 0x42
+# Custom scales (scale mode 2): the plot covers the hoists' travel (mm),
+# the gauge a load of up to a tonne (kg).
+CUSTOM_SCALE = 2
+HOIST_TRAVEL = (0, 16000)
+PLOT_SETTINGS = {"value-axis": {"scale-mode": CUSTOM_SCALE, "scale-min": HOIST_TRAVEL[0],
+                                "scale-max": HOIST_TRAVEL[1]}}
+GAUGE_SETTINGS = {"axis": {"scale-mode": CUSTOM_SCALE, "scale-min": 0, "scale-max": 1000}}
 PAGE_INFO = {
     "global": {"name": "Hoist 3", "description": "Position and load of Hoist 3", "background": ""},
     "layout": {
@@ -261,9 +283,11 @@ show = {
     },
     "simple_cue": {
         "cues": [
-            cue(0x51, "Act 1: Fly In Truss and Border", None, 0, [target(0, 9000), target(1, 9000)]),
-            cue(0x52, "Loads Up", 0x51, 0, [target(2, 6000), target(3, 8000, delay=1000)]),
-            cue(0x53, "Loads Down", 0x51, 1, [target(2, 0), target(3, 0)]),
+            # A chain: each cue's only child plays when it is done.
+            cue(0x51, "Act 1: Fly Out Truss and Border", None, 0, [target(0, 9000), target(1, 9000)],
+                autorun=True),
+            cue(0x52, "Loads Up", 0x51, 0, [target(2, 6000), target(3, 8000, delay=1)], autorun=True),
+            cue(0x53, "Loads Down", 0x52, 0, [target(2, 0), target(3, 0)]),
             cue(0x54, "Reset", None, 1, [target(0, 0), target(1, 0), target(2, 0), target(3, 0)]),
         ]
     },
@@ -321,8 +345,10 @@ show = {
                 "page-elements": dict(
                     PAGE_INFO,
                     elements=[
-                        element("Plot - Graphs Y=f(t)", (0, 0, 16, 8), POSITION_INDICATOR, "Hoist 3 Position"),
-                        element("Value - Gauge Radial", (16, 0, 8, 8), LOAD_INDICATOR, "Hoist 3 Load"),
+                        element("Plot - Graphs Y=f(t)", (0, 0, 16, 8), POSITION_INDICATOR, "Hoist 3 Position",
+                                PLOT_SETTINGS),
+                        element("Value - Gauge Radial", (16, 0, 8, 8), LOAD_INDICATOR, "Hoist 3 Load",
+                                GAUGE_SETTINGS),
                         element("Value - Display", (0, 8, 8, 4), POSITION_INDICATOR, "Hoist 3 Position"),
                     ],
                 ),

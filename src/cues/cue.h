@@ -246,6 +246,10 @@ public:
     // The checkpoint test; changes nothing.
     bool isAtTargets() const;
     bool isRunning() const { return m_running; }
+    // Why the last run failed before moving anything, when the cue knows:
+    // the motion gate's refusal text (MotionGate::RefusalText) while the
+    // motion engine is not running yet; empty otherwise. Set by each run.
+    QString errorReason() const { return m_errorReason; }
 
 private:
     // Emits the command to the back end (remote) and reports whether the
@@ -286,6 +290,7 @@ private:
     // Payload of the last move, reused by the next one to the same place.
     // Run state; the cue's thread.
     bool m_running = false;
+    QString m_errorReason;
     QList<QMetaObject::Connection> m_watches;
     QJsonObject m_moveEcho;
     QString m_moveEchoParent;

@@ -71,6 +71,7 @@ void Cue::execute(qint64 now)
 {
     if (m_checkpoint)
         return;
+    m_errorReason.clear();
     disconnectWatches();
     for (const Target *target : qAsConst(m_targets)) {
         const Device *device = target->isDevice() ? target->device() : nullptr;
@@ -85,6 +86,7 @@ void Cue::execute(qint64 now)
         MotionGate *gate = device ? device->motionGate() : axis ? axis->motionGate() : nullptr;
         if (gate && !gate->admit(device ? device->getSetting(Device::Name).toString() : axis->typeText(),
                                  QStringLiteral("cue ") + m_name)) {
+            m_errorReason = MotionGate::RefusalText;
             stop();
             emit cueError(this);
             return;

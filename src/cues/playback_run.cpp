@@ -175,7 +175,13 @@ void Playback::cueIsDone(Cue *myCue)
 void Playback::cueError(Cue *myCue)
 {
     stopWatchingCue(myCue);
-    addHistory(kPlaybackRunAutomatic, myCue->name() + QStringLiteral(" is in Error"));
+    // The stop below marks every unfinished cue of the list interrupted; the
+    // entry says why when the cue knows (a start refused while the motion
+    // engine is not running yet), on a line of its own.
+    QString text = myCue->name() + QStringLiteral(" is in Error");
+    if (!myCue->errorReason().isEmpty())
+        text += QStringLiteral("---") + myCue->errorReason() + QStringLiteral(": play it again in a moment");
+    addHistory(kPlaybackRunAutomatic, text);
     stop(false);
     checkFinished();
 }

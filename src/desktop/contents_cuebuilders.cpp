@@ -11,12 +11,24 @@
 #include "floatingwindow.h"
 #include "show/showdata.h"
 
+#include <QPalette>
+
 namespace CueBuildersContents {
 
 namespace {
+// The dark-theme flag of the cue target tables, whose value cells set only
+// their text colour (white with 1, black with 0): it follows the theme the
+// window is drawn in. A theme's flag counts while its style sheet is applied;
+// without a theme file nothing darkens the window (the flag of a program
+// that found no theme says dark all the same), so the palette the window is
+// drawn with decides.
 int cueBuildersDark(FloatingWindow *window)
 {
-    return window->appProperties() && window->appProperties()->isDarkTheme() ? 1 : 0;
+    const AppProperties *properties = window->appProperties();
+    if (properties && !properties->themeFile().isEmpty())
+        return properties->isDarkTheme() ? 1 : 0;
+    constexpr int kMidLightness = 128;
+    return window->palette().color(QPalette::Base).lightness() < kMidLightness ? 1 : 0;
 }
 
 WindowConfig *cueBuildersConfig(FloatingWindow *window)

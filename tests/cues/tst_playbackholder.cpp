@@ -12,8 +12,14 @@
 #include "platform/labjack/labjackdriver.h"
 #include "playbackworld.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include <cmath>
 
 #include <memory>
 
@@ -316,6 +322,70 @@ private slots:
         w.holder.indicatorPressed(1);
         QCOMPARE(corner(1), QColor("#d5d5d5"));
         QVERIFY(corner(0) != QColor("#d5d5d5"));
+    }
+
+    // Names of one, two and three lines: every panel's Release, play and
+    // stop buttons stay level with its neighbours', a name longer than its
+    // two lines is cut with an ellipsis (and named whole in its tooltip),
+    // and at any window height the log shows whole lines only.
+    void panelsStayLevelWhateverTheNameAndTheLogShowsWholeLines_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::newRow("600") << 600;
+        QTest::newRow("700") << 700;
+        QTest::newRow("777") << 777;
+    }
+    void panelsStayLevelWhateverTheNameAndTheLogShowsWholeLines()
+    {
+        QFETCH(int, height);
+        Window w;
+        w.holder.resize(1000, height);
+        const QStringList names{"Reset", "Act 1: Fly Out Truss and Border",
+                                "Act 2: Fly In the Moon, the Stars and the Big Painted Cloth Upstage"};
+        for (int number = 1; number <= 3; ++number) {
+            Cue *cue = w.load(number);
+            cue->setName(names.at(number - 1), false);
+            Playback *back = w.world.show.playback(number);
+            for (int i = 0; i < 12; ++i)
+                back->addHistory(QStringLiteral("operator"), QStringLiteral("Line %1 of the log").arg(i));
+            QTRY_COMPARE_WITH_TIMEOUT(w.world.mirrorPlayback(number)->masterCue()->name(),
+                                      names.at(number - 1), kPlaybackWait);
+            QTRY_COMPARE_WITH_TIMEOUT(w.world.mirrorPlayback(number)->history().size(), 36, kPlaybackWait);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+
+        const auto top = [&](int index, const char *name) {
+            auto *widget = w.holder.panels().at(index)->findChild<QWidget *>(QLatin1String(name));
+            return widget ? widget->mapTo(&w.holder, QPoint(0, 0)).y() : -1;
+        };
+        for (const char *name :
+             {"loadReleaseButton", "playButton", "stopButton", "cueSelectBox", "cueTextInfo"}) {
+            QVERIFY2(top(0, name) >= 0, name);
+            QCOMPARE(top(1, name), top(0, name));
+            QCOMPARE(top(2, name), top(0, name));
+        }
+        auto *longTitle = w.holder.panels().at(2)->findChild<QLabel *>(QStringLiteral("playbackLabel"));
+        QVERIFY(longTitle);
+        QVERIFY2(longTitle->text().endsWith(QChar(0x2026)), qPrintable(longTitle->text()));
+        QCOMPARE(longTitle->toolTip(), names.at(2));
+        auto *title = w.holder.panels().at(1)->findChild<QLabel *>(QStringLiteral("playbackLabel"));
+        QCOMPARE(title->text(), names.at(1));
+
+        for (PlaybackWidget *panel : w.holder.panels().mid(0, 3)) {
+            auto *log = panel->findChild<QTextEdit *>(QStringLiteral("cueTextInfo"));
+            QVERIFY(log);
+            const QTextBlock first = log->document()->firstBlock();
+            const qreal line = log->document()->documentLayout()->blockBoundingRect(first).height();
+            QVERIFY(line > 0);
+            const qreal below = log->viewport()->height() - log->document()->documentMargin();
+            const qreal cut = std::fmod(below, line);
+            QVERIFY2(
+                cut < 1.0 || cut > line - 1.0,
+                qPrintable(QStringLiteral("viewport %1, line %2").arg(log->viewport()->height()).arg(line)));
+            QVERIFY(below >= 3 * line);
+        }
+        QVERIFY(saveScreenshot(&w.holder, QStringLiteral("playbacks-holder-names-%1").arg(height)));
     }
 
     void screenshot()

@@ -277,7 +277,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        // Playback 1 plays its tree cue: the truss and the border fly in.
+        // Playback 1 plays its tree cue: the truss and the border fly out.
         settles();
         if (QTest::currentTestFailed())
             return;

@@ -15,7 +15,10 @@
 #include "dashboard/ui/dbvdashboardelement.h"
 #include "dashboard/ui/dbvelementparameter.h"
 #include "dashboard/ui/dbvlayoutreactive.h"
+#include "dashboard/ui/dbvplottime.h"
+#include "dashboard/ui/dbvvaluegaugeradial.h"
 #include "dashboard/ui/elementregistry.h"
+#include "framework/screenshot.h"
 #include "framework/testenv.h"
 #include "logic/button.h"
 #include "logic/indicator.h"
@@ -166,6 +169,28 @@ private slots:
         QVERIFY(show->items()->constructs()->isEmpty());
     }
 
+    // The library's show entries are the files of resources/demo (the
+    // library is written again after a change to a demo).
+    void libraryEntriesAreTheDemoFiles_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("direct") << "Demo"
+                                << "demo.kx";
+        QTest::newRow("object") << "3D Demo"
+                                << "demo3d.kx";
+    }
+    void libraryEntriesAreTheDemoFiles()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, file);
+        ShowLib *show = showEntry(*m_library, entry);
+        QVERIFY(show);
+        QFile demo(TestEnv::sourceDir() + QStringLiteral("/resources/demo/") + file);
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        QVERIFY2(show->fileData() == demo.readAll(), "run resources/library/make_library.py");
+    }
+
     void objectDemo()
     {
         const std::unique_ptr<ShowData> show = openDemo(QStringLiteral("3D Demo"));
@@ -291,7 +316,20 @@ private slots:
             QVERIFY(element);
             QVERIFY(element->parameter(0));
             QVERIFY2(manager->parameter(element->parameter(0)->uuid()), qPrintable(element->elementName()));
+            // Scales of their own: the plot covers the hoist's travel, the
+            // gauge a load of up to a tonne.
+            constexpr int kCustomScale = 2;
+            if (auto *plot = qobject_cast<DbvPlotTime *>(element)) {
+                QCOMPARE(plot->scaleMode(), kCustomScale);
+                QCOMPARE(plot->scaleMin(), 0.0);
+                QCOMPARE(plot->scaleMax(), 16000.0);
+            } else if (auto *gauge = qobject_cast<DbvValueGaugeRadial *>(element)) {
+                QCOMPARE(gauge->scaleMode(), kCustomScale);
+                QCOMPARE(gauge->scaleMin(), 0.0);
+                QCOMPARE(gauge->scaleMax(), 1000.0);
+            }
         }
+        QVERIFY(saveScreenshot(&canvas, QStringLiteral("demo3d_dashboard")));
     }
 };
 

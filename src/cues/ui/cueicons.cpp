@@ -63,3 +63,26 @@ QIcon CueIcons::icon(const Cue *cue)
         it = loaded.insert(file, QIcon(file));
     return *it;
 }
+
+QString CueIcons::toolTip(const Cue *cue)
+{
+    if (cue && cue->isCheckpoint())
+        return QStringLiteral("Checkpoint: the show timer passes it only while every target is in place");
+    switch (cue ? cue->status() : int(Cue::Released)) {
+    case Cue::Loaded:
+        return QStringLiteral("Loaded: ready to play");
+    case Cue::Triggered:
+        return QStringLiteral("Triggered: moving to its targets");
+    case Cue::Skipped:
+        return QStringLiteral("Skipped: the show timer started past its time");
+    case Cue::Holding:
+        return QStringLiteral("Holding: paused, or waiting for its hold condition");
+    case Cue::Interrupted:
+        return QStringLiteral("Interrupted: stopped before it was done (a stop, an error of its playback or "
+                              "a refused start); the playback's log says why. Play it again to run it");
+    case Cue::Completed:
+        return QStringLiteral("Completed: every target reached");
+    default:
+        return QStringLiteral("Released: in no playback and no loaded store");
+    }
+}

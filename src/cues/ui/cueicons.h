@@ -19,4 +19,7 @@ public:
     static QString checkpointPath();
     // Loaded once per path.
     static QIcon icon(const Cue *cue);
+    // What the icon says, for the row's tooltip: the status's name and
+    // what it means ("Interrupted: ...").
+    static QString toolTip(const Cue *cue);
 };

@@ -85,6 +85,7 @@ Qt::ItemFlags CueTreeView::rowFlags() const
 void CueTreeView::writeStatus(QTreeWidgetItem *row, Cue *cue)
 {
     row->setIcon(0, CueIcons::icon(cue));
+    row->setToolTip(0, CueIcons::toolTip(cue));
 }
 
 QTreeWidgetItem *CueTreeView::addCueItem(Cue *cue, QTreeWidgetItem *parentRow)

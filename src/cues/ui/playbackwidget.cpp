@@ -10,12 +10,56 @@
 
 #include "core/utils.h"
 
+#include <QFontMetrics>
+#include <QTextLayout>
+
+namespace {
+// The title keeps room for this many lines in every panel, so that the
+// buttons below it stand level from panel to panel whatever the names.
+constexpr int kTitleLines = 2;
+// Room the label's own wrapping may need beyond the laid-out width.
+constexpr int kTitleSlack = 6;
+
+// text as it fits into `lines` lines of width pixels, wrapped at word
+// boundaries as the label wraps it: whole when it fits, else its last line
+// cut with an ellipsis.
+QString fitTitle(const QString &text, const QFont &font, int width, int lines)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QList<int> starts;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        starts << line.textStart();
+    }
+    layout.endLayout();
+    if (starts.size() <= lines)
+        return text;
+    const int last = starts.at(lines - 1);
+    return text.left(last) + QFontMetrics(font).elidedText(text.mid(last).trimmed(), Qt::ElideRight, width);
+}
+} // namespace
+
 PlaybackWidget::PlaybackWidget(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::PlaybackWidget>())
 {
     PlaybackIcons::registerResource();
     m_playIcon = QIcon(QStringLiteral(":/images/play.png"));
     m_pauseIcon = QIcon(QStringLiteral(":/images/pause.png"));
     ui->setupUi(this);
+    const QFontMetrics title(ui->playbackLabel->font());
+    ui->playbackLabel->setFixedHeight(kTitleLines * title.lineSpacing() + 2 * ui->playbackLabel->margin() +
+                                      title.descent());
+}
+
+void PlaybackWidget::setTitle(const QString &name)
+{
+    // The panel's width is fixed by its form; the label spans it.
+    const int width = maximumWidth() - 2 * ui->playbackLabel->margin() - kTitleSlack;
+    ui->playbackLabel->setText(fitTitle(name, ui->playbackLabel->font(), width, kTitleLines));
+    ui->playbackLabel->setToolTip(name);
 }
 
 PlaybackWidget::~PlaybackWidget() = default;
@@ -109,7 +153,7 @@ void PlaybackWidget::settingsChanged(Playback *playback)
         return;
     m_updating = true;
     if (!isLoaded()) {
-        ui->playbackLabel->setText(QStringLiteral("Playback ") + QString::number(playback->id()));
+        setTitle(QStringLiteral("Playback ") + QString::number(playback->id()));
         ui->loadReleaseButton->setText(QStringLiteral("Load"));
         ui->cueSelectBox->hide();
         ui->cueTextInfo->hide();
@@ -118,8 +162,7 @@ void PlaybackWidget::settingsChanged(Playback *playback)
         m_updating = false;
         return;
     }
-    ui->playbackLabel->setText(playback->masterCue() ? playback->masterCue()->name()
-                                                     : playback->store()->name);
+    setTitle(playback->masterCue() ? playback->masterCue()->name() : playback->store()->name);
     ui->loadReleaseButton->setText(QStringLiteral("Release"));
 
     for (int i = ui->cueSelectBox->count() - 1; i >= 0; --i)

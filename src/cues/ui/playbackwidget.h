@@ -18,12 +18,13 @@ class PlaybackWidget;
 }
 
 // The control strip of one playback of the front-end mirror: a title that
-// names what is loaded (green while loaded and not stopped), Load/Release,
-// play/pause and stop, a box that picks the current (trigger) cue and the
-// history, newest first. It changes nothing locally: every control calls a
+// names what is loaded (green while loaded and not stopped; two lines high
+// in every panel, so the buttons of neighbouring panels stand level),
+// Load/Release, play/pause and stop, a box that picks the current (trigger)
+// cue and the history, newest first. It changes nothing locally: every control calls a
 // Playback mutator with remote set (a command to the back end), and the
 // panel redraws on the mirror's settingsChanged, historyUpdate and
-// statusUpdate.
+// statusUpdate. The history box shows whole lines only (PlaybackLogView).
 //
 // The cue box resolves its entry among the tree cues and then among the
 // time cues, as the back end resolves the command, so a cue of a loaded
@@ -69,6 +70,9 @@ private slots:
 
 private:
     bool isLoaded() const;
+    // The title: the name on at most two lines (a longer one cut with an
+    // ellipsis), named whole in the tooltip.
+    void setTitle(const QString &name);
 
     QIcon m_playIcon;
     QIcon m_pauseIcon;

@@ -113,6 +113,7 @@ void TimerViewTree::cueStatusChanged(Cue *cue)
     if (!cue->isCheckpoint() && (cue->status() < Cue::Released || cue->status() > Cue::Completed))
         return;
     row->setIcon(0, CueIcons::icon(cue));
+    row->setToolTip(0, CueIcons::toolTip(cue));
 }
 
 void TimerViewTree::timerChanged(int time)
