@@ -10,9 +10,9 @@
 // every other process keep theirs.
 //
 // Namespaces belong to threads, and a thread inherits its creator's: call
-// installPrivateHosts first thing in main, before any thread (the resolver's
-// pool included) starts. Needs root, which the tests have inside their
-// loopback-only network namespace.
+// install first thing in main (TARVEL_PRIVATE_HOSTS_MAIN below does), before
+// any thread (the resolver's pool included) starts. Needs root, which the
+// tests have inside their loopback-only network namespace.
 namespace PrivateHosts {
 
 // False with *error when the namespace or the mount could not be made.
@@ -38,15 +38,18 @@ struct RefusingFirst
 };
 QList<RefusingFirst> refusingFirstNames();
 
-// Skips (with the reason) unless the resolver gives name's addresses with
-// refusing first and accepting among the rest; for the start of a row.
+// Why entry cannot show the fault here (empty when it can): no private
+// hosts file, or the resolver does not give refusing first and accepting
+// among the rest (a machine without an IPv6 loopback drops ::1).
+QString unusable(const RefusingFirst &entry);
+
+// Skips the test row (with the reason) when entry is unusable.
 #define TARVEL_REQUIRE_REFUSING_FIRST(entry)                                                                 \
     do {                                                                                                     \
         const QString hostsSkip = PrivateHosts::unusable(entry);                                             \
         if (!hostsSkip.isEmpty())                                                                            \
             QSKIP(qPrintable(hostsSkip));                                                                    \
     } while (false)
-QString unusable(const RefusingFirst &entry);
 
 } // namespace PrivateHosts
 
