@@ -4,9 +4,12 @@
 
 #include <QDebug>
 #include <QHash>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRandomGenerator>
+#include <QStringList>
 #include <QWaitCondition>
 
 #include <fcntl.h>
@@ -99,20 +102,20 @@ struct Session
     std::unique_ptr<sftp_session_struct, SftpDeleter> sftp;
 };
 
-// An authenticated SFTP session to the target, or why there is none.
-QNetworkReply::NetworkError openSession(const SftpTarget &target, Session *out)
+// An SSH connection (not yet checked nor authenticated) to one address of
+// the target, or why there is none.
+QNetworkReply::NetworkError connectSession(const SftpTarget &target, const QString &address, Session *out)
 {
+    out->sftp.reset();
     out->ssh.reset(ssh_new());
     if (!out->ssh)
         return QNetworkReply::UnknownNetworkError;
     ssh_session session = out->ssh.get();
-    const QByteArray host = target.host.toUtf8();
+    const QByteArray host = address.toUtf8();
     const QByteArray user = target.user.toUtf8();
     const unsigned int port = unsigned(target.port);
     const long timeoutSeconds = qMax(1, (target.connectTimeoutMs + 999) / 1000);
     const int noConfig = 0;
-    // A name the SSH library refuses by its form is no host that can be
-    // found; nothing is looked up.
     if (ssh_options_set(session, SSH_OPTIONS_HOST, host.constData()) != SSH_OK)
         return QNetworkReply::HostNotFoundError;
     ssh_options_set(session, SSH_OPTIONS_PORT, &port);
@@ -121,6 +124,43 @@ QNetworkReply::NetworkError openSession(const SftpTarget &target, Session *out)
     ssh_options_set(session, SSH_OPTIONS_PROCESS_CONFIG, &noConfig);
     if (ssh_connect(session) != SSH_OK)
         return connectError(session);
+    return QNetworkReply::NoError;
+}
+
+// An authenticated SFTP session to the target, or why there is none.
+QNetworkReply::NetworkError openSession(const SftpTarget &target, Session *out)
+{
+    // A name the SSH library refuses by its form is no host that can be
+    // found; nothing is looked up.
+    {
+        std::unique_ptr<ssh_session_struct, SessionDeleter> check(ssh_new());
+        if (!check)
+            return QNetworkReply::UnknownNetworkError;
+        if (ssh_options_set(check.get(), SSH_OPTIONS_HOST, target.host.toUtf8().constData()) != SSH_OK)
+            return QNetworkReply::HostNotFoundError;
+    }
+    // The SSH library stops at the first address of a name (its connection
+    // is non-blocking, and a refusal shows only after it has chosen): each
+    // address is tried here, in the resolver's order, until one connects.
+    QStringList addresses;
+    if (!QHostAddress(target.host).isNull()) {
+        addresses.append(target.host);
+    } else {
+        const QHostInfo info = QHostInfo::fromName(target.host);
+        for (const QHostAddress &address : info.addresses())
+            addresses.append(address.toString());
+        if (addresses.isEmpty())
+            return QNetworkReply::HostNotFoundError;
+    }
+    QNetworkReply::NetworkError connected = QNetworkReply::HostNotFoundError;
+    for (const QString &address : qAsConst(addresses)) {
+        connected = connectSession(target, address, out);
+        if (connected == QNetworkReply::NoError)
+            break;
+    }
+    if (connected != QNetworkReply::NoError)
+        return connected;
+    ssh_session session = out->ssh.get();
 
     // Only the configured server gets the file: no trust on first use.
     ssh_key serverKey = nullptr;

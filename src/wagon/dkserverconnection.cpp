@@ -155,10 +155,7 @@ void DKServerConnection::connectToServer(const QString &address, int udpPort, in
     // second connectToHost on it would fail and keep that server.
     if (_pUdpSocket->state() != QAbstractSocket::UnconnectedState)
         _pUdpSocket->abort();
-    // A connected UDP socket receives datagrams from the server's address
-    // and port only: the kernel drops every other sender's.
-    _pUdpSocket->connectToHost(address, quint16(udpPort), QIODevice::ReadWrite,
-                               QAbstractSocket::AnyIPProtocol);
+    // The UDP socket follows once the TCP link stands (handleConnected).
     _pTcpSocket->connectToHost(address, quint16(tcpPort), QIODevice::ReadWrite,
                                QAbstractSocket::AnyIPProtocol);
 }
@@ -198,6 +195,14 @@ bool DKServerConnection::isUsingTcp() const
 
 void DKServerConnection::handleConnected()
 {
+    // The UDP socket goes to the address the TCP link reached: a host name
+    // is tried address by address by the TCP socket, while a UDP socket
+    // would stay on the first one (localhost as ::1 first, the server on
+    // 127.0.0.1 only). A connected UDP socket receives datagrams from the
+    // server's address and port only: the kernel drops every other sender's.
+    if (_pUdpSocket->state() != QAbstractSocket::UnconnectedState)
+        _pUdpSocket->abort();
+    _pUdpSocket->connectToHost(_pTcpSocket->peerAddress(), quint16(_udpPort), QIODevice::ReadWrite);
     emit connectToServerFinished(true, QString());
     setState(Connected);
     log(int(LogLevel::Info), tr("Connected to server"));

@@ -127,8 +127,9 @@ public:
     // Disconnects (unregistering first, waiting up to 2000 ms for the reply).
     ~DKServerConnection() override;
 
-    // Starts connecting the UDP socket to (address, udpPort) and the TCP
-    // socket to (address, tcpPort); refused unless the TCP socket is
+    // Starts connecting the TCP socket to (address, tcpPort), each address
+    // of a host name in turn; once it stands, the UDP socket is connected to
+    // udpPort on the address it reached. Refused unless the TCP socket is
     // unconnected.
     void connectToServer(const QString &address, int udpPort, int tcpPort);
     // Unregisters first when registered (waiting up to 2000 ms for the

@@ -8,13 +8,7 @@
 #include <QThread>
 #include <QUuid>
 
-namespace {
-
-const QString Host = QStringLiteral("127.0.0.1");
-
-} // namespace
-
-TestMosquitto::TestMosquitto() = default;
+TestMosquitto::TestMosquitto(const QString &host) : m_host(host) {}
 
 TestMosquitto::~TestMosquitto()
 {
@@ -42,7 +36,7 @@ bool TestMosquitto::start(int timeoutMs)
     if (!m_dir) {
         m_dir = std::make_unique<QTemporaryDir>();
         QTcpServer probe;
-        if (!probe.listen(QHostAddress(Host), 0)) {
+        if (!probe.listen(QHostAddress(m_host), 0)) {
             m_error = QStringLiteral("no free port");
             return false;
         }
@@ -56,7 +50,7 @@ bool TestMosquitto::start(int timeoutMs)
     }
     file.write(QStringLiteral("listener %1 %2\nallow_anonymous true\npersistence false\n")
                    .arg(m_port)
-                   .arg(Host)
+                   .arg(m_host)
                    .toUtf8());
     file.close();
 
@@ -69,7 +63,7 @@ bool TestMosquitto::start(int timeoutMs)
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         QTcpSocket socket;
-        socket.connectToHost(Host, m_port);
+        socket.connectToHost(m_host, m_port);
         if (socket.waitForConnected(500))
             return true;
         if (m_process.state() != QProcess::Running)
@@ -99,7 +93,7 @@ bool TestMosquitto::publish(const QString &topic, const QByteArray &payload) con
 {
     QProcess pub;
     pub.start(findProgram(QStringLiteral("mosquitto_pub")),
-              {QStringLiteral("-h"), Host, QStringLiteral("-p"), QString::number(m_port),
+              {QStringLiteral("-h"), m_host, QStringLiteral("-p"), QString::number(m_port),
                QStringLiteral("-q"), QStringLiteral("0"), QStringLiteral("-t"), topic, QStringLiteral("-s")});
     if (!pub.waitForStarted(10000))
         return false;
@@ -120,9 +114,9 @@ bool TestMosquitto::Recorder::start(const TestMosquitto &broker, const QString &
     const QString probe =
         QStringLiteral("tarvel-probe/") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_process.start(findProgram(QStringLiteral("mosquitto_sub")),
-                    {QStringLiteral("-h"), Host, QStringLiteral("-p"), QString::number(broker.port()),
-                     QStringLiteral("-q"), QStringLiteral("0"), QStringLiteral("-t"), filter,
-                     QStringLiteral("-t"), probe, QStringLiteral("-F"),
+                    {QStringLiteral("-h"), broker.host(), QStringLiteral("-p"),
+                     QString::number(broker.port()), QStringLiteral("-q"), QStringLiteral("0"),
+                     QStringLiteral("-t"), filter, QStringLiteral("-t"), probe, QStringLiteral("-F"),
                      QStringLiteral("%t\\t%q\\t%r\\t%x\\n")});
     if (!m_process.waitForStarted(timeoutMs))
         return false;

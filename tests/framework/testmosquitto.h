@@ -9,9 +9,9 @@
 #include <memory>
 
 // A real MQTT broker (Debian's mosquitto) for tests: listens on 127.0.0.1
-// on a free port with a throw-away configuration (anonymous clients, no
-// persistence). Started and stopped by its process id; a restart keeps the
-// port, so clients can prove their reconnection.
+// (or another loopback address given at construction) on a free port with a throw-away configuration
+// (anonymous clients, no persistence). Started and stopped by its process id; a restart keeps the port, so
+// clients can prove their reconnection.
 //
 // The Mosquitto command-line clients are an independent MQTT peer:
 // publish() sends with mosquitto_pub, and a Recorder records what arrives
@@ -21,7 +21,7 @@
 class TestMosquitto
 {
 public:
-    TestMosquitto();
+    explicit TestMosquitto(const QString &host = QStringLiteral("127.0.0.1"));
     ~TestMosquitto();
     TestMosquitto(const TestMosquitto &) = delete;
     TestMosquitto &operator=(const TestMosquitto &) = delete;
@@ -34,6 +34,7 @@ public:
     bool isRunning() const;
     QString errorString() const { return m_error; }
     quint16 port() const { return m_port; }
+    QString host() const { return m_host; }
 
     // One message, QoS 0, not retained; false when mosquitto_pub failed.
     bool publish(const QString &topic, const QByteArray &payload) const;
@@ -69,6 +70,7 @@ public:
 private:
     static QString findProgram(const QString &name);
 
+    QString m_host;
     std::unique_ptr<QTemporaryDir> m_dir;
     QProcess m_process;
     quint16 m_port = 0;

@@ -33,7 +33,7 @@ Client::Client(const QString &hostName, quint16 port, QObject *parent)
     connect(&m_reconnectTimer, &QTimer::timeout, this, &Client::connectToHost);
     m_connectTimeout.setSingleShot(true);
     connect(&m_connectTimeout, &QTimer::timeout, this,
-            [this] { connectionFailed(QStringLiteral("no answer from the broker")); });
+            [this] { addressFailed(QStringLiteral("no answer from the broker")); });
 }
 
 Client::~Client()
@@ -57,9 +57,13 @@ void Client::connectToHost()
     m_reconnectTimer.stop();
     closeHandle();
     m_state = STATE_CONNECTING;
+    m_addresses.clear();
+    m_addressProblems.clear();
+    m_addressIndex = -1;
     const QHostAddress address(m_hostName);
     if (!address.isNull()) {
-        startConnection(address.toString());
+        m_addresses.append(address.toString());
+        tryNextAddress();
         return;
     }
     // Names are looked up without blocking the owner's thread.
@@ -72,8 +76,16 @@ void Client::connectToHost()
             connectionFailed(QStringLiteral("host %1 not found").arg(m_hostName));
             return;
         }
-        startConnection(info.addresses().constFirst().toString());
+        for (const QHostAddress &each : info.addresses())
+            m_addresses.append(each.toString());
+        tryNextAddress();
     });
+}
+
+void Client::tryNextAddress()
+{
+    ++m_addressIndex;
+    startConnection(m_addresses.at(m_addressIndex));
 }
 
 void Client::startConnection(const QString &address)
@@ -97,7 +109,7 @@ void Client::startConnection(const QString &address)
     const int rc = mosquitto_connect_async(m_handle, address.toUtf8().constData(), m_port, KeepAlive);
     const int socket = mosquitto_socket(m_handle);
     if ((rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_CONN_PENDING) || socket < 0) {
-        connectionFailed(QString::fromUtf8(mosquitto_strerror(rc)));
+        addressFailed(QString::fromUtf8(mosquitto_strerror(rc)));
         return;
     }
     m_readNotifier = new QSocketNotifier(socket, QSocketNotifier::Read, this);
@@ -139,6 +151,22 @@ void Client::disconnectFromHost()
     m_state = STATE_DISCONNECTED;
     if (wasConnected)
         emit disconnected();
+}
+
+void Client::addressFailed(const QString &why)
+{
+    if (m_state != STATE_CONNECTING || m_addressIndex < 0) {
+        connectionFailed(why);
+        return;
+    }
+    m_addressProblems.append(
+        m_addresses.size() > 1 ? m_addresses.at(m_addressIndex) + QLatin1String(": ") + why : why);
+    if (m_addressIndex + 1 < m_addresses.size()) {
+        closeHandle();
+        tryNextAddress();
+        return;
+    }
+    connectionFailed(m_addressProblems.join(QLatin1String("; ")));
 }
 
 void Client::connectionFailed(const QString &why)
@@ -189,7 +217,7 @@ void Client::checkResult(int rc, const char *where)
         updateWriteNotifier();
     dispatch();
     if (rc != MOSQ_ERR_SUCCESS && alive && generation == m_generation)
-        connectionFailed(
+        addressFailed(
             QStringLiteral("%1 (%2)").arg(QString::fromUtf8(mosquitto_strerror(rc)), QLatin1String(where)));
 }
 
@@ -219,7 +247,7 @@ void Client::dispatch()
             connectionFailed(QStringLiteral("refused by the broker"));
             break;
         case Event::Lost:
-            connectionFailed(QStringLiteral("closed"));
+            addressFailed(QStringLiteral("closed"));
             break;
         case Event::Received:
             emit received(event.message);

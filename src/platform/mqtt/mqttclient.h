@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QVector>
 
@@ -28,6 +29,15 @@ enum MQTTVersion { V3_1_0 = 3, V3_1_1 = 4 };
 // the client lives in. Connecting never blocks: host names are looked up
 // asynchronously, the TCP connection is made non-blocking.
 //
+// A host name is tried address by address, in the resolver's order, until
+// one connects (a stock hosts file gives "localhost" as ::1 before
+// 127.0.0.1, while many brokers listen on IPv4 only). An address whose
+// connection fails or brings no broker's answer within ConnectWait gives
+// way to the next; a broker that answers and refuses ends the attempt.
+// Only when every address failed is the attempt failed (one diagnostic
+// naming each address's reason) and, with automatic reconnection, the
+// whole list tried again after reconnectInterval ms.
+//
 // Each connection gets a fresh session (clean session); subscriptions are
 // the owner's to renew after connected(). With automatic reconnection a
 // lost or failed connection is tried again after reconnectInterval ms until
@@ -42,7 +52,7 @@ class Client final : public QObject
 
 public:
     static constexpr int DefaultReconnectInterval = 1000; // ms
-    static constexpr int ConnectWait = 5000;              // ms for the broker's answer
+    static constexpr int ConnectWait = 5000;              // ms for the broker's answer, per address
     static constexpr int KeepAlive = 10;                  // s
     static constexpr int HousekeepingInterval = 250;      // ms
 
@@ -99,8 +109,12 @@ private:
         Message message;
     };
 
+    void tryNextAddress();
     void startConnection(const QString &address);
     void closeHandle();
+    // The current address failed before the broker answered: the next one
+    // is tried, or, after the last, the attempt fails.
+    void addressFailed(const QString &why);
     void connectionFailed(const QString &why);
     void scheduleReconnect();
     void loopRead();
@@ -132,6 +146,9 @@ private:
     QTimer m_reconnectTimer;
     QTimer m_connectTimeout;
     int m_lookupId = -1;
+    QStringList m_addresses; // of the attempt under way, in the resolver's order
+    int m_addressIndex = -1; // the one being tried
+    QStringList m_addressProblems;
     quint64 m_generation = 0; // a new one per connection attempt
     QVector<Event> m_events;  // collected in libmosquitto callbacks
     bool m_dispatching = false;

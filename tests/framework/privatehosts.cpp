@@ -1,0 +1,100 @@
+#include "framework/privatehosts.h"
+
+#include <QDir>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace {
+
+QString g_problem = QStringLiteral("the private hosts file was not installed");
+
+QString systemError(const char *what)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+} // namespace
+
+namespace PrivateHosts {
+
+bool install(const QByteArray &contents, QString *error)
+{
+    auto fail = [error](const QString &why) {
+        g_problem = QStringLiteral("no private hosts file (%1)").arg(why);
+        if (error)
+            *error = g_problem;
+        return false;
+    };
+    if (::unshare(CLONE_NEWNS) != 0)
+        return fail(systemError("unshare of the mount namespace"));
+    // Without this the bind mount below would reach the machine's namespace
+    // when "/" is a shared mount.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return fail(systemError("making the mounts private"));
+
+    QByteArray path = QDir::tempPath().toLocal8Bit() + "/tarvel-hosts.XXXXXX";
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0)
+        return fail(systemError("temporary hosts file"));
+    const bool written = ::write(fd, contents.constData(), size_t(contents.size())) == contents.size();
+    ::close(fd);
+    if (!written) {
+        ::unlink(path.constData());
+        return fail(QStringLiteral("temporary hosts file not written"));
+    }
+    // The mount keeps the file; its name is not needed any more.
+    const int mounted = ::mount(path.constData(), "/etc/hosts", nullptr, MS_BIND, nullptr);
+    const QString mountError = systemError("bind mount over /etc/hosts");
+    ::unlink(path.constData());
+    if (mounted != 0)
+        return fail(mountError);
+    g_problem.clear();
+    if (error)
+        error->clear();
+    return true;
+}
+
+QString problem()
+{
+    return g_problem;
+}
+
+QByteArray testContents()
+{
+    return QByteArrayLiteral("127.0.0.1\tlocalhost\n"
+                             "::1\t\tlocalhost ip6-localhost ip6-loopback\n") +
+           QByteArrayLiteral("127.0.0.3\t") + SecondName + QByteArrayLiteral("\n127.0.0.2\t") + SecondName +
+           '\n';
+}
+
+QList<RefusingFirst> refusingFirstNames()
+{
+    return {{QStringLiteral("localhost"), QStringLiteral("::1"), QStringLiteral("127.0.0.1")},
+            {QString::fromLatin1(SecondName), QStringLiteral("127.0.0.3"), QStringLiteral("127.0.0.2")}};
+}
+
+QString unusable(const RefusingFirst &entry)
+{
+    if (!g_problem.isEmpty())
+        return g_problem;
+    const QList<QHostAddress> addresses = QHostInfo::fromName(entry.name).addresses();
+    if (addresses.isEmpty() || addresses.constFirst() != QHostAddress(entry.refusing) ||
+        !addresses.contains(QHostAddress(entry.accepting))) {
+        QStringList texts;
+        for (const QHostAddress &address : addresses)
+            texts.append(address.toString());
+        return QStringLiteral("the resolver gives %1 as (%2), not %3 first and then %4 (no IPv6 loopback?)")
+            .arg(entry.name, texts.join(QLatin1String(", ")), entry.refusing, entry.accepting);
+    }
+    return {};
+}
+
+} // namespace PrivateHosts
