@@ -177,7 +177,7 @@ private slots:
     void motionBeforeTheEngineRunsIsRefused()
     {
         QProcess server;
-        QProcessEnvironment environment = m_profile.environment(kAddress, m_port);
+        QProcessEnvironment environment = withEngineTraces(m_profile.environment(kAddress, m_port));
         environment.insert("TARVEL_ENGINE_START_DELAY_MS", "20000");
         start(&server, environment);
         QByteArray output;
@@ -307,7 +307,7 @@ private slots:
         QVERIFY(profile.create(QJsonDocument(show).toJson()));
 
         QProcess server;
-        start(&server, profile);
+        start(&server, withEngineTraces(profile.environment(kAddress, m_port)));
         QByteArray output;
         const auto collect = [&server, &output] {
             output += server.readAllStandardError();
@@ -426,6 +426,16 @@ private:
         QTest::qWait(500);
         probe->clear();
         return true;
+    }
+
+    // "@Engine Run" is a debug trace of the motion area: turned on in the
+    // child whatever rules the test itself runs with.
+    static QProcessEnvironment withEngineTraces(QProcessEnvironment environment)
+    {
+        const QString rules = environment.value("QT_LOGGING_RULES");
+        environment.insert("QT_LOGGING_RULES",
+                           (rules.isEmpty() ? QString() : rules + ";") + "tarvel.motion.debug=true");
+        return environment;
     }
 
     void stop(QProcess *process)
