@@ -168,6 +168,28 @@ private slots:
              {"@Core Running from working thread", "@Core Stopping thread", "@Engine Create",
               "@RadioServer Created", "New Command Log File", "@Media Bye"})
             QVERIFY2(!log.contains(trace), log.constData());
+
+        // The next start sends the measurements the first one stored to the
+        // configured log server, which is not there: one line says what
+        // that means, without the bare error code.
+        QProcess again;
+        start(&again, environment);
+        QByteArray output;
+        const QByteArray meaning =
+            "Logger: the log server at 127.0.0.1:8086 does not answer; measurements are "
+            "kept in ";
+        const bool explained = TestEnv::waitByClock(
+            [&] {
+                output += again.readAllStandardError();
+                return output.contains(meaning);
+            },
+            60000);
+        stop(&again);
+        output += again.readAllStandardError();
+        QVERIFY2(explained, output.constData());
+        QCOMPARE(output.count(meaning), 1);
+        QVERIFY2(output.contains(" and sent when it answers\n"), output.constData());
+        QVERIFY2(!output.contains("Influx Server error"), output.constData());
     }
 
     // The server accepts logins and commands before its motion engine runs:
