@@ -2,20 +2,29 @@
 // demo show and a 32 KiB wallpaper, serves rounds of 50 front ends that
 // connect, log in and drop abruptly (the connection reset, no goodbye).
 //
-// Three ways of dropping, each against a server of its own:
+// Four ways of dropping, each against a server of its own:
 //  - "received": the front end drops once the show and the reply are in;
 //  - "unread":   it drops right after sending its login, while the server
 //                still writes the show to it;
-//  - "no login": it drops right after the welcome, never logging in.
+//  - "no login": it drops right after the welcome, never logging in;
+//  - "outside":  it does what a front end does: waits for the welcome,
+//                sends its login, reads the show, holds the link about
+//                half a second (reading the status meanwhile) and then
+//                closes it, every other one with a FIN, the others with a
+//                reset.
 //
 // Prints, for each: the server's resident size when it first answered and
 // once fully started (its motion engine running) and through a warm-up round
 // of 50 logins, its growth over the next logins (500 by default) and the
-// growth per login (target: less than 4 MB for 500 logins). What the start
-// adds after the first answer (the window, the engine) is no login's.
+// growth per login (target: less than 4 MB for 500 logins), and the
+// sockets the server program still holds after the last round beyond those
+// it held after the warm-up (0: every closed connection was let go). What
+// the start adds after the first answer (the window, the engine) is no
+// login's.
 //
 //   TARVEL_SOURCE_DIR=<source> bench_server_logins [logins after the warm-up, default 500]
-//                                                  [one way of dropping: received, unread, "no login"]
+//                                                  [one way of dropping: received, unread, "no login",
+//                                                  outside]
 //                              (run it under the loopback-only namespace)
 //
 // TARVEL_BENCH_SERVER_WRAPPER runs the server program under a tool, e.g.
@@ -52,6 +61,7 @@
 #include <vector>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -63,7 +73,7 @@ bool waitFor(const std::function<bool()> &condition, int limitMs)
 const QHostAddress kAddress(QStringLiteral("127.0.23.20"));
 constexpr int kRound = 50;
 
-enum class Drop { Received, Unread, NoLogin };
+enum class Drop { Received, Unread, NoLogin, Outside };
 
 QJsonObject administratorCredentials()
 {
@@ -80,6 +90,21 @@ bool holdsShow(const RawShowClient &client)
             return true;
     }
     return false;
+}
+
+// The sockets a process holds open (its descriptors that are sockets).
+int openSockets(qint64 pid)
+{
+    const QString folder = QString("/proc/%1/fd").arg(pid);
+    int sockets = 0;
+    for (const QString &name : QDir(folder).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QByteArray link = QFile::encodeName(folder + QLatin1Char('/') + name);
+        char target[64] = {};
+        if (::readlink(link.constData(), target, sizeof target - 1) > 0 &&
+            QByteArray(target).startsWith("socket:"))
+            ++sockets;
+    }
+    return sockets;
 }
 
 // The server program's process: the started one, or below a wrapper tool
@@ -119,10 +144,28 @@ bool loginRound(RawShowClient *probe, const QJsonObject &credentials, Drop drop,
             clients.emplace_back(new RawShowClient);
             if (!clients.back()->connectTo(kAddress, port, 30000))
                 return false;
-            if (drop != Drop::NoLogin)
+            if (drop != Drop::NoLogin && drop != Drop::Outside)
                 clients.back()->send(QJsonObject{{"access", credentials}, {"force-view", false}});
         }
-        if (drop == Drop::Received) {
+        if (drop == Drop::Outside) {
+            // Each logs in once its welcome is in (connectTo waited for it).
+            for (const auto &client : clients)
+                client->send(QJsonObject{{"access", credentials}, {"force-view", false}});
+            for (const auto &client : clients) {
+                RawShowClient *c = client.get();
+                if (!waitFor([c] { return holdsShow(*c) && !c->withKey("access-credentials").isEmpty(); },
+                             30000))
+                    return false;
+            }
+            // The link held, the status read meanwhile.
+            waitFor([] { return false; }, 500);
+            for (std::size_t i = 0; i < clients.size(); ++i) {
+                if (i % 2)
+                    clients[i]->socket()->abort();
+                else
+                    clients[i]->socket()->disconnectFromHost();
+            }
+        } else if (drop == Drop::Received) {
             for (const auto &client : clients) {
                 RawShowClient *c = client.get();
                 if (!waitFor([c] { return holdsShow(*c) && !c->withKey("access-credentials").isEmpty(); },
@@ -151,6 +194,8 @@ struct Figures
     qint64 firstAnswerKiB = -1;
     qint64 baselineKiB = -1;
     qint64 afterKiB = -1;
+    int baselineSockets = -1;
+    int afterSockets = -1;
 };
 
 bool run(Drop drop, int logins, const QByteArray &show, Figures *figures)
@@ -228,11 +273,15 @@ bool run(Drop drop, int logins, const QByteArray &show, Figures *figures)
     if (!round(kRound))
         return false;
     figures->baselineKiB = TestEnv::residentKiB(pid);
+    figures->baselineSockets = openSockets(pid);
     for (int done = 0; done < logins; done += kRound) {
         if (!round(qMin(kRound, logins - done)))
             return false;
     }
+    // Time for the last connections to go (the figures are not bounded by it).
+    waitFor([] { return false; }, 2000);
     figures->afterKiB = TestEnv::residentKiB(pid);
+    figures->afterSockets = openSockets(pid);
     end();
     return true;
 }
@@ -263,13 +312,16 @@ int main(int argc, char **argv)
 
     std::printf("Server program, the demo show with a 32 KiB wallpaper: %d logins after a warm-up of %d\n",
                 logins, kRound);
-    std::printf("%-10s %18s %14s %14s %14s %14s\n", "drop", "first answer KiB", "warm-up KiB", "after KiB",
-                "growth KiB", "per login B");
+    std::printf("%-10s %18s %14s %14s %14s %14s %14s\n", "drop", "first answer KiB", "warm-up KiB",
+                "after KiB", "growth KiB", "per login B", "sockets held");
     const struct
     {
         Drop drop;
         const char *name;
-    } runs[] = {{Drop::Received, "received"}, {Drop::Unread, "unread"}, {Drop::NoLogin, "no login"}};
+    } runs[] = {{Drop::Received, "received"},
+                {Drop::Unread, "unread"},
+                {Drop::NoLogin, "no login"},
+                {Drop::Outside, "outside"}};
     for (const auto &entry : runs) {
         if (!only.isEmpty() && only != entry.name)
             continue;
@@ -277,8 +329,9 @@ int main(int argc, char **argv)
         if (!run(entry.drop, logins, showText, &figures))
             return 1;
         const qint64 growth = figures.afterKiB - figures.baselineKiB;
-        std::printf("%-10s %18lld %14lld %14lld %14lld %14lld\n", entry.name, figures.firstAnswerKiB,
-                    figures.baselineKiB, figures.afterKiB, growth, growth * 1024 / logins);
+        std::printf("%-10s %18lld %14lld %14lld %14lld %14lld %14d\n", entry.name, figures.firstAnswerKiB,
+                    figures.baselineKiB, figures.afterKiB, growth, growth * 1024 / logins,
+                    figures.afterSockets - figures.baselineSockets);
         std::fflush(stdout);
     }
     std::printf("(target: growth below 4 MB = 3906 KiB for 500 logins)\n");

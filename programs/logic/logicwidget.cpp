@@ -13,10 +13,12 @@
 #include "logic/ui/iosettings.h"
 #include "logic/ui/iosetup.h"
 #include "motion/items.h"
+#include "platform/logcategories.h"
 #include "show/logger.h"
 #include "show/showdata.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
@@ -100,9 +102,14 @@ LogicWidget::LogicWidget(QWidget *parent, const QString &folder)
     connect(m_statusTimer, &QTimer::timeout, this, &LogicWidget::transferStatus);
     m_statusTimer->start();
 
-    // 9. Run the show file when there is one.
+    // 9. Run the show file when there is one. Without one the program is
+    // an editor: the expected case, said as such (not as a file error).
     const QString path = showFilePath();
-    const bool opened = m_mirror->openFile(path);
+    const bool exists = QFile::exists(path);
+    if (!exists)
+        qCInfo(lcLogic).noquote() << "LogicWidget: no show file" << QDir::toNativeSeparators(path)
+                                  << "- the program starts in editor mode";
+    const bool opened = exists && m_mirror->openFile(path);
     if (opened) {
         buildRunMode();
     } else {

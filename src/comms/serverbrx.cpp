@@ -149,8 +149,12 @@ void ServerBRX::sendFortune()
         // A slot is held no longer than it exists (its guard is cleared by
         // then): while the show's status stays still no status write tidies
         // the list, and front ends come and go for weeks.
-        connect(slot, &QObject::destroyed, this, [this] { m_connections.removeAll(QPointer<ServerSlot>()); });
+        connect(slot, &QObject::destroyed, this, [this] {
+            m_connections.removeAll(QPointer<ServerSlot>());
+            m_linkedCount.store(int(m_connections.size()), std::memory_order_relaxed);
+        });
     }
+    m_linkedCount.store(int(m_connections.size()), std::memory_order_relaxed);
 }
 
 void ServerBRX::prepareNewData()
@@ -216,6 +220,7 @@ void ServerBRX::gatherStatus()
 void ServerBRX::writeStatus(quint64 build, const QByteArray &packet)
 {
     m_connections.removeAll(QPointer<ServerSlot>());
+    m_linkedCount.store(int(m_connections.size()), std::memory_order_relaxed);
     StatusWrite write;
     write.build = build;
     write.packet = packet;

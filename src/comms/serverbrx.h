@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 class Access;
@@ -107,6 +108,10 @@ public:
     // The front-end connections held: each from its arrival until its slot
     // is deleted after the front end went away.
     int connectionCount() const { return int(m_connections.size()); }
+    // The same count for other threads (the server program's window asks
+    // it before the server is stopped): as it was when a connection last
+    // came or went.
+    int linkedCount() const { return m_linkedCount.load(std::memory_order_relaxed); }
 
 public slots:
     // Once: reloads the last backup, listens, starts the status cycle and
@@ -173,6 +178,7 @@ private:
     ServerSlot::Shared m_shared;
     BackupWriter *m_backupWriter = nullptr;
     QList<QPointer<ServerSlot>> m_connections;
+    std::atomic_int m_linkedCount{0}; // m_connections.size(), for other threads
     // Deltas being written, oldest first; each to every connection in `to`
     // before the next one starts.
     struct StatusWrite

@@ -39,13 +39,15 @@ LabJack::LabJack(std::unique_ptr<LabJackDriver> driver, QObject *parent, Interva
     if (loadDriver() != 0) {
         // A lasting condition of the machine: reported once, and again
         // when the driver's problem changes (or after it loaded).
+        // First what it means (which driver, and that the desk is not
+        // used), then the fixed text.
         const QString why = m_driver ? m_driver->errorString() : QString();
         if (deskDriverReport.changed(why)) {
-            qCInfo(lcDesk).noquote() << "\nFailed to load DLL";
-            if (!why.isEmpty())
-                qCInfo(lcDesk).noquote() << why;
+            qCInfo(lcDesk).noquote() << QStringLiteral("LabJack: %1; the control desk is not used")
+                                            .arg(why.isEmpty() ? QStringLiteral("no desk driver") : why);
+            qCInfo(lcDesk).noquote() << "Failed to load DLL";
         } else {
-            qCDebug(lcDesk).noquote() << "\nFailed to load DLL";
+            qCDebug(lcDesk).noquote() << "Failed to load DLL";
         }
         return;
     }

@@ -273,7 +273,8 @@ bool SystemConfig::applyJson(const QByteArray &json, const QString &origin)
         next.m_accountServiceUrl = url;
     }
 
-    if (host.trimmed().isEmpty() || host.contains(QLatin1Char('/')))
+    // Empty: no default log server (nothing is sent).
+    if (host.contains(QLatin1Char('/')))
         return fail(kLogServerHost, "is not a host name");
     next.m_logServerHost = host.trimmed();
 

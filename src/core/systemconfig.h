@@ -58,6 +58,7 @@ public:
     QString adminPassword() const { return m_adminPassword; }
     // Scheme and host (optionally port) of the online account service.
     QUrl accountServiceUrl() const { return m_accountServiceUrl; }
+    // Empty: no default log server; measurements are only stored.
     QString logServerHost() const { return m_logServerHost; }
     // Base URL of the library server ("library-server-url"): an http or
     // https address ending in "/", or empty (the default) for none, so a

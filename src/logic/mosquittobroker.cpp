@@ -7,9 +7,28 @@
 #include <QMutexLocker>
 #include <QTimer>
 
+#include <csignal>
+#if defined(Q_OS_LINUX)
+#include <sys/prctl.h>
+#endif
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
+
 namespace {
 const char *const kPrefix = "MosquittoBroker:";
 } // namespace
+
+void MosquittoBroker::Process::setupChildProcess()
+{
+    // In the child between fork and exec: system calls only.
+#if defined(Q_OS_UNIX)
+    ::setpgid(0, 0);
+#endif
+#if defined(Q_OS_LINUX)
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
+}
 
 MosquittoBroker::MosquittoBroker(AppProperties *settings, QObject *parent)
     : MosquittoBroker(settings, parent, Options())

@@ -14,7 +14,11 @@ class QTimer;
 // until someone first asks for it (then forwards every piece).
 //
 // Only the process this object started is ever stopped, by its process id:
-// other brokers of the machine are left alone. Without a configuration file
+// other brokers of the machine are left alone. The broker runs in a process
+// group of its own, so that a terminal's Ctrl-C (or a signal to the
+// program's group) reaches only the program, which then stops the broker
+// itself; on Linux it also ends when the thread that started it ends (the
+// program died). Without a configuration file
 // Mosquitto listens on loopback only. A broker that ends by itself while the
 // setting is on is restarted after a back-off (5 s, doubling up to 60 s).
 //
@@ -62,12 +66,19 @@ public slots:
     void kill();
 
 private:
+    // The broker's process: started in a process group of its own.
+    class Process final : public QProcess
+    {
+    protected:
+        void setupChildProcess() override;
+    };
+
     void readOutput(QProcess::ProcessChannel channel);
     void finished();
 
     AppProperties *m_settings = nullptr;
     Options m_options;
-    QProcess m_process;
+    Process m_process;
     QTimer *m_restartTimer = nullptr;
     int m_restartDelayMs = 0;
     bool m_stopping = false; // the end of the process was asked for

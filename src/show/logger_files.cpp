@@ -87,6 +87,8 @@ void Logger::writeMeasurements()
 
 void Logger::uploadMeasurementFiles()
 {
+    if (m_defaultUrl.isEmpty())
+        return; // no default log server: the files stay
     if (!m_uploadingFile.isEmpty() || m_defaultInFlight > 0) {
         m_storedFilesWaiting = true;
         return;

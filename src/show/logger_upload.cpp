@@ -25,25 +25,41 @@ QString traceText(const QByteArray &body)
     return QString::fromUtf8(body.left(2000));
 }
 
-// A server's error: written when it is new, else a debug trace.
-void traceServerError(ConditionReporter *report, const QString &server, QNetworkReply::NetworkError error)
+// A server's error: its trace every time (a debug trace), and once per
+// condition, at info level, what it means for the measurements (`kept`).
+// A server that is not reached "does not answer"; one that answers with an
+// error "refuses" them.
+void traceServerError(ConditionReporter *report, const QString &server, const QString &description,
+                      const QString &where, QNetworkReply::NetworkError error, int status,
+                      const QString &kept)
 {
-    const QString text = server + QStringLiteral(" Influx Server error: ") + QString::number(int(error));
-    if (report->changed(QString::number(int(error))))
-        qCInfo(lcLog).noquote() << text;
-    else
-        qCDebug(lcLog).noquote() << text;
+    qCDebug(lcLog).noquote() << server + QStringLiteral(" Influx Server error: ") +
+                                    QString::number(int(error));
+    if (!report->changed(QString::number(int(error))))
+        return;
+    // Codes below 100 are those of the connection (refused, closed, not
+    // found, timed out); above, the server answered.
+    const QString what = int(error) < 100 ? QStringLiteral("does not answer")
+                                          : QStringLiteral("refuses the measurements (HTTP %1)").arg(status);
+    qCInfo(lcLog).noquote() << QStringLiteral("%1 the %2 at %3 %4; %5")
+                                   .arg(QLatin1String(kLoggerUploadPrefix), description, where, what, kept);
 }
 
 } // namespace
 
 void Logger::setUpMeasurements()
 {
-    m_defaultUrl.setScheme(QStringLiteral("http"));
-    m_defaultUrl.setHost(SystemConfig::global().logServerHost());
-    m_defaultUrl.setPort(m_options.defaultServerPort);
-    m_defaultUrl.setPath(QStringLiteral("/write"));
-    m_defaultUrl.setQuery(QStringLiteral("db=brx"));
+    // No host configured: no default log server, nothing is sent (and
+    // nothing said about it); the measurements are stored as they would be
+    // while a server does not answer.
+    const QString host = SystemConfig::global().logServerHost();
+    if (!host.isEmpty()) {
+        m_defaultUrl.setScheme(QStringLiteral("http"));
+        m_defaultUrl.setHost(host);
+        m_defaultUrl.setPort(m_options.defaultServerPort);
+        m_defaultUrl.setPath(QStringLiteral("/write"));
+        m_defaultUrl.setQuery(QStringLiteral("db=brx"));
+    }
 
     m_defaultTimer = new QTimer(this);
     m_defaultTimer->setInterval(DefaultUploadIntervalMs);
@@ -183,7 +199,8 @@ void Logger::boundCustomLog()
 
 void Logger::defaultUploadTick()
 {
-    if (m_defaultLog.isEmpty() || !m_uploadingFile.isEmpty() || m_defaultInFlight > 0)
+    if (m_defaultUrl.isEmpty() || m_defaultLog.isEmpty() || !m_uploadingFile.isEmpty() ||
+        m_defaultInFlight > 0)
         return;
     const QByteArray text = m_defaultLog.toLineProtocol(false);
     if (text.isEmpty()) {
@@ -239,7 +256,11 @@ void Logger::defaultReplyFinished(QNetworkReply *reply)
             uploadMeasurementFiles();
         }
     } else if (error != QNetworkReply::NoError) {
-        traceServerError(&m_defaultServerReport, QStringLiteral("TARVEL"), error);
+        traceServerError(&m_defaultServerReport, QStringLiteral("TARVEL"), QStringLiteral("log server"),
+                         m_defaultUrl.host() + QLatin1Char(':') + QString::number(m_defaultUrl.port()), error,
+                         status,
+                         QStringLiteral("measurements are kept in %1 and sent when it answers")
+                             .arg(QDir::toNativeSeparators(measurementsFolder())));
         if (!body.isEmpty())
             qCDebug(lcLog).noquote() << QStringLiteral("TARVEL Influx Server response: ") + traceText(body);
         m_defaultTimer->setInterval(DefaultErrorIntervalMs);
@@ -320,7 +341,10 @@ void Logger::customReplyFinished(QNetworkReply *reply)
     const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (error != QNetworkReply::NoError) {
-        traceServerError(&m_customServerReport, QStringLiteral("Custom Cloud"), error);
+        traceServerError(
+            &m_customServerReport, QStringLiteral("Custom Cloud"), QStringLiteral("custom log server"),
+            reply->url().toDisplayString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery), error,
+            status, QStringLiteral("its measurements are dropped until it takes them again"));
         if (!body.isEmpty())
             qCDebug(lcLog).noquote() << QStringLiteral("Custom Cloud Influx Server response: ") +
                                             traceText(body);

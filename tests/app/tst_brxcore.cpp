@@ -8,6 +8,7 @@
 #include "comms/serverbrx.h"
 #include "core/appproperties.h"
 #include "cues/portaudiobackend.h"
+#include "framework/rawshowclient.h"
 #include "framework/screenshot.h"
 #include "framework/scriptedprompt.h"
 #include "framework/testenv.h"
@@ -94,6 +95,42 @@ private slots:
             emit core.trayIcon()->systemTrayIcon()->messageClicked();
             QVERIFY(core.mainWindow()->isVisible());
             QSignalSpy closing(&core, &BRXCore::close);
+
+            // The window's close (its ✕) and the tray's quit ask first,
+            // naming the front ends linked; No keeps the server running
+            // and its window open.
+            RawShowClient frontEnd;
+            QVERIFY(frontEnd.connectTo(options.showAddress, options.showPort, 30000));
+            QTRY_COMPARE_WITH_TIMEOUT(core.showServer()->linkedCount(), 1, 30000);
+            {
+                ScriptedPrompt prompt;
+                prompt.buttonAnswers << Prompt::No << Prompt::No;
+                QVERIFY(!core.mainWindow()->close());
+                core.trayIcon()->quitAction()->trigger();
+                QCoreApplication::processEvents();
+                QVERIFY(core.mainWindow()->isVisible());
+                QCOMPARE(closing.count(), 0);
+                const QString question =
+                    "Stop the show server? 1 front end is linked and all motion will stop.";
+                QCOMPARE(prompt.texts(), (QStringList{question, question}));
+                QCOMPARE(prompt.titles(), (QStringList{"TARVEL Server", "TARVEL Server"}));
+                QCOMPARE(prompt.calls.first().defaultButton, Prompt::No);
+                QVERIFY(frontEnd.isConnected());
+            }
+            QCOMPARE(BRXCore::stopQuestion(3),
+                     QString("Stop the show server? 3 front ends are linked and all motion will stop."));
+            // Yes to the window's close: the program ends.
+            {
+                ScriptedPrompt prompt;
+                prompt.buttonAnswers << Prompt::Yes;
+                core.mainWindow()->close();
+                QCOMPARE(closing.count(), 1);
+                QVERIFY(prompt.allAnswered());
+            }
+            // Yes to the tray's quit: the core closes and the program's
+            // event loop ends.
+            ScriptedPrompt prompt;
+            prompt.buttonAnswers << Prompt::Yes;
             core.quitApplicationOnClose(qApp);
             QTimer::singleShot(0, core.trayIcon()->quitAction(), &QAction::trigger);
             QTimer bound; // a limit, not a pace
@@ -101,7 +138,8 @@ private slots:
             connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(2); });
             bound.start(60000);
             QCOMPARE(QCoreApplication::exec(), 0);
-            QCOMPARE(closing.count(), 1);
+            QCOMPARE(closing.count(), 2);
+            QVERIFY(prompt.allAnswered());
 
             core.afterFinalBackup = [&order, &core](bool written) {
                 order << (written ? "backup written" : "backup failed");

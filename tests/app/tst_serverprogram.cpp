@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 const QHostAddress kAddress(QStringLiteral("127.0.23.1"));
@@ -167,6 +168,28 @@ private slots:
              {"@Core Running from working thread", "@Core Stopping thread", "@Engine Create",
               "@RadioServer Created", "New Command Log File", "@Media Bye"})
             QVERIFY2(!log.contains(trace), log.constData());
+
+        // The next start sends the measurements the first one stored to the
+        // configured log server, which is not there: one line says what
+        // that means, without the bare error code.
+        QProcess again;
+        start(&again, environment);
+        QByteArray output;
+        const QByteArray meaning =
+            "Logger: the log server at 127.0.0.1:8086 does not answer; measurements are "
+            "kept in ";
+        const bool explained = TestEnv::waitByClock(
+            [&] {
+                output += again.readAllStandardError();
+                return output.contains(meaning);
+            },
+            60000);
+        stop(&again);
+        output += again.readAllStandardError();
+        QVERIFY2(explained, output.constData());
+        QCOMPARE(output.count(meaning), 1);
+        QVERIFY2(output.contains(" and sent when it answers\n"), output.constData());
+        QVERIFY2(!output.contains("Influx Server error"), output.constData());
     }
 
     // The server accepts logins and commands before its motion engine runs:
@@ -177,7 +200,7 @@ private slots:
     void motionBeforeTheEngineRunsIsRefused()
     {
         QProcess server;
-        QProcessEnvironment environment = m_profile.environment(kAddress, m_port);
+        QProcessEnvironment environment = withEngineTraces(m_profile.environment(kAddress, m_port));
         environment.insert("TARVEL_ENGINE_START_DELAY_MS", "20000");
         start(&server, environment);
         QByteArray output;
@@ -258,6 +281,52 @@ private slots:
         QVERIFY(m_profile.anyFileHolds(kRefusal.toUtf8()));
     }
 
+    // The server program run from a terminal with the local MQTT broker on:
+    // Ctrl-C (SIGINT to the terminal's process group) ends the program in
+    // order; the broker's end is the one the program asked for, not
+    // reported as the broker ending by itself, and no broker is left.
+    void ctrlCEndsTheBrokerAsAsked()
+    {
+        ServerProgramProfile profile;
+        QFile demo(TestEnv::sourceDir() + "/resources/demo/demo.kx");
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        QVERIFY(profile.create(demo.readAll()));
+        {
+            QSettings settings(profile.settingsFile(), QSettings::IniFormat);
+            settings.setValue(
+                "appsettings/default",
+                QString::fromUtf8(QJsonDocument(QJsonObject{{"mqtt-broker-active", true}}).toJson()));
+        }
+        // A terminal's foreground job: a process group of its own.
+        class ForegroundJob final : public QProcess
+        {
+        protected:
+            void setupChildProcess() override { ::setpgid(0, 0); }
+        };
+        ForegroundJob server;
+        start(&server, profile.environment(kAddress, m_port));
+        QByteArray output;
+        const auto collect = [&server, &output] {
+            output += server.readAllStandardError();
+            return output;
+        };
+        RawShowClient client;
+        QVERIFY2(connectWithin(&client, 60000), collect().constData());
+        qint64 broker = 0;
+        QVERIFY2(TestEnv::waitByClock(
+                     [&] { return (broker = childNamed(server.processId(), "mosquitto")) > 0; }, 30000),
+                 collect().constData());
+        ::kill(-pid_t(server.processId()), SIGINT);
+        QVERIFY(server.waitForFinished(60000));
+        collect();
+        QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(server.exitCode(), 0);
+        QVERIFY2(output.contains("@Core Closing App"), output.constData());
+        QVERIFY2(!output.contains("ended by itself"), output.constData());
+        QVERIFY2(TestEnv::waitByClock([broker] { return ::kill(pid_t(broker), 0) != 0; }, 10000),
+                 "the broker outlived the program");
+    }
+
     void sigkillKeepsAnAcknowledgedEdit()
     {
         QProcess server;
@@ -307,7 +376,7 @@ private slots:
         QVERIFY(profile.create(QJsonDocument(show).toJson()));
 
         QProcess server;
-        start(&server, profile);
+        start(&server, withEngineTraces(profile.environment(kAddress, m_port)));
         QByteArray output;
         const auto collect = [&server, &output] {
             output += server.readAllStandardError();
@@ -426,6 +495,35 @@ private:
         QTest::qWait(500);
         probe->clear();
         return true;
+    }
+
+    // The pid of a child process of pid whose program name is name; 0 when
+    // there is none.
+    static qint64 childNamed(qint64 pid, const QByteArray &name)
+    {
+        const QStringList tasks =
+            QDir(QString("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &task : tasks) {
+            QFile children(QString("/proc/%1/task/%2/children").arg(pid).arg(task));
+            if (!children.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &child : children.readAll().simplified().split(' ')) {
+                QFile comm(QString("/proc/%1/comm").arg(QString::fromLatin1(child)));
+                if (!child.isEmpty() && comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+                    return child.toLongLong();
+            }
+        }
+        return 0;
+    }
+
+    // "@Engine Run" is a debug trace of the motion area: turned on in the
+    // child whatever rules the test itself runs with.
+    static QProcessEnvironment withEngineTraces(QProcessEnvironment environment)
+    {
+        const QString rules = environment.value("QT_LOGGING_RULES");
+        environment.insert("QT_LOGGING_RULES",
+                           (rules.isEmpty() ? QString() : rules + ";") + "tarvel.motion.debug=true");
+        return environment;
     }
 
     void stop(QProcess *process)

@@ -400,6 +400,79 @@ private slots:
         QCOMPARE(texts.filter("Stopping all Items").isEmpty(), !stops);
     }
 
+    // Outside clients that do what a front end does, on a server in a
+    // thread of its own as the program runs it: each waits for the welcome,
+    // logs in, reads the show, holds the link about half a second (reading
+    // the status, or not) and closes it, 50 at a time. Once they went the
+    // server holds no connection, slot or socket for them.
+    void outsideClientsAreLetGo_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<bool>("readsWhileHeld");
+        QTest::newRow("FIN, reading") << false << true;
+        QTest::newRow("FIN, not reading") << false << false;
+        QTest::newRow("reset, reading") << true << true;
+        QTest::newRow("reset, not reading") << true << false;
+    }
+    void outsideClientsAreLetGo()
+    {
+        QFETCH(bool, reset);
+        QFETCH(bool, readsWhileHeld);
+        WorkerBackEnd worker(4, m_dir->filePath("worker"),
+                             loopbackServerOptions(kAddress, 0, m_dir->filePath("worker-backups")));
+        worker.start();
+        quint16 port = 0;
+        worker.run([&] { port = worker.server()->serverPort(); });
+        QVERIFY(port != 0);
+        // Held by the server, read in its thread.
+        const auto held = [&worker] {
+            int count = 0;
+            worker.run([&] {
+                ServerBRX *server = worker.server();
+                count = server->connectionCount() + server->findChildren<ServerSlot *>().size() +
+                        server->findChildren<QTcpSocket *>().size();
+            });
+            return count;
+        };
+        // A designer moves a hoist meanwhile, so that status deltas flow.
+        RawShowClient designer;
+        QVERIFY(designer.connectTo(kAddress, port));
+        designer.send(loginMessage("designer"));
+        QVERIFY(designer.waitFor([&] { return !designer.withKey("access-credentials").isEmpty(); }));
+        for (int round = 0; round < 3; ++round) {
+            std::vector<std::unique_ptr<RawShowClient>> clients;
+            for (int i = 0; i < 50; ++i) {
+                clients.emplace_back(new RawShowClient);
+                QVERIFY(clients.back()->connectTo(kAddress, port));
+                clients.back()->send(loginMessage("rigger"));
+            }
+            QJsonObject move = loginMessage("designer");
+            move.insert("commands", QJsonArray{QJsonObject{{"command", "device-move"},
+                                                           {"data", moveData(1, round % 2 ? 0 : 2000)}}});
+            designer.send(move);
+            for (const auto &client : clients) {
+                RawShowClient *c = client.get();
+                QVERIFY(c->waitFor([c] {
+                    return !c->withKey("access-credentials").isEmpty() &&
+                           std::any_of(c->messages().cbegin(), c->messages().cend(),
+                                       [](const QJsonObject &m) { return hasCommand(m, "newshow"); });
+                }));
+            }
+            if (readsWhileHeld)
+                designer.waitFor([] { return false; }, 500);
+            else
+                QThread::msleep(500);
+            for (const auto &client : clients) {
+                if (reset)
+                    client->socket()->abort();
+                else
+                    client->socket()->disconnectFromHost();
+            }
+        }
+        // Only the designer's connection is left (its slot and socket).
+        QTRY_COMPARE_WITH_TIMEOUT(held(), 3, 30000);
+    }
+
     // Front ends that come and go leave nothing with the server, also when
     // no status cycle comes round meanwhile (a still show writes none).
     void droppedConnectionsAreLetGo()

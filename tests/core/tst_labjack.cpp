@@ -158,12 +158,16 @@ void TestLabJack::missingDriverWrittenOnce()
     for (const auto &trace : qAsConst(g_deskTraces)) {
         if (trace.first == QtInfoMsg)
             written << trace.second;
-        else if (trace.first == QtDebugMsg && trace.second == "\nFailed to load DLL")
+        else if (trace.first == QtDebugMsg && trace.second == "Failed to load DLL")
             ++traced;
     }
-    const QString missing = QStringLiteral("no desk driver at ");
-    QCOMPARE(written, (QStringList{"\nFailed to load DLL", missing + first, "\nFailed to load DLL",
-                                   missing + second, "\nFailed to load DLL", missing + second}));
+    // Which driver is missing and that the desk is not used, then the
+    // fixed text; no empty line.
+    const auto explained = [](const QString &path) {
+        return QStringList{"LabJack: no desk driver at " + path + "; the control desk is not used",
+                           "Failed to load DLL"};
+    };
+    QCOMPARE(written, explained(first) + explained(second) + explained(second));
     QCOMPARE(traced, 2);
 }
 

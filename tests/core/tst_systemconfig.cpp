@@ -252,6 +252,16 @@ private slots:
         SystemConfig::setGlobal(config);
         QCOMPARE(SystemConfig::global().logServerHost(), QStringLiteral("127.0.0.7"));
     }
+
+    // An empty log server host: no default log server.
+    void emptyLogServerHostMeansNone()
+    {
+        SystemConfig config;
+        QVERIFY(config.applyJson(json({{"log-server-host", ""}}), QStringLiteral("test")));
+        QCOMPARE(config.logServerHost(), QString());
+        QVERIFY(config.applyJson(json({{"log-server-host", "  "}}), QStringLiteral("test")));
+        QCOMPARE(config.logServerHost(), QString());
+    }
 };
 
 QTEST_GUILESS_MAIN(SystemConfigTest)

@@ -13,6 +13,7 @@
 #include <QTextEdit>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 const QHostAddress kAddress(QStringLiteral("127.0.23.4"));
@@ -20,6 +21,16 @@ const QHostAddress kAddress(QStringLiteral("127.0.23.4"));
 bool alive(qint64 pid)
 {
     return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+// The broker's warnings while installed (test thread).
+QStringList g_brokerWarnings;
+QtMessageHandler g_previousHandler = nullptr;
+void recordBrokerWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("MosquittoBroker:")))
+        g_brokerWarnings.append(message);
+    g_previousHandler(type, context, message);
 }
 } // namespace
 
@@ -87,6 +98,29 @@ private slots:
         QCOMPARE(other.state(), QProcess::Running);
         other.kill();
         other.waitForFinished(10000);
+    }
+
+    // The broker runs in a process group of its own: a terminal's Ctrl-C
+    // (a SIGINT to the program's group) reaches only the program, which
+    // stops the broker itself. An end it asked for is not reported as the
+    // broker ending by itself, nor followed by a restart.
+    void runsInAProcessGroupOfItsOwn()
+    {
+        MosquittoBroker broker(m_settings.get(), nullptr, options());
+        m_settings->setMqttBrokerActive(true);
+        QTRY_VERIFY_WITH_TIMEOUT(broker.isRunning() && broker.processId() > 0, 10000);
+        const pid_t pid = pid_t(broker.processId());
+        QTRY_COMPARE_WITH_TIMEOUT(::getpgid(pid), pid, 10000);
+        QVERIFY(::getpgid(pid) != ::getpgrp());
+
+        g_brokerWarnings.clear();
+        g_previousHandler = qInstallMessageHandler(recordBrokerWarnings);
+        m_settings->setMqttBrokerActive(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!broker.isRunning(), 10000);
+        QTest::qWait(400); // longer than the restart back-off of these tests
+        qInstallMessageHandler(g_previousHandler);
+        QVERIFY(!broker.isRunning());
+        QCOMPARE(g_brokerWarnings, QStringList());
     }
 
     void pageShowsOutputWhileHeld()

@@ -100,12 +100,24 @@ int cellValue(ShowData *show, const QUuid &cell)
 
 } // namespace
 
+namespace {
+// The lines written while installed (test thread).
+QStringList g_startLines;
+QtMessageHandler g_previousHandler = nullptr;
+void recordStartLines(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    g_startLines.append(message);
+    g_previousHandler(type, context, message);
+}
+} // namespace
+
 class TestLogicWidget : public QObject
 {
     Q_OBJECT
 private slots:
     void initTestCase() { TestEnv::keepThreadMessagesOutOfTestLog(); }
     void editorThenRun();
+    void startsInEditorModeWithoutAnError();
     void notAShowGivesEditor();
     void logicModuleAfterEveryShow_data();
     void logicModuleAfterEveryShow();
@@ -162,6 +174,27 @@ void TestLogicWidget::editorThenRun()
     QVERIFY(run.dashboard());
     QVERIFY(run.mirror()->showSettings()->logicModule());
     QVERIFY(saveScreenshot(&run, "logic_run"));
+}
+
+// Without "io.kx" the program says that it starts in editor mode; the
+// expected case reads as no file error.
+void TestLogicWidget::startsInEditorModeWithoutAnError()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ScriptedPrompt prompt;
+    g_startLines.clear();
+    g_previousHandler = qInstallMessageHandler(recordStartLines);
+    {
+        LogicWidget widget(nullptr, dir.path());
+        QVERIFY(!widget.runMode());
+    }
+    qInstallMessageHandler(g_previousHandler);
+    const QString editor = "LogicWidget: no show file " + QDir::toNativeSeparators(dir.filePath("io.kx")) +
+                           " - the program starts in editor mode";
+    QCOMPARE(g_startLines.filter("LogicWidget:"), QStringList{editor});
+    QCOMPARE(g_startLines.filter("@ShowData"), QStringList());
+    QVERIFY(prompt.calls.isEmpty());
 }
 
 void TestLogicWidget::notAShowGivesEditor()

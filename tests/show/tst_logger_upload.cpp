@@ -9,10 +9,10 @@
 #include <QTemporaryDir>
 
 #include "core/appproperties.h"
-#include "show/logger.h"
 #include "core/systemconfig.h"
 #include "framework/httpstub.h"
 #include "framework/testenv.h"
+#include "show/logger.h"
 
 #include <memory>
 
@@ -80,7 +80,8 @@ QtMessageHandler g_previousHandler = nullptr;
 
 void recordServerErrors(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (message.contains(QLatin1String("Influx Server error")))
+    if (message.contains(QLatin1String("Influx Server error")) ||
+        message.contains(QLatin1String("log server")))
         g_serverErrors.append({type, message});
     g_previousHandler(type, context, message);
 }
@@ -254,9 +255,10 @@ private slots:
         QCOMPARE(logger->customUploadInterval(), 5000);
     }
 
-    // A server that stays down is written once, not at every retry; a
-    // new error, or one after the server took a batch again, is written
-    // again. Every error stays a debug trace.
+    // A server that stays down is written once, not at every retry, as
+    // what it means for the measurements; a new error, or one after the
+    // server took a batch again, is written again. Every error keeps its
+    // debug trace.
     void serverErrorWrittenOnceUntilItChanges()
     {
         auto logger = makeLogger(m_stub->port());
@@ -279,12 +281,70 @@ private slots:
             QStringLiteral("TARVEL Influx Server error: %1").arg(int(QNetworkReply::InternalServerError));
         const QString unavailable =
             QStringLiteral("TARVEL Influx Server error: %1").arg(int(QNetworkReply::ServiceUnavailableError));
-        const QList<QPair<QtMsgType, QString>> expected{{QtInfoMsg, internal},
-                                                        {QtDebugMsg, internal},
-                                                        {QtInfoMsg, unavailable},
-                                                        {QtDebugMsg, unavailable},
-                                                        {QtInfoMsg, internal}};
+        const QString kept = "; measurements are kept in " +
+                             QDir::toNativeSeparators(m_dir->path() + "/measurements") +
+                             " and sent when it answers";
+        const QString where = QString("Logger: the log server at 127.0.0.1:%1 ").arg(m_stub->port());
+        const QString refuses500 = where + "refuses the measurements (HTTP 500)" + kept;
+        const QString refuses503 = where + "refuses the measurements (HTTP 503)" + kept;
+        const QList<QPair<QtMsgType, QString>> expected{{QtDebugMsg, internal},  {QtInfoMsg, refuses500},
+                                                        {QtDebugMsg, internal},  {QtDebugMsg, unavailable},
+                                                        {QtInfoMsg, refuses503}, {QtDebugMsg, unavailable},
+                                                        {QtDebugMsg, internal},  {QtInfoMsg, refuses500}};
         QCOMPARE(g_serverErrors, expected);
+    }
+
+    // A log server that is not there (nothing listens at its port): the
+    // trace of the error code, and once what it means.
+    void serverThatDoesNotAnswerIsExplainedOnce()
+    {
+        const quint16 port = TestEnv::freeTcpPort(QHostAddress::LocalHost);
+        auto logger = makeLogger(port);
+        QTRY_COMPARE(logger->defaultPendingCount(), 2);
+        QSignalSpy handled(logger.get(), &Logger::measurementReplyHandled);
+        g_serverErrors.clear();
+        g_previousHandler = qInstallMessageHandler(recordServerErrors);
+        logger->defaultUploadTick();
+        bool replied = handled.wait(10000);
+        logger->defaultUploadTick();
+        replied = replied && handled.wait(10000);
+        qInstallMessageHandler(g_previousHandler);
+        QVERIFY(replied);
+        const QString refused =
+            QStringLiteral("TARVEL Influx Server error: %1").arg(int(QNetworkReply::ConnectionRefusedError));
+        const QString meaning =
+            QString("Logger: the log server at 127.0.0.1:%1 does not answer; measurements "
+                    "are kept in %2 and sent when it answers")
+                .arg(port)
+                .arg(QDir::toNativeSeparators(m_dir->path() + "/measurements"));
+        const QList<QPair<QtMsgType, QString>> expected{
+            {QtDebugMsg, refused}, {QtInfoMsg, meaning}, {QtDebugMsg, refused}};
+        QCOMPARE(g_serverErrors, expected);
+    }
+
+    // No log server configured: nothing is sent and nothing is said; the
+    // measurements are stored (at the latest when the logger goes).
+    void noLogServerConfiguredSendsAndSaysNothing()
+    {
+        const SystemConfig delivered = SystemConfig::global();
+        SystemConfig none = delivered;
+        QVERIFY(none.applyJson(R"({"log-server-host": ""})", "test"));
+        SystemConfig::setGlobal(none);
+        g_serverErrors.clear();
+        g_previousHandler = qInstallMessageHandler(recordServerErrors);
+        {
+            auto logger = makeLogger(m_stub->port());
+            QTRY_COMPARE(logger->defaultPendingCount(), 2);
+            QVERIFY(logger->defaultServerUrl().isEmpty());
+            logger->defaultUploadTick();
+            logger->uploadMeasurementFiles();
+            QTest::qWait(200);
+        }
+        qInstallMessageHandler(g_previousHandler);
+        SystemConfig::setGlobal(delivered);
+        QCOMPARE(m_stub->requestCount(), 0);
+        QCOMPARE(g_serverErrors, (QList<QPair<QtMsgType, QString>>{}));
+        QCOMPARE(storedFiles().size(), 1);
     }
 
     void malformedBatchSetAside()

@@ -17,6 +17,7 @@
 #include "comms/radioclient.h"
 #include "comms/serverbrx.h"
 #include "core/appproperties.h"
+#include "core/prompt.h"
 #include "core/realtimescheduling.h"
 #include "core/showsettings.h"
 #include "core/version.h"
@@ -86,6 +87,11 @@ BRXCore::BRXCore(const Options &options, QObject *parent)
         }
     }
     m_started = true;
+    // Every program ends through close() alone: the desktop programs once
+    // their skins closed (the loop ends QuitDelayMs later), the server once
+    // the operator agreed to stop it, or on a signal; never because the
+    // last window closed.
+    QApplication::setQuitOnLastWindowClosed(false);
     if (variant == ProgramVariant::Server) {
         buildServerWindow();
         splash.finish(m_mainWindow);
@@ -93,10 +99,6 @@ BRXCore::BRXCore(const Options &options, QObject *parent)
         m_mainWindow->raise();
         return;
     }
-    // The desktop programs end through close() alone (the skins close
-    // first, the loop ends QuitDelayMs later), not when their last window
-    // closes.
-    QApplication::setQuitOnLastWindowClosed(false);
     startClient();
     const QList<QMainWindow *> skins = skinWindows();
     if (!skins.isEmpty())
@@ -111,7 +113,41 @@ void BRXCore::buildServerWindow()
     m_mainWindow->setCentralWidget(new BRXSettings(m_appData, m_appProperties, m_mainWindow));
     connect(m_trayIcon, &TrayIcon::trayMessageClicked, m_mainWindow, &QWidget::show);
     connect(m_trayIcon, &TrayIcon::trayRestore, m_mainWindow, &QWidget::show);
-    connect(m_trayIcon, &TrayIcon::trayQuit, this, &BRXCore::requestQuit);
+    connect(m_trayIcon, &TrayIcon::trayQuit, this, &BRXCore::askToStopServer);
+    m_mainWindow->installEventFilter(this);
+}
+
+QString BRXCore::stopQuestion(int linkedFrontEnds)
+{
+    if (linkedFrontEnds == 1)
+        return tr("Stop the show server? 1 front end is linked and all motion will stop.");
+    return tr("Stop the show server? %1 front ends are linked and all motion will stop.")
+        .arg(linkedFrontEnds);
+}
+
+void BRXCore::askToStopServer()
+{
+    if (m_askingToStop)
+        return;
+    m_askingToStop = true;
+    const int linked = m_showServer ? m_showServer->linkedCount() : 0;
+    const Prompt::Button answer =
+        Prompt::instance()->question(m_mainWindow, QString::fromLatin1(StopQuestionTitle),
+                                     stopQuestion(linked), Prompt::Yes | Prompt::No, Prompt::No);
+    m_askingToStop = false;
+    if (answer == Prompt::Yes)
+        emit close();
+}
+
+bool BRXCore::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_mainWindow && event->type() == QEvent::Close) {
+        // The window goes with the program, never before it.
+        event->ignore();
+        askToStopServer();
+        return true;
+    }
+    return QThread::eventFilter(watched, event);
 }
 
 void BRXCore::startClient()

@@ -111,6 +111,11 @@ public:
     // show is deleted (tests watch the order).
     std::function<void(bool backupWritten)> afterFinalBackup;
 
+    // The server program's question before it stops: the front ends linked
+    // now and that all motion stops.
+    static QString stopQuestion(int linkedFrontEnds);
+    static constexpr const char *StopQuestionTitle = "TARVEL Server";
+
     // The program's end: close() quits the application's event loop
     // QuitDelayMs later (the destructor then shuts the back end down).
     static constexpr int QuitDelayMs = 250;
@@ -120,9 +125,14 @@ signals:
     void close();
 
 public slots:
-    // The tray's quit, SIGINT or SIGTERM: emits close(). The skins still
+    // SIGINT or SIGTERM: emits close() without a question. The skins still
     // open are closed without the save question at shut-down.
     void requestQuit() { emit close(); }
+    // The server program's window closed (its ✕) or the tray's quit: asks
+    // through the prompt whether to stop the show server (stopQuestion(),
+    // default No) and emits close() on Yes. The window stays open either
+    // way until the program ends.
+    void askToStopServer();
     // Closes every skin window, applies the theme's style sheet and opens
     // the skins of the application mode again: app number skins (0 first)
     // in multi-app, one otherwise.
@@ -137,6 +147,8 @@ public slots:
 
 protected:
     bool event(QEvent *event) override;
+    // The server program's window: its close event asks first.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void run() override;
 
 private:
@@ -153,6 +165,7 @@ private:
     TrayIcon *m_trayIcon = nullptr; // owned; its menu and icon go with the window
     bool m_started = false;
     bool m_workerStarted = false;
+    bool m_askingToStop = false; // the stop question is open
     // Installed on the back-end access in the worker, used in the GUI thread
     // (the only thread that shows boxes); deleted after the worker ended.
     std::unique_ptr<MessageBoxAccessNotifier> m_accessNotifier;
