@@ -275,11 +275,25 @@ SoftLimits::Judgement SoftLimits::judge(const SoftLimits &stored, const QMap<int
             out.change(it.key(), it.value());
         return out;
     };
-    const SoftLimits edited = withChanges(applied);
-    judgement.refused = edited.refusedPairs();
+    // A pair the stored values already leave to the repair (an unset 0 ... 0
+    // pair of a template) is the repair's to reset, unless the changes set
+    // one of its ends.
+    const QList<int> storedRefused = stored.refusedPairs();
+    const auto refusedBy = [&](const QMap<int, double> &values) {
+        QList<int> out;
+        for (const int pair : withChanges(values).refusedPairs()) {
+            bool touched = false;
+            for (auto it = values.constBegin(); it != values.constEnd() && !touched; ++it)
+                touched = pairOf(it.key()) == pair;
+            if (touched || !storedRefused.contains(pair))
+                out.append(pair);
+        }
+        return out;
+    };
+    judgement.refused = refusedBy(applied);
     if (judgement.refused.isEmpty())
         return judgement;
-    judgement.what = edited.describeRefused(judgement.refused);
+    judgement.what = withChanges(applied).describeRefused(judgement.refused);
 
     // The refused pairs keep their stored ends; when the acceleration pair
     // is still refused, the decelerations that clamp it are kept too; when
@@ -290,11 +304,11 @@ SoftLimits::Judgement SoftLimits::judge(const SoftLimits &stored, const QMap<int
         else
             ++it;
     }
-    QList<int> still = withChanges(applied).refusedPairs();
+    QList<int> still = refusedBy(applied);
     if (still.contains(LimitPairs::Acceleration)) {
         for (const int field : {int(EstopDecel), int(ErrorDecel), int(DeadmanDecel)})
             applied.remove(field);
-        still = withChanges(applied).refusedPairs();
+        still = refusedBy(applied);
     }
     if (!still.isEmpty())
         applied.clear();

@@ -109,7 +109,10 @@ public:
     // does to `stored`: nothing refused, or the refused pairs described as
     // the changes would leave them and the fields whose change is not
     // applied (the refused pairs' ends, then, when the acceleration pair is
-    // still refused, the decelerations; at worst every change).
+    // still refused, the decelerations; at worst every change). A pair that
+    // `stored` already leaves to the repair (the unset 0 ... 0 pairs of a
+    // library template) is refused only when the changes set one of its
+    // ends: its reset is what such a template relies on.
     struct Judgement
     {
         QList<int> refused; // LimitPairs::Pair, in Pair order

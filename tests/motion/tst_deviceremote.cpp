@@ -391,6 +391,48 @@ private slots:
         QCOMPARE(log.count(), refusedPair.isEmpty() ? 0 : 1);
     }
 
+    // A library template's unset 0 ... 0 pair is the repair's to reset: an
+    // edit of another pair is judged without it and goes through. Loading
+    // such values repairs them until the repair holds (a min acceleration
+    // above the dead-man deceleration, which the first pass clamps the max
+    // acceleration to, is reset at once, not by the next unrelated edit),
+    // and the log line names the pair.
+    void unsetAndLoadedPairsAreTheRepairs()
+    {
+        QJsonObject json = make(false)->toJson();
+        json.insert("minaccel", 0.0);
+        json.insert("maxaccel", 0.0);
+        std::unique_ptr<Device> made(Device::fromJson(json, 0, nullptr, nullptr));
+        QVERIFY(made);
+        QSignalSpy log(made.get(), qOverload<QString, QString, QString>(&Device::log));
+        QSignalSpy server(made.get(), &Device::serverRemoteCommand);
+        made->processMessageFromRemote(QStringLiteral("device-set-settings"), {{"maxposition", 7000}});
+        QCOMPARE(made->getSetting(Device::MaxPosition).toDouble(), 7000.0);
+        QVERIFY(server.wait(2000));
+        QCOMPARE(made->getSetting(Device::MaxAccel).toDouble(), 1000.0);
+        QCOMPARE(log.count(), 0);
+
+        json.insert("minaccel", 500.0);
+        json.insert("maxaccel", 1000.0);
+        json.insert("deadmandecel", 300.0);
+        std::unique_ptr<Device> loaded(Device::fromJson(json, 0, nullptr, nullptr));
+        QSignalSpy loadLog(loaded.get(), qOverload<QString, QString, QString>(&Device::log));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Limits reset on loading")));
+        loaded->normaliseLoadedLimits();
+        QCOMPARE(loadLog.count(), 1);
+        QVERIFY2(loadLog.at(0).at(2).toString().contains(
+                     QStringLiteral("the acceleration limits (min 500, max 300) were inverted; now "
+                                    "acceleration 0 ... 1000")),
+                 qPrintable(loadLog.at(0).at(2).toString()));
+        const QJsonObject repaired = loaded->toJson();
+        QSignalSpy loadedServer(loaded.get(), &Device::serverRemoteCommand);
+        loaded->processMessageFromRemote(QStringLiteral("device-set-settings"), {{"name", "Again"}});
+        QVERIFY(loadedServer.wait(2000));
+        QJsonObject after = loaded->toJson();
+        after.insert("name", repaired.value("name"));
+        QCOMPARE(after, repaired);
+    }
+
     // The show server applies the keys present: a command that names one
     // setting leaves every other as stored.
     void setSettingsAppliesOnlyTheKeysPresent()
