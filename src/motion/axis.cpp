@@ -314,16 +314,7 @@ void Axis::sendSettings(bool remote, const QList<int> &edited)
 
 SoftLimits Axis::softLimits() const
 {
-    SoftLimits limits(SoftLimits::AxisRules);
-    for (int field = 0; field < SoftLimits::FieldCount; ++field)
-        limits.set(field, m_settings[MaxPosition + field]);
-    return limits;
-}
-
-void Axis::storeLimits(const SoftLimits &limits)
-{
-    for (int field = 0; field < SoftLimits::FieldCount; ++field)
-        m_settings[MaxPosition + field] = limits.value(field);
+    return SoftLimits::read(SoftLimits::AxisRules, &m_settings[MaxPosition]);
 }
 
 // The shared repair with the axis's rules; each of its steps that changed a
@@ -333,7 +324,7 @@ void Axis::validateSettings()
 {
     SoftLimits limits = softLimits();
     const int steps = limits.repair();
-    storeLimits(limits);
+    limits.write(&m_settings[MaxPosition]);
     for (int i = 0; i < steps; ++i)
         emit settingsChanged(this);
 }
@@ -342,7 +333,7 @@ void Axis::validateLoadedSettings()
 {
     SoftLimits limits = softLimits();
     const QString line = limits.repairLoaded();
-    storeLimits(limits);
+    limits.write(&m_settings[MaxPosition]);
     if (line.isEmpty())
         return;
     qCWarning(lcMotion).noquote() << AxisPrefix << typeText() << Utils::uuidToText(m_uuid) << line;
@@ -351,15 +342,7 @@ void Axis::validateLoadedSettings()
 
 SoftLimits::Judgement Axis::judgeLimits(const QMap<int, double> &changes) const
 {
-    QMap<int, double> fields;
-    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
-        if (it.key() >= MaxPosition && it.key() < MaxPosition + SoftLimits::FieldCount)
-            fields.insert(it.key() - MaxPosition, it.value());
-    }
-    SoftLimits::Judgement judgement = SoftLimits::judge(softLimits(), fields);
-    for (int &field : judgement.kept)
-        field += MaxPosition;
-    return judgement;
+    return SoftLimits::judgeSettings(softLimits(), changes, MaxPosition);
 }
 
 // --- JSON ------------------------------------------------------------------------------
@@ -509,10 +492,8 @@ void Axis::processMessageFromRemote(const QString &command, const QJsonObject &j
             judgement = judgeLimits(limits);
         }
         if (!judgement.refused.isEmpty()) {
-            qCWarning(lcMotion).noquote()
-                << AxisPrefix << typeText() << Utils::uuidToText(m_uuid)
-                << QStringLiteral("\"%1\" refused for %2: they would be inverted; they stay as they are")
-                       .arg(SetSettings, judgement.what);
+            qCWarning(lcMotion).noquote() << AxisPrefix << typeText() << Utils::uuidToText(m_uuid)
+                                          << SoftLimits::refusedCommandText(SetSettings, judgement.what);
             emit log(logSource(), QStringLiteral("Settings"), SoftLimits::refusedLine(judgement.what));
         }
         const QJsonValue active = json.value(jsonKey(Active));

@@ -326,7 +326,6 @@ private:
     // mirror's client command carries "type" and only those, any other
     // broadcast the whole record (toJson).
     void sendSettings(bool remote, const QList<int> &edited = QList<int>());
-    void storeLimits(const SoftLimits &limits);
     void resetStatus();
     QString logSource() const;
     // Asks the motion gate (see setMotionGate); any thread, no lock held.

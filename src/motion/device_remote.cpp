@@ -453,10 +453,9 @@ bool Device::applySettingsCommand(const QJsonObject &data)
         judgement = judgeLimits(limits);
     }
     if (!judgement.refused.isEmpty()) {
-        qCWarning(lcMotion).noquote() << DeviceRemotePrefix << m_name
-                                      << QStringLiteral("\"device-set-settings\" refused for %1: they would "
-                                                        "be inverted; they stay as they are")
-                                             .arg(judgement.what);
+        qCWarning(lcMotion).noquote()
+            << DeviceRemotePrefix << m_name
+            << SoftLimits::refusedCommandText(QStringLiteral("device-set-settings"), judgement.what);
         emit log(QStringLiteral("Device: ") + m_name, QStringLiteral("Settings"),
                  SoftLimits::refusedLine(judgement.what));
         for (int i = values.size() - 1; i >= 0; --i) {

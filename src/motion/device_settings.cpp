@@ -243,26 +243,21 @@ void Device::sendSettingsCommand(bool remote, const QList<int> &edited)
 
 SoftLimits Device::softLimits() const
 {
-    SoftLimits limits(SoftLimits::DriveRules);
-    for (int field = 0; field < SoftLimits::FieldCount; ++field)
-        limits.set(field, number(Setting(MaxPosition + field)));
-    return limits;
+    return SoftLimits::read(SoftLimits::DriveRules, &m_numbers[MaxPosition]);
 }
 
 void Device::normaliseLimits()
 {
     SoftLimits limits = softLimits();
     limits.repair();
-    for (int field = 0; field < SoftLimits::FieldCount; ++field)
-        number(Setting(MaxPosition + field)) = limits.value(field);
+    limits.write(&m_numbers[MaxPosition]);
 }
 
 void Device::normaliseLoadedLimits()
 {
     SoftLimits limits = softLimits();
     const QString line = limits.repairLoaded();
-    for (int field = 0; field < SoftLimits::FieldCount; ++field)
-        number(Setting(MaxPosition + field)) = limits.value(field);
+    limits.write(&m_numbers[MaxPosition]);
     if (line.isEmpty())
         return;
     qCWarning(lcMotion).noquote() << DeviceSettingsPrefix << m_name << line;
@@ -271,15 +266,7 @@ void Device::normaliseLoadedLimits()
 
 SoftLimits::Judgement Device::judgeLimits(const QMap<int, double> &changes) const
 {
-    QMap<int, double> fields;
-    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
-        if (it.key() >= MaxPosition && it.key() < MaxPosition + SoftLimits::FieldCount)
-            fields.insert(it.key() - MaxPosition, it.value());
-    }
-    SoftLimits::Judgement judgement = SoftLimits::judge(softLimits(), fields);
-    for (int &field : judgement.kept)
-        field += MaxPosition;
-    return judgement;
+    return SoftLimits::judgeSettings(softLimits(), changes, MaxPosition);
 }
 
 void Device::copySettingsFrom(const Device *other)

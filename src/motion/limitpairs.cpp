@@ -102,6 +102,18 @@ QString LimitPairs::range(const QList<int> &pairs) const
 
 // --- SoftLimits -----------------------------------------------------------------
 
+SoftLimits SoftLimits::read(Rules rules, const double *first)
+{
+    SoftLimits limits(rules);
+    std::copy(first, first + FieldCount, limits.m_values);
+    return limits;
+}
+
+void SoftLimits::write(double *first) const
+{
+    std::copy(m_values, m_values + FieldCount, first);
+}
+
 double SoftLimits::value(int field) const
 {
     return field >= 0 && field < FieldCount ? m_values[field] : 0;
@@ -317,6 +329,26 @@ SoftLimits::Judgement SoftLimits::judge(const SoftLimits &stored, const QMap<int
             judgement.kept.append(it.key());
     }
     return judgement;
+}
+
+SoftLimits::Judgement SoftLimits::judgeSettings(const SoftLimits &stored, const QMap<int, double> &changes,
+                                                int firstIndex)
+{
+    QMap<int, double> fields;
+    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
+        if (it.key() >= firstIndex && it.key() < firstIndex + FieldCount)
+            fields.insert(it.key() - firstIndex, it.value());
+    }
+    Judgement judgement = judge(stored, fields);
+    for (int &field : judgement.kept)
+        field += firstIndex;
+    return judgement;
+}
+
+QString SoftLimits::refusedCommandText(const QString &command, const QString &what)
+{
+    return QStringLiteral("\"%1\" refused for %2: they would be inverted; they stay as they are")
+        .arg(command, what);
 }
 
 QString SoftLimits::refusedLine(const QString &what)

@@ -79,6 +79,10 @@ public:
     enum Rules { DriveRules, AxisRules };
 
     explicit SoftLimits(Rules rules) : m_rules(rules) {}
+    // The fields of an owner's settings array whose max position is at
+    // first[0] (both owners keep the fourteen in one run), and back.
+    static SoftLimits read(Rules rules, const double *first);
+    void write(double *first) const;
 
     double value(int field) const;
     // Assigns (fields outside 0-13 are ignored).
@@ -120,9 +124,14 @@ public:
         QList<int> kept;    // fields that keep their stored value, ascending
     };
     static Judgement judge(const SoftLimits &stored, const QMap<int, double> &changes);
+    // The same with the owner's setting indexes, the max position's being
+    // firstIndex (other indexes are ignored); `kept` as setting indexes.
+    static Judgement judgeSettings(const SoftLimits &stored, const QMap<int, double> &changes,
+                                   int firstIndex);
 
-    // The back end's log line of a refused command.
+    // The back end's log line of a refused command, and its diagnostic.
     static QString refusedLine(const QString &what);
+    static QString refusedCommandText(const QString &command, const QString &what);
     // The editors' message of a refused edit: `owner` names the object
     // ("Hoist 1", "Axis z"), `kept` the pairs as they stay.
     static QString refusedEditText(const QString &owner, const QString &what, const LimitPairs &kept,
