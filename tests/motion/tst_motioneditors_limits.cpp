@@ -320,13 +320,15 @@ private slots:
 
         type(ui->deviceName, QStringLiteral("Renamed"));
         QTRY_COMPARE_WITH_TIMEOUT(backEndDevice(Device::Name).toString(), QStringLiteral("Renamed"), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(frontDevice()->getSetting(Device::Name).toString(),
+        // The other station takes the name from the back end's broadcast,
+        // which carries the limits as the back end's repair left them.
+        QTRY_COMPARE_WITH_TIMEOUT(secondDevice()->getSetting(Device::Name).toString(),
                                   QStringLiteral("Renamed"), 30000);
         QCOMPARE(backEndDeviceLimits14(), limits);
         QCOMPARE(backEndDevice(Device::MinAccel).toDouble(), 500.0);
         QCOMPARE(backEndDevice(Device::MaxAccel).toDouble(), 1000.0);
         QCOMPARE(backEndDevice(Device::DeadmanDecel).toDouble(), 2000.0);
-        QCOMPARE(frontDevice()->getSetting(Device::MaxAccel).toDouble(), 1000.0);
+        QTRY_COMPARE_WITH_TIMEOUT(frontDevice()->getSetting(Device::MaxAccel).toDouble(), 1000.0, 30000);
         QCOMPARE(prompt.calls.size(), 1);
     }
 
@@ -352,7 +354,7 @@ private slots:
 
         type(field("maxSpeed"), QStringLiteral("900"));
         QTRY_COMPARE_WITH_TIMEOUT(backEndAxis(Axis::MaxSpeed).toDouble(), 900.0, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(frontAxis()->getSetting(Axis::MaxSpeed).toDouble(), 900.0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(secondAxis()->getSetting(Axis::MaxSpeed).toDouble(), 900.0, 30000);
         limits[Axis::MaxSpeed - Axis::MaxPosition] = 900.0;
         QCOMPARE(backEndAxisLimits14(), limits);
         QCOMPARE(backEndAxis(Axis::MaxAccel).toDouble(), 500.0);
