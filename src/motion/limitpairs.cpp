@@ -8,16 +8,16 @@
 
 namespace {
 
-QString number(double value)
+QString limitNumber(double value)
 {
     return QString::number(value, 'g', 10);
 }
 
 // The minimum and maximum field of each pair, in Pair order.
-constexpr int PairEnds[LimitPairs::PairCount][2] = {{SoftLimits::MinPosition, SoftLimits::MaxPosition},
-                                                    {SoftLimits::MinSpeed, SoftLimits::MaxSpeed},
-                                                    {SoftLimits::MinAccel, SoftLimits::MaxAccel},
-                                                    {SoftLimits::MinWeight, SoftLimits::MaxWeight}};
+constexpr int SoftLimitEnds[LimitPairs::PairCount][2] = {{SoftLimits::MinPosition, SoftLimits::MaxPosition},
+                                                         {SoftLimits::MinSpeed, SoftLimits::MaxSpeed},
+                                                         {SoftLimits::MinAccel, SoftLimits::MaxAccel},
+                                                         {SoftLimits::MinWeight, SoftLimits::MaxWeight}};
 
 } // namespace
 
@@ -83,7 +83,7 @@ QString LimitPairs::describe(const QList<int> &pairs) const
         if (pair < 0 || pair >= PairCount)
             continue;
         clauses << QStringLiteral("the %1 limits (min %2, max %3)")
-                       .arg(name(pair), number(m_minimum[pair]), number(m_maximum[pair]));
+                       .arg(name(pair), limitNumber(m_minimum[pair]), limitNumber(m_maximum[pair]));
     }
     return clauses.join(QStringLiteral(" and "));
 }
@@ -95,7 +95,7 @@ QString LimitPairs::range(const QList<int> &pairs) const
         if (pair < 0 || pair >= PairCount)
             continue;
         clauses << QStringLiteral("%1 from %2 to %3")
-                       .arg(name(pair), number(m_minimum[pair]), number(m_maximum[pair]));
+                       .arg(name(pair), limitNumber(m_minimum[pair]), limitNumber(m_maximum[pair]));
     }
     return clauses.join(QStringLiteral(", "));
 }
@@ -136,7 +136,7 @@ void SoftLimits::change(int field, double value)
 int SoftLimits::pairOf(int field)
 {
     for (int pair = 0; pair < LimitPairs::PairCount; ++pair) {
-        if (PairEnds[pair][0] == field || PairEnds[pair][1] == field)
+        if (SoftLimitEnds[pair][0] == field || SoftLimitEnds[pair][1] == field)
             return pair;
     }
     return -1;
@@ -146,7 +146,7 @@ LimitPairs SoftLimits::pairs() const
 {
     LimitPairs out;
     for (int pair = 0; pair < LimitPairs::PairCount; ++pair)
-        out.set(pair, m_values[PairEnds[pair][0]], m_values[PairEnds[pair][1]]);
+        out.set(pair, m_values[SoftLimitEnds[pair][0]], m_values[SoftLimitEnds[pair][1]]);
     return out;
 }
 
@@ -265,7 +265,8 @@ QString SoftLimits::repairLoaded()
     QStringList now;
     for (const int pair : qAsConst(reset)) {
         now << QStringLiteral("%1 %2 ... %3")
-                   .arg(LimitPairs::name(pair), number(after.minimum(pair)), number(after.maximum(pair)));
+                   .arg(LimitPairs::name(pair), limitNumber(after.minimum(pair)),
+                        limitNumber(after.maximum(pair)));
     }
     return QStringLiteral("Limits reset on loading: ") + shown.describe(reset) +
            QStringLiteral(" were inverted; now ") + now.join(QStringLiteral(", "));
