@@ -416,6 +416,22 @@ private slots:
         QCOMPARE(log.count(), refusedPair.isEmpty() ? 0 : 1);
     }
 
+    // A mirror shows what its back end broadcasts, also a pair it would
+    // itself refuse, and repairs nothing before its own broadcast.
+    void mirrorTakesTheBroadcastAsItStands()
+    {
+        Rig mirror(Axis::X, true);
+        Axis *axis = mirror.axis.get();
+        QSignalSpy log(axis, qOverload<QString, QString, QString>(&Axis::log));
+        axis->processMessageFromRemote("construct-axis-set-settings",
+                                       {{"minposition", 1000}, {"maxposition", 1000}});
+        QCOMPARE(axis->getSetting(Axis::MinPosition).toDouble(), 1000.0);
+        QCOMPARE(axis->getSetting(Axis::MaxPosition).toDouble(), 1000.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!axis->settingsPending(), 5000);
+        QCOMPARE(axis->getSetting(Axis::MaxPosition).toDouble(), 1000.0);
+        QCOMPARE(log.count(), 0);
+    }
+
     // An axis driven by a drive copies the drive's load pair and keeps it,
     // equal ends included (one rule for both), without a log line.
     void directDriveKeepsTheDrivesLoadPair()
