@@ -269,119 +269,80 @@ void Axis::sendLocalSettings()
 
 void Axis::sendRemoteSettings()
 {
+    QList<int> edited;
+    for (int index = 0; index < SettingCount; ++index) {
+        if (m_pendingEdits.holds(index))
+            edited.append(index);
+    }
     m_pendingEdits.clear();
-    sendSettings(true);
+    sendSettings(true, edited);
 }
 
-void Axis::sendSettings(bool remote)
+void Axis::sendSettings(bool remote, const QList<int> &edited)
 {
-    const QList<int> inverted = limitPairs().inverted();
-    if (remote && !inverted.isEmpty()) {
-        // The repair would widen the pair to its defaults: it goes out as it
-        // stands, and the back end keeps its own pair and answers with it.
-        qCWarning(lcMotion).noquote() << AxisPrefix << typeText() << "sends" << limitPairs().describe(inverted)
-                             << "unrepaired: the back end keeps its own";
-    } else {
+    if (!m_clientMode) {
         validateSettings();
+    } else if (remote) {
+        const SoftLimits limits = softLimits();
+        const QList<int> refused = limits.refusedPairs();
+        if (!refused.isEmpty()) {
+            // A mirror does not repair: the back end judges the edit and
+            // keeps its own pair.
+            qCWarning(lcMotion).noquote()
+                << AxisPrefix << typeText() << "sends" << limits.describeRefused(refused)
+                << "unrepaired: the back end keeps its own";
+        }
     }
     emit settingsChanged(this);
-    if (remote)
+    if (remote && m_clientMode) {
+        // Only what this station's user changed: a whole record would send
+        // back the values another station changed meanwhile.
+        QJsonObject json{{QStringLiteral("type"), typeText()}};
+        for (const int index : edited) {
+            if (index == Active)
+                json.insert(jsonKey(Active), bool(m_active));
+            else
+                json.insert(jsonKey(index), m_settings[index]);
+        }
+        emit clientRemoteCommand(SetSettings, json);
+    } else if (remote) {
         emit clientRemoteCommand(SetSettings, toJson());
-    else
+    } else {
         emit serverRemoteCommand(SetSettings, toJson());
+    }
 }
 
-// Steps 1-8 each emit settingsChanged when they change something; the
-// clamping of the manual values (step 9) emits nothing. Afterwards
-// maxaccel <= deadmandecel <= estopdecel <= errordecel.
+SoftLimits Axis::softLimits() const
+{
+    return SoftLimits::read(SoftLimits::AxisRules, &m_settings[MaxPosition]);
+}
+
+// The shared repair with the axis's rules; each of its steps that changed a
+// pair or a deceleration emits settingsChanged (once the values are stored).
+// Afterwards maxaccel <= deadmandecel <= estopdecel <= errordecel.
 void Axis::validateSettings()
 {
-    double *s = m_settings;
-    const auto step = [this](bool changed) {
-        if (changed)
-            emit settingsChanged(this);
-    };
-    if (s[MinPosition] >= s[MaxPosition]) {
-        s[MaxPosition] = 30000;
-        s[MinPosition] = -30000;
-        step(true);
-    }
-    if (s[MinSpeed] >= s[MaxSpeed]) {
-        s[MaxSpeed] = 1000;
-        s[MinSpeed] = -1000;
-        step(true);
-    }
-    if (s[MinAccel] >= s[MaxAccel]) {
-        s[MinAccel] = 0;
-        s[EstopDecel] = 2000;
-        s[ErrorDecel] = 3000;
-        s[DeadmanDecel] = 2000;
-        s[MaxAccel] = 1000;
-        step(true);
-    }
-    if (s[MinAccel] < 0) {
-        s[MinAccel] = 0;
-        step(true);
-    }
-    if (s[EstopDecel] > s[ErrorDecel]) {
-        s[EstopDecel] = s[ErrorDecel];
-        step(true);
-    }
-    if (s[DeadmanDecel] > s[EstopDecel]) {
-        s[DeadmanDecel] = s[EstopDecel];
-        step(true);
-    }
-    if (s[MaxAccel] > s[DeadmanDecel]) {
-        s[MaxAccel] = s[DeadmanDecel];
-        step(true);
-    }
-    if (s[MinWeight] >= s[MaxWeight]) {
-        s[MaxWeight] = 1000;
-        s[MinWeight] = 50;
-        step(true);
-    }
-    s[ManualSpeed] = qMax(qMin(s[ManualSpeed], s[MaxSpeed]), s[MinSpeed]);
-    s[ManualAccel] = qMax(qMin(s[ManualAccel], s[MaxAccel]), s[MinAccel]);
-    s[ManualDecel] = qMax(qMin(s[ManualDecel], s[MaxAccel]), s[MinAccel]);
+    SoftLimits limits = softLimits();
+    const int steps = limits.repair();
+    limits.write(&m_settings[MaxPosition]);
+    for (int i = 0; i < steps; ++i)
+        emit settingsChanged(this);
 }
 
 void Axis::validateLoadedSettings()
 {
-    const LimitPairs before = limitPairs();
-    const QList<int> inverted = before.inverted();
-    validateSettings();
-    if (inverted.isEmpty())
+    SoftLimits limits = softLimits();
+    const QString line = limits.repairLoaded();
+    limits.write(&m_settings[MaxPosition]);
+    if (line.isEmpty())
         return;
-    const QString line = LimitPairs::resetLine(before, limitPairs(), inverted);
     qCWarning(lcMotion).noquote() << AxisPrefix << typeText() << Utils::uuidToText(m_uuid) << line;
     emit log(logSource(), QStringLiteral("Settings"), line);
 }
 
-namespace {
-// The setting indices of each limit pair's minimum and maximum.
-const LimitPairs::Ends AxisLimitEnds = {{Axis::MinPosition, Axis::MaxPosition},
-                                   {Axis::MinSpeed, Axis::MaxSpeed},
-                                   {Axis::MinAccel, Axis::MaxAccel},
-                                   {Axis::MinWeight, Axis::MaxWeight}};
-} // namespace
-
-int Axis::limitPairOf(int index)
+SoftLimits::Judgement Axis::judgeLimits(const QMap<int, double> &changes) const
 {
-    return LimitPairs::pairOf(AxisLimitEnds, index);
-}
-
-LimitPairs Axis::limitPairs(const QHash<int, double> &changes) const
-{
-    return LimitPairs::of(
-        AxisLimitEnds, false, [this](int index) { return m_settings[index]; }, changes);
-}
-
-QList<int> Axis::pairsInvertedBy(const QHash<int, double> &changes) const
-{
-    const QList<int> touched = LimitPairs::touchedBy(AxisLimitEnds, changes);
-    if (touched.isEmpty())
-        return QList<int>();
-    return limitPairs(changes).inverted(touched);
+    return SoftLimits::judgeSettings(softLimits(), changes, MaxPosition);
 }
 
 // --- JSON ------------------------------------------------------------------------------
@@ -514,43 +475,40 @@ void Axis::receiveCommandForServer(QString command, QJsonObject jsonObject)
 void Axis::processMessageFromRemote(const QString &command, const QJsonObject &json)
 {
     if (command == SetSettings) {
-        // A limit pair that the command would leave inverted is refused:
-        // the repair before the next broadcast would reset it to its wide
-        // defaults. That pair keeps its stored ends; the rest of the
-        // command applies. Values that the mirror's unsent edits hold are
-        // kept, as setSetting keeps them.
-        QHash<int, double> limits;
-        for (int i = MaxPosition; i < SettingCount; ++i) {
-            const QJsonValue value = json.value(jsonKey(i));
-            if (limitPairOf(i) >= 0 && value.isDouble() && std::isfinite(value.toDouble()) &&
-                !m_pendingEdits.holds(i))
-                limits.insert(i, value.toDouble());
+        // Only the keys present apply; the others keep their stored values
+        // (a front end sends the settings its user changed). A mirror takes
+        // what its back end broadcasts as it stands. The back end judges the
+        // command by its repaired result: the settings that would reset a
+        // limit pair (or leave it inverted, so that the next broadcast
+        // resets it) keep their stored values; the rest applies.
+        SoftLimits::Judgement judgement;
+        if (!m_clientMode) {
+            QMap<int, double> limits;
+            for (int i = MaxPosition; i < SettingCount; ++i) {
+                const QJsonValue value = json.value(jsonKey(i));
+                if (value.isDouble() && std::isfinite(value.toDouble()))
+                    limits.insert(i, value.toDouble());
+            }
+            judgement = judgeLimits(limits);
         }
-        const QList<int> inverted = pairsInvertedBy(limits);
-        if (!inverted.isEmpty()) {
-            const QString what = limitPairs(limits).describe(inverted);
+        if (!judgement.refused.isEmpty()) {
             qCWarning(lcMotion).noquote() << AxisPrefix << typeText() << Utils::uuidToText(m_uuid)
-                                 << QStringLiteral(
-                                        "\"%1\" refused for %2: they would be inverted; they stay as "
-                                        "they are")
-                                        .arg(SetSettings, what);
-            emit log(logSource(), QStringLiteral("Settings"),
-                     QStringLiteral("Settings refused for ") + what +
-                         QStringLiteral(": they would be inverted; they stay as they are"));
+                                          << SoftLimits::refusedCommandText(SetSettings, judgement.what);
+            emit log(logSource(), QStringLiteral("Settings"), SoftLimits::refusedLine(judgement.what));
         }
         const QJsonValue active = json.value(jsonKey(Active));
         if (active.isBool())
             setSetting(Active, active.toBool(), false);
         for (int i = MaxPosition; i < SettingCount; ++i) {
             const QJsonValue value = json.value(jsonKey(i));
-            if (value.isDouble() && !inverted.contains(limitPairOf(i)))
+            if (value.isDouble() && !judgement.kept.contains(i))
                 setSetting(i, value.toDouble(), false);
         }
         // Every front end, the sender's included, then shows the kept
         // limits again (the broadcast follows even when nothing else
         // changed).
-        if (!inverted.isEmpty() && !m_clientMode)
-            restartSettingsTimer(m_pendingEdits.any());
+        if (!judgement.refused.isEmpty())
+            restartSettingsTimer(false);
         return;
     }
     if (applyMotionCommand(command, json))

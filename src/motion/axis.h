@@ -7,9 +7,9 @@
 #include "motion/simulatormailbox.h"
 #include "motion/statusobjectcache.h"
 
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
@@ -189,25 +189,24 @@ public:
     void copySettingsFrom(const Axis *other);
     // A settings change waits for the settings timer.
     bool settingsPending() const;
-    // Brings the limits into order; see axis.cpp. Skipped for a client
-    // command that carries an inverted limit pair (the repair would widen
-    // it; the back end keeps its own pair instead).
+    // Brings the limits into order (the shared repair of SoftLimits with
+    // the axis's rules, see axis.cpp); run before every back-end broadcast.
+    // A mirror never repairs: it shows what the back end holds.
     void validateSettings();
-    // After a show was loaded: validateSettings, and a log line naming each
-    // inverted limit pair it reset (stored shows rely on the repair).
+    // After a show was loaded: the repair until it holds, and a log line
+    // naming each inverted limit pair it reset (stored shows rely on the
+    // repair).
     void validateLoadedSettings();
-    // The limit pair (LimitPairs::Pair) of a setting index, -1 for a setting
-    // that is no limit.
-    static int limitPairOf(int index);
-    // The limit pairs as setSetting would leave them after `changes`
-    // (setting index -> value, compared to the hundredth as setSetting does;
-    // indexes that are no limit are ignored).
-    LimitPairs limitPairs(const QHash<int, double> &changes = QHash<int, double>()) const;
-    // The pairs that `changes` touch and would leave inverted. An editor
-    // refuses an edit that leaves one; "construct-axis-set-settings" keeps such a pair
-    // as stored (logged, and answered with a broadcast of the kept values)
-    // and applies the rest.
-    QList<int> pairsInvertedBy(const QHash<int, double> &changes) const;
+    // The limit settings (1 to 14) as SoftLimits fields, in order.
+    SoftLimits softLimits() const;
+    // What an edit or a "construct-axis-set-settings" with `changes`
+    // (setting index -> value, compared to the hundredth as setSetting
+    // does; indexes that are no limit are ignored) does to the limits,
+    // judged by its repaired result (SoftLimits::judge; `kept` as setting
+    // indexes). An editor refuses an edit with a refused pair; the back end
+    // keeps the `kept` settings as stored (logged, and answered with a
+    // broadcast of the kept values) and applies the rest.
+    SoftLimits::Judgement judgeLimits(const QMap<int, double> &changes) const;
     QJsonObject toJson() const;
     void fromJson(const QJsonObject &json);
     // all: the whole record; otherwise the whole record only after a status
@@ -323,7 +322,10 @@ private:
     void simulatorPublished(const MotionControl::Current &record);
     void sendRemoteCommand(const QString &command, QJsonObject payload);
     void restartSettingsTimer(bool remote);
-    void sendSettings(bool remote);
+    // edited: the setting indexes a mirror's client command carries; a
+    // mirror's client command carries "type" and only those, any other
+    // broadcast the whole record (toJson).
+    void sendSettings(bool remote, const QList<int> &edited = QList<int>());
     void resetStatus();
     QString logSource() const;
     // Asks the motion gate (see setMotionGate); any thread, no lock held.

@@ -9,7 +9,9 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
+#include <QMap>
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
@@ -161,26 +163,24 @@ public:
     void setSetting(int index, const QVariant &value, bool remote);
     // Copies every setting but name, ip and port through setSetting.
     void copySettingsFrom(const Device *other);
-    // Repairs inconsistent limits in place (no timer, no signal); run before
-    // every broadcast except a client one that carries an inverted pair (the
-    // repair would widen it; the show server keeps its own pair instead).
+    // Repairs inconsistent limits in place (no timer, no signal; the shared
+    // repair of SoftLimits with the drive's rules); run before every back-end
+    // broadcast. A mirror never repairs: it shows what the show server holds.
     void normaliseLimits();
-    // After a show was loaded: normaliseLimits, and a log line naming each
-    // inverted limit pair it reset (stored shows rely on the repair).
+    // After a show was loaded: the repair until it holds, and a log line
+    // naming each limit pair it reset (stored shows rely on the repair).
     void normaliseLoadedLimits();
 
-    // The limit pair (LimitPairs::Pair) of a setting index, -1 for a setting
-    // that is no limit.
-    static int limitPairOf(int index);
-    // The limit pairs as setSetting would leave them after `changes`
-    // (setting index -> value, each compared to the hundredth as setSetting
-    // does; indexes that are no limit are ignored).
-    LimitPairs limitPairs(const QHash<int, double> &changes = QHash<int, double>()) const;
-    // The pairs that `changes` touch and would leave inverted. An editor
-    // refuses an edit that leaves one; "device-set-settings" keeps such a pair
-    // as stored (logged, and answered with a broadcast of the kept values)
-    // and applies the rest.
-    QList<int> pairsInvertedBy(const QHash<int, double> &changes) const;
+    // The limit settings (indexes 4 to 17) as SoftLimits fields, in order.
+    SoftLimits softLimits() const;
+    // What an edit or a "device-set-settings" with `changes` (setting index
+    // -> value, compared to the hundredth as setSetting does; indexes that
+    // are no limit are ignored) does to the limits, judged by its repaired
+    // result (SoftLimits::judge). An editor refuses an edit with a refused
+    // pair; the back end keeps the `kept` settings (given as setting
+    // indexes here) as stored, logs it, applies the rest and answers with a
+    // broadcast of the kept values.
+    SoftLimits::Judgement judgeLimits(const QMap<int, double> &changes) const;
     // "device-send-settings-command": write the settings to the drive.
     void sendSettings(bool remote);
 
@@ -368,9 +368,12 @@ public:
 
 public slots:
     // The two broadcasts of the settings, normally reached only through the
-    // settings timer: normaliseLimits, settingsChanged, then
-    // "device-set-settings" with toJson() as a server (local) or client
-    // (remote) command.
+    // settings timer: normaliseLimits (back end), settingsChanged, then
+    // "device-set-settings" as a server (local) or client (remote) command:
+    // toJson(), except that a mirror's client command carries "uuid" and
+    // only the settings its user changed since its last one (the show
+    // server applies the keys present), so that it never sends back the
+    // values another station changed meanwhile.
     void sendLocalSettings();
     void sendRemoteSettings();
     // Applies one "device-" command (see device_remote.cpp for the table).
@@ -430,7 +433,11 @@ private:
     double number(Setting index) const { return m_numbers[index]; }
     static bool isNumberSetting(int index);
     void restartSettingsTimer(bool remote);
-    void sendSettingsCommand(bool remote);
+    // edited: the setting indexes a mirror's client command carries.
+    void sendSettingsCommand(bool remote, const QList<int> &edited = QList<int>());
+    // One setting as its JSON value (port and library-id as doubles, the
+    // bools as booleans, the unit as its key text).
+    QJsonValue settingJson(int index) const;
     // Hands ip and port to the drive link after either changed.
     void updateLinkHost();
     // Hands the settings to the drive link, which writes them to the drive.

@@ -436,29 +436,30 @@ bool Device::applySettingsCommand(const QJsonObject &data)
         values.append({index, v});
     }
 
-    // A limit pair that the command would leave inverted is refused: the
-    // repair before the next broadcast would reset it to its wide defaults.
-    // That pair keeps its stored ends; the rest of the command applies.
-    // Values that the mirror's unsent edits hold are kept, as setSetting
-    // keeps them.
-    QHash<int, double> limits;
-    for (const auto &entry : qAsConst(values)) {
-        if (limitPairOf(entry.first) >= 0 && !m_pendingEdits.holds(entry.first))
-            limits.insert(entry.first, entry.second.toDouble());
+    // Only the keys present apply; the others keep their stored values (a
+    // front end sends the settings its user changed). A mirror takes what
+    // its show server broadcasts as it stands: the server judged it.
+    // The back end judges the command by its repaired result: a limit pair
+    // that the repair would reset (or leave inverted, so that the next
+    // broadcast resets it) would be widened, so the settings that lead
+    // there keep their stored values; the rest of the command applies.
+    SoftLimits::Judgement judgement;
+    if (!m_clientMode) {
+        QMap<int, double> limits;
+        for (const auto &entry : qAsConst(values)) {
+            if (isNumberSetting(entry.first))
+                limits.insert(entry.first, entry.second.toDouble());
+        }
+        judgement = judgeLimits(limits);
     }
-    const QList<int> inverted = pairsInvertedBy(limits);
-    if (!inverted.isEmpty()) {
-        const QString what = limitPairs(limits).describe(inverted);
-        qCWarning(lcMotion).noquote() << DeviceRemotePrefix << m_name
-                             << QStringLiteral(
-                                    "\"device-set-settings\" refused for %1: they would be inverted; "
-                                    "they stay as they are")
-                                    .arg(what);
+    if (!judgement.refused.isEmpty()) {
+        qCWarning(lcMotion).noquote()
+            << DeviceRemotePrefix << m_name
+            << SoftLimits::refusedCommandText(QStringLiteral("device-set-settings"), judgement.what);
         emit log(QStringLiteral("Device: ") + m_name, QStringLiteral("Settings"),
-                 QStringLiteral("Settings refused for ") + what +
-                     QStringLiteral(": they would be inverted; they stay as they are"));
+                 SoftLimits::refusedLine(judgement.what));
         for (int i = values.size() - 1; i >= 0; --i) {
-            if (inverted.contains(limitPairOf(values.at(i).first)))
+            if (judgement.kept.contains(values.at(i).first))
                 values.remove(i);
         }
     }
@@ -466,9 +467,9 @@ bool Device::applySettingsCommand(const QJsonObject &data)
         setSetting(entry.first, entry.second, false);
     // Every front end, the sender's included, then shows the kept limits
     // again (the broadcast follows even when nothing else changed).
-    if (!inverted.isEmpty() && !m_clientMode)
+    if (!judgement.refused.isEmpty())
         restartSettingsTimer(false);
-    return inverted.isEmpty();
+    return judgement.refused.isEmpty();
 }
 
 bool Device::applyParameterRead(const QJsonObject &data)

@@ -202,22 +202,38 @@ void Device::sendLocalSettings()
 
 void Device::sendRemoteSettings()
 {
+    QList<int> edited;
+    for (int index = 0; index < SettingCount; ++index) {
+        if (m_pendingEdits.holds(index))
+            edited.append(index);
+    }
     m_pendingEdits.clear();
-    sendSettingsCommand(true);
+    sendSettingsCommand(true, edited);
 }
 
-void Device::sendSettingsCommand(bool remote)
+void Device::sendSettingsCommand(bool remote, const QList<int> &edited)
 {
-    const QList<int> inverted = limitPairs().inverted();
-    if (remote && !inverted.isEmpty()) {
-        // The repair would widen the pair to its defaults: it goes out as it
-        // stands, and the show server keeps its own pair and answers with it.
-        qCWarning(lcMotion).noquote() << DeviceSettingsPrefix << m_name << "sends" << limitPairs().describe(inverted)
-                             << "unrepaired: the show server keeps its own";
-    } else {
+    if (!m_clientMode) {
         normaliseLimits();
+    } else if (remote) {
+        const SoftLimits limits = softLimits();
+        const QList<int> refused = limits.refusedPairs();
+        if (!refused.isEmpty()) {
+            // A mirror does not repair: the show server judges the edit and
+            // keeps its own pair.
+            qCWarning(lcMotion).noquote()
+                << DeviceSettingsPrefix << m_name << "sends" << limits.describeRefused(refused)
+                << "unrepaired: the show server keeps its own";
+        }
     }
     emit settingsChanged(this);
+    if (remote && m_clientMode) {
+        QJsonObject settings{{QStringLiteral("uuid"), Utils::uuidToText(m_uuid)}};
+        for (const int index : edited)
+            settings.insert(QLatin1String(Keys[index]), settingJson(index));
+        emit clientRemoteCommand(QStringLiteral("device-set-settings"), settings);
+        return;
+    }
     const QJsonObject settings = toJson();
     if (remote)
         emit clientRemoteCommand(QStringLiteral("device-set-settings"), settings);
@@ -225,99 +241,32 @@ void Device::sendSettingsCommand(bool remote)
         emit serverRemoteCommand(QStringLiteral("device-set-settings"), settings);
 }
 
+SoftLimits Device::softLimits() const
+{
+    return SoftLimits::read(SoftLimits::DriveRules, &m_numbers[MaxPosition]);
+}
+
 void Device::normaliseLimits()
 {
-    double &maxPosition = number(MaxPosition), &minPosition = number(MinPosition);
-    double &maxSpeed = number(MaxSpeed), &minSpeed = number(MinSpeed);
-    double &maxAccel = number(MaxAccel), &minAccel = number(MinAccel);
-    double &maxWeight = number(MaxWeight), &minWeight = number(MinWeight);
-    double &estop = number(EstopDecel), &error = number(ErrorDecel), &deadman = number(DeadmanDecel);
-
-    if (minPosition >= maxPosition) {
-        maxPosition = 30000;
-        minPosition = -30000;
-    }
-    if (minSpeed >= maxSpeed) {
-        maxSpeed = 1000;
-        minSpeed = -1000;
-    }
-    if (minAccel >= maxAccel) {
-        minAccel = 0;
-        estop = 2000;
-        error = 3000;
-        deadman = 2000;
-        maxAccel = 1000;
-    } else {
-        if (minAccel < 0)
-            minAccel = 0;
-        if (error <= 0)
-            error = 2000;
-        if (estop <= 0)
-            estop = 2000;
-    }
-    if (deadman <= 0)
-        deadman = 2000;
-    if (maxAccel <= 0)
-        maxAccel = 1000;
-    if (estop > error)
-        estop = error;
-    if (deadman > estop)
-        deadman = estop;
-    if (maxAccel > deadman)
-        maxAccel = deadman;
-    if (minWeight > maxWeight) {
-        maxWeight = 1000;
-        minWeight = 50;
-    }
-    // The manual deceleration is bounded by the acceleration limits too.
-    const auto bound = [](double &value, double low, double high) {
-        if (value > high)
-            value = high;
-        if (value < low)
-            value = low;
-    };
-    bound(number(ManualSpeed), minSpeed, maxSpeed);
-    bound(number(ManualAccel), minAccel, maxAccel);
-    bound(number(ManualDecel), minAccel, maxAccel);
+    SoftLimits limits = softLimits();
+    limits.repair();
+    limits.write(&m_numbers[MaxPosition]);
 }
 
 void Device::normaliseLoadedLimits()
 {
-    const LimitPairs before = limitPairs();
-    const QList<int> inverted = before.inverted();
-    normaliseLimits();
-    if (inverted.isEmpty())
+    SoftLimits limits = softLimits();
+    const QString line = limits.repairLoaded();
+    limits.write(&m_numbers[MaxPosition]);
+    if (line.isEmpty())
         return;
-    const QString line = LimitPairs::resetLine(before, limitPairs(), inverted);
     qCWarning(lcMotion).noquote() << DeviceSettingsPrefix << m_name << line;
     emit log(QStringLiteral("Device: ") + m_name, QStringLiteral("Settings"), line);
 }
 
-namespace {
-// The setting indices of each limit pair's minimum and maximum.
-const LimitPairs::Ends DeviceLimitEnds = {{Device::MinPosition, Device::MaxPosition},
-                                   {Device::MinSpeed, Device::MaxSpeed},
-                                   {Device::MinAccel, Device::MaxAccel},
-                                   {Device::MinWeight, Device::MaxWeight}};
-} // namespace
-
-int Device::limitPairOf(int index)
+SoftLimits::Judgement Device::judgeLimits(const QMap<int, double> &changes) const
 {
-    return LimitPairs::pairOf(DeviceLimitEnds, index);
-}
-
-LimitPairs Device::limitPairs(const QHash<int, double> &changes) const
-{
-    return LimitPairs::of(
-        DeviceLimitEnds, true, [this](int index) { return number(static_cast<Setting>(index)); }, changes);
-}
-
-QList<int> Device::pairsInvertedBy(const QHash<int, double> &changes) const
-{
-    const QList<int> touched = LimitPairs::touchedBy(DeviceLimitEnds, changes);
-    if (touched.isEmpty())
-        return QList<int>();
-    return limitPairs(changes).inverted(touched);
+    return SoftLimits::judgeSettings(softLimits(), changes, MaxPosition);
 }
 
 void Device::copySettingsFrom(const Device *other)
@@ -345,6 +294,30 @@ void Device::sendSettings(bool remote)
     writeSettingsToLink(toJson());
     emit log(QStringLiteral("Device: ") + m_name, QStringLiteral("KX-NET"),
              QStringLiteral("Sending Settings"));
+}
+
+QJsonValue Device::settingJson(int index) const
+{
+    switch (index) {
+    case Name:
+        return m_name;
+    case Type:
+        return m_type;
+    case Ip:
+        return m_ip;
+    case Port:
+        return double(m_port);
+    case Simulation:
+        return m_simulation;
+    case MediaOutput:
+        return m_mediaOutput;
+    case LibraryId:
+        return double(m_libraryId);
+    case Units:
+        return Utils::unitName(m_unit);
+    default:
+        return isNumberSetting(index) ? QJsonValue(number(Setting(index))) : QJsonValue();
+    }
 }
 
 QJsonObject Device::toJson(QList<QUuid> *usedLibraries) const

@@ -300,7 +300,7 @@ private slots:
     // A limit pair that a settings command would leave inverted keeps its
     // stored ends (logged, answered with a broadcast of the kept settings);
     // the rest of the command applies, and the result counts, not the order
-    // of the keys. An axis's load pair needs min < max too.
+    // of the keys. An axis's load pair may have equal ends, as a drive's.
     void setSettingsThatInvertALimitPair_data()
     {
         QTest::addColumn<QJsonObject>("command");
@@ -314,8 +314,10 @@ private slots:
             << QStringList{"minspeed"};
         QTest::newRow("accelerations") << QJsonObject{{"maxaccel", 0}}
                                        << "the acceleration limits (min 0, max 0)" << QStringList{"maxaccel"};
-        QTest::newRow("equal loads") << QJsonObject{{"minweight", 1000}}
-                                     << "the load limits (min 1000, max 1000)" << QStringList{"minweight"};
+        QTest::newRow("loads") << QJsonObject{{"minweight", 1001}} << "the load limits (min 1001, max 1000)"
+                               << QStringList{"minweight"};
+        QTest::newRow("equal loads are kept, as a drive's")
+            << QJsonObject{{"minweight", 1000}} << "" << QStringList();
         QTest::newRow("both ends down past the old down limit")
             << QJsonObject{{"maxposition", 800}, {"minposition", 100}} << "" << QStringList();
     }
@@ -354,6 +356,106 @@ private slots:
                      qPrintable(log.at(0).at(2).toString()));
     }
 
+    // An edit is judged by its repaired result (the repair clamps the max
+    // acceleration to the dead-man deceleration): a command that would
+    // leave the acceleration pair inverted keeps what leads there as
+    // stored; an accepted one only narrows; a later max speed edit changes
+    // no other limit.
+    void setSettingsJudgedByTheirRepair_data()
+    {
+        QTest::addColumn<QJsonObject>("first"); // accepted before
+        QTest::addColumn<QJsonObject>("command");
+        QTest::addColumn<QString>("refusedPair"); // empty: accepted
+        QTest::addColumn<QJsonObject>("expected");
+        QTest::newRow("dead-man deceleration below the min acceleration")
+            << QJsonObject{{"minaccel", 500}} << QJsonObject{{"deadmandecel", 300}}
+            << "the acceleration limits (min 500, max 300)"
+            << QJsonObject{
+                   {"minaccel", 500}, {"maxaccel", 1000}, {"deadmandecel", 2000}, {"errordecel", 2000}};
+        QTest::newRow("min acceleration above a clamped max acceleration")
+            << QJsonObject{{"deadmandecel", 800}} << QJsonObject{{"minaccel", 900}}
+            << "the acceleration limits (min 900, max 800)"
+            << QJsonObject{{"minaccel", 0}, {"maxaccel", 800}, {"deadmandecel", 800}};
+        QTest::newRow("dead-man deceleration above it narrows the max acceleration")
+            << QJsonObject{{"minaccel", 500}} << QJsonObject{{"deadmandecel", 800}} << ""
+            << QJsonObject{{"minaccel", 500}, {"maxaccel", 800}, {"deadmandecel", 800}};
+    }
+    void setSettingsJudgedByTheirRepair()
+    {
+        QFETCH(QJsonObject, first);
+        QFETCH(QJsonObject, command);
+        QFETCH(QString, refusedPair);
+        QFETCH(QJsonObject, expected);
+        Rig rig(Axis::Z);
+        Axis *axis = rig.axis.get();
+        QSignalSpy server(axis, &Axis::serverRemoteCommand);
+        QSignalSpy log(axis, qOverload<QString, QString, QString>(&Axis::log));
+        axis->processMessageFromRemote("construct-axis-set-settings", first);
+        QTRY_VERIFY_WITH_TIMEOUT(!axis->settingsPending(), 5000);
+        server.clear();
+        if (!refusedPair.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused for ") +
+                                                                  QRegularExpression::escape(refusedPair)));
+        axis->processMessageFromRemote("construct-axis-set-settings", command);
+        QVERIFY(server.wait(5000));
+        const QJsonObject answer = server.last().at(1).toJsonObject();
+        for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
+            QVERIFY2(axis->toJson().value(it.key()) == it.value(), qPrintable(it.key()));
+            QVERIFY2(answer.value(it.key()) == it.value(), qPrintable(it.key()));
+        }
+        QCOMPARE(log.count(), refusedPair.isEmpty() ? 0 : 1);
+
+        QJsonObject settled = axis->toJson();
+        axis->processMessageFromRemote("construct-axis-set-settings", {{"maxspeed", 400}});
+        QVERIFY(server.wait(5000));
+        QJsonObject after = axis->toJson();
+        QCOMPARE(after.value("maxspeed").toDouble(), 400.0);
+        settled.remove("maxspeed");
+        after.remove("maxspeed");
+        QCOMPARE(after, settled);
+        QCOMPARE(log.count(), refusedPair.isEmpty() ? 0 : 1);
+    }
+
+    // A mirror shows what its back end broadcasts, also a pair it would
+    // itself refuse, and repairs nothing before its own broadcast.
+    void mirrorTakesTheBroadcastAsItStands()
+    {
+        Rig mirror(Axis::X, true);
+        Axis *axis = mirror.axis.get();
+        QSignalSpy log(axis, qOverload<QString, QString, QString>(&Axis::log));
+        axis->processMessageFromRemote("construct-axis-set-settings",
+                                       {{"minposition", 1000}, {"maxposition", 1000}});
+        QCOMPARE(axis->getSetting(Axis::MinPosition).toDouble(), 1000.0);
+        QCOMPARE(axis->getSetting(Axis::MaxPosition).toDouble(), 1000.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!axis->settingsPending(), 5000);
+        QCOMPARE(axis->getSetting(Axis::MaxPosition).toDouble(), 1000.0);
+        QCOMPARE(log.count(), 0);
+    }
+
+    // An axis driven by a drive copies the drive's load pair and keeps it,
+    // equal ends included (one rule for both), without a log line.
+    void directDriveKeepsTheDrivesLoadPair()
+    {
+        Rig rig(Axis::X);
+        Axis *axis = rig.axis.get();
+        Device *device = rig.addDevice();
+        axis->setSetting(Axis::Active, true, false);
+        axis->setDirectDrive(device, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!axis->settingsPending(), 5000);
+        QSignalSpy log(axis, qOverload<QString, QString, QString>(&Axis::log));
+        QSignalSpy deviceLog(device, qOverload<QString, QString, QString>(&Device::log));
+        QSignalSpy server(axis, &Axis::serverRemoteCommand);
+        device->processMessageFromRemote("device-set-settings", {{"minweight", 800}, {"maxweight", 800}});
+        QTRY_COMPARE_WITH_TIMEOUT(axis->getSetting(Axis::MinWeight).toDouble(), 800.0, 5000);
+        QVERIFY(server.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!axis->settingsPending(), 5000);
+        QCOMPARE(axis->getSetting(Axis::MinWeight).toDouble(), 800.0);
+        QCOMPARE(axis->getSetting(Axis::MaxWeight).toDouble(), 800.0);
+        QCOMPARE(server.last().at(1).toJsonObject().value("maxweight").toDouble(), 800.0);
+        QCOMPARE(log.count(), 0);
+        QCOMPARE(deviceLog.count(), 0);
+    }
+
     // A mirror that sends an inverted pair (no editor asked first) sends it
     // unrepaired, never widened; the back end refuses it and the mirror gets
     // the kept limits back.
@@ -379,7 +481,8 @@ private slots:
         front->setSetting(Axis::MaxPosition, 500, true);
         QVERIFY(sent.wait(5000));
         QCOMPARE(sent.at(0).at(1).toJsonObject().value("maxposition").toDouble(), 500.0);
-        QCOMPARE(sent.at(0).at(1).toJsonObject().value("minposition").toDouble(), 1000.0);
+        // Only the edited end goes out.
+        QVERIFY(!sent.at(0).at(1).toJsonObject().contains("minposition"));
         QTRY_COMPARE_WITH_TIMEOUT(front->getSetting(Axis::MaxPosition).toDouble(), 5000.0, 5000);
         QCOMPARE(front->getSetting(Axis::MinPosition).toDouble(), 1000.0);
         QCOMPARE(back->getSetting(Axis::MaxPosition).toDouble(), 5000.0);

@@ -196,7 +196,9 @@ private slots:
                                   10000);
         const QVector<QJsonObject> commands = m_sent->data(kSetSettings);
         QCOMPARE(commands.size(), 1);
-        QCOMPARE(commands.at(0).value(Axis::settingKey(Axis::MaxPosition)).toDouble(), value);
+        // Only the edited field goes out: the rounded text is never sent.
+        QVERIFY(!commands.at(0).contains(Axis::settingKey(Axis::MaxPosition)));
+        QCOMPARE(commands.at(0).value(Axis::settingKey(Axis::MaxWeight)).toDouble(), 900.0);
         QCOMPARE(backAxis(Axis::Circuit)->getSetting(Axis::MaxPosition).toDouble(), value);
     }
 
@@ -230,7 +232,12 @@ private slots:
                                   10000);
         const QVector<QJsonObject> commands = m_sent->data(kSetSettings);
         QCOMPARE(commands.size(), 1);
-        QCOMPARE(commands.at(0).value(Axis::settingKey(Axis::ManualSpeed)).toDouble(), stored);
+        // A refused text sends nothing: the command holds the typed number
+        // or no manual speed at all.
+        if (stored == 100.0)
+            QVERIFY(!commands.at(0).contains(Axis::settingKey(Axis::ManualSpeed)));
+        else
+            QCOMPARE(commands.at(0).value(Axis::settingKey(Axis::ManualSpeed)).toDouble(), stored);
         QCOMPARE(backAxis(Axis::Circuit)->getSetting(Axis::ManualSpeed).toDouble(), stored);
         QTRY_COMPARE_WITH_TIMEOUT(speed->text(), QString::number(stored), 10000);
     }
@@ -238,8 +245,8 @@ private slots:
     // A limit typed so that its pair would be inverted is not sent: the
     // field shows the axis' value again and the prompt names the pair. The
     // truss' circuit axis: position -30000 ... 30000, speed -1000 ... 1000,
-    // acceleration 0 ... 500, load 50 ... 1000 (an axis needs min < max for
-    // every pair).
+    // acceleration 0 ... 500, load 50 ... 1000 (min < max for every pair but
+    // the load, whose ends may be equal, as a drive's).
     void limitThatInvertsItsPair_data()
     {
         QTest::addColumn<QString>("name");
@@ -254,9 +261,12 @@ private slots:
         QTest::newRow("max accel at the min accel") << "maxAccel"
                                                     << "0"
                                                     << "acceleration";
+        QTest::newRow("min load above the max load") << "minLoad"
+                                                     << "1001"
+                                                     << "load";
         QTest::newRow("min load at the max load") << "minLoad"
                                                   << "1000"
-                                                  << "load";
+                                                  << "";
         QTest::newRow("min load below the max load") << "minLoad"
                                                      << "999"
                                                      << "";
@@ -290,7 +300,7 @@ private slots:
                                   10000);
         QCOMPARE(m_sent->data(kSetSettings).size(), 1);
         if (pair.isEmpty()) {
-            QCOMPARE(backAxis(Axis::Circuit)->getSetting(Axis::MinWeight).toDouble(), 999.0);
+            QCOMPARE(backAxis(Axis::Circuit)->getSetting(Axis::MinWeight).toDouble(), text.toDouble());
         } else {
             for (const char *key : {"maxposition", "minposition", "maxspeed", "minspeed", "maxaccel",
                                     "minaccel", "maxweight", "minweight"})

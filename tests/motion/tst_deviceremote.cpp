@@ -305,6 +305,167 @@ private slots:
         }
     }
 
+    // An edit is judged by its repaired result: a deceleration is no pair
+    // end, but the repair clamps the max acceleration to it, so one below
+    // the min acceleration would leave the pair inverted (and the next
+    // broadcast would reset it to 0 ... 1000). Such a command keeps the
+    // settings that lead there as stored (logged); an accepted one only
+    // narrows what it did not name; a later unrelated command changes no
+    // limit at all.
+    void setSettingsJudgedByTheirRepair_data()
+    {
+        QTest::addColumn<QJsonObject>("first"); // accepted before
+        QTest::addColumn<QJsonObject>("command");
+        QTest::addColumn<QString>("refusedPair"); // empty: accepted
+        QTest::addColumn<QJsonObject>("expected");
+        QTest::newRow("dead-man deceleration below the min acceleration")
+            << QJsonObject{{"minaccel", 500}} << QJsonObject{{"deadmandecel", 300}}
+            << "the acceleration limits (min 500, max 300)"
+            << QJsonObject{{"minaccel", 500},
+                           {"maxaccel", 1000},
+                           {"deadmandecel", 2000},
+                           {"estopdecel", 2000},
+                           {"errordecel", 2000}};
+        QTest::newRow("quick-stop deceleration below it, with a new name")
+            << QJsonObject{{"minaccel", 500}} << QJsonObject{{"estopdecel", 400}, {"name", "Renamed"}}
+            << "the acceleration limits (min 500, max 400)"
+            << QJsonObject{{"minaccel", 500}, {"maxaccel", 1000}, {"estopdecel", 2000}, {"name", "Renamed"}};
+        QTest::newRow("error deceleration below it")
+            << QJsonObject{{"minaccel", 500}} << QJsonObject{{"errordecel", 450}}
+            << "the acceleration limits (min 500, max 450)"
+            << QJsonObject{{"minaccel", 500}, {"maxaccel", 1000}, {"errordecel", 2000}};
+        QTest::newRow("min acceleration above a clamped max acceleration")
+            << QJsonObject{{"deadmandecel", 800}} << QJsonObject{{"minaccel", 900}}
+            << "the acceleration limits (min 900, max 800)"
+            << QJsonObject{{"minaccel", 50}, {"maxaccel", 800}, {"deadmandecel", 800}};
+        QTest::newRow("refused pair beside a deceleration that holds")
+            << QJsonObject() << QJsonObject{{"minaccel", 600}, {"maxaccel", 700}, {"deadmandecel", 300}}
+            << "the acceleration limits (min 600, max 300)"
+            << QJsonObject{{"minaccel", 50}, {"maxaccel", 300}, {"deadmandecel", 300}};
+        QTest::newRow("dead-man deceleration above it narrows the max acceleration")
+            << QJsonObject{{"minaccel", 500}} << QJsonObject{{"deadmandecel", 800}} << ""
+            << QJsonObject{{"minaccel", 500}, {"maxaccel", 800}, {"deadmandecel", 800}};
+        QTest::newRow("equal loads") << QJsonObject() << QJsonObject{{"minweight", 800}, {"maxweight", 800}}
+                                     << "" << QJsonObject{{"minweight", 800}, {"maxweight", 800}};
+    }
+    void setSettingsJudgedByTheirRepair()
+    {
+        QFETCH(QJsonObject, first);
+        QFETCH(QJsonObject, command);
+        QFETCH(QString, refusedPair);
+        QFETCH(QJsonObject, expected);
+        auto device = make(false);
+        QSignalSpy server(device.get(), &Device::serverRemoteCommand);
+        QSignalSpy log(device.get(), qOverload<QString, QString, QString>(&Device::log));
+        if (!first.isEmpty()) {
+            device->processMessageFromRemote(QStringLiteral("device-set-settings"), first);
+            QVERIFY(server.wait(2000));
+        }
+        QCOMPARE(log.count(), 0);
+        server.clear();
+        if (!refusedPair.isEmpty()) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("\"device-set-settings\" refused for ") +
+                                                    QRegularExpression::escape(refusedPair)));
+        }
+        device->processMessageFromRemote(QStringLiteral("device-set-settings"), command);
+        QVERIFY(server.wait(2000));
+        const QJsonObject answer = server.last().at(1).toJsonObject();
+        for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
+            QVERIFY2(device->toJson().value(it.key()) == it.value(), qPrintable(it.key()));
+            QVERIFY2(answer.value(it.key()) == it.value(), qPrintable(it.key()));
+        }
+        QCOMPARE(log.count(), refusedPair.isEmpty() ? 0 : 1);
+        if (!refusedPair.isEmpty())
+            QVERIFY2(log.at(0).at(2).toString().contains(refusedPair),
+                     qPrintable(log.at(0).at(2).toString()));
+
+        // A later unrelated command changes no limit and logs nothing.
+        QJsonObject settled = device->toJson();
+        device->processMessageFromRemote(QStringLiteral("device-set-settings"), {{"name", "Again"}});
+        QVERIFY(server.wait(2000));
+        QJsonObject after = device->toJson();
+        settled.remove("name");
+        after.remove("name");
+        QCOMPARE(after, settled);
+        QCOMPARE(log.count(), refusedPair.isEmpty() ? 0 : 1);
+    }
+
+    // A library template's unset 0 ... 0 pair is the repair's to reset: an
+    // edit of another pair is judged without it and goes through. Loading
+    // such values repairs them until the repair holds (a min acceleration
+    // above the dead-man deceleration, which the first pass clamps the max
+    // acceleration to, is reset at once, not by the next unrelated edit),
+    // and the log line names the pair.
+    void unsetAndLoadedPairsAreTheRepairs()
+    {
+        QJsonObject json = make(false)->toJson();
+        json.insert("minaccel", 0.0);
+        json.insert("maxaccel", 0.0);
+        std::unique_ptr<Device> made(Device::fromJson(json, 0, nullptr, nullptr));
+        QVERIFY(made);
+        QSignalSpy log(made.get(), qOverload<QString, QString, QString>(&Device::log));
+        QSignalSpy server(made.get(), &Device::serverRemoteCommand);
+        made->processMessageFromRemote(QStringLiteral("device-set-settings"), {{"maxposition", 7000}});
+        QCOMPARE(made->getSetting(Device::MaxPosition).toDouble(), 7000.0);
+        QVERIFY(server.wait(2000));
+        QCOMPARE(made->getSetting(Device::MaxAccel).toDouble(), 1000.0);
+        QCOMPARE(log.count(), 0);
+
+        json.insert("minaccel", 500.0);
+        json.insert("maxaccel", 1000.0);
+        json.insert("deadmandecel", 300.0);
+        std::unique_ptr<Device> loaded(Device::fromJson(json, 0, nullptr, nullptr));
+        QSignalSpy loadLog(loaded.get(), qOverload<QString, QString, QString>(&Device::log));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Limits reset on loading")));
+        loaded->normaliseLoadedLimits();
+        QCOMPARE(loadLog.count(), 1);
+        QVERIFY2(loadLog.at(0).at(2).toString().contains(
+                     QStringLiteral("the acceleration limits (min 500, max 300) were inverted; now "
+                                    "acceleration 0 ... 1000")),
+                 qPrintable(loadLog.at(0).at(2).toString()));
+        const QJsonObject repaired = loaded->toJson();
+        QSignalSpy loadedServer(loaded.get(), &Device::serverRemoteCommand);
+        loaded->processMessageFromRemote(QStringLiteral("device-set-settings"), {{"name", "Again"}});
+        QVERIFY(loadedServer.wait(2000));
+        QJsonObject after = loaded->toJson();
+        after.insert("name", repaired.value("name"));
+        QCOMPARE(after, repaired);
+    }
+
+    // The show server applies the keys present: a command that names one
+    // setting leaves every other as stored.
+    void setSettingsAppliesOnlyTheKeysPresent()
+    {
+        auto device = make(false);
+        device->processMessageFromRemote(QStringLiteral("device-set-settings"),
+                                         {{"maxposition", 4000}, {"name", "Narrowed"}});
+        QSignalSpy server(device.get(), &Device::serverRemoteCommand);
+        QVERIFY(server.wait(2000));
+        QJsonObject expected = device->toJson();
+        device->processMessageFromRemote(QStringLiteral("device-set-settings"), {{"manualspeed", 50}});
+        expected.insert("manualspeed", 50.0);
+        QCOMPARE(device->toJson(), expected);
+        QVERIFY(server.wait(2000));
+        QCOMPARE(server.last().at(1).toJsonObject(), expected);
+    }
+
+    // A mirror shows what its show server broadcasts, also a pair it would
+    // itself refuse: the server judged it.
+    void mirrorTakesTheBroadcastAsItStands()
+    {
+        auto mirror = make(true);
+        QSignalSpy log(mirror.get(), qOverload<QString, QString, QString>(&Device::log));
+        mirror->processMessageFromRemote(QStringLiteral("device-set-settings"),
+                                         {{"minposition", 1000}, {"maxposition", 1000}});
+        QCOMPARE(mirror->getSetting(Device::MinPosition).toDouble(), 1000.0);
+        QCOMPARE(mirror->getSetting(Device::MaxPosition).toDouble(), 1000.0);
+        QSignalSpy server(mirror.get(), &Device::serverRemoteCommand);
+        QVERIFY(server.wait(2000));
+        QCOMPARE(mirror->getSetting(Device::MaxPosition).toDouble(), 1000.0);
+        QCOMPARE(log.count(), 0);
+    }
+
     void parameterAnswersCountEveryRepeat()
     {
         auto backEnd = make(false);

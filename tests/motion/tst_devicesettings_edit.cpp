@@ -221,6 +221,8 @@ private slots:
         const QJsonObject both = sent("device-set-settings").first();
         QCOMPARE(both.value("maxspeed").toDouble(), 1500.0);
         QCOMPARE(both.value("maxaccel").toDouble(), 300.0);
+        // Only what the user changed goes out, beside the device's uuid.
+        QCOMPARE(both.keys(), QStringList({"maxaccel", "maxspeed", "uuid"}));
 
         m_pair->clearRecord();
         QTest::mouseClick(editor.form()->pushButtonNext, Qt::LeftButton);
@@ -237,7 +239,8 @@ private slots:
         QCOMPARE(sibling.last().at(1).toInt(), -1);
         QTRY_COMPARE_WITH_TIMEOUT(sent("device-set-settings").size(), 1, 10000);
         QCOMPARE(sent("device-set-settings").first().value("minspeed").toDouble(), 7.0);
-        QCOMPARE(sent("device-set-settings").first().value("maxposition").toDouble(), 2500.4);
+        QVERIFY(!sent("device-set-settings").first().contains("maxposition"));
+        QCOMPARE(m_back.at(0)->getSetting(Device::MaxPosition).toDouble(), 2500.4);
     }
 
     // A settings echo writes only the fields that differ: the field that

@@ -118,11 +118,22 @@ private slots:
         QCOMPARE(settings.value("type").toString(), Utils::uuidToText(m_rotary->uuid()));
         QCOMPARE(settings.value("library-id").toInt(), 9);
         QCOMPARE(settings.value("units").toString(), QStringLiteral("cdeg"));
-        for (int i = 0; i < ConfigLib::NumberCount; ++i)
-            QCOMPARE(settings.value(ConfigLib::settingKey(i)).toDouble(), configValue(200, i));
-        QCOMPARE(untouched(settings), untouched(before));
+        // Only what the copy changed goes out (a value the device already
+        // holds is no change); the settings a copy never touches stay out.
+        for (int i = 0; i < ConfigLib::NumberCount; ++i) {
+            if (settings.contains(ConfigLib::settingKey(i)))
+                QCOMPARE(settings.value(ConfigLib::settingKey(i)).toDouble(), configValue(200, i));
+        }
+        const QJsonObject never = untouched(settings);
+        for (auto it = never.constBegin(); it != never.constEnd(); ++it) {
+            if (it.key() != QLatin1String("uuid"))
+                QVERIFY2(!settings.contains(it.key()), qPrintable(it.key()));
+        }
         QTRY_COMPARE_WITH_TIMEOUT(m_back->getSetting(Device::Type).toString(),
                                   Utils::uuidToText(m_rotary->uuid()), 10000);
+        for (int i = 0; i < ConfigLib::NumberCount; ++i)
+            QCOMPARE(m_back->toJson().value(ConfigLib::settingKey(i)).toDouble(), configValue(200, i));
+        QCOMPARE(untouched(m_back->toJson()), untouched(before));
         QTRY_COMPARE_WITH_TIMEOUT(editor.form()->unitsMaxSpeedLabel->text(), QStringLiteral("cdeg/s"), 10000);
         QCOMPARE(combo->currentIndex(), 2);
         settle();

@@ -43,8 +43,10 @@ class MotionEditorLimitsTest : public QObject
     std::unique_ptr<AppProperties> m_settings;
     std::unique_ptr<WorkerBackEnd> m_worker;
     std::unique_ptr<LoggedInClient> m_front;
-    QUuid m_device;    // "Hoist 1"
-    QUuid m_construct; // "Truss", whose circuit axis is active
+    std::unique_ptr<AppProperties> m_secondSettings;
+    std::unique_ptr<LoggedInClient> m_second; // another station of the same show server
+    QUuid m_device;                           // "Hoist 1"
+    QUuid m_construct;                        // "Truss", whose circuit axis is active
 
     // Opens a show made elsewhere from the front end: Hoist 1's and the
     // Truss's circuit axis's position limits as given, and waits until both
@@ -63,7 +65,11 @@ class MotionEditorLimitsTest : public QObject
         m_construct = construct->uuid();
         if (!m_front->mirror->openShowObject(made.newShowData(), true))
             return false;
-        return QTest::qWaitFor([this] { return frontDevice() && frontAxis() && backEndHolds(); }, 30000);
+        return QTest::qWaitFor(
+            [this] {
+                return frontDevice() && frontAxis() && secondDevice() && secondAxis() && backEndHolds();
+            },
+            30000);
     }
     bool backEndHolds()
     {
@@ -76,10 +82,50 @@ class MotionEditorLimitsTest : public QObject
     }
 
     Device *frontDevice() const { return m_front->items()->findDevice(m_device); }
-    Axis *frontAxis() const
+    Axis *frontAxis() const { return circuitOf(*m_front); }
+    Device *secondDevice() const { return m_second->items()->findDevice(m_device); }
+    Axis *secondAxis() const { return circuitOf(*m_second); }
+    Axis *circuitOf(const LoggedInClient &client) const
     {
-        Construct *construct = m_front->items()->findConstruct(m_construct);
+        Construct *construct = client.items()->findConstruct(m_construct);
         return construct ? construct->getAxis(Axis::Circuit) : nullptr;
+    }
+    // A setting of the back end's Hoist 1 or of the Truss's circuit axis.
+    QVariant backEndDevice(int index)
+    {
+        QVariant value;
+        m_worker->run(
+            [&] { value = m_worker->backEnd()->show()->items()->findDevice(m_device)->getSetting(index); });
+        return value;
+    }
+    QVariant backEndAxis(int index)
+    {
+        QVariant value;
+        m_worker->run([&] {
+            value = m_worker->backEnd()
+                        ->show()
+                        ->items()
+                        ->findConstruct(m_construct)
+                        ->getAxis(Axis::Circuit)
+                        ->getSetting(index);
+        });
+        return value;
+    }
+    // The back end's limit settings of Hoist 1 (4 to 17) and of the axis (1
+    // to 14).
+    QVariantList backEndDeviceLimits14()
+    {
+        QVariantList out;
+        for (int index = Device::MaxPosition; index <= Device::ManualDecel; ++index)
+            out << backEndDevice(index);
+        return out;
+    }
+    QVariantList backEndAxisLimits14()
+    {
+        QVariantList out;
+        for (int index = Axis::MaxPosition; index <= Axis::ManualDecel; ++index)
+            out << backEndAxis(index);
+        return out;
     }
     static Limits limitsOf(const Device *device)
     {
@@ -141,13 +187,19 @@ private slots:
                                          loopbackServerOptions(kLimitsAddress, port, m_dir.filePath("b"))));
         m_worker->start();
         m_front.reset(new LoggedInClient(m_settings.get(), kLimitsAddress, port, QStringLiteral("designer")));
+        m_secondSettings.reset(new AppProperties);
+        m_second.reset(
+            new LoggedInClient(m_secondSettings.get(), kLimitsAddress, port, QStringLiteral("designer")));
         QTRY_COMPARE_WITH_TIMEOUT(m_front->access->accessType(), Access::Designer, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_second->access->accessType(), Access::Designer, 30000);
     }
     void init() { QVERIFY(openShow({1000, 5000}, {1000, 5000})); }
     void cleanupTestCase()
     {
+        m_second.reset();
         m_front.reset();
         m_worker.reset();
+        m_secondSettings.reset();
         m_settings.reset();
         MirrorPair::releaseDevices();
     }
@@ -236,6 +288,116 @@ private slots:
         frontDevice()->setSetting(Device::MaxPosition, 4000, true);
         QTRY_COMPARE_WITH_TIMEOUT(backEndDeviceLimits(), Limits(1000, 4000), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(limitsOf(frontDevice()), Limits(1000, 4000), 30000);
+    }
+
+    // A deceleration is no pair end, but the repair clamps the max
+    // acceleration to the dead-man deceleration: with the min acceleration
+    // at 500, a dead-man deceleration of 300 would leave the pair inverted
+    // and the next unrelated edit would reset it to 0 ... 1000. The editor
+    // judges the repaired result and refuses it; the rename afterwards
+    // changes no limit on the back end.
+    void deviceEditorJudgesTheRepairedResult()
+    {
+        ScriptedPrompt prompt;
+        DeviceSettings editor(nullptr);
+        editor.setDevice(frontDevice());
+        Ui_DeviceSettings *ui = editor.form();
+        type(ui->deviceMinAccel, QStringLiteral("500"));
+        QTRY_COMPARE_WITH_TIMEOUT(backEndDevice(Device::MinAccel).toDouble(), 500.0, 30000);
+        // The back end's answer, its repair included (the manual
+        // acceleration raised into the pair).
+        QTRY_COMPARE_WITH_TIMEOUT(frontDevice()->getSetting(Device::ManualAccel).toDouble(), 500.0, 30000);
+        QCOMPARE(prompt.calls.size(), 0);
+
+        type(ui->deviceDeadmanDecel, QStringLiteral("300"));
+        QCOMPARE(ui->deviceDeadmanDecel->text(), QStringLiteral("2000"));
+        QCOMPARE(prompt.calls.size(), 1);
+        QVERIFY2(prompt.calls.at(0).text.contains(QStringLiteral("acceleration limits (min 500, max 300)")),
+                 qPrintable(prompt.calls.at(0).text));
+        QVERIFY2(prompt.calls.at(0).text.contains(QStringLiteral("acceleration from 500 to 1000")),
+                 qPrintable(prompt.calls.at(0).text));
+        const QVariantList limits = backEndDeviceLimits14();
+
+        type(ui->deviceName, QStringLiteral("Renamed"));
+        QTRY_COMPARE_WITH_TIMEOUT(backEndDevice(Device::Name).toString(), QStringLiteral("Renamed"), 30000);
+        // The other station takes the name from the back end's broadcast,
+        // which carries the limits as the back end's repair left them.
+        QTRY_COMPARE_WITH_TIMEOUT(secondDevice()->getSetting(Device::Name).toString(),
+                                  QStringLiteral("Renamed"), 30000);
+        QCOMPARE(backEndDeviceLimits14(), limits);
+        QCOMPARE(backEndDevice(Device::MinAccel).toDouble(), 500.0);
+        QCOMPARE(backEndDevice(Device::MaxAccel).toDouble(), 1000.0);
+        QCOMPARE(backEndDevice(Device::DeadmanDecel).toDouble(), 2000.0);
+        QTRY_COMPARE_WITH_TIMEOUT(frontDevice()->getSetting(Device::MaxAccel).toDouble(), 1000.0, 30000);
+        QCOMPARE(prompt.calls.size(), 1);
+    }
+
+    // The same in the axis panel (acceleration 0 ... 500, dead-man 600,
+    // quick stop 700, error 800), followed by a max speed edit.
+    void axisEditorJudgesTheRepairedResult()
+    {
+        ScriptedPrompt prompt;
+        AxisSettings panel;
+        panel.setAxis(frontAxis(), 0, m_front->items()->devices());
+        panel.show();
+        const auto field = [&panel](const char *name) { return panel.findChild<QLineEdit *>(name); };
+        type(field("minAccel"), QStringLiteral("400"));
+        QTRY_COMPARE_WITH_TIMEOUT(backEndAxis(Axis::MinAccel).toDouble(), 400.0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(frontAxis()->getSetting(Axis::ManualAccel).toDouble(), 400.0, 30000);
+
+        type(field("deadmanDecel"), QStringLiteral("300"));
+        QCOMPARE(field("deadmanDecel")->text(), QStringLiteral("600"));
+        QCOMPARE(prompt.calls.size(), 1);
+        QVERIFY2(prompt.calls.at(0).text.contains(QStringLiteral("acceleration limits (min 400, max 300)")),
+                 qPrintable(prompt.calls.at(0).text));
+        QVariantList limits = backEndAxisLimits14();
+
+        type(field("maxSpeed"), QStringLiteral("900"));
+        QTRY_COMPARE_WITH_TIMEOUT(backEndAxis(Axis::MaxSpeed).toDouble(), 900.0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(secondAxis()->getSetting(Axis::MaxSpeed).toDouble(), 900.0, 30000);
+        limits[Axis::MaxSpeed - Axis::MaxPosition] = 900.0;
+        QCOMPARE(backEndAxisLimits14(), limits);
+        QCOMPARE(backEndAxis(Axis::MaxAccel).toDouble(), 500.0);
+        QCOMPARE(prompt.calls.size(), 1);
+    }
+
+    // Two stations edit different fields of one device (and of one axis)
+    // within the same settings delay: station B edits 100 ms after A, so B
+    // sends before the back end's answer to A reaches it. Each station sends
+    // only what its user changed, so both edits are kept: B does not send
+    // back the position limit A narrowed.
+    void twoStationsKeepTheirEdits()
+    {
+        DeviceSettings editorA(nullptr), editorB(nullptr);
+        editorA.setDevice(frontDevice());
+        editorB.setDevice(secondDevice());
+        type(editorA.form()->deviceMaxPosition, QStringLiteral("4000"));
+        QTest::qWait(100); // the interleaving of the two sends, no assertion
+        type(editorB.form()->deviceName, QStringLiteral("Station B"));
+
+        AxisSettings panelA, panelB;
+        panelA.setAxis(frontAxis(), 0, m_front->items()->devices());
+        panelB.setAxis(secondAxis(), 0, m_second->items()->devices());
+        panelA.show();
+        panelB.show();
+        type(panelA.findChild<QLineEdit *>(QStringLiteral("maxSpeed")), QStringLiteral("900"));
+        QTest::qWait(100);
+        type(panelB.findChild<QLineEdit *>(QStringLiteral("manualSpeed")), QStringLiteral("150"));
+
+        for (Device *device : {frontDevice(), secondDevice()}) {
+            QTRY_COMPARE_WITH_TIMEOUT(device->getSetting(Device::Name).toString(),
+                                      QStringLiteral("Station B"), 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(device->getSetting(Device::MaxPosition).toDouble(), 4000.0, 30000);
+        }
+        for (Axis *axis : {frontAxis(), secondAxis()}) {
+            QTRY_COMPARE_WITH_TIMEOUT(axis->getSetting(Axis::ManualSpeed).toDouble(), 150.0, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(axis->getSetting(Axis::MaxSpeed).toDouble(), 900.0, 30000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!frontAxis()->settingsPending() && !secondAxis()->settingsPending(), 30000);
+        QCOMPARE(backEndDevice(Device::MaxPosition).toDouble(), 4000.0);
+        QCOMPARE(backEndDevice(Device::Name).toString(), QStringLiteral("Station B"));
+        QCOMPARE(backEndAxis(Axis::MaxSpeed).toDouble(), 900.0);
+        QCOMPARE(backEndAxis(Axis::ManualSpeed).toDouble(), 150.0);
     }
 
     // A stored show with inverted limits loads with the repair it was saved

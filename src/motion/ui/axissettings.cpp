@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QLineEdit>
-#include <QStringList>
 #include <QUuid>
 
 #include <cmath>
@@ -92,14 +91,18 @@ void AxisSettings::commitField(QLineEdit *edit, int setting)
     const QString text = edit->text();
     bool ok = false;
     const double number = text.toDouble(&ok);
-    // A value that inverts a pair of limits is refused: sent, it would be
-    // repaired into the pair's wide defaults.
-    const QList<int> inverted =
-        ok && std::isfinite(number) ? m_axis->pairsInvertedBy({{setting, number}}) : QList<int>();
-    if (!inverted.isEmpty()) {
+    // An edit whose repaired result would invert a pair of limits, or widen
+    // one, is refused (decelerations included: the repair clamps the maximum
+    // acceleration to the dead-man deceleration).
+    const SoftLimits::Judgement judgement =
+        ok && std::isfinite(number) ? m_axis->judgeLimits({{setting, number}}) : SoftLimits::Judgement();
+    if (!judgement.refused.isEmpty()) {
         edit->setText(QString::number(m_axis->getSetting(setting).toDouble(), 'g', 6));
         edit->setModified(false);
-        refuseInvertedLimits(m_axis->limitPairs({{setting, number}}), m_axis->limitPairs(), inverted);
+        Prompt::instance()->message(this, Prompt::Icon::Warning, tr("Limits Not Changed"),
+                                    SoftLimits::refusedEditText(QStringLiteral("Axis ") + m_axis->typeText(),
+                                                                judgement.what, m_axis->softLimits().pairs(),
+                                                                judgement.refused));
         return;
     }
     m_axis->setSetting(setting, text, true); // the axis refuses a text that is no number
@@ -108,21 +111,6 @@ void AxisSettings::commitField(QLineEdit *edit, int setting)
         return;
     }
     edit->setModified(false);
-}
-
-void AxisSettings::refuseInvertedLimits(const LimitPairs &edited, const LimitPairs &kept,
-                                        const QList<int> &pairs)
-{
-    QStringList stay;
-    for (const int pair : pairs) {
-        stay << tr("%1 from %2 to %3")
-                    .arg(LimitPairs::name(pair), QString::number(kept.minimum(pair), 'g', 6),
-                         QString::number(kept.maximum(pair), 'g', 6));
-    }
-    Prompt::instance()->message(
-        this, Prompt::Icon::Warning, tr("Limits Not Changed"),
-        tr("Axis %1: this edit would invert %2. It is not sent; the limits stay: %3.")
-            .arg(m_axis->typeText(), edited.describe(pairs), stay.join(QStringLiteral(", "))));
 }
 
 void AxisSettings::refreshValues(Axis *)

@@ -10,7 +10,6 @@
 
 class Axis;
 class Device;
-class LimitPairs;
 class QLineEdit;
 
 namespace Ui {
@@ -27,9 +26,10 @@ class AxisSettings;
 // last wrote it (QLineEdit::isModified), so a value the 'g', 6 display
 // rounds is never written back rounded. A text that is no number (C locale,
 // empty included) is refused by the axis, and the field shows the axis'
-// value again at once. A limit whose value would invert its pair (a minimum
-// not below its maximum) is not sent either: the field shows the axis' value
-// again and a message through the prompt names the pair.
+// value again at once. An edit whose repaired result would invert a pair of
+// limits or widen one (Axis::judgeLimits; a deceleration too) is not sent
+// either: the field shows the axis' value again and a message through the
+// prompt names the pair.
 //
 // Units: unit kind 0 shows mm, mm/s, mm/s²; 1 cdeg, cdeg/s, cdeg/s²; any
 // other kind leaves the unit labels empty.
@@ -83,9 +83,6 @@ private:
     // The fifteen line edits in commit order.
     QList<Field> fields() const;
     void commitField(QLineEdit *edit, int setting);
-    // The message of a refused limit: `edited` as the edit would have left
-    // the pairs, `kept` as they stay.
-    void refuseInvertedLimits(const LimitPairs &edited, const LimitPairs &kept, const QList<int> &pairs);
     void showSetting(QLineEdit *edit, int setting);
     void refillDirectDrive();
 

@@ -8,7 +8,6 @@
 #include "ui_devicesettings.h"
 
 #include <QIcon>
-#include <QStringList>
 #include <QTimer>
 
 #include <cmath>
@@ -219,13 +218,16 @@ void DeviceSettings::commitField(QLineEdit *edit)
             refreshField(field);
             return;
         }
-        // A value that inverts a pair of limits is refused: sent, it would
-        // be repaired into the pair's wide defaults.
-        const QList<int> inverted = m_device->pairsInvertedBy({{field.index, number}});
-        if (!inverted.isEmpty()) {
+        // An edit whose repaired result would invert a pair of limits, or
+        // widen one, is refused (decelerations included: the repair clamps
+        // the maximum acceleration to the dead-man deceleration).
+        const SoftLimits::Judgement judgement = m_device->judgeLimits({{field.index, number}});
+        if (!judgement.refused.isEmpty()) {
             refreshField(field);
-            refuseInvertedLimits(m_device->limitPairs({{field.index, number}}), m_device->limitPairs(),
-                                 inverted);
+            Prompt::instance()->message(
+                this, Prompt::Icon::Warning, tr("Limits Not Changed"),
+                SoftLimits::refusedEditText(m_device->getSetting(Device::Name).toString(), judgement.what,
+                                            m_device->softLimits().pairs(), judgement.refused));
             return;
         }
     }
@@ -235,21 +237,6 @@ void DeviceSettings::commitField(QLineEdit *edit)
     // brought back to the device's value here.
     if (m_device && m_device->getSetting(field.index) == before)
         refreshField(field);
-}
-
-void DeviceSettings::refuseInvertedLimits(const LimitPairs &edited, const LimitPairs &kept,
-                                          const QList<int> &pairs)
-{
-    QStringList stay;
-    for (const int pair : pairs) {
-        stay << tr("%1 from %2 to %3")
-                    .arg(LimitPairs::name(pair), QString::number(kept.minimum(pair), 'f', 0),
-                         QString::number(kept.maximum(pair), 'f', 0));
-    }
-    const QString name = m_device ? m_device->getSetting(Device::Name).toString() : QString();
-    Prompt::instance()->message(this, Prompt::Icon::Warning, tr("Limits Not Changed"),
-                                tr("%1: this edit would invert %2. It is not sent; the limits stay: %3.")
-                                    .arg(name, edited.describe(pairs), stay.join(QStringLiteral(", "))));
 }
 
 void DeviceSettings::commitEdits()

@@ -9,7 +9,6 @@
 #include <QWidget>
 
 class Device;
-class LimitPairs;
 class Library;
 class QLineEdit;
 class Ui_DeviceSettings;
@@ -28,9 +27,10 @@ class Ui_DeviceSettings;
 // its cursor and selection. A line edit commits only when the user changed
 // it since the editor last wrote it (QLineEdit::isModified); a numeric field
 // whose text is no number (C locale, empty included) commits nothing and
-// shows the device's value again. A limit whose value would invert its pair
-// (a minimum not below its maximum) commits nothing either: the field shows
-// the device's value again and a message through the prompt names the pair.
+// shows the device's value again. An edit whose repaired result would invert
+// a pair of limits or widen one (Device::judgeLimits; a deceleration too)
+// commits nothing either: the field shows the device's value again and a
+// message through the prompt names the pair.
 //
 // Thread: GUI thread only, on the front end's copy of the device.
 class DeviceSettings final : public QWidget
@@ -132,9 +132,6 @@ private:
     void refreshField(const Field &field);
     // The commit of one line edit (see the class comment).
     void commitField(QLineEdit *edit);
-    // The message of a refused limit: `edited` as the edit would have left
-    // the pairs, `kept` as they stay.
-    void refuseInvertedLimits(const LimitPairs &edited, const LimitPairs &kept, const QList<int> &pairs);
     void refreshUnitLabels(int unit);
     void refreshMediaCaption();
     void deviceDestroyed();

@@ -47,8 +47,7 @@ void LibEditorFrame::bindEntry(OneLib *entry)
     if (!entry)
         return;
     if (QLineEdit *name = nameField())
-        connect(name, &QLineEdit::editingFinished, this, &LibEditorFrame::on_deviceName_editingFinished,
-                Qt::UniqueConnection);
+        connect(name, &QLineEdit::editingFinished, this, &LibEditorFrame::commitName, Qt::UniqueConnection);
     setWindowTitle(titlePrefix() + entry->name());
     m_entryConnections << connect(entry, &OneLib::settingsChanged, this, &LibEditorFrame::refreshValues);
     m_entryConnections << connect(entry, &QObject::destroyed, this, &QWidget::close);
@@ -85,7 +84,7 @@ void LibEditorFrame::refreshOwnFields(bool) {}
 
 void LibEditorFrame::commitOwnFields() {}
 
-void LibEditorFrame::on_deviceName_editingFinished()
+void LibEditorFrame::commitName()
 {
     if (m_entry && nameField())
         m_entry->setName(nameField()->text());
@@ -105,7 +104,7 @@ void LibEditorFrame::stepBy(int offset)
         return;
     if (QLineEdit *name = nameField())
         name->deselect();
-    on_deviceName_editingFinished();
+    commitName();
     commitOwnFields();
     // The commit may have ended the entry (nothing else runs here, but the
     // pointer is guarded all the same).

@@ -50,7 +50,7 @@ public:
     virtual QString titlePrefix() const;
     // Renames the entry to the text of the name field ("deviceName"), when
     // the form has one.
-    void on_deviceName_editingFinished();
+    void commitName();
 
 signals:
     void openSibling(QUuid myUuid, int siblingOffset);
