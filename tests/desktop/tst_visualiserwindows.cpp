@@ -15,6 +15,10 @@
 #include "motion/visualiser/visualisersettings.h"
 #include "platform/mouse3d/mouse3dinput.h"
 
+#include <Qt3DCore/QEntity>
+#include <Qt3DCore/QTransform>
+#include <Qt3DExtras/QCuboidMesh>
+#include <Qt3DExtras/QPhongMaterial>
 #include <Qt3DExtras/Qt3DWindow>
 
 #include "framework/screenshot.h"
@@ -104,7 +108,7 @@ private slots:
     void restoredFourViewLayoutDraws()
     {
         const QRect visualiserFrame(20, 20, 800, 560);
-        const QRect frontFrame(500, 300, 400, 300);
+        const QRect frontFrame(700, 480, 400, 300);
         {
             DesktopWorld world(AppProperties::Desktop);
             world.skin->setGeometry(0, 0, 1200, 800);
@@ -122,6 +126,7 @@ private slots:
             auto *visualiser = qobject_cast<Visualiser *>(multi->content());
             QVERIFY(visualiser);
             QCOMPARE(visualiser->numberOfViews(), 4);
+            addBlock(visualiser);
             verifyViewsDrawn(world, visualiser, QStringLiteral("visualiser_layout_opened"));
             if (QTest::currentTestFailed())
                 return;
@@ -140,10 +145,27 @@ private slots:
         auto *visualiser = qobject_cast<Visualiser *>(multi->content());
         QVERIFY(visualiser);
         QCOMPARE(visualiser->numberOfViews(), 4);
+        addBlock(visualiser);
         verifyViewsDrawn(world, visualiser, QStringLiteral("visualiser_layout_restored"));
     }
 
 private:
+    // A white block of 4 m at the middle of the stage, in every view.
+    static void addBlock(Visualiser *visualiser)
+    {
+        auto *block = new Qt3DCore::QEntity(visualiser->sceneRoot());
+        auto *mesh = new Qt3DExtras::QCuboidMesh(block);
+        mesh->setXExtent(4);
+        mesh->setYExtent(4);
+        mesh->setZExtent(4);
+        auto *material = new Qt3DExtras::QPhongMaterial(block);
+        material->setAmbient(Qt::white);
+        material->setDiffuse(Qt::white);
+        block->addComponent(mesh);
+        block->addComponent(material);
+        block->addComponent(new Qt3DCore::QTransform(block));
+    }
+
     // Waits (bounded) until every view of the visualiser shows its clear
     // colour on at least 90 % of a grid of points and none of them shows
     // the widget's grey (points under a window in front of it left out);
@@ -184,12 +206,14 @@ private:
                         greyOnes += pixel == grey ? 1 : 0;
                     }
                 }
-                if (greyOnes > 0 || clearOnes * 10 < samples * 9)
-                    failure += QStringLiteral("view %1: %2 of %3 points clear, %4 grey; ")
+                const int drawnOnes = samples - clearOnes - greyOnes;
+                if (greyOnes > 0 || clearOnes * 2 < samples || drawnOnes < 3)
+                    failure += QStringLiteral("view %1: %2 of %3 points clear, %4 grey, %5 of the block; ")
                                    .arg(view)
                                    .arg(clearOnes)
                                    .arg(samples)
-                                   .arg(greyOnes);
+                                   .arg(greyOnes)
+                                   .arg(drawnOnes);
             }
             return failure.isEmpty();
         };
