@@ -71,6 +71,8 @@ private slots:
     void liveCurveTrimmed();
     void midnight();
     void pauseResumeKeepsSamplesOnce();
+    void outOfRangeAtTheEdge_data();
+    void outOfRangeAtTheEdge();
     void screenshots();
 };
 
@@ -615,6 +617,61 @@ void TstDbvPlotTime::pauseResumeKeepsSamplesOnce()
         QCOMPARE(keys.size(), 20);
         QCOMPARE(QSet<double>(keys.begin(), keys.end()).size(), 20);
     }
+}
+
+void TstDbvPlotTime::outOfRangeAtTheEdge_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("below");
+    QTest::newRow("below") << 2727.0 << true;
+    QTest::newRow("above") << 6100.0 << false;
+}
+
+// A value outside the shown range is drawn on the edge it lies beyond (the
+// legend gives the value itself), not left out of the picture.
+void TstDbvPlotTime::outOfRangeAtTheEdge()
+{
+    QFETCH(double, value);
+    QFETCH(bool, below);
+    PlotWorld world(1);
+    auto *plot = world.add<DbvPlotTime>(QRect(0, 0, 16, 12));
+    QVERIFY(plot);
+    plot->addParameter(world.parameters.at(0));
+    const QColor pen(40, 200, 90);
+    plot->parameter(0)->config()->setItemColorMode(2);
+    plot->parameter(0)->config()->setItemColor(pen);
+    plot->updateLabels();
+    plot->setScaleMode(2);
+    plot->setScaleMin(3000);
+    plot->setScaleMax(5000);
+    for (int tick = 0; tick <= 100; ++tick) {
+        const double t = 3600 + tick * 0.1;
+        world.feed(0, t, value);
+        world.at(t);
+        plot->refreshElement();
+    }
+    world.board.pass();
+    world.board.pass();
+    QCOMPARE(plot->axisRect()->axis(QCPAxis::atLeft)->range(), QCPRange(3000, 5000));
+    QVERIFY(saveScreenshot(&world.board, QStringLiteral("dashboard_plot_out_of_range_") +
+                                             QString::fromLatin1(QTest::currentDataTag())));
+    const QImage image = world.board.grab().toImage();
+    const QRect area = plot->axisRect()->rect();
+    QList<int> rows;
+    for (int y = area.top() - 3; y <= area.bottom() + 3; ++y) {
+        for (int x = area.left(); x < area.right(); ++x) {
+            if (QColor(image.pixel(x, y)).rgb() == pen.rgb()) {
+                rows << y;
+                break;
+            }
+        }
+    }
+    QVERIFY2(!rows.isEmpty(), "the curve is not drawn");
+    const int edge =
+        int(std::lround(plot->axisRect()->axis(QCPAxis::atLeft)->coordToPixel(below ? 3000 : 5000)));
+    for (int y : qAsConst(rows))
+        QVERIFY2(std::abs(y - edge) <= 2,
+                 qPrintable(QStringLiteral("curve at row %1, edge at %2").arg(y).arg(edge)));
 }
 
 void TstDbvPlotTime::screenshots()

@@ -69,6 +69,8 @@ private slots:
     void radialNaN();
     void radialLabelsAndTicks();
     void radialWrapLabel();
+    void radialLabelsApart_data();
+    void radialLabelsApart();
     void radialSettings();
     void screenshots();
 };
@@ -468,6 +470,49 @@ void TstDbvValueGauges::radialWrapLabel()
         QCOMPARE(labels.last(), QStringLiteral("10"));
         QCOMPARE(axis->drawnLabels().size(), span == 360.0 ? labels.size() - 1 : labels.size());
     }
+}
+
+void TstDbvValueGauges::radialLabelsApart_data()
+{
+    QTest::addColumn<QRect>("cells");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("value");
+    // No range given and a value that opens none: the first scale.
+    QTest::newRow("empty range, small gauge") << QRect(0, 0, 4, 8) << 0 << 0.0;
+    QTest::newRow("empty range, narrow gauge") << QRect(0, 0, 3, 10) << 0 << 0.0;
+    QTest::newRow("custom range, small gauge") << QRect(0, 0, 4, 6) << 2 << 4000.0;
+}
+
+// However small the scale, the labels it prints lie apart: fewer of them,
+// the first one always, none on another.
+void TstDbvValueGauges::radialLabelsApart()
+{
+    QFETCH(QRect, cells);
+    QFETCH(int, mode);
+    QFETCH(double, value);
+    PlotWorld world(1);
+    auto *gauge = world.add<DbvValueGaugeRadial>(cells);
+    QVERIFY(gauge);
+    gauge->addParameter(world.parameters.at(0));
+    gauge->setScaleMode(mode);
+    gauge->setScaleMin(3000);
+    gauge->setScaleMax(5000);
+    show(world, gauge, value);
+    world.board.pass();
+    world.board.pass();
+    QVERIFY(saveScreenshot(&world.board,
+                           QStringLiteral("dashboard_radial_labels_") +
+                               QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_').remove(',')));
+    DbvCircularAxis *axis = gauge->gaugeRect()->circularAxis();
+    const QVector<QRectF> boxes = axis->drawnLabelBoxes();
+    QCOMPARE(boxes.size(), axis->drawnLabels().size());
+    QVERIFY2(boxes.size() >= 2, qPrintable(QString::number(boxes.size())));
+    QCOMPARE(axis->drawnLabels().first(), axis->tickVectorLabels().first());
+    for (int i = 0; i < boxes.size(); ++i)
+        for (int j = i + 1; j < boxes.size(); ++j)
+            QVERIFY2(
+                !boxes.at(i).intersects(boxes.at(j)),
+                qPrintable(axis->drawnLabels().at(i) + QStringLiteral(" on ") + axis->drawnLabels().at(j)));
 }
 
 void TstDbvValueGauges::radialSettings()

@@ -12,10 +12,22 @@
 #include "motion/visualiser/overlays.h"
 #include "motion/visualiser/showscenery.h"
 #include "motion/visualiser/visualiser.h"
+#include "motion/visualiser/visualisersettings.h"
 #include "platform/mouse3d/mouse3dinput.h"
 
+#include <Qt3DCore/QEntity>
+#include <Qt3DCore/QTransform>
+#include <Qt3DExtras/QCuboidMesh>
+#include <Qt3DExtras/QPhongMaterial>
+#include <Qt3DExtras/Qt3DWindow>
+
+#include "framework/screenshot.h"
+#include "framework/testenv.h"
+
 #include <QApplication>
+#include <QImage>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 
@@ -85,6 +97,132 @@ private slots:
             qobject_cast<Visualiser *>(world.first(FloatingWindow::WidgetVisualiserMultiview)->content()),
             second.data());
         QVERIFY(!first.isNull());
+    }
+
+    // A layout stored with the four-view visualiser and another window over
+    // it, restored by the next start (the window behind shown first), draws
+    // as the layout did when its windows were opened by hand: the 3D window
+    // covers the visualiser exactly and every view draws (its clear colour
+    // everywhere but on the overlay marks: no band of the widget's grey, no
+    // unpainted rectangle where the windows overlap).
+    void restoredFourViewLayoutDraws()
+    {
+        const QRect visualiserFrame(20, 20, 800, 560);
+        const QRect frontFrame(700, 480, 400, 300);
+        {
+            DesktopWorld world(AppProperties::Desktop);
+            world.skin->setGeometry(0, 0, 1200, 800);
+            world.skin->show();
+            QVERIFY(QTest::qWaitForWindowExposed(world.skin.data()));
+            world.init();
+            world.manager->openVisualiserMultiview();
+            FloatingWindow *multi = world.first(FloatingWindow::WidgetVisualiserMultiview);
+            QVERIFY(multi);
+            multi->setGeometry(visualiserFrame);
+            world.manager->openTimerView();
+            FloatingWindow *front = world.first(FloatingWindow::WidgetTimerView);
+            QVERIFY(front);
+            front->setGeometry(frontFrame);
+            auto *visualiser = qobject_cast<Visualiser *>(multi->content());
+            QVERIFY(visualiser);
+            QCOMPARE(visualiser->numberOfViews(), 4);
+            addBlock(visualiser);
+            verifyViewsDrawn(world, visualiser, QStringLiteral("visualiser_layout_opened"));
+            if (QTest::currentTestFailed())
+                return;
+            world.manager->storeConfiguration(QStringLiteral("Four views"));
+        }
+        DesktopWorld world(AppProperties::Desktop, true);
+        world.skin->setGeometry(0, 0, 1200, 800);
+        world.skin->show();
+        QVERIFY(QTest::qWaitForWindowExposed(world.skin.data()));
+        world.init();
+        world.manager->openConfigurationNamed(QStringLiteral("Four views"));
+        FloatingWindow *multi = world.first(FloatingWindow::WidgetVisualiserMultiview);
+        QVERIFY(multi && multi->isVisible());
+        QCOMPARE(multi->geometry(), visualiserFrame);
+        QVERIFY(world.first(FloatingWindow::WidgetTimerView)->isVisible());
+        auto *visualiser = qobject_cast<Visualiser *>(multi->content());
+        QVERIFY(visualiser);
+        QCOMPARE(visualiser->numberOfViews(), 4);
+        addBlock(visualiser);
+        verifyViewsDrawn(world, visualiser, QStringLiteral("visualiser_layout_restored"));
+    }
+
+private:
+    // A white block of 4 m at the middle of the stage, in every view.
+    static void addBlock(Visualiser *visualiser)
+    {
+        auto *block = new Qt3DCore::QEntity(visualiser->sceneRoot());
+        auto *mesh = new Qt3DExtras::QCuboidMesh(block);
+        mesh->setXExtent(4);
+        mesh->setYExtent(4);
+        mesh->setZExtent(4);
+        auto *material = new Qt3DExtras::QPhongMaterial(block);
+        material->setAmbient(Qt::white);
+        material->setDiffuse(Qt::white);
+        block->addComponent(mesh);
+        block->addComponent(material);
+        block->addComponent(new Qt3DCore::QTransform(block));
+    }
+
+    // Waits (bounded) until every view of the visualiser shows its clear
+    // colour on at least 90 % of a grid of points and none of them shows
+    // the widget's grey (points under a window in front of it left out);
+    // saves the display.
+    static void verifyViewsDrawn(DesktopWorld &world, Visualiser *visualiser, const QString &name)
+    {
+        QList<QRect> inFront;
+        bool above = false;
+        for (QMdiSubWindow *window : world.manager->subWindowList(QMdiArea::StackingOrder)) {
+            if (above && window->isVisible())
+                inFront << QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+            above = above || window->widget() == visualiser;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(visualiser->scrollArea()->isVisible(), 10000);
+        QWidget *container = visualiser->container();
+        const QRect area(container->mapToGlobal(QPoint(0, 0)), container->size());
+        const QRgb clear = visualiser->settings()->backgroundColor().rgb();
+        const QRgb grey = visualiser->scrollArea()->palette().color(QPalette::Window).rgb();
+        QVERIFY(clear != grey);
+        QImage shot;
+        QString failure;
+        const auto drawn = [&] {
+            shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            failure.clear();
+            for (int view = 0; view < 4; ++view) {
+                const QRect part(area.x() + (view % 2) * area.width() / 2,
+                                 area.y() + (view / 2) * area.height() / 2, area.width() / 2,
+                                 area.height() / 2);
+                int samples = 0, clearOnes = 0, greyOnes = 0;
+                for (int y = part.top() + 8; y < part.bottom() - 8; y += 9) {
+                    for (int x = part.left() + 8; x < part.right() - 8; x += 9) {
+                        if (std::any_of(inFront.cbegin(), inFront.cend(),
+                                        [x, y](const QRect &front) { return front.contains(x, y); }))
+                            continue;
+                        const QRgb pixel = shot.pixel(x, y);
+                        ++samples;
+                        clearOnes += pixel == clear ? 1 : 0;
+                        greyOnes += pixel == grey ? 1 : 0;
+                    }
+                }
+                const int drawnOnes = samples - clearOnes - greyOnes;
+                if (greyOnes > 0 || clearOnes * 2 < samples || drawnOnes < 3)
+                    failure += QStringLiteral("view %1: %2 of %3 points clear, %4 grey, %5 of the block; ")
+                                   .arg(view)
+                                   .arg(clearOnes)
+                                   .arg(samples)
+                                   .arg(greyOnes)
+                                   .arg(drawnOnes);
+            }
+            return failure.isEmpty();
+        };
+        const bool ok = TestEnv::waitByClock(drawn, 20000, 100);
+        shot.save(screenshotFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
+        QVERIFY2(ok, qPrintable(failure));
+        // The 3D window lies where its container is.
+        QCOMPARE(visualiser->window3D()->mapToGlobal(QPoint(0, 0)), area.topLeft());
+        QCOMPARE(visualiser->window3D()->size(), area.size());
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "dashboard/ui/dbvcanvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -133,8 +134,7 @@ void DbvCircularAxis::applyDefaultAntialiasingHint(QCPPainter *painter) const
     applyAntialiasingHint(painter, mAntialiased, QCP::aeAxes);
 }
 
-void DbvCircularAxis::drawTickLabel(QCPPainter *painter, const QPointF &anchor, const QPointF &direction,
-                                    const QString &text) const
+QRectF DbvCircularAxis::labelBox(const QPointF &anchor, const QPointF &direction, const QString &text) const
 {
     // Upright text, its box placed beyond the anchor along the tick's
     // direction: the box corner or edge middle nearest the centre touches
@@ -146,7 +146,25 @@ void DbvCircularAxis::drawTickLabel(QCPPainter *painter, const QPointF &anchor, 
     // direction so labels at the sides touch with an edge middle.
     const QPointF topLeft(touch.x() - size.width() * 0.5 * (1 - direction.x()),
                           touch.y() - size.height() * 0.5 * (1 - direction.y()));
-    painter->drawText(QRectF(topLeft, size), Qt::AlignCenter | Qt::TextDontClip, text);
+    return QRectF(topLeft, size);
+}
+
+int DbvCircularAxis::labelStep(const QVector<QRectF> &boxes) const
+{
+    // A null box is a label that is not printed (the closing one).
+    const int count = boxes.size();
+    for (int step = 1; step < count; ++step) {
+        bool apart = true;
+        for (int i = 0; apart && i < count; i += step) {
+            for (int j = i + step; apart && j < count; j += step) {
+                if (!boxes.at(i).isNull() && !boxes.at(j).isNull() && boxes.at(i).intersects(boxes.at(j)))
+                    apart = false;
+            }
+        }
+        if (apart)
+            return step;
+    }
+    return std::max(1, count);
 }
 
 void DbvCircularAxis::draw(QCPPainter *painter)
@@ -165,26 +183,41 @@ void DbvCircularAxis::draw(QCPPainter *painter)
                               m_center + (m_radius + m_subTickLengthOut) * cs);
     }
     m_drawnLabels.clear();
+    m_drawnLabelBoxes.clear();
     if (m_tickVectorCosSin.isEmpty())
         return;
     painter->setFont(m_tickLabelFont);
     painter->setPen(m_tickPen);
     const int count = m_tickVectorCosSin.size();
-    const bool labels = !m_tickVectorLabels.isEmpty();
     for (int i = 0; i < count; ++i) {
         const QPointF cs = m_tickVectorCosSin.at(i);
-        const QPointF outer = m_center + (m_radius + m_tickLengthOut) * cs;
-        painter->setPen(m_tickPen);
-        painter->drawLine(m_center + (m_radius - m_tickLengthIn) * cs, outer);
-        if (!labels || i >= m_tickVectorLabels.size())
-            continue;
+        painter->drawLine(m_center + (m_radius - m_tickLengthIn) * cs,
+                          m_center + (m_radius + m_tickLengthOut) * cs);
+    }
+    const int labelCount = std::min(count, int(m_tickVectorLabels.size()));
+    if (labelCount == 0)
+        return;
+    // The boxes of the labels; the last is left out when the scale closes
+    // on itself (it would print on the first one's spot).
+    QVector<QRectF> boxes(labelCount);
+    for (int i = 0; i < labelCount; ++i) {
+        const QPointF cs = m_tickVectorCosSin.at(i);
         if (i == count - 1 && count > 1) {
             const QPointF first = m_tickVectorCosSin.first();
             if (std::abs(cs.x() - first.x()) + std::abs(cs.y() - first.y()) <= kLabelWrap)
                 continue;
         }
-        painter->setPen(m_tickLabelColor);
-        drawTickLabel(painter, outer, cs, m_tickVectorLabels.at(i));
+        boxes[i] = labelBox(m_center + (m_radius + m_tickLengthOut) * cs, cs, m_tickVectorLabels.at(i));
+    }
+    // A scale too small for all its labels (a narrow gauge, an empty range's
+    // first scale) prints every second, third ... one, never one on another.
+    const int step = labelStep(boxes);
+    painter->setPen(m_tickLabelColor);
+    for (int i = 0; i < labelCount; i += step) {
+        if (boxes.at(i).isNull())
+            continue;
+        painter->drawText(boxes.at(i), Qt::AlignCenter | Qt::TextDontClip, m_tickVectorLabels.at(i));
         m_drawnLabels.append(m_tickVectorLabels.at(i));
+        m_drawnLabelBoxes.append(boxes.at(i));
     }
 }

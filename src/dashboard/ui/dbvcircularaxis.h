@@ -71,6 +71,8 @@ public:
     QVector<double> subTickVector() const { return m_subTickVector; }
     // The labels the last draw printed, with their anchors (for tests).
     QVector<QString> drawnLabels() const { return m_drawnLabels; }
+    // Their boxes, in the same order.
+    QVector<QRectF> drawnLabelBoxes() const { return m_drawnLabelBoxes; }
 
     // The layerable the scale is shown and hidden with.
     void setOwner(QCPLayerable *owner) { setParentLayerable(owner); }
@@ -82,8 +84,11 @@ protected:
     void draw(QCPPainter *painter) override;
 
 private:
-    void drawTickLabel(QCPPainter *painter, const QPointF &anchor, const QPointF &direction,
-                       const QString &text) const;
+    // The box of a label whose tick ends at anchor, pointing along direction.
+    QRectF labelBox(const QPointF &anchor, const QPointF &direction, const QString &text) const;
+    // Every how many ticks a label is printed so that no two printed labels
+    // touch (1 when they all fit).
+    int labelStep(const QVector<QRectF> &boxes) const;
 
     double m_angle = 135;
     double m_angleRad = 2.356194490192345;
@@ -114,4 +119,5 @@ private:
     QVector<QPointF> m_subTickVectorCosSin;
     QSharedPointer<QCPAxisTicker> m_ticker;
     QVector<QString> m_drawnLabels;
+    QVector<QRectF> m_drawnLabelBoxes;
 };

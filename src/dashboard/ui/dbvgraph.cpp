@@ -5,6 +5,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <cmath>
 
 DbvGraph::DbvGraph(QCPAxis *keyAxis, QCPAxis *valueAxis) : QCPGraph(keyAxis, valueAxis) {}
 
@@ -80,6 +81,7 @@ void DbvGraph::draw(QCPPainter *painter)
     QVector<QPointF> scatters;
     for (const StyledRange &styled : styledRanges()) {
         getLines(&lines, styled.range);
+        pinToValueRange(&lines);
         painter->setBrush(styled.brush);
         painter->setPen(Qt::NoPen);
         drawFill(painter, &lines);
@@ -95,8 +97,31 @@ void DbvGraph::draw(QCPPainter *painter)
             QCPScatterStyle style = mScatterStyle;
             style.setPen(styled.pen);
             getScatters(&scatters, styled.range);
+            pinToValueRange(&scatters);
             drawScatterPlot(painter, scatters, style);
         }
+    }
+}
+
+void DbvGraph::pinToValueRange(QVector<QPointF> *points) const
+{
+    // A value beyond the shown range is drawn on the edge it lies beyond,
+    // so a curve outside a fixed scale still shows where it is (its legend
+    // entry gives the value itself). Gaps (NaN) stay gaps.
+    const double a = mValueAxis->coordToPixel(mValueAxis->range().lower);
+    const double b = mValueAxis->coordToPixel(mValueAxis->range().upper);
+    if (!std::isfinite(a) || !std::isfinite(b))
+        return;
+    // One pixel inside: the plot area clips what lies on its far edge.
+    const double low = std::min(a, b) + 1.0;
+    const double high = std::max(a, b) - 1.0;
+    if (low > high)
+        return;
+    const bool vertical = mValueAxis->orientation() == Qt::Vertical;
+    for (QPointF &point : *points) {
+        qreal &coordinate = vertical ? point.ry() : point.rx();
+        if (!std::isnan(coordinate))
+            coordinate = std::clamp(coordinate, qreal(low), qreal(high));
     }
 }
 

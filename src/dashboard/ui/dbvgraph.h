@@ -56,6 +56,9 @@ protected:
     void drawFill(QCPPainter *painter, QVector<QPointF> *lines) const override;
 
 private:
+    // Pixel points beyond the value axis' range moved onto its nearer end.
+    void pinToValueRange(QVector<QPointF> *points) const;
+
     QList<double> m_lowerValues;
     QList<double> m_upperValues;
     QList<QPen> m_pens;

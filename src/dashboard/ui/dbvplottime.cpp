@@ -243,6 +243,7 @@ void DbvPlotTime::updateLegendSize()
     const int w = std::max(1, int(std::lround(single.width())));
     const int h = std::max(1, int(std::lround(single.height())));
     const bool side = m_legendPosition == 1 || m_legendPosition == 3;
+    m_legendArrangedFor = QSize(w, h);
     m_legend->setMinimumSize(side ? QSize(w, 1) : QSize(1, h));
     for (int i = 1; i + 1 < m_legend->elementCount(); ++i) {
         if (QCPLayoutElement *entry = m_legend->elementAt(i)) {
@@ -564,8 +565,20 @@ void DbvPlotTime::update(UpdatePhase phase)
     DbvDashboardElement::update(phase);
     if (!m_mainLayout || !m_axisRect)
         return;
-    if (phase == upPreparation && m_legendVisible)
-        updateLegendSize();
+    if (phase == upPreparation && m_legendVisible) {
+        // A page's plot is loaded before the board lays out the page's cells:
+        // its legend was placed for the cells the board had before. Placed
+        // again whenever the single-element size changes (else the legend
+        // stays one pixel wide, its name a dash, until the page is reloaded).
+        const QSizeF single =
+            m_board && m_board->layout() ? m_board->layout()->singleElementSize() : QSizeF();
+        const QSize now(std::max(1, int(std::lround(single.width()))),
+                        std::max(1, int(std::lround(single.height()))));
+        if (now != m_legendArrangedFor)
+            updateLabels();
+        else
+            updateLegendSize();
+    }
     if (phase == upLayout)
         m_mainLayout->setOuterRect(mRect);
     m_mainLayout->update(phase);

@@ -125,4 +125,6 @@ private:
     int m_direction = 0;
     bool m_thresholdsVisible = true;
     QCPRange m_lastAutoRange{0, 0};
+    // The single-element size the legend was last arranged for.
+    QSize m_legendArrangedFor;
 };

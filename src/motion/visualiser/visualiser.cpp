@@ -21,6 +21,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
+#include <QWindow>
 
 Visualiser::Visualiser(int id, Qt3DCore::QEntity *scene, QWidget *parent) : QWidget(parent)
 {
@@ -80,7 +81,10 @@ void Visualiser::setup(int id, Qt3DCore::QEntity *scene)
 
     m_reshowTimer = new QTimer(this);
     m_reshowTimer->setSingleShot(true);
-    connect(m_reshowTimer, &QTimer::timeout, m_scrollArea, &QWidget::show);
+    connect(m_reshowTimer, &QTimer::timeout, this, [this] {
+        m_scrollArea->show();
+        fitWindowToContainer();
+    });
 
     m_overlays = new Overlays(m_settings, this);
     connect(m_overlays, &Overlays::openVisualiserSettingsSignal, this,
@@ -222,6 +226,36 @@ void Visualiser::applyCameraMode(int mode)
 {
     for (CameraController *controller : qAsConst(m_controllers))
         controller->setCameraMode(mode);
+}
+
+void Visualiser::fitWindowToContainer()
+{
+    // The container learns that it is a native window of its own only when
+    // it is first shown; a size it got before (a layout restored before the
+    // window was shown) placed the 3D window relative to the top level, and
+    // the container does not place it again when shown. Inside its own
+    // native container the 3D window always covers the container exactly.
+    const QWindow *own = m_container->windowHandle();
+    if (!own || m_window3D->parent() != own)
+        return;
+    m_window3D->setGeometry(QRect(QPoint(0, 0), m_container->size()));
+    if (m_stackingRestacked)
+        return;
+    m_stackingRestacked = true;
+    // Becoming native made the widgets beside each of our ancestors native
+    // too (a window of a restored layout already shown beside this one):
+    // their new native windows lie over the older ones whatever the widget
+    // order says, so a window that the order puts in front is drawn behind
+    // and the part it covers stays unpainted. Raising every native sibling
+    // in the widget order puts the native windows in that order again.
+    for (QWidget *level = m_container; level && !level->isWindow(); level = level->parentWidget()) {
+        const QObjectList siblings = level->parentWidget()->children();
+        for (QObject *object : siblings) {
+            auto *sibling = qobject_cast<QWidget *>(object);
+            if (sibling && !sibling->isWindow() && sibling->internalWinId() && sibling->isVisible())
+                sibling->raise();
+        }
+    }
 }
 
 void Visualiser::resizeEvent(QResizeEvent *event)

@@ -89,9 +89,11 @@ protected:
 private:
     void rebuildViews();
     QSize currentSize() const;
+    void fitWindowToContainer();
 
     ViewpointPresets *m_presets = nullptr;
     bool m_initialised = false;
+    bool m_stackingRestacked = false;
     Mouse3DInput *m_mouse3D = nullptr;
     Qt3DExtras::Qt3DWindow *m_window3D = nullptr;
     QWidget *m_container = nullptr;
