@@ -9,6 +9,7 @@
 #include "manualmovemode.h"
 #include "motion/items.h"
 #include "motionpanel.h"
+#include "stopkeyfilter.h"
 #include "ui_manualcontrol.h"
 
 #include <QApplication>
@@ -27,12 +28,14 @@ ManualControl::ManualControl(int kind, QWidget *parent, bool darkTheme, WindowCo
     m_guard = new HeldJogGuard(this);
     connect(m_guard, &HeldJogGuard::keyboardLeft, this, &ManualControl::keyboardLeft);
     connect(m_guard, &HeldJogGuard::hidden, this, &ManualControl::endHeldJog);
+    m_stopKey = new StopKeyFilter(this);
 }
 
 ManualControl::~ManualControl()
 {
     // Focus changes while the children go must not reach a half-destroyed
     // window; a jog still held ends with its stop while the tables exist.
+    delete m_stopKey;
     delete m_guard;
     endHeldJog();
     delete ui;
