@@ -138,6 +138,9 @@ private:
     // Every table, then the panel, with the mode and value.
     void jogDispatch(int mode, double value);
     int selectionCount() const;
+    // True with a selection; otherwise "No device selected" (every button
+    // and key that acts on the selection says so rather than do nothing).
+    bool hasSelection();
     // The stop of a jog key's release (controlled with the group key held).
     void jogKeyReleaseStop();
     void reset();
