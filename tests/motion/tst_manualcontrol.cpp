@@ -376,6 +376,72 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_world->commandNamesSince(mark).contains("items-stop-all"), 30000);
     }
 
+    // A click on any cell of a device's row selects the device for the
+    // jog keys.
+    void anyCellSelects_data()
+    {
+        QTest::addColumn<int>("column");
+        for (int column : {0, 1, 2, 3, 4, 5, 6})
+            QTest::addRow("column %d", column) << column;
+    }
+    void anyCellSelects()
+    {
+        QFETCH(int, column);
+        ScriptedPrompt prompt;
+        auto window = openWindow(ManualControl::Devices);
+        DeviceTable *table = window->deviceTable();
+        clickManualCell(table, table->rowOf(m_world->device("Hoist 1")), column);
+        QCOMPARE(table->selectedCellCount(), 1);
+        window->setFocus();
+        const quint64 mark = m_world->mark();
+        sendKey(window.get(), QEvent::KeyPress, Qt::Key_F10);
+        QCOMPARE(prompt.texts(), QStringList());
+        QCOMPARE(settled(mark, 1), QStringList{"device-move"});
+        sendKey(window.get(), QEvent::KeyRelease, Qt::Key_F10);
+        QTRY_VERIFY_WITH_TIMEOUT(m_world->commandNamesSince(mark).contains("items-stop-all"), 30000);
+    }
+
+    // Every button that acts on the selection says when there is none, and
+    // sends nothing but the stops it always sends.
+    void buttonsWithoutSelection_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("commands");
+        const QStringList stop{"items-stop-all"};
+        QTest::newRow("Up") << "upManualButton" << stop;
+        QTest::newRow("Down") << "downManualButton" << stop;
+        for (const char *button :
+             {"moveToPositionButton", "stepUpMoveButton", "stepDownMoveButton", "changePositionButton",
+              "receviceSettingsDevice", "sendSettingsDevice", "bypassSoftLimitsButton",
+              "enableSoftLimitsButton", "enableSimulationButton", "disableSimulationButton", "CopyDevice",
+              "removeDevice"})
+            QTest::newRow(button) << button << QStringList();
+        QTest::newRow("Reset") << "resetButton" << stop;
+        QTest::newRow("Setup Reset") << "resetButtonSetup" << stop;
+    }
+    void buttonsWithoutSelection()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, commands);
+        ScriptedPrompt prompt;
+        auto window = openWindow(ManualControl::Devices);
+        for (QGroupBox *box : window->findChildren<QGroupBox *>())
+            box->setChecked(true);
+        for (const char *edit : {"positionEdit", "stepEdit", "newPositionEdit"})
+            window->findChild<QLineEdit *>(edit)->setText(QStringLiteral("100"));
+        auto *pushButton = window->findChild<QPushButton *>(button);
+        QVERIFY(pushButton);
+        const quint64 mark = m_world->mark();
+        if (button.endsWith(QLatin1String("ManualButton"))) {
+            QTest::mousePress(pushButton, Qt::LeftButton);
+            QTest::mouseRelease(pushButton, Qt::LeftButton);
+        } else {
+            pushButton->click();
+        }
+        QCOMPARE(prompt.texts(), QStringList{"No device selected"});
+        QCOMPARE(settled(mark, commands.size()), commands);
+    }
+
     // Space stops and clears the group key; both Reset buttons stop.
     void stopsAndResets_data()
     {

@@ -82,6 +82,7 @@ private slots:
     void constructAllAxes();
     void noSelectionHidesTheDials();
     void jogKeys();
+    void spaceOnTheAxisList();
     void heldJogEndsWhenHiddenOrEnded();
 };
 
@@ -396,6 +397,45 @@ void ManualControlTilesTest::jogKeys()
     // Every tile's device, selected or not.
     QTRY_COMPARE_WITH_TIMEOUT(rig.sent("device-stop").size(), 3, 10000);
     rig.tiles->setParent(nullptr);
+}
+
+// Space with the focus on the construct side's axis list, closed or open:
+// every active axis of the panel's constructs stops, the list opens not and its
+// choice stays.
+void ManualControlTilesTest::spaceOnTheAxisList()
+{
+    TilesRig rig;
+    QVERIFY(rig.build(ManualControlTiles::Constructs));
+    rig.select(rig.mirror->constructs()->first());
+    rig.choose("Tilt (Y)");
+    rig.tiles->show();
+    rig.tiles->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(rig.tiles.get(), 10000));
+    auto *list = rig.child<QComboBox>("axisSelectComboBox");
+    list->setFocus();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(list), 10000);
+    const auto space = [&](QEvent::Type type) {
+        qt_handleKeyEvent(rig.tiles->windowHandle(), type, Qt::Key_Space, Qt::NoModifier,
+                          QStringLiteral(" "));
+        QCoreApplication::processEvents();
+    };
+    for (bool open : {false, true}) {
+        if (open) {
+            list->showPopup();
+            QTRY_VERIFY_WITH_TIMEOUT(list->view()->isVisible(), 10000);
+        }
+        rig.pair->clearRecord();
+        space(QEvent::KeyPress);
+        space(QEvent::KeyRelease);
+        // The two active axes of the one construct (x and tilt).
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sent("construct-axis-stop").size(), 2, 10000);
+        JoystickWorld::settle();
+        QCOMPARE(rig.sent("construct-axis-stop").size(), 2);
+        QVERIFY(rig.sent("construct-axis-move").isEmpty());
+        QCOMPARE(list->view()->isVisible(), open);
+        QCOMPARE(rig.tiles->axisChoice(), QString("tilt"));
+    }
+    list->hidePopup();
 }
 
 // A held jog whose release cannot arrive ends with the release's stop.

@@ -174,7 +174,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_world->items()->devices()->at(0)->getSetting(0).toString(), first, 30000);
     }
 
-    // Only the cells the column lists mark selectable take a selection.
+    // Only the cells the column lists mark selectable take a selection; a
+    // click on any other cell of a row selects the row's name, so a click
+    // anywhere on a row selects its object.
     void selectableCells_data()
     {
         QTest::addColumn<QString>("table");
@@ -205,7 +207,10 @@ private slots:
             widget->clearSelection();
             widget->scrollToItem(widget->item(row, column));
             clickCell(widget.get(), row, column);
-            QCOMPARE(widget->selectionModel()->selectedIndexes().size(), selectable.contains(column) ? 1 : 0);
+            const QModelIndexList selected = widget->selectionModel()->selectedIndexes();
+            QCOMPARE(selected.size(), 1);
+            QCOMPARE(selected.first().row(), row);
+            QCOMPARE(selected.first().column(), selectable.contains(column) ? column : 0);
         }
     }
 

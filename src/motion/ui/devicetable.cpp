@@ -6,12 +6,17 @@
 #include "motion/items.h"
 
 namespace {
+// Default widths (px) for a window a third of a screen wide: name, the three
+// whole numbers and a status of four state words stay in view side by side
+// (a drive's moving, phase and soft-limit words and "SIMULATION" take about
+// 370 px in the window's 10-point font); the limits, address and version
+// follow. Saved widths replace them.
 const StatusTableCells::Column kDeviceColumns[] = {
-    {"Name", 240, StatusTableCells::Left, true},      {"Position", 120, StatusTableCells::Centre, false},
-    {"Speed", 120, StatusTableCells::Centre, false},  {"Load", 120, StatusTableCells::Centre, false},
-    {"Status", 400, StatusTableCells::Left, false},   {"Upper", 120, StatusTableCells::Centre, false},
-    {"Lower", 120, StatusTableCells::Centre, false},  {"IP", 140, StatusTableCells::Left, false},
-    {"Version", 120, StatusTableCells::Right, false},
+    {"Name", 130, StatusTableCells::Left, true},      {"Position", 65, StatusTableCells::Centre, false},
+    {"Speed", 55, StatusTableCells::Centre, false},   {"Load", 55, StatusTableCells::Centre, false},
+    {"Status", 374, StatusTableCells::Left, false},   {"Upper", 80, StatusTableCells::Centre, false},
+    {"Lower", 80, StatusTableCells::Centre, false},   {"IP", 120, StatusTableCells::Left, false},
+    {"Version", 100, StatusTableCells::Right, false},
 };
 constexpr int kDeviceColumnCount = int(sizeof(kDeviceColumns) / sizeof(kDeviceColumns[0]));
 } // namespace

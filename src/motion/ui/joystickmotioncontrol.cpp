@@ -3,6 +3,7 @@
 #include "core/showsettings.h"
 #include "motion/items.h"
 #include "motion/ui/manualcontroltiles.h"
+#include "motion/ui/stopkeyfilter.h"
 #include "ui_joystickmotioncontrol.h"
 
 #include <QCloseEvent>
@@ -32,12 +33,15 @@ JoystickMotionControl::JoystickMotionControl(Items *items, ShowSettings *showSet
         connect(showSettings, &ShowSettings::settingsChanged, this, &JoystickMotionControl::settingsChanged);
     settingsChanged(showSettings);
     setWindowTitle(QStringLiteral("Joystick Motion Control"));
+    // A Space on the tab bar stops the shown panel as one inside it does.
+    m_stopKey = new StopKeyFilter(this, [this]() -> QWidget * { return ui->consoleTabs->currentWidget(); });
     m_initialised = true;
 }
 
 JoystickMotionControl::~JoystickMotionControl()
 {
     m_initialised = false;
+    delete m_stopKey;
     delete ui;
 }
 

@@ -7,6 +7,7 @@ class ConsoleMapping;
 class Items;
 class ManualControlTiles;
 class ShowSettings;
+class StopKeyFilter;
 
 namespace Ui {
 class JoystickMotionControl;
@@ -26,6 +27,9 @@ class JoystickMotionControl;
 // "items-stop-all" follows the reconnection (the stops sent while it was
 // down never arrived), and a still-held enable moves nothing until tiles
 // are selected anew.
+//
+// Space stops the shown panel's tiles wherever the focus is in the window
+// (the tab bar included).
 //
 // Thread: GUI thread only.
 class JoystickMotionControl final : public QWidget
@@ -75,4 +79,5 @@ private:
     bool m_initialised = false;
     bool m_linkConnected = true;
     bool m_stopOnReconnect = false;
+    StopKeyFilter *m_stopKey = nullptr; // child; reads ui, deleted first
 };

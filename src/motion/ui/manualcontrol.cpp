@@ -9,6 +9,7 @@
 #include "manualmovemode.h"
 #include "motion/items.h"
 #include "motionpanel.h"
+#include "stopkeyfilter.h"
 #include "ui_manualcontrol.h"
 
 #include <QApplication>
@@ -27,12 +28,14 @@ ManualControl::ManualControl(int kind, QWidget *parent, bool darkTheme, WindowCo
     m_guard = new HeldJogGuard(this);
     connect(m_guard, &HeldJogGuard::keyboardLeft, this, &ManualControl::keyboardLeft);
     connect(m_guard, &HeldJogGuard::hidden, this, &ManualControl::endHeldJog);
+    m_stopKey = new StopKeyFilter(this);
 }
 
 ManualControl::~ManualControl()
 {
     // Focus changes while the children go must not reach a half-destroyed
     // window; a jog still held ends with its stop while the tables exist.
+    delete m_stopKey;
     delete m_guard;
     endHeldJog();
     delete ui;
@@ -175,6 +178,14 @@ void ManualControl::jogDispatch(int mode, double value)
     ui->motionTile->manualMove(mode, custom, ui->speedEdit, ui->accelEdit, ui->decelEdit, value);
 }
 
+bool ManualControl::hasSelection()
+{
+    if (selectionCount() > 0)
+        return true;
+    Prompt::instance()->message(nullptr, Prompt::Icon::None, QString(), QStringLiteral("No device selected"));
+    return false;
+}
+
 int ManualControl::selectionCount() const
 {
     return ui->deviceTable->selectedCellCount() + ui->groupTable->selectedCellCount() +
@@ -237,21 +248,22 @@ void ManualControl::linkTableCellClicked(int, int)
 void ManualControl::on_moveToPositionButton_clicked()
 {
     double value = 0;
-    if (ui->deviceTable->readNumber(ui->positionEdit, value, QStringLiteral("move position")))
+    if (ui->deviceTable->readNumber(ui->positionEdit, value, QStringLiteral("move position")) &&
+        hasSelection())
         jogDispatch(MoveTo, value);
 }
 
 void ManualControl::on_stepUpMoveButton_clicked()
 {
     double value = 0;
-    if (ui->deviceTable->readNumber(ui->stepEdit, value, QStringLiteral("step position")))
+    if (ui->deviceTable->readNumber(ui->stepEdit, value, QStringLiteral("step position")) && hasSelection())
         jogDispatch(StepUp, value);
 }
 
 void ManualControl::on_stepDownMoveButton_clicked()
 {
     double value = 0;
-    if (ui->deviceTable->readNumber(ui->stepEdit, value, QStringLiteral("step position")))
+    if (ui->deviceTable->readNumber(ui->stepEdit, value, QStringLiteral("step position")) && hasSelection())
         jogDispatch(StepDown, value);
 }
 
@@ -265,6 +277,8 @@ void ManualControl::reset()
     if (m_items)
         m_items->stopAll(true);
     ui->linkTable->resetSelected();
+    // After the stop, which acts whatever is selected.
+    hasSelection();
 }
 
 void ManualControl::on_resetButton_clicked()
@@ -321,12 +335,14 @@ void ManualControl::on_addDevice_clicked()
 
 void ManualControl::on_CopyDevice_clicked()
 {
-    ui->deviceTable->copySelected();
+    if (hasSelection())
+        ui->deviceTable->copySelected();
 }
 
 void ManualControl::on_removeDevice_clicked()
 {
-    if (confirmRemoval(QStringLiteral("You are about to remove one or more than one Device"),
+    if (hasSelection() &&
+        confirmRemoval(QStringLiteral("You are about to remove one or more than one Device"),
                        QStringLiteral("This will also delete all the parameters and all targets in cues "
                                       "associated to this device. Are you sure?\n")))
         ui->deviceTable->removeSelected();
@@ -339,12 +355,14 @@ void ManualControl::on_addConstruct_clicked()
 
 void ManualControl::on_CopyConstruct_clicked()
 {
-    ui->constructTable->copySelected();
+    if (hasSelection())
+        ui->constructTable->copySelected();
 }
 
 void ManualControl::on_removeConstruct_clicked()
 {
-    if (confirmRemoval(QStringLiteral("You are about to remove one or more than one construct"),
+    if (hasSelection() &&
+        confirmRemoval(QStringLiteral("You are about to remove one or more than one construct"),
                        QStringLiteral("This will also delete all the parameters and all targets in cues "
                                       "associated to this construct. Are you sure?\n")))
         ui->constructTable->removeSelected();
@@ -357,7 +375,8 @@ void ManualControl::on_addGroup_clicked()
 
 void ManualControl::on_removeGroup_clicked()
 {
-    if (confirmRemoval(QStringLiteral("You are about to remove one or more than one group"),
+    if (hasSelection() &&
+        confirmRemoval(QStringLiteral("You are about to remove one or more than one group"),
                        QStringLiteral("This will also delete all the parameters and all targets in cues "
                                       "associated to this group. Are you sure?\n")))
         ui->groupTable->removeSelected();
@@ -365,18 +384,21 @@ void ManualControl::on_removeGroup_clicked()
 
 void ManualControl::on_activateGroup_clicked()
 {
-    ui->groupTable->activateSelected();
+    if (hasSelection())
+        ui->groupTable->activateSelected();
 }
 
 void ManualControl::on_deactivateGroup_clicked()
 {
-    ui->groupTable->deactivateSelected();
+    if (hasSelection())
+        ui->groupTable->deactivateSelected();
 }
 
 void ManualControl::on_changePositionButton_clicked()
 {
     double value = 0;
-    if (!ui->deviceTable->readNumber(ui->newPositionEdit, value, QStringLiteral("New position")))
+    if (!ui->deviceTable->readNumber(ui->newPositionEdit, value, QStringLiteral("New position")) ||
+        !hasSelection())
         return;
     ui->deviceTable->referenceSelected(value);
     ui->linkTable->referenceSelected(value);
@@ -385,43 +407,56 @@ void ManualControl::on_changePositionButton_clicked()
 
 void ManualControl::on_receviceSettingsDevice_clicked()
 {
+    if (!hasSelection())
+        return;
     ui->deviceTable->receiveSettingsSelected();
     ui->linkTable->receiveSettingsSelected();
 }
 
 void ManualControl::on_sendSettingsDevice_clicked()
 {
+    if (!hasSelection())
+        return;
     ui->deviceTable->sendSettingsSelected();
     ui->linkTable->sendSettingsSelected();
 }
 
 void ManualControl::on_bypassSoftLimitsButton_clicked()
 {
+    if (!hasSelection())
+        return;
     ui->deviceTable->bypassSoftLimitsSelected();
     ui->linkTable->bypassSoftLimitsSelected();
 }
 
 void ManualControl::on_enableSoftLimitsButton_clicked()
 {
+    if (!hasSelection())
+        return;
     ui->deviceTable->enableSoftLimitsSelected();
     ui->linkTable->enableSoftLimitsSelected();
 }
 
 void ManualControl::on_enableSimulationButton_clicked()
 {
+    if (!hasSelection())
+        return;
     ui->deviceTable->enableSimulationSelected();
     ui->linkTable->enableSimulationSelected();
 }
 
 void ManualControl::on_disableSimulationButton_clicked()
 {
+    if (!hasSelection())
+        return;
     ui->deviceTable->disableSimulationSelected();
     ui->linkTable->disableSimulationSelected();
 }
 
 void ManualControl::on_bypassCollisionDetection_clicked()
 {
-    ui->constructTable->bypassCollisionSelected();
+    if (hasSelection())
+        ui->constructTable->bypassCollisionSelected();
 }
 
 void ManualControl::on_resetButtonSetup_clicked()

@@ -13,6 +13,7 @@ class GroupTable;
 class HeldJogGuard;
 class LinkTable;
 class MotionPanel;
+class StopKeyFilter;
 
 namespace Ui {
 class ManualControl;
@@ -31,7 +32,9 @@ class ManualControl;
 // up and down while held; a single selected object moves, several need Alt
 // held at the press. Control is the group key: a jog release with it held
 // is a controlled stop of the whole show instead of "items-stop-all".
-// Space stops everything. Auto-repeated events are ignored.
+// Space stops everything, wherever the focus is inside the window (no
+// button, field or table of it takes the key: StopKeyFilter). Auto-repeated
+// events are ignored.
 //
 // Held jogs: a jog runs from a press (jog key, "Up"/"Down", the align
 // button) to its release. A release that never reaches the window would
@@ -135,6 +138,9 @@ private:
     // Every table, then the panel, with the mode and value.
     void jogDispatch(int mode, double value);
     int selectionCount() const;
+    // True with a selection; otherwise "No device selected" (every button
+    // and key that acts on the selection says so rather than do nothing).
+    bool hasSelection();
     // The stop of a jog key's release (controlled with the group key held).
     void jogKeyReleaseStop();
     void reset();
@@ -156,4 +162,6 @@ private:
     // Reports the keyboard leaving the window and the window hidden; child,
     // deleted first.
     HeldJogGuard *m_guard = nullptr;
+    // Brings a Space taken by a child to keyPressEvent; child.
+    StopKeyFilter *m_stopKey = nullptr;
 };

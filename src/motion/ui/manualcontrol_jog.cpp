@@ -77,8 +77,11 @@ void ManualControl::keyboardLeft()
 
 void ManualControl::on_upManualButton_pressed()
 {
+    // Held even without a selection: its release, or whatever ends it
+    // (the message box among them), sends the stop as always.
     startHeldJog(HeldJog::Button);
-    jogDispatch(JogUp, 0);
+    if (hasSelection())
+        jogDispatch(JogUp, 0);
 }
 
 void ManualControl::on_upManualButton_released()
@@ -90,8 +93,11 @@ void ManualControl::on_upManualButton_released()
 
 void ManualControl::on_downManualButton_pressed()
 {
+    // Held even without a selection: its release, or whatever ends it
+    // (the message box among them), sends the stop as always.
     startHeldJog(HeldJog::Button);
-    jogDispatch(JogDown, 0);
+    if (hasSelection())
+        jogDispatch(JogDown, 0);
 }
 
 void ManualControl::on_downManualButton_released()
@@ -106,7 +112,8 @@ void ManualControl::on_alignButton_pressed()
     if (m_kind != Links)
         return;
     startHeldJog(HeldJog::Align);
-    ui->linkTable->manualMove(Align, useTypedValues(), ui->speedEdit, ui->accelEdit, ui->decelEdit, 0);
+    if (hasSelection())
+        ui->linkTable->manualMove(Align, useTypedValues(), ui->speedEdit, ui->accelEdit, ui->decelEdit, 0);
 }
 
 void ManualControl::on_alignButton_released()
@@ -153,11 +160,8 @@ void ManualControl::keyPressEvent(QKeyEvent *event)
     }
     if (mode >= 0) {
         const int count = selectionCount();
-        if (count == 0) {
-            Prompt::instance()->message(nullptr, Prompt::Icon::None, QString(),
-                                        QStringLiteral("No device selected"));
+        if (!hasSelection())
             return;
-        }
         if (count > 1 && !(modifiers & Qt::AltModifier)) {
             Prompt::instance()->message(
                 nullptr, Prompt::Icon::None, QString(),

@@ -13,6 +13,7 @@
 #include "motion/ui/manualmoverules.h"
 #include "motion/ui/motionpanel.h"
 #include "motion/ui/motiontile.h"
+#include "motion/ui/stopkeyfilter.h"
 #include "platform/logcategories.h"
 #include "ui_manualcontroltiles.h"
 
@@ -61,12 +62,14 @@ ManualControlTiles::ManualControlTiles(QWidget *parent) : QWidget(parent), ui(ne
     m_guard = new HeldJogGuard(this);
     connect(m_guard, &HeldJogGuard::keyboardLeft, this, &ManualControlTiles::endHeldJog);
     connect(m_guard, &HeldJogGuard::hidden, this, &ManualControlTiles::endHeldJog);
+    m_stopKey = new StopKeyFilter(this);
 }
 
 ManualControlTiles::~ManualControlTiles()
 {
     // Focus changes while the children go must not reach a half-destroyed
     // panel; a jog still held ends with its stop while the panel exists.
+    delete m_stopKey;
     delete m_guard;
     endHeldJog();
     delete ui;

@@ -14,6 +14,7 @@ class Group;
 class Items;
 class MotionPanel;
 class QLCDNumber;
+class StopKeyFilter;
 
 namespace Ui {
 class ManualControlTiles;
@@ -49,7 +50,8 @@ class ManualControlTiles;
 // Keys: F9/F10 (any modifiers) and Shift+Up/Shift+Down jog the selection up
 // and down while held ("No tile selected" without a selection); their
 // release quick-stops every tile's object and shows 0. Space quick-stops
-// every tile's object. Auto-repeats are ignored. A held jog whose release
+// every tile's object, wherever the focus is inside the panel (its axis
+// list, dials and tiles never take the key). Auto-repeats are ignored. A held jog whose release
 // cannot arrive (the keyboard leaves the panel, a modal window, the panel
 // hidden, endHeldJog) is ended at once with the release's stop; a later
 // release still sends its own.
@@ -141,6 +143,7 @@ private:
     QHash<QUuid, GroupTargets> m_groupTargets; // group uuid -> targets
     bool m_fillingAxisList = false;
     bool m_jogHeld = false;
-    HeldJogGuard *m_guard = nullptr; // child; deleted first
+    HeldJogGuard *m_guard = nullptr;    // child; deleted first
+    StopKeyFilter *m_stopKey = nullptr; // child; deleted first
     Ui::ManualControlTiles *ui = nullptr;
 };

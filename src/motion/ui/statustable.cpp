@@ -110,6 +110,51 @@ void StatusTable::keyPressEvent(QKeyEvent *event)
         TableWidget::keyPressEvent(event);
 }
 
+void StatusTable::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
+{
+    const QRect area = rect.normalized();
+    const QHeaderView *columns = horizontalHeader();
+    const QHeaderView *rows = verticalHeader();
+    const int firstColumn = columns->visualIndexAt(area.left());
+    const int lastColumn = columns->visualIndexAt(area.right());
+    const int firstRow = rows->visualIndexAt(area.top());
+    const int lastRow = rows->visualIndexAt(area.bottom());
+    if (firstColumn < 0 || lastColumn < 0 || firstRow < 0 || lastRow < 0) {
+        TableWidget::setSelection(rect, command);
+        return;
+    }
+    // Cells of a column share their flags: the first row tells.
+    const int sample = rows->logicalIndex(firstRow);
+    const auto selectable = [this, sample](int column) {
+        const QTableWidgetItem *cell = item(sample, column);
+        return cell && (cell->flags() & Qt::ItemIsSelectable);
+    };
+    int stand = -1;
+    for (int visual = 0; visual < columnCount(); ++visual) {
+        const int column = columns->logicalIndex(visual);
+        if (!selectable(column))
+            continue;
+        if (visual >= firstColumn && visual <= lastColumn) {
+            // A selectable cell under the pointer: the view's own rule.
+            TableWidget::setSelection(rect, command);
+            return;
+        }
+        if (stand < 0 && !isColumnHidden(column))
+            stand = column;
+    }
+    if (stand < 0) {
+        TableWidget::setSelection(rect, command);
+        return;
+    }
+    QItemSelection selection;
+    for (int visual = firstRow; visual <= lastRow; ++visual) {
+        const int row = rows->logicalIndex(visual);
+        if (!isRowHidden(row))
+            selection.select(model()->index(row, stand), model()->index(row, stand));
+    }
+    selectionModel()->select(selection, command);
+}
+
 void StatusTable::keyReleaseEvent(QKeyEvent *event)
 {
     if (m_keys == Keys::ToWindow)

@@ -112,6 +112,11 @@ protected:
 
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    // A click (or drag) over cells none of which can be selected (a
+    // device's position or status) selects the first selectable cell of
+    // each of those rows (the name), so any cell of a row selects its
+    // object; anything else as the view does.
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
 
     Items *items = nullptr;
     bool darkTheme = false;
