@@ -74,18 +74,21 @@ class SaveBaselineTest : public QObject
         std::unique_ptr<LoggedInClient> client(new LoggedInClient(m_settings.get(), kAddress, m_port, user));
         return client;
     }
-    // Waits until the station's mirror holds the back end's show.
-    static bool loggedIn(LoggedInClient &client)
+    // The station is logged in and its mirror holds what the back end
+    // holds, the default scenery the back end makes after its start
+    // included (it reaches a mirror in steps: until then the mirror's
+    // scenery is no untouched default one).
+    bool loggedIn(LoggedInClient &client)
     {
-        return client.access->accessType() == Access::Designer && client.items()->devices()->size() == 2;
-    }
-    // The station's mirror holds what the back end holds (the default
-    // scenery the back end makes after its start reaches a mirror in steps).
-    bool inStep(LoggedInClient &client)
-    {
+        if (client.access->accessType() != Access::Designer || client.items()->devices()->size() != 2)
+            return false;
         QJsonObject show;
-        m_worker->run([&] { show = m_worker->backEnd()->show()->toJson(); });
-        return client.mirror->toJson() == show;
+        bool scenery = false;
+        m_worker->run([&] {
+            show = m_worker->backEnd()->show()->toJson();
+            scenery = !m_worker->backEnd()->show()->items()->scenicObjects()->isEmpty();
+        });
+        return scenery && client.mirror->toJson() == show;
     }
     bool backEndModified()
     {
@@ -157,7 +160,7 @@ private slots:
 
         // Once the editing station saved it, the back end's show is
         // unchanged: the next login asks nothing and New replaces it.
-        QTRY_VERIFY_WITH_TIMEOUT(inStep(*editor), kLinkWait);
+        QTRY_VERIFY_WITH_TIMEOUT(loggedIn(*editor), kLinkWait);
         QVERIFY(editor->mirror->saveFileAs(m_dir->filePath("edited.kx")));
         QTRY_VERIFY_WITH_TIMEOUT(!backEndModified(), kLinkWait);
         std::unique_ptr<LoggedInClient> next = logIn();
@@ -188,7 +191,7 @@ private slots:
         m_worker->run([&] { taken = m_worker->backEnd()->show()->takeSaved(first); });
         QVERIFY(!taken);
         QVERIFY(backEndModified());
-        QTRY_VERIFY_WITH_TIMEOUT(inStep(*editor), kLinkWait);
+        QTRY_VERIFY_WITH_TIMEOUT(loggedIn(*editor), kLinkWait);
         m_worker->run(
             [&] { taken = m_worker->backEnd()->show()->takeSaved(editor->mirror->savedFingerprint()); });
         QVERIFY(taken);
@@ -234,7 +237,7 @@ private slots:
         cue->setDeviceTargetValue(station->device(0), Target::Position, 1000, true);
         QTRY_VERIFY_WITH_TIMEOUT(cue->deviceTarget(station->device(0)), kLinkWait);
         QVERIFY(mirror->isModified());
-        QTRY_VERIFY_WITH_TIMEOUT(inStep(*station), kLinkWait);
+        QTRY_VERIFY_WITH_TIMEOUT(loggedIn(*station), kLinkWait);
         QVERIFY(mirror->saveFileAs(m_dir->filePath("cue.kx")));
         QVERIFY(!mirror->isModified());
         QTRY_VERIFY_WITH_TIMEOUT(!backEndModified(), kLinkWait);
