@@ -89,11 +89,11 @@ public:
     // Back end: the show restored from a backup counts as changed until it
     // is saved or replaced: nothing tells whether it was ever saved.
     void markUnsaved();
-    // The fingerprint of the show as isModified() compares it: the
-    // lower-case hex SHA-256 of its compact JSON text.
-    QByteArray savedFingerprint() const;
+    // The fingerprint of the show as it is now, in the form isModified()
+    // compares: the lower-case hex SHA-256 of its compact JSON text.
+    QByteArray showFingerprint() const;
     // Back end: a front end saved the show whose fingerprint
-    // (savedFingerprint()) this is. When it is the show held here, that
+    // (showFingerprint()) this is. When it is the show held here, that
     // show becomes the saved one and true is returned; a show that changed
     // meanwhile (another station's edit on its way) stays changed.
     bool takeSaved(const QByteArray &fingerprint);
@@ -229,7 +229,7 @@ signals:
     void log(QString from, QString to, QString data);
     // Connect directly only: the measurement lives for the emit alone.
     void log(MeasurementLog *measurement);
-    // The show was written to a file; fingerprint: savedFingerprint() of
+    // The show was written to a file; fingerprint: showFingerprint() of
     // what was written. A mirror's link tells the back end (takeSaved).
     void saved(QByteArray fingerprint);
 

@@ -169,7 +169,7 @@ QByteArray ShowData::fingerprintOf(const QJsonObject &comparableShow)
         .toHex();
 }
 
-QByteArray ShowData::savedFingerprint() const
+QByteArray ShowData::showFingerprint() const
 {
     return fingerprintOf(comparable(toJson()));
 }

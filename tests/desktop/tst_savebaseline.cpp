@@ -184,7 +184,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(loggedIn(*editor), kLinkWait);
         editor->mirror->showSettings()->setName(QStringLiteral("First"), true);
         QTRY_COMPARE_WITH_TIMEOUT(backEndName(), QStringLiteral("First"), kLinkWait);
-        const QByteArray first = editor->mirror->savedFingerprint();
+        const QByteArray first = editor->mirror->showFingerprint();
         editor->mirror->showSettings()->setName(QStringLiteral("Second"), true);
         QTRY_COMPARE_WITH_TIMEOUT(backEndName(), QStringLiteral("Second"), kLinkWait);
         bool taken = true;
@@ -193,7 +193,7 @@ private slots:
         QVERIFY(backEndModified());
         QTRY_VERIFY_WITH_TIMEOUT(loggedIn(*editor), kLinkWait);
         m_worker->run(
-            [&] { taken = m_worker->backEnd()->show()->takeSaved(editor->mirror->savedFingerprint()); });
+            [&] { taken = m_worker->backEnd()->show()->takeSaved(editor->mirror->showFingerprint()); });
         QVERIFY(taken);
         QVERIFY(!backEndModified());
     }
