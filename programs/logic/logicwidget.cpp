@@ -7,6 +7,8 @@
 #include "dashboard/ui/dashboardwidget.h"
 #include "dashboard/ui/dbvcanvas.h"
 #include "desktop/findsibling.h"
+#include "desktop/savequestion.h"
+#include "desktop/showfiles.h"
 #include "logic/paneldisplay.h"
 #include "logic/ui/indicatorsettings.h"
 #include "logic/ui/indicatorsetup.h"
@@ -23,6 +25,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -82,19 +85,27 @@ LogicWidget::LogicWidget(QWidget *parent, const QString &folder)
     // module off), and the back end would then drop every IO, action,
     // indicator and button command: switch the module on again once the
     // show has reached the mirror.
+    // The program's own setting is no edit of the show: the show then
+    // counts as loaded as it is (the save question does not come for it).
     connect(m_backEnd, &ShowData::serverRemoteCommand, this, [this](const QString &command) {
         if (command == QLatin1String("newshow"))
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    if (!m_mirror->showSettings()->logicModule())
+                    if (!m_mirror->showSettings()->logicModule()) {
+                        const bool edited = m_mirror->isModified();
                         m_mirror->showSettings()->setLogicModule(true, true);
+                        if (!edited)
+                            m_mirror->keepAsLoaded();
+                    }
                 },
                 Qt::QueuedConnection);
     });
 
-    // 7. Logic module on, through the back end.
+    // 7. Logic module on, through the back end; the empty show with it
+    // counts as the one loaded.
     m_mirror->showSettings()->setLogicModule(true, true);
+    m_mirror->keepAsLoaded();
 
     // 8. Status transfer (the widget owns the timer).
     m_statusTimer = new QTimer(this);
@@ -224,8 +235,17 @@ void LogicWidget::storeDashboardPage()
         m_dashboard->board()->savePage();
 }
 
+void LogicWidget::storeEditedDashboardPage()
+{
+    if (m_dashboard && m_dashboard->board() && m_dashboard->board()->isModified())
+        m_dashboard->board()->savePage();
+}
+
 void LogicWidget::newShow()
 {
+    storeEditedDashboardPage();
+    if (!SaveQuestion::mayReplace(m_mirror, this, SaveQuestion::Occasion::NewShow))
+        return;
     m_mirror->newShow();
 }
 
@@ -236,13 +256,19 @@ void LogicWidget::openShow()
     // A cancelled dialog opens nothing and keeps the file path, so "Save"
     // still writes where it did. A chosen file becomes the file path once
     // the back end has taken its show; a file that is no show is told and
-    // changes nothing.
+    // changes nothing (and asks nothing). A show replaces a changed one
+    // only after the save question.
     if (path.isEmpty())
         return;
-    if (!m_mirror->openFile(path))
+    QJsonObject data;
+    if (!ShowData::readShowFile(path, &data)) {
         Prompt::instance()->message(
             this, Prompt::Icon::Warning, tr("Open Show"),
             tr("The file %1 is not a show; it was not opened.").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    storeEditedDashboardPage();
+    ShowFiles::openShowFile(m_mirror, this, path, data);
 }
 
 void LogicWidget::saveShow()

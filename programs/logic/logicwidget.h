@@ -45,6 +45,8 @@ public:
     bool runMode() const { return m_runMode; }
     QString showFilePath() const;
 
+    // File > New and Open: a show changed since it was last saved or loaded
+    // is replaced only after the save question (SaveQuestion).
     void newShow();
     void openShow();
     void saveShow();
@@ -56,6 +58,9 @@ private:
     void buildEditorMode();
     void initializeDashboard(bool edition);
     void storeDashboardPage();
+    // Before the save question: a page with unstored edits is stored into
+    // the project, so that the question sees (and a Yes saves) them.
+    void storeEditedDashboardPage();
 
     QGridLayout *m_layout = nullptr;
     QWidget *m_menuWidget = nullptr;

@@ -38,6 +38,8 @@ public:
 // The command names of a message, for the diagnostics of a dropped one.
 QString commandNames(const QJsonObject &message)
 {
+    if (message.contains(QStringLiteral("show-saved")))
+        return QStringLiteral("show saved");
     const QJsonValue commands = message.value(QStringLiteral("commands"));
     if (!commands.isArray())
         return QStringLiteral("login refresh");
@@ -70,6 +72,11 @@ ClientBRX::ClientBRX(ShowData *show, AppProperties *settings, ClientSession *ses
 
     connect(m_session->access(), &Access::loginDetailsChanged, this, qOverload<>(&ClientBRX::sendToSocket));
     connect(m_show, &ShowData::clientRemoteCommand, this, &ClientBRX::addCommand);
+    // The back end learns that its show was saved (a key an older server
+    // ignores), so that later logins are not told it changed.
+    connect(m_show, &ShowData::saved, this, [this](const QByteArray &fingerprint) {
+        send(QJsonObject{{QStringLiteral("show-saved"), QString::fromLatin1(fingerprint)}});
+    });
     connect(m_socket, &QTcpSocket::readyRead, this, &ClientBRX::readBuffer);
     connect(m_socket, &QTcpSocket::connected, this, &ClientBRX::connected);
     connect(m_socket, &QTcpSocket::disconnected, this, &ClientBRX::disconnected);

@@ -117,9 +117,15 @@ void ServerBRX::start()
         return;
     m_started = true;
     const QString lastBackup = m_settings->serverLastBackup();
-    if (!lastBackup.isEmpty() && !m_show->readFile(lastBackup, false))
-        qCWarning(lcLink) << kServerBrxPrefix << "the last backup" << lastBackup
-                          << "was not loaded; the show stays as it is";
+    if (!lastBackup.isEmpty()) {
+        if (m_show->readFile(lastBackup, false))
+            // It may hold edits no station ever saved: front ends ask
+            // before they replace it.
+            m_show->markUnsaved();
+        else
+            qCWarning(lcLink) << kServerBrxPrefix << "the last backup" << lastBackup
+                              << "was not loaded; the show stays as it is";
+    }
     // No network session is needed on this platform: listen at once.
     sessionOpened();
 }

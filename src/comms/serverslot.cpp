@@ -157,11 +157,19 @@ void ServerSlot::processMessage(const QByteArray &packet)
         }
     }
 
+    // The station wrote the show to a file: when it is the show held here,
+    // the back end's show counts as saved (what later logins are told).
+    const QJsonValue saved = message.value(QStringLiteral("show-saved"));
+    if (saved.isString() && m_user.type != Access::NoAccess &&
+        !m_show->takeSaved(saved.toString().toLatin1()))
+        qCDebug(lcLink) << kServerSlotPrefix << m_user.username
+                        << "saved a show that is no longer the one held here; it still counts as changed";
+
     if (m_user.type == Access::NoAccess) {
         m_newShowSent = false;
     } else if (!m_newShowSent) {
         m_newShowSent = true;
-        addCommand(QStringLiteral("newshow"), m_show->newShowData());
+        addCommand(QStringLiteral("newshow"), m_show->loginShowData());
     }
     writePacket(Utils::jsonToPacket(ShowProtocol::reply(Access::accessTypeName(m_user.type), m_user.key,
                                                         m_user.username, errors, refusals)));

@@ -12,6 +12,7 @@
 
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
@@ -135,7 +136,20 @@ bool FloatingWindow::buildContent(void *object)
     if (m_content && m_content != content)
         m_content->deleteLater();
     m_content = content;
+    if (WindowKinds::isPerObject(m_type))
+        content->installEventFilter(this);
     return true;
+}
+
+bool FloatingWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::Close) {
+        // The object the content showed may be gone and its uuid taken by
+        // the next show's item: rebind (or find nothing) at the next open.
+        m_reload = true;
+        close();
+    }
+    return QMdiSubWindow::eventFilter(watched, event);
 }
 
 void FloatingWindow::loadContent()
@@ -192,8 +206,17 @@ void FloatingWindow::loadContent()
     }
 }
 
+void FloatingWindow::showClosedContent()
+{
+    // A per-object content closed itself when its object went; rebound to
+    // another object it is shown again.
+    if (WindowKinds::isPerObject(m_type) && m_content->isHidden())
+        m_content->show();
+}
+
 void FloatingWindow::placeDesktop(bool built, bool rebound)
 {
+    showClosedContent();
     const QSize contentSize = m_content->size();
     if (widget() != m_content) {
         setWidget(m_content);
@@ -225,6 +248,7 @@ void FloatingWindow::placeDesktop(bool built, bool rebound)
 
 void FloatingWindow::placeFloating(bool built, bool rebound)
 {
+    showClosedContent();
     if (built || !m_floatingApp)
         m_floatingApp = new FloatingApp(parentWidget(), m_appData, Qt::Window);
     FloatingApp *app = m_floatingApp;

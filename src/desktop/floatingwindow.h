@@ -188,11 +188,17 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // A per-object content that closes itself (its object went: a show
+    // replaced, an item deleted) takes the window with it and leaves the
+    // window to look its uuid up again at the next open, so that the
+    // window never shows a closed content nor one bound to nothing.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Looks the window's uuid up; null when not found (uuid cleared).
     void *lookUp();
     bool buildContent(void *object);
+    void showClosedContent();
     void placeDesktop(bool built, bool rebound);
     void placeFloating(bool built, bool rebound);
     void placeSingle();

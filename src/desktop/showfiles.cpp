@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -87,7 +88,8 @@ void ShowFiles::applyPackAndGo(const QJsonObject &content, ShowData *show, Libra
         if (library)
             library->importJsonArray(entries.toArray());
         else
-            qCWarning(lcDesktop) << "@ShowFiles no library here; the pack-and-go library entries are not imported";
+            qCWarning(lcDesktop)
+                << "@ShowFiles no library here; the pack-and-go library entries are not imported";
     } else {
         qCWarning(lcDesktop) << "@ShowFiles pack-and-go content holds no library array";
     }
@@ -107,15 +109,29 @@ bool ShowFiles::openPackAndGo(const QByteArray &text, ShowData *show, Library *l
     return true;
 }
 
-bool ShowFiles::mayReplaceShow()
+bool ShowFiles::mayReplaceShow(SaveQuestion::Occasion occasion, QString *savedTo)
 {
-    return !m_show->isModified() ||
-           SaveQuestion::ask(m_show, m_dialogParent, SaveQuestion::Occasion::Replacing);
+    return SaveQuestion::mayReplace(m_show, m_dialogParent, occasion, savedTo);
+}
+
+bool ShowFiles::openShowFile(ShowData *show, QObject *dialogParent, const QString &path, QJsonObject data)
+{
+    QString savedTo;
+    if (!SaveQuestion::mayReplace(show, dialogParent, SaveQuestion::Occasion::OpenShow, &savedTo))
+        return false;
+    // What was read before the question lacks the edits the Yes wrote.
+    if (!savedTo.isEmpty() && QFileInfo(savedTo) == QFileInfo(path) && !ShowData::readShowFile(path, &data)) {
+        qCWarning(lcDesktop) << "@ShowFiles show file" << path
+                             << "cannot be read again after the save; nothing opened";
+        return true;
+    }
+    show->openFile(path, data);
+    return true;
 }
 
 bool ShowFiles::newFile()
 {
-    if (!mayReplaceShow())
+    if (!mayReplaceShow(SaveQuestion::Occasion::NewShow))
         return false;
     m_show->newShow();
     return true;
@@ -132,17 +148,14 @@ bool ShowFiles::openFile()
         QJsonObject data;
         if (!ShowData::readShowFile(path, &data))
             break;
-        if (!mayReplaceShow())
-            return false;
-        m_show->openFile(path, data);
-        break;
+        return openShowFile(m_show, m_dialogParent, path, data);
     }
     case FileKind::PackAndGo:
         return openPackAndGoFile(path);
     case FileKind::None:
         if (!path.isEmpty())
             qCWarning(lcDesktop) << "@ShowFiles" << path
-                       << "is neither a show file nor a pack-and-go file; nothing opened";
+                                 << "is neither a show file nor a pack-and-go file; nothing opened";
         break;
     }
     return true;
@@ -152,7 +165,8 @@ bool ShowFiles::openPackAndGoFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qCWarning(lcDesktop) << "@ShowFiles cannot open pack-and-go file" << path << ":" << file.errorString();
+        qCWarning(lcDesktop) << "@ShowFiles cannot open pack-and-go file" << path << ":"
+                             << file.errorString();
         return true;
     }
     if (file.size() == 0) {
@@ -162,12 +176,13 @@ bool ShowFiles::openPackAndGoFile(const QString &path)
     // Larger than the hex text of the largest box that opens: not read.
     if (file.size() > 2 * qint64(SealBox::MaxBox)) {
         qCWarning(lcDesktop) << "@ShowFiles pack-and-go file" << path << "is too large (" << file.size()
-                   << "bytes); nothing opened";
+                             << "bytes); nothing opened";
         return true;
     }
     const QByteArray text = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        qCWarning(lcDesktop) << "@ShowFiles cannot read pack-and-go file" << path << ":" << file.errorString();
+        qCWarning(lcDesktop) << "@ShowFiles cannot read pack-and-go file" << path << ":"
+                             << file.errorString();
         return true;
     }
     QJsonObject content;
@@ -177,7 +192,7 @@ bool ShowFiles::openPackAndGoFile(const QString &path)
     }
     // Library entries alone replace nothing; with a show, the question
     // comes before anything of the file is taken.
-    if (content.value(kShow).isObject() && !mayReplaceShow())
+    if (content.value(kShow).isObject() && !mayReplaceShow(SaveQuestion::Occasion::OpenShow))
         return false;
     applyPackAndGo(content, m_show, m_library);
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/savequestion.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QObject>
@@ -51,15 +53,24 @@ public:
 
     // Before the running show is replaced: true when it may go (unchanged,
     // or the operator answered the save question with No, or with Yes and
-    // the show was saved); false when it stays.
-    bool mayReplaceShow();
+    // the show was saved); false when it stays. occasion chooses the
+    // question's text; savedTo, when given, gets the path a Yes wrote.
+    bool mayReplaceShow(SaveQuestion::Occasion occasion, QString *savedTo = nullptr);
+    // Opens a show file that readShowFile already read into data: after the
+    // save question (OpenShow); when its Yes wrote the running show over
+    // that very file, the file is read again, so that what opens holds the
+    // edits just saved. False when the operator kept the running show; true
+    // otherwise (also when the file could not be read again: nothing is
+    // opened then).
+    static bool openShowFile(ShowData *show, QObject *dialogParent, const QString &path, QJsonObject data);
 
 public slots:
     // Asks the show server for an empty show. False, with nothing sent,
     // when the operator kept the running show (mayReplaceShow).
     bool newFile();
     // Asks for a show or pack-and-go file and opens it; the save question
-    // comes once the file has been read and holds a show. False, with
+    // comes once the file has been read and holds a show (see
+    // openShowFile). False, with
     // nothing sent or imported, when the operator kept the running show;
     // true otherwise (also for a cancelled dialog or a file refused).
     bool openFile();

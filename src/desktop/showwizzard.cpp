@@ -99,7 +99,7 @@ void ShowWizzard::on_newShowButton_clicked()
         ShowData *show = m_windowManager ? m_windowManager->show() : nullptr;
         if (!file.isEmpty() && show) {
             ShowFiles *files = showFiles();
-            if (files && !files->mayReplaceShow())
+            if (files && !files->mayReplaceShow(SaveQuestion::Occasion::DemoShow))
                 return;
             show->openShowData(file, true);
             m_ui->showWizzardWidget->hide();

@@ -73,10 +73,30 @@ public:
     // last loaded whole (opened, a new show, the show a mirror took at
     // login): its whole-show object (toJson()) is compared with the one
     // kept then, so a change made anywhere in the system counts, whatever
-    // command brought it, and a change undone again does not. Status (drive
-    // positions, running cues) is no part of that object, nor an untouched
-    // default scenery: the back end adds it on its own.
+    // command brought it, and a change undone again does not. Only what an
+    // operator edits counts: status (drive positions, running cues) is no
+    // part of that object, and neither an untouched default scenery (the
+    // back end adds it on its own) nor what the playbacks hold (loading a
+    // cue to play it) is compared. Also true, until the next save or whole
+    // load, for a show whose saved state is not known here: the show a
+    // mirror took at login from a back end that reported it changed, and
+    // the show a back end restored from a backup (markUnsaved).
     bool isModified() const;
+    // The show as it is now counts as the one loaded, the one isModified()
+    // compares with: for a program that completes a show it loaded with a
+    // setting of its own, which is no edit of the show.
+    void keepAsLoaded();
+    // Back end: the show restored from a backup counts as changed until it
+    // is saved or replaced: nothing tells whether it was ever saved.
+    void markUnsaved();
+    // The fingerprint of the show as it is now, in the form isModified()
+    // compares: the lower-case hex SHA-256 of its compact JSON text.
+    QByteArray showFingerprint() const;
+    // Back end: a front end saved the show whose fingerprint
+    // (showFingerprint()) this is. When it is the show held here, that
+    // show becomes the saved one and true is returned; a show that changed
+    // meanwhile (another station's edit on its way) stays changed.
+    bool takeSaved(const QByteArray &fingerprint);
 
     Items *items() const { return m_items; }
     SimpleCue *simpleCue() const { return m_simpleCue; }
@@ -124,6 +144,11 @@ public:
     QJsonObject toJson(QList<QUuid> *usedLibraries = nullptr) const;
     // {"show": toJson()}
     QJsonObject newShowData() const;
+    // Back end: the "newshow" a front end gets at its login: newShowData(),
+    // with "modified": true when isModified(). A mirror that reads the key
+    // counts the show as changed until it saves it or loads another; a peer
+    // that does not know the key ignores it.
+    QJsonObject loginShowData() const;
     // Loads a whole show into a cleared document, announcing
     // "ignore-messages" first and "newshow" with the loaded show last (the
     // whole show is written out for "newshow" only while serverRemoteCommand
@@ -135,7 +160,8 @@ public:
     // Handler of "newshow": when data["show"] is an object, replaces the
     // show by it (clear, then load); the clear's own announcements fall
     // between "ignore-messages" and "newshow". Anything else changes nothing.
-    // A mirror then takes its pending show file as filePath().
+    // A mirror then takes its pending show file as filePath(), and counts
+    // the show as changed when data["modified"] is true (loginShowData).
     void applyNewShow(const QJsonObject &data);
     // Front end: asks the back end for an empty show; drops a pending show
     // file (the latest request wins).
@@ -155,8 +181,9 @@ public:
     QByteArray writeFile(const QString &path);
     // Writes a show object (toJson()) as writeFile does; any thread.
     static QByteArray writeJson(const QString &path, const QJsonObject &show);
-    // Writes the show file; on success remembers path as filePath(). False
-    // for an empty path or when the file could not be written.
+    // Writes the show file; on success remembers path as filePath(), takes
+    // the show as the saved one and emits saved(). False for an empty path
+    // or when the file could not be written.
     bool saveFileAs(const QString &path);
     // saveFileAs(filePath()); false while no file path is known.
     bool saveFile();
@@ -202,6 +229,9 @@ signals:
     void log(QString from, QString to, QString data);
     // Connect directly only: the measurement lives for the emit alone.
     void log(MeasurementLog *measurement);
+    // The show was written to a file; fingerprint: showFingerprint() of
+    // what was written. A mirror's link tells the back end (takeSaved).
+    void saved(QByteArray fingerprint);
 
 public slots:
     void receiveCommandForClient(QString command, QJsonObject jsonObject);
@@ -260,8 +290,11 @@ private:
     void announceNewShow();
     // A whole show as isModified() compares it: without the default
     // scenery (Items::isDefaultScenery), which the back end adds on its own
-    // 500 ms after a show without scenic objects arrived.
+    // 500 ms after a show without scenic objects arrived, and without what
+    // the playbacks hold ("playback_holder"): loading a cue into a playback
+    // is how an operator plays it, no edit of the show.
     static QJsonObject comparable(QJsonObject show);
+    static QByteArray fingerprintOf(const QJsonObject &comparableShow);
 
     Items *m_items = nullptr;
     SimpleCue *m_simpleCue = nullptr;
@@ -283,5 +316,7 @@ private:
     QString m_pendingFilePath;
     // The whole show as last saved or loaded whole (see isModified).
     QJsonObject m_savedShow;
+    // The show's saved state is not known (see isModified).
+    bool m_unsaved = false;
     QSharedPointer<DbvProject> m_dashboardProject;
 };

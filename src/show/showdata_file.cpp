@@ -21,6 +21,7 @@
 #include "platform/logcategories.h"
 #include "show/area.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
 #include <QJsonArray>
@@ -35,6 +36,9 @@ namespace {
 const QString kShow = QStringLiteral("show");
 const QString kNewShow = QStringLiteral("newshow");
 const QString kIgnoreMessages = QStringLiteral("ignore-messages");
+// In the login "newshow" only: the back end's show is changed since it was
+// last saved or loaded.
+const QString kModified = QStringLiteral("modified");
 
 const QString kSimpleCue = QStringLiteral("simple_cue");
 const QString kTimeCue = QStringLiteral("time_cue");
@@ -88,6 +92,15 @@ QJsonObject ShowData::newShowData() const
     return QJsonObject{{kShow, toJson()}};
 }
 
+QJsonObject ShowData::loginShowData() const
+{
+    const QJsonObject show = toJson();
+    QJsonObject data{{kShow, show}};
+    if (m_unsaved || comparable(show) != m_savedShow)
+        data.insert(kModified, true);
+    return data;
+}
+
 void ShowData::fromJson(const QJsonObject &show)
 {
     emit serverRemoteCommand(kIgnoreMessages, QJsonObject());
@@ -111,6 +124,8 @@ void ShowData::applyNewShow(const QJsonObject &data)
     clear();
     loadParts(show.toObject());
     announceNewShow();
+    if (m_clientMode != BackEnd && data.value(kModified).toBool())
+        m_unsaved = true;
     if (m_clientMode == BackEnd) {
         emitShowInfo();
     } else if (!m_pendingFilePath.isEmpty()) {
@@ -126,17 +141,52 @@ void ShowData::announceNewShow()
 {
     const QJsonObject show = toJson();
     m_savedShow = comparable(show);
+    m_unsaved = false;
     if (isSignalConnected(QMetaMethod::fromSignal(&ShowData::serverRemoteCommand)))
         emit serverRemoteCommand(kNewShow, QJsonObject{{kShow, show}});
 }
 
 bool ShowData::isModified() const
 {
-    return comparable(toJson()) != m_savedShow;
+    return m_unsaved || comparable(toJson()) != m_savedShow;
+}
+
+void ShowData::keepAsLoaded()
+{
+    m_savedShow = comparable(toJson());
+    m_unsaved = false;
+}
+
+void ShowData::markUnsaved()
+{
+    m_unsaved = true;
+}
+
+QByteArray ShowData::fingerprintOf(const QJsonObject &comparableShow)
+{
+    return QCryptographicHash::hash(QJsonDocument(comparableShow).toJson(QJsonDocument::Compact),
+                                    QCryptographicHash::Sha256)
+        .toHex();
+}
+
+QByteArray ShowData::showFingerprint() const
+{
+    return fingerprintOf(comparable(toJson()));
+}
+
+bool ShowData::takeSaved(const QByteArray &fingerprint)
+{
+    const QJsonObject show = comparable(toJson());
+    if (fingerprint.isEmpty() || fingerprintOf(show) != fingerprint)
+        return false;
+    m_savedShow = show;
+    m_unsaved = false;
+    return true;
 }
 
 QJsonObject ShowData::comparable(QJsonObject show)
 {
+    show.remove(kPlaybackHolder);
     QJsonObject items = show.value(kItems).toObject();
     const QJsonArray scenery = items.value(kScenicObjects).toArray();
     QJsonArray kept;
@@ -150,6 +200,7 @@ QJsonObject ShowData::comparable(QJsonObject show)
     }
     return show;
 }
+
 void ShowData::loadParts(const QJsonObject &show)
 {
     const auto object = [&show](const QString &key, QJsonObject *out) {
@@ -330,6 +381,8 @@ bool ShowData::saveFileAs(const QString &path)
         return false;
     m_filePath = path;
     m_savedShow = comparable(show);
+    m_unsaved = false;
+    emit saved(fingerprintOf(m_savedShow));
     return true;
 }
 

@@ -645,8 +645,11 @@ private slots:
         if (calls.contains("question")) {
             const ScriptedPrompt::Call &question = m_prompt->calls.at(calls.indexOf("question"));
             QCOMPARE(question.title, QString("TARVEL App"));
-            QCOMPARE(question.text,
-                     QString("The app is closing.\nDo you want to save the show before closing?"));
+            QCOMPARE(question.text, command == "new"
+                                        ? QString("The show has unsaved changes. Save them before a new "
+                                                  "show is started?")
+                                        : QString("The show has unsaved changes. Save them before another "
+                                                  "show is opened?"));
             QCOMPARE(question.buttons, Prompt::Yes | Prompt::No | Prompt::Cancel);
             QCOMPARE(question.defaultButton, Prompt::Yes);
         }
@@ -685,6 +688,62 @@ private slots:
             QCOMPARE(mirror->pendingFilePath(), QString());
         }
         QCOMPARE(library.findOneLib(OneLib::ConfigLib, kHoistType) != nullptr, command == "pack" && replaced);
+        QVERIFY(m_prompt->allAnswered());
+    }
+
+    // Opening the show's own file while it has unsaved edits: Yes writes
+    // the edits over that file first, and what opens is the file as it is
+    // then, edits included (the next Save keeps them); No opens the file as
+    // it was, without the edits.
+    void reopeningItsOwnFile_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("Yes") << int(Prompt::Yes) << "Edited";
+        QTest::newRow("No") << int(Prompt::No) << "Running";
+    }
+    void reopeningItsOwnFile()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, opened);
+
+        auto pair = MirrorPair::create(MirrorPair::NoModule, false);
+        pair->backEnd()->applyNewShow(QJsonObject{{"show", sampleShow("Running", false)}});
+        pair->connectMirror();
+        ShowData *mirror = pair->mirror();
+        ShowFiles files(mirror, nullptr, nullptr);
+        const QString own = m_dir->filePath("running.kx");
+        QVERIFY(mirror->saveFileAs(own));
+        mirror->showSettings()->setName("Edited", true);
+        QTRY_VERIFY_WITH_TIMEOUT(mirror->isModified(), 30000);
+        pair->clearRecord();
+
+        m_prompt->openFileAnswers << own;
+        m_prompt->buttonAnswers << Prompt::Button(answer);
+        QVERIFY(files.openFile());
+        QCOMPARE(kinds(*m_prompt), (QStringList{"open", "question"}));
+        QTRY_COMPARE_WITH_TIMEOUT(pair->sentToBackEnd("newshow").size(), 1, 30000);
+        QCOMPARE(pair->sentToBackEnd("newshow")
+                     .first()
+                     .data.value("show")
+                     .toObject()
+                     .value("show_settings")
+                     .toObject()
+                     .value("name")
+                     .toString(),
+                 opened);
+        QTRY_COMPARE_WITH_TIMEOUT(mirror->filePath(), own, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(mirror->showSettings()->name(), opened, 30000);
+        QCOMPARE(pair->backEnd()->showSettings()->name(), opened);
+        QVERIFY(!mirror->isModified());
+        QCOMPARE(
+            QJsonDocument::fromJson(readAll(own)).object().value("show_settings").toObject().value("name"),
+            QJsonValue(opened));
+        // The next save writes what is open, with the edits a Yes kept.
+        files.saveFile();
+        QCOMPARE(
+            QJsonDocument::fromJson(readAll(own)).object().value("show_settings").toObject().value("name"),
+            QJsonValue(opened));
         QVERIFY(m_prompt->allAnswered());
     }
 

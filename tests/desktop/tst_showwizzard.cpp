@@ -275,6 +275,12 @@ private slots:
         QCOMPARE(prompt.calls.size(), question + 1);
         QCOMPARE(prompt.calls.at(question).kind, ScriptedPrompt::Kind::Question);
         QCOMPARE(prompt.calls.at(question).title, QStringLiteral("TARVEL App"));
+        // Each occasion its own words.
+        const QString before = way == QLatin1String("new")    ? QStringLiteral("a new show is started")
+                               : way == QLatin1String("demo") ? QStringLiteral("the demo show is opened")
+                                                              : QStringLiteral("another show is opened");
+        QCOMPARE(prompt.calls.at(question).text,
+                 QStringLiteral("The show has unsaved changes. Save them before %1?").arg(before));
 
         if (answer == Prompt::Cancel) {
             QVERIFY(startPageShown());

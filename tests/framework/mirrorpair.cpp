@@ -54,7 +54,7 @@ void MirrorPair::releaseDevices()
 
 void MirrorPair::connectMirror()
 {
-    m_mirror->applyNewShow(m_backEnd->newShowData());
+    m_mirror->applyNewShow(m_backEnd->loginShowData());
     m_mirror->statusFromJson(m_backEnd->statusToJson(true));
     connect(
         m_mirror.get(), &ShowData::clientRemoteCommand, this,

@@ -121,6 +121,8 @@ private slots:
     void notAShowGivesEditor();
     void logicModuleAfterEveryShow_data();
     void logicModuleAfterEveryShow();
+    void newAndOpenAskWhenChanged_data();
+    void newAndOpenAskWhenChanged();
     void statusReachesMirrorAtNextTransfer();
     void readOnlyFolderIsTold();
     void startState_data();
@@ -266,6 +268,116 @@ void TestLogicWidget::logicModuleAfterEveryShow()
 
 // What the back end holds is in the mirror once the status transfer has run
 // once more: a change reaches the mirror within one status period.
+// File > New and Open replace a show changed since it was last saved or
+// loaded only after the save question, in the desktop's words: Cancel keeps
+// the show in both documents, No replaces it, Yes saves it to its file first
+// (a Yes that wrote over the file being opened opens it with the edits). An
+// unchanged show (also just after the program switched the logic module on
+// for a new or opened show) is replaced without a question.
+void TestLogicWidget::newAndOpenAskWhenChanged_data()
+{
+    QTest::addColumn<QString>("how"); // "new", "open", "own file"
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<int>("answer");
+    const int yes = Prompt::Yes, no = Prompt::No, cancel = Prompt::Cancel;
+    for (const char *how : {"new", "open", "own file"}) {
+        QTest::addRow("%s, unchanged", how) << QString::fromLatin1(how) << false << no;
+        QTest::addRow("%s, Cancel", how) << QString::fromLatin1(how) << true << cancel;
+        QTest::addRow("%s, No", how) << QString::fromLatin1(how) << true << no;
+        QTest::addRow("%s, Yes", how) << QString::fromLatin1(how) << true << yes;
+    }
+}
+
+void TestLogicWidget::newAndOpenAskWhenChanged()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, changed);
+    QFETCH(int, answer);
+    // The back end's default scenery reaches the mirror in steps (its mesh
+    // settings 250 ms later), a moment in which the mirror's show differs
+    // from a loaded one: left out here, where each step asks "changed?".
+    Items::setDefaultSceneryDelayForTests(-1);
+    const std::unique_ptr<void, void (*)(void *)> restoreScenery(
+        this, [](void *) { Items::setDefaultSceneryDelayForTests(500); });
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString own = dir.filePath("io.kx");
+    const QString other = dir.filePath("other.kx");
+    {
+        // A show with two indicators, its logic module off: opening it
+        // makes the program switch the module on, which is no edit.
+        ShowData show(1, QUuid::createUuid());
+        show.showSettings()->setLogicModule(false, false);
+        show.panelDisplay()->newIndicator(false);
+        show.panelDisplay()->newIndicator(false);
+        QCOMPARE(indicatorCount(&show), 2);
+        QVERIFY(show.saveFileAs(other));
+    }
+    ScriptedPrompt prompt;
+    LogicWidget widget(nullptr, dir.path());
+    QVERIFY(!widget.runMode());
+    ShowData *mirror = widget.mirror();
+    QVERIFY(!mirror->isModified());
+    if (how == "own file") {
+        // The show's own file, saved once before the edit.
+        widget.saveShow();
+        QVERIFY(QFile::exists(own));
+    }
+    QVERIFY(prompt.calls.isEmpty());
+    if (changed) {
+        mirror->panelDisplay()->newIndicator(true);
+        QVERIFY(mirror->isModified());
+    }
+    const bool opening = how != "new";
+    if (opening)
+        prompt.openFileAnswers << (how == "open" ? other : own);
+    if (changed)
+        prompt.buttonAnswers << Prompt::Button(answer);
+    if (opening)
+        widget.openShow();
+    else
+        widget.newShow();
+
+    QCOMPARE(prompt.calls.size(), int(opening) + int(changed));
+    if (changed) {
+        const ScriptedPrompt::Call &question = prompt.calls.last();
+        QCOMPARE(question.kind, ScriptedPrompt::Kind::Question);
+        QCOMPARE(question.title, QStringLiteral("TARVEL App"));
+        QCOMPARE(question.text, opening ? QStringLiteral("The show has unsaved changes. Save them before "
+                                                         "another show is opened?")
+                                        : QStringLiteral("The show has unsaved changes. Save them before a "
+                                                         "new show is started?"));
+        QCOMPARE(question.buttons, Prompt::Yes | Prompt::No | Prompt::Cancel);
+        QCOMPARE(question.defaultButton, Prompt::Yes);
+    }
+    const bool replaced = !changed || answer != Prompt::Cancel;
+    // Indicators: the edit's one while the show is kept, and in the show's
+    // own file after a Yes; the other show's two; a new show none.
+    int indicators = 0;
+    if (!replaced || (how == "own file" && changed && answer == Prompt::Yes))
+        indicators = 1;
+    else if (how == "open")
+        indicators = 2;
+    QCOMPARE(indicatorCount(widget.backEnd()), indicators);
+    QCOMPARE(indicatorCount(mirror), indicators);
+    if (changed && answer == Prompt::Yes)
+        QCOMPARE(readShow(own).value("panel_display").toObject().value("indicators").toArray().size(), 1);
+    // Once the program has switched the logic module on, the replacing show
+    // is unchanged: the next New asks nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(mirror->showSettings()->logicModule(), Wait);
+    if (replaced) {
+        QCoreApplication::processEvents();
+        QVERIFY(!mirror->isModified());
+        const int calls = prompt.calls.size();
+        widget.newShow();
+        QCOMPARE(prompt.calls.size(), calls);
+        QCOMPARE(indicatorCount(mirror), 0);
+    } else {
+        QVERIFY(mirror->isModified());
+    }
+    QVERIFY(prompt.allAnswered());
+}
+
 void TestLogicWidget::statusReachesMirrorAtNextTransfer()
 {
     FakeIoDevice device(QStringLiteral("127.0.76.4"));
@@ -451,6 +563,8 @@ void TestLogicWidget::ioFromSetupReachesBothEnds()
                              Wait);
     QVERIFY(saveScreenshot(ioSetup(widget), "logic_io_setup"));
 
+    // The edited show is replaced after the save question (No).
+    prompt.buttonAnswers << Prompt::No;
     widget.newShow();
     QCOMPARE(ioCount(back), 0);
     QCOMPARE(ioCount(mirror), 0);
@@ -462,7 +576,8 @@ void TestLogicWidget::ioFromSetupReachesBothEnds()
     QCOMPARE(ioCount(back), 1);
     QCOMPARE(ioCount(mirror), 1);
     QTRY_COMPARE_WITH_TIMEOUT(ioSetup(widget)->table()->rowCount(), 1, Wait);
-    QVERIFY(prompt.calls.isEmpty());
+    QCOMPARE(prompt.calls.size(), 1);
+    QCOMPARE(prompt.calls.first().kind, ScriptedPrompt::Kind::Question);
 }
 
 // "Open" asks through the prompt; the chosen show replaces both documents
@@ -509,12 +624,18 @@ void TestLogicWidget::openReplacesBothDocuments()
     QCOMPARE(widget.mirror()->filePath(), own);
     widget.mirror()->items()->addIo(true);
     QCOMPARE(ioCount(widget.backEnd()), 1);
-    if (answer == "show")
+    // The edited show is replaced after the save question (No); a
+    // cancelled dialog or a file that is no show asks nothing.
+    if (answer == "show") {
         prompt.openFileAnswers << other;
-    else if (answer == "no show")
+        prompt.buttonAnswers << Prompt::No;
+    } else if (answer == "no show") {
         prompt.openFileAnswers << noShow;
+    }
     widget.openShow();
-    QCOMPARE(prompt.calls.size(), answer == "no show" ? 2 : 1);
+    QCOMPARE(prompt.calls.size(), answer == "" ? 1 : 2);
+    if (answered)
+        QCOMPARE(prompt.calls.last().kind, ScriptedPrompt::Kind::Question);
     const ScriptedPrompt::Call call = prompt.calls.first();
     QCOMPARE(call.kind, ScriptedPrompt::Kind::OpenFile);
     QCOMPARE(call.title, QStringLiteral("Open Show"));
