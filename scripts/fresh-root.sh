@@ -75,7 +75,7 @@ done
 if [ -z "$mirror" ]; then
   mirror="$(cat /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null |
     awk '/^URIs:/ && $2 ~ /\/debian\/?$/ { print $2; exit }
-         /^deb / && $0 ~ /\/debian\/? / { for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) { print $i; exit } }')"
+         /^deb / && $0 ~ /\/debian\/? / { for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) { print $i; exit } }' || true)"
 fi
 if [ -z "$mirror" ]; then
   echo "fresh-root: no Debian mirror in this machine's apt sources; give one with --mirror" >&2
