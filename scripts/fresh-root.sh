@@ -157,9 +157,10 @@ in_root() { # in_root <log name> <command text>
 
 # start_desktop <log name>: runs scripts/run.sh in a session of its own
 # until it reports the desktop's screenshot (or ends, or 60 minutes pass),
-# then ends it as Ctrl-C would. Prints the seconds to the screenshot.
+# then ends it as Ctrl-C would. Prints the seconds to the desktop with its
+# login window and to the screenshot of the opened layout.
 start_desktop() {
-  local log="$logs/$1.log" t0 pid status=0
+  local log="$logs/$1.log" t0 pid status=0 up=""
   t0=$(stamp)
   setsid bash -c 'exec "$@"' start chroot "$target" /usr/bin/env -i HOME=/root USER=root LOGNAME=root \
     TERM=dumb LANG=C.UTF-8 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
@@ -168,6 +169,7 @@ start_desktop() {
   pid=$!
   local deadline=$(($(date +%s) + 3600))
   while ! grep -q "^run.sh: screenshot of the desktop" "$log"; do
+    if [ -z "$up" ] && grep -q "^run.sh: the desktop is up" "$log"; then up=$(elapsed "$t0" "$(stamp)"); fi
     if ! kill -0 "$pid" 2>/dev/null || [ "$(date +%s)" -gt "$deadline" ]; then
       status=1
       break
@@ -183,16 +185,16 @@ start_desktop() {
     echo "fresh-root: $1: no desktop screenshot after $seconds s (log: $log)" >&2
     return 1
   fi
-  echo "$seconds"
+  echo "desktop up after ${up:-?} s, layout screenshot after $seconds s"
 }
 
 failed=0
 if [ "$skip_run" = 0 ]; then
   echo "fresh-root: scripts/run.sh (install, build, desktop)" >&2
   if first=$(start_desktop run-first); then
-    echo "fresh-root: first run.sh: desktop screenshot after $first s" >&2
+    echo "fresh-root: first run.sh: $first" >&2
     if second=$(start_desktop run-second); then
-      echo "fresh-root: second start: desktop screenshot after $second s" >&2
+      echo "fresh-root: second start: $second" >&2
     else
       failed=1
     fi

@@ -207,6 +207,7 @@ run_isolated bash -c '
   # The login window up: the display drawn and still.
   "$tools/tarvel_grab" --wait 120 "$screenshot" || true
   kill -0 "$app" 2>/dev/null || finish
+  echo "run.sh: the desktop is up with its login window; logging in" >&2
   # Log in as the operator would (the login window in the middle of the
   # 1920 x 1080 display: the user name field, then the password field),
   # then take "Last Show" in the show wizard, which opens the profile'"'"'s
