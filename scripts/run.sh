@@ -25,6 +25,10 @@
 # the login: the visualiser, the playbacks and the device manual control
 # (the operator's layout at a logout replaces it).
 #
+# One run.sh at a time per profile: a second one while the first runs is
+# refused before it installs, builds or copies anything. A demo copy the
+# operator changed is kept beside it under a name of its own.
+#
 # A second start is quick: the build folder is configured only when it has
 # not been configured yet or the preset file changed; the build itself
 # re-runs CMake when a CMakeLists.txt changed.
@@ -33,7 +37,7 @@
 # conditions; debug traces are off unless turned on by area, e.g.
 # QT_LOGGING_RULES="tarvel.drive.debug=true" (every area: "tarvel.*.debug=true").
 #
-#   scripts/run.sh [--direct]
+#   scripts/run.sh [--direct | --help]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
