@@ -169,7 +169,9 @@ start_desktop() {
   pid=$!
   local deadline=$(($(date +%s) + 3600))
   while ! grep -q "^run.sh: screenshot of the desktop" "$log"; do
-    if [ -z "$up" ] && grep -q "^run.sh: the desktop is up" "$log"; then up=$(elapsed "$t0" "$(stamp)"); fi
+    if [ -z "$up" ] && grep -q "^run.sh: the desktop is up" "$log"; then
+      up=$(sed -n 's/^run.sh: the desktop is up with its login window \([0-9.]*\) s after the start.*/\1/p' "$log")
+    fi
     if ! kill -0 "$pid" 2>/dev/null || [ "$(date +%s)" -gt "$deadline" ]; then
       status=1
       break

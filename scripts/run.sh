@@ -41,6 +41,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
+started_ns=$(date +%s%N)
 
 usage="usage: scripts/run.sh [--direct]"
 demo=demo3d.kx
@@ -165,7 +166,7 @@ screenshot="$build/run-desktop.png"
 echo "run.sh: no display; the desktop runs on a virtual display (Ctrl-C ends it)" >&2
 run_isolated bash -c '
   set -uo pipefail
-  build=$1 screenshot=$2 profile=$3 settings=$4 password=$5
+  build=$1 screenshot=$2 profile=$3 settings=$4 password=$5 started_ns=$6
   tools="$build/programs/tools"
   fifo="$profile/tmp/xvfb-display"
   log="$profile/tmp/tarvel.log"
@@ -209,9 +210,15 @@ run_isolated bash -c '
     sleep 0.5
   done
   # The login window up: the display drawn and still.
-  "$tools/tarvel_grab" --wait 120 "$screenshot" || true
+  grab_ns=$(date +%s%N)
+  still_ms=$("$tools/tarvel_grab" --wait 120 "$screenshot" | sed -n "s/^still since \([0-9]*\) ms\$/\1/p")
   kill -0 "$app" 2>/dev/null || finish
-  echo "run.sh: the desktop is up with its login window; logging in" >&2
+  if [ -n "$still_ms" ]; then
+    up=$(awk -v a="$started_ns" -v b="$grab_ns" -v c="$still_ms" "BEGIN { printf \"%.1f\", (b - a) / 1e9 + c / 1000 }")
+    echo "run.sh: the desktop is up with its login window ${up} s after the start; logging in" >&2
+  else
+    echo "run.sh: the desktop did not settle within 120 s; logging in all the same" >&2
+  fi
   # Log in as the operator would (the login window in the middle of the
   # 1920 x 1080 display: the user name field, then the password field),
   # then take "Last Show" in the show wizard, which opens the profile'"'"'s
@@ -242,4 +249,4 @@ run_isolated bash -c '
     echo "run.sh: the desktop did not settle within 120 s; screenshot: $screenshot" >&2
   fi
   finish
-' run "$build" "$screenshot" "$profile" "$settings" "$password"
+' run "$build" "$screenshot" "$profile" "$settings" "$password" "$started_ns"

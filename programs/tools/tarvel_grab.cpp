@@ -6,10 +6,12 @@
 // than a few hundred pixels differ from its top-left pixel) and the display
 // stayed the same for 2 s, or the seconds have passed. With --shows, also
 // until every pixel named so has its colour (a window that is up); with
-// --hides, until any pixel named so has another colour (a window gone). Exit 0 when saved
-// (and settled, with --wait), 2 when saved but the display did not settle
-// in time, 1 when nothing could be saved. Runs on the xcb
-// platform whatever QT_QPA_PLATFORM says: the display is the point.
+// --hides, until any pixel named so has another colour (a window gone);
+// then prints "still since <ms> ms": when, after its start, the display
+// last changed. Exit 0 when saved (and settled, with --wait), 2 when saved
+// but the display did not settle in time, 1 when nothing could be saved.
+// Runs on the xcb platform whatever QT_QPA_PLATFORM says: the display is
+// the point.
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -111,13 +113,16 @@ int main(int argc, char **argv)
     QElapsedTimer clock, unchanged;
     clock.start();
     unchanged.start();
+    qint64 lastChange = 0;
     QImage shot = screen->grabWindow(0).toImage();
     bool drawn = waitSeconds < 0;
     while (!drawn && clock.elapsed() < qint64(waitSeconds) * 1000) {
         QThread::msleep(500);
         const QImage next = screen->grabWindow(0).toImage();
-        if (next != shot)
+        if (next != shot) {
             unchanged.restart();
+            lastChange = clock.elapsed();
+        }
         shot = next;
         drawn = grabDrawn(shot) && wanted(shot) && unchanged.elapsed() >= SettleMs;
     }
@@ -125,5 +130,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tarvel_grab: cannot grab or save %s\n", file);
         return 1;
     }
+    if (waitSeconds > 0 && drawn)
+        std::printf("still since %lld ms\n", static_cast<long long>(lastChange));
     return drawn ? 0 : 2;
 }
