@@ -37,7 +37,7 @@ skip_run=0
 skip_tests=0
 copy=tarvel
 usage() {
-  sed -n '12,23p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '11,23p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 while [ $# -gt 0 ]; do
