@@ -111,7 +111,10 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 $SUDO apt-get update -qq
 # tshark asks whether non-root users may capture; answer no, without asking.
 echo "wireshark-common wireshark-common/install-setuid boolean false" | $SUDO debconf-set-selections
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if ! DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
+  echo "install-deps: installing ${missing[*]} failed (apt-get's message above)" >&2
+  exit 1
+fi
 # The influxdb package may start a system service; tests start their own.
 if command -v systemctl >/dev/null 2>&1; then
   $SUDO systemctl disable --now influxdb >/dev/null 2>&1 || true

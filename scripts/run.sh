@@ -25,6 +25,10 @@
 # the login: the visualiser, the playbacks and the device manual control
 # (the operator's layout at a logout replaces it).
 #
+# One run.sh at a time per profile: a second one while the first runs is
+# refused before it installs, builds or copies anything. A demo copy the
+# operator changed is kept beside it under a name of its own.
+#
 # A second start is quick: the build folder is configured only when it has
 # not been configured yet or the preset file changed; the build itself
 # re-runs CMake when a CMakeLists.txt changed.
@@ -33,24 +37,47 @@
 # conditions; debug traces are off unless turned on by area, e.g.
 # QT_LOGGING_RULES="tarvel.drive.debug=true" (every area: "tarvel.*.debug=true").
 #
-#   scripts/run.sh [--direct]
+#   scripts/run.sh [--direct | --help]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
+started_ns=$(date +%s%N)
 
-# shellcheck source=scripts/common.sh
-source scripts/common.sh
+usage="usage: scripts/run.sh [--direct]"
 demo=demo3d.kx
 case "${1:-}" in
 "") ;;
 --direct) demo=demo.kx ;;
+-h | --help)
+  echo "$usage"
+  exit 0
+  ;;
 *)
-  echo "usage: scripts/run.sh [--direct]" >&2
+  echo "$usage" >&2
   exit 2
   ;;
 esac
+if [ $# -gt 1 ]; then
+  echo "$usage" >&2
+  exit 2
+fi
 
 build="${TARVEL_BUILD_DIR:-$root/build}"
+profile="$build/run-profile"
+# One run.sh per profile: a second one while the first runs would build
+# over its program and copy the demo over its show. The lock is held by
+# this script and what it starts (the program, the virtual display) until
+# the last of them ends.
+mkdir -p "$build"
+exec 9>"$build/run-profile.lock"
+if ! flock -n 9; then
+  echo "run.sh: TARVEL already runs on the profile $profile (another scripts/run.sh); nothing was changed. End that one first (Ctrl-C in its terminal)." >&2
+  exit 1
+fi
+
+# shellcheck source=scripts/common.sh
+source scripts/common.sh
+
 # Configure only a build folder that was never configured, or whose preset
 # file changed since (its checksum is kept beside the build).
 preset_stamp="$build/run-preset.sha256"
@@ -61,36 +88,41 @@ if [ ! -f "$build/build.ninja" ] || [ ! -f "$build/CMakeCache.txt" ] ||
   echo "$preset_sum" >"$preset_stamp"
 fi
 cmake --build "$build" --parallel "$build_jobs" --target tarvel tarvel_grab tarvel_first_desktop
+tools="$build/programs/tools"
 
 # The private profile: own HOME, XDG folders and temporary folder.
-profile="$build/run-profile"
 mkdir -p "$profile"/{home,config/Ostrik,data,cache,runtime,tmp}
 chmod 700 "$profile/runtime"
 # The demo is copied afresh at every start. A copy the operator saved over
-# since (its checksum no longer the one copied) is kept beside it first.
+# since (it is neither the shipped demo nor the copy made then, whose
+# checksum is kept beside it) is kept under a name of its own first.
 demo_copy="$profile/$demo"
 demo_stamp="$profile/$demo.sha256"
-if [ -f "$demo_copy" ] && [ "$(sha256sum "$demo_copy" | cut -d' ' -f1)" != "$(cat "$demo_stamp" 2>/dev/null)" ]; then
-  kept="$profile/${demo%.kx}-saved-$(date +%Y%m%d-%H%M%S).kx"
-  mv "$demo_copy" "$kept"
-  echo "run.sh: the demo show saved in the last run is kept as $kept" >&2
+shipped="$root/resources/demo/$demo"
+if [ -f "$demo_copy" ] && ! cmp -s "$demo_copy" "$shipped" &&
+  [ "$(sha256sum "$demo_copy" | cut -d' ' -f1)" != "$(cat "$demo_stamp" 2>/dev/null)" ]; then
+  kept="$profile/${demo%.kx}-saved-$(date +%Y%m%d-%H%M%S)"
+  n=1
+  candidate="$kept.kx"
+  while [ -e "$candidate" ]; do
+    n=$((n + 1))
+    candidate="$kept-$n.kx"
+  done
+  mv "$demo_copy" "$candidate"
+  echo "run.sh: the demo show saved in the last run is kept as $candidate" >&2
 fi
-cp "$root/resources/demo/$demo" "$demo_copy"
+cp "$shipped" "$demo_copy"
 sha256sum "$demo_copy" | cut -d' ' -f1 >"$demo_stamp"
 settings="$profile/config/Ostrik/Tar-Vel.conf"
 if [ ! -f "$settings" ]; then
-  cat >"$settings" <<CONF
+  cat >"$settings" <<'CONF'
 [appsettings]
 default="{\n    \"mqtt-broker-active\": true,\n    \"window-mode\": \"desktop\"\n}\n"
-server-last-backup=$profile/$demo
 CONF
 fi
-# The back end opens its last backup: the chosen demo, at every start.
-if grep -q '^server-last-backup=' "$settings"; then
-  sed -i "s|^server-last-backup=.*|server-last-backup=$profile/$demo|" "$settings"
-else
-  sed -i "s|^\[appsettings\]\$|&\nserver-last-backup=$profile/$demo|" "$settings"
-fi
+# The back end opens its last backup: the chosen demo, at every start
+# (written through Qt's settings, which store any path as they read it).
+"$tools/tarvel_first_desktop" --last-backup "$profile/$demo" "$settings" >/dev/null
 
 # The profile's system configuration (application data folder, read by the
 # programs over the delivered one): only the administrator password,
@@ -120,7 +152,7 @@ echo "run.sh: TARVEL on the demo show $demo, show link on port 1025 of this name
 echo "run.sh: log in as user \"admin\" with the password \"$password\"; in the show wizard, \"Last Show\" opens the visualiser, the playbacks and the manual control" >&2
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  run_isolated "$build/tests/tarvel_first_desktop" "$settings" >/dev/null ||
+  run_isolated "$tools/tarvel_first_desktop" "$settings" >/dev/null ||
     echo "run.sh: no screen size for the desktop; it keeps its stored or default geometry" >&2
   run_isolated "$build/programs/tarvel/tarvel"
   exit 0
@@ -134,7 +166,8 @@ screenshot="$build/run-desktop.png"
 echo "run.sh: no display; the desktop runs on a virtual display (Ctrl-C ends it)" >&2
 run_isolated bash -c '
   set -uo pipefail
-  build=$1 screenshot=$2 profile=$3 settings=$4 password=$5
+  build=$1 screenshot=$2 profile=$3 settings=$4 password=$5 started_ns=$6
+  tools="$build/programs/tools"
   fifo="$profile/tmp/xvfb-display"
   log="$profile/tmp/tarvel.log"
   rm -f "$fifo" "$log" "$screenshot"
@@ -156,7 +189,7 @@ run_isolated bash -c '
   export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
   # Mesa draws the 3D visualiser in software on the virtual display.
   export LIBGL_ALWAYS_SOFTWARE=1
-  "$build/tests/tarvel_first_desktop" "$settings" >/dev/null
+  "$tools/tarvel_first_desktop" "$settings" >/dev/null
   # No session bus on the virtual display: an address that refuses at once.
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$profile/tmp/no-session-bus"
   "$build/programs/tarvel/tarvel" 2> >(tee "$log" >&2) &
@@ -176,8 +209,16 @@ run_isolated bash -c '
     kill -0 "$app" 2>/dev/null || finish
     sleep 0.5
   done
-  "$build/tests/tarvel_grab" --wait 60 "$screenshot" || true
+  # The login window up: the display drawn and still.
+  grab_ns=$(date +%s%N)
+  still_ms=$("$tools/tarvel_grab" --wait 120 "$screenshot" | sed -n "s/^still since \([0-9]*\) ms\$/\1/p")
   kill -0 "$app" 2>/dev/null || finish
+  if [ -n "$still_ms" ]; then
+    up=$(awk -v a="$started_ns" -v b="$grab_ns" -v c="$still_ms" "BEGIN { printf \"%.1f\", (b - a) / 1e9 + c / 1000 }")
+    echo "run.sh: the desktop is up with its login window ${up} s after the start; logging in" >&2
+  else
+    echo "run.sh: the desktop did not settle within 120 s; logging in all the same" >&2
+  fi
   # Log in as the operator would (the login window in the middle of the
   # 1920 x 1080 display: the user name field, then the password field),
   # then take "Last Show" in the show wizard, which opens the profile'"'"'s
@@ -189,13 +230,23 @@ run_isolated bash -c '
   xdotool key Tab ctrl+a
   xdotool type --delay 20 "$password"
   xdotool key Return
-  sleep 5
+  # The show wizard, in the middle of the display: the orange load of its
+  # logo (three of its pixels).
+  shows=() hides=()
+  for pixel in 760,545=e8b030 811,560=e8b030 860,580=e8b030; do
+    shows+=(--shows "$pixel")
+    hides+=(--hides "$pixel")
+  done
+  if ! "$tools/tarvel_grab" --wait 120 "${shows[@]}" "$screenshot"; then
+    echo "run.sh: the show wizard did not appear after the login within 120 s; screenshot: $screenshot" >&2
+    finish
+  fi
   xdotool mousemove 959 687 click 1
-  sleep 3
-  if "$build/tests/tarvel_grab" --wait 60 "$screenshot"; then
+  # The layout opened: the wizard gone and the desktop still.
+  if "$tools/tarvel_grab" --wait 120 "${hides[@]}" "$screenshot"; then
     echo "run.sh: screenshot of the desktop: $screenshot" >&2
   else
-    echo "run.sh: the desktop did not settle within 60 s; screenshot: $screenshot" >&2
+    echo "run.sh: the desktop did not settle within 120 s; screenshot: $screenshot" >&2
   fi
   finish
-' run "$build" "$screenshot" "$profile" "$settings" "$password"
+' run "$build" "$screenshot" "$profile" "$settings" "$password" "$started_ns"

@@ -48,6 +48,13 @@ BRXSkin::BRXSkin(ClientBRX *client, AppProperties *appProperties, AppData *appDa
             resize(m_settings.value(width).toInt(), m_settings.value(height).toInt());
         else
             resize(600, 400);
+        // A first window (nothing stored: a fresh profile, the client
+        // program's first start) is sized to the screen when shown, and
+        // every window is kept inside the screen once its frame is known:
+        // a size stored as the whole available area would otherwise put
+        // the frame's title bar on top and the bottom off the screen.
+        m_firstGeometry = !(m_settings.contains(width) && m_settings.contains(height));
+        m_fitPending = true;
     }
 
     if (showData)
@@ -148,12 +155,55 @@ void BRXSkin::moveEvent(QMoveEvent *)
 {
     m_settings.setValue(m_prefix + QStringLiteral("/x"), x());
     m_settings.setValue(m_prefix + QStringLiteral("/y"), y());
+    if (m_fitPending && isVisible())
+        fitToScreen();
 }
 
 void BRXSkin::resizeEvent(QResizeEvent *)
 {
     m_settings.setValue(m_prefix + QStringLiteral("/width"), width());
     m_settings.setValue(m_prefix + QStringLiteral("/height"), height());
+    if (m_fitPending && isVisible())
+        fitToScreen();
+}
+
+void BRXSkin::showEvent(QShowEvent *event)
+{
+    FloatingApp::showEvent(event);
+    if (m_firstGeometry) {
+        m_firstGeometry = false;
+        if (QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+            setGeometry(screen->availableGeometry());
+    }
+    if (m_fitPending)
+        fitToScreen();
+}
+
+QRect BRXSkin::fittedGeometry(const QRect &client, const QMargins &frame, const QRect &area)
+{
+    const int width = qMax(1, qMin(client.width(), area.width() - frame.left() - frame.right()));
+    const int height = qMax(1, qMin(client.height(), area.height() - frame.top() - frame.bottom()));
+    const int left = area.left() + frame.left();
+    const int top = area.top() + frame.top();
+    const int x = qMax(left, qMin(client.x(), area.right() + 1 - frame.right() - width));
+    const int y = qMax(top, qMin(client.y(), area.bottom() + 1 - frame.bottom() - height));
+    return QRect(x, y, width, height);
+}
+
+void BRXSkin::fitToScreen()
+{
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen || isMaximized() || isFullScreen())
+        return;
+    const QRect client = geometry();
+    const QRect framed = frameGeometry();
+    const QMargins frame(client.left() - framed.left(), client.top() - framed.top(),
+                         framed.right() - client.right(), framed.bottom() - client.bottom());
+    const QRect fitted = fittedGeometry(client, frame, screen->availableGeometry());
+    if (!frame.isNull())
+        m_fitPending = false;
+    if (fitted != client)
+        setGeometry(fitted);
 }
 
 bool BRXSkin::saveBeforeClosing()

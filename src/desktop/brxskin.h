@@ -2,6 +2,8 @@
 
 #include "floatingapp.h"
 
+#include <QMargins>
+#include <QRect>
 #include <QSettings>
 #include <QString>
 
@@ -42,6 +44,10 @@ public:
     MainBRXWidget *mainWidget() const { return m_mainWidget; }
     // The title's edition text: empty, or "Client" in the client program.
     QString editionText() const;
+    // The geometry (inside the frame) of a window at client whose frame
+    // adds frame: no larger than area less the frame, moved as little as
+    // needed for the frame to lie inside area.
+    static QRect fittedGeometry(const QRect &client, const QMargins &frame, const QRect &area);
 
 signals:
     void addAdditionalWindow();
@@ -58,6 +64,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // The first show of a skin with no stored size fills the screen's
+    // available area.
+    void showEvent(QShowEvent *event) override;
     // A held push-to-talk ends: its release goes to another window.
     void hideEvent(QHideEvent *event) override;
 
@@ -72,7 +81,15 @@ private:
     // repeats are left unaccepted.
     void trackKey(QKeyEvent *event, bool pressed);
 
+    // Keeps the window with its frame inside the screen's available area,
+    // until a window manager's frame has been counted once.
+    void fitToScreen();
+
     QSettings m_settings; // the application settings store
+    // No size was stored: the first show fills the available area.
+    bool m_firstGeometry = false;
+    // The frame is not known yet (no window manager has framed the window).
+    bool m_fitPending = false;
     QString m_prefix;
     bool m_closeWithoutPrompt = false;
     // Ctrl+M is held: the microphone is open until its release.

@@ -396,11 +396,52 @@ void WindowManager::openLastConfiguration()
         openKind(settings && settings->showType() == 1 ? FloatingWindow::WidgetVisualiser
                                                        : FloatingWindow::WidgetDeviceManualControl);
     } else {
-        openConfigurationNamed(lastLoggedOutName());
+        bool stored = false;
+        for (const WindowConfiguration *configuration : qAsConst(m_configurations))
+            stored = stored || configuration->name == lastLoggedOutName();
+        if (stored)
+            openConfigurationNamed(lastLoggedOutName());
+        else
+            openFirstLayout();
     }
     FloatingWindow::closeWindowsOfType(FloatingWindow::WidgetLogIn, m_windows);
     FloatingWindow::closeWindowsOfType(FloatingWindow::WidgetNewUser, m_windows);
     FloatingWindow::closeWindowsOfType(FloatingWindow::WidgetShowWizzard, m_windows);
+}
+
+void WindowManager::openFirstLayout()
+{
+    // The window area as shown; before the skin is laid out, a usual one.
+    QSize area = viewport() ? viewport()->size() : size();
+    if (area.width() < 400 || area.height() < 300)
+        area = QSize(1280, 720);
+    const int left = area.width() * 62 / 100;
+    const int top = area.height() * 64 / 100;
+    const struct
+    {
+        FloatingWindow::WidgetType kind;
+        QRect rect;
+    } layout[] = {
+        {FloatingWindow::WidgetVisualiser, QRect(0, 0, left, top)},
+        {FloatingWindow::WidgetPlaybackHolder, QRect(0, top, left, area.height() - top)},
+        {FloatingWindow::WidgetDeviceManualControl, QRect(left, 0, area.width() - left, area.height())},
+    };
+    for (const auto &part : layout) {
+        for (FloatingWindow *window : qAsConst(m_windows)) {
+            if (window->widgetType() != part.kind)
+                continue;
+            WindowEntry entry;
+            entry.visible = 1;
+            entry.x = part.rect.x();
+            entry.y = part.rect.y();
+            entry.width = part.rect.width();
+            entry.height = part.rect.height();
+            entry.kind = part.kind;
+            entry.window = window;
+            window->applyEntry(entry);
+            break;
+        }
+    }
 }
 
 // --- Wallpaper -----------------------------------------------------------------

@@ -169,7 +169,12 @@ public slots:
     void openConfiguration(WindowConfiguration *configuration);
     void deleteConfiguration(WindowConfiguration *configuration);
     void updateConfiguration(WindowConfiguration *configuration);
+    // The last layout; a profile that has none yet (its first login) gets
+    // the first layout (openFirstLayout).
     void openLastConfiguration();
+    // The visualiser over the playbacks on the left, the device manual
+    // control on the right, over the whole window area.
+    void openFirstLayout();
 
     void opened(FloatingWindow::WidgetType type, const QUuid &uuid);
     void openPrevious();

@@ -10,11 +10,17 @@
 //   on the right, sized to the screen.
 //
 //   tarvel_first_desktop <settings file>
+//   tarvel_first_desktop --last-backup <show file> <settings file>
 //
 // Prints what it stored. Exit 0, or 1 when there is no screen or the file
 // cannot be written. Runs on the platform the environment names (the
 // display the program will open on).
+//
+// With --last-backup it stores only the show file the back end opens at
+// its start ("appsettings/server-last-backup"), whatever letters its path
+// holds, and needs no screen.
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
@@ -22,6 +28,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 const QString kLayout = QStringLiteral("window_manager/Last logged out");
@@ -46,12 +53,32 @@ void store(QSettings &settings, const QString &prefix, const QRect &rect, int vi
     if (visible >= 0)
         settings.setValue(prefix + QStringLiteral("/visible"), visible);
 }
+
+bool written(QSettings &settings, const char *file)
+{
+    settings.sync();
+    if (settings.status() != QSettings::NoError) {
+        std::fprintf(stderr, "tarvel_first_desktop: cannot write %s\n", file);
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--last-backup") == 0) {
+        QCoreApplication app(argc, argv);
+        QSettings settings(QString::fromLocal8Bit(argv[3]), QSettings::IniFormat);
+        const QString show = QString::fromLocal8Bit(argv[2]);
+        settings.setValue(QStringLiteral("appsettings/server-last-backup"), show);
+        if (!written(settings, argv[3]))
+            return 1;
+        std::printf("appsettings/server-last-backup: %s\n", show.toLocal8Bit().constData());
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: tarvel_first_desktop <settings file>\n");
+        std::fprintf(stderr, "usage: tarvel_first_desktop [--last-backup <show file>] <settings file>\n");
         return 1;
     }
     QGuiApplication app(argc, argv);
@@ -86,10 +113,5 @@ int main(int argc, char **argv)
               QRect(left, 0, width - left, height), 1);
         std::printf("%s: Visualiser, PlaybackHolder, DeviceManualControl\n", qPrintable(kLayout));
     }
-    settings.sync();
-    if (settings.status() != QSettings::NoError) {
-        std::fprintf(stderr, "tarvel_first_desktop: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return written(settings, argv[1]) ? 0 : 1;
 }

@@ -1,0 +1,270 @@
+// test-timeout: 300
+#include <QtTest>
+
+#include "framework/testenv.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace {
+// Stand-ins on PATH and in the build folder: every package is installed
+// (dpkg-query), apt-get and cmake only record their calls, the program
+// records its start and, while the hold file is named and missing, stays
+// up. The first-desktop tool is the real one for the show the back end
+// opens and does nothing else (no display here).
+const char *const kDpkgQuery = R"SH(#!/usr/bin/env bash
+for arg in "$@"; do
+  case "$arg" in -*) ;; *) echo "$arg install ok installed" ;; esac
+done
+)SH";
+const char *const kRecorder = R"SH(#!/usr/bin/env bash
+echo "$(basename "$0") $*" >>"$STANDIN_LOG"
+[ "$(basename "$0")" != apt-get ]
+)SH";
+const char *const kProgram = R"SH(#!/usr/bin/env bash
+echo "program $*" >>"$STANDIN_LOG"
+if [ -n "${STANDIN_HOLD:-}" ]; then
+  touch "$STANDIN_HOLD.started"
+  for _ in $(seq 1 1200); do
+    [ -e "$STANDIN_HOLD" ] && break
+    sleep 0.1
+  done
+fi
+)SH";
+const char *const kFirstDesktop = R"SH(#!/usr/bin/env bash
+if [ "${1:-}" = --last-backup ]; then exec "$STANDIN_TOOL" "$@"; fi
+)SH";
+
+bool writeScript(const QString &path, const char *text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0)
+        return false;
+    file.close();
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+QByteArray fileData(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeData(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// Every file below a folder with the checksum of its contents.
+QMap<QString, QByteArray> tree(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(path, QCryptographicHash::hash(fileData(path), QCryptographicHash::Sha256).toHex());
+    }
+    return files;
+}
+} // namespace
+
+// scripts/run.sh before it starts anything: the arguments first, one run
+// per profile, the show the back end opens written through Qt's settings
+// whatever its path, and the demo copies the operator changed kept.
+class RunScriptTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_bin;
+    QString m_build;
+
+    QString log() const { return m_dir.filePath(QStringLiteral("calls.log")); }
+    QString profile() const { return m_build + QStringLiteral("/run-profile"); }
+    QString shipped() const { return TestEnv::sourceDir() + QStringLiteral("/resources/demo/demo3d.kx"); }
+
+    QProcessEnvironment environment(const QString &hold = QString()) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"), m_bin + QLatin1Char(':') + environment.value("PATH"));
+        environment.insert(QStringLiteral("STANDIN_LOG"), log());
+        environment.insert(QStringLiteral("STANDIN_TOOL"),
+                           QCoreApplication::applicationDirPath() + QStringLiteral("/tarvel_first_desktop"));
+        environment.insert(QStringLiteral("TARVEL_BUILD_DIR"), m_build);
+        // The stand-ins reach nothing; the test runs inside the suite's
+        // loopback-only namespace.
+        environment.insert(QStringLiteral("TARVEL_ISOLATED"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        if (!hold.isEmpty())
+            environment.insert(QStringLiteral("STANDIN_HOLD"), hold);
+        return environment;
+    }
+
+    void start(QProcess &run, const QStringList &arguments, const QString &hold = QString()) const
+    {
+        run.setProcessEnvironment(environment(hold));
+        run.start(QStringLiteral("bash"), QStringList{TestEnv::sourceDir() + "/scripts/run.sh"} + arguments);
+    }
+
+    // Runs run.sh to its end; its exit code, or -1.
+    int runScript(const QStringList &arguments, QByteArray *out = nullptr, QByteArray *err = nullptr) const
+    {
+        QProcess run;
+        start(run, arguments);
+        if (!run.waitForFinished(120000) || run.exitStatus() != QProcess::NormalExit)
+            return -1;
+        if (out)
+            *out = run.readAllStandardOutput();
+        const QByteArray errors = run.readAllStandardError();
+        if (err)
+            *err = errors;
+        if (run.exitCode() != 0)
+            qInfo().noquote() << errors;
+        return run.exitCode();
+    }
+
+    QStringList keptCopies() const
+    {
+        return QDir(profile()).entryList({QStringLiteral("demo3d-saved-*.kx")}, QDir::Files, QDir::Name);
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_bin = m_dir.filePath(QStringLiteral("bin"));
+        QDir(m_dir.path()).removeRecursively();
+        QVERIFY(QDir().mkpath(m_bin));
+        QVERIFY(writeScript(m_bin + "/dpkg-query", kDpkgQuery));
+        QVERIFY(writeScript(m_bin + "/apt-get", kRecorder));
+        QVERIFY(writeScript(m_bin + "/cmake", kRecorder));
+        // A build folder whose path holds letters that neither a sed
+        // expression nor an unquoted settings value keeps.
+        m_build = m_dir.filePath(QString::fromUtf8("bü,ild|a&b c"));
+        QVERIFY(writeScript(m_build + "/programs/tarvel/tarvel", kProgram));
+        QVERIFY(writeScript(m_build + "/programs/tools/tarvel_first_desktop", kFirstDesktop));
+        QVERIFY(writeScript(m_build + "/build.ninja", ""));
+        QVERIFY(writeScript(m_build + "/CMakeCache.txt", ""));
+        QVERIFY(QFileInfo::exists(QCoreApplication::applicationDirPath() + "/tarvel_first_desktop"));
+    }
+
+    void argumentsBeforeAnything_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("--help") << QStringList{"--help"} << 0;
+        QTest::newRow("-h") << QStringList{"-h"} << 0;
+        QTest::newRow("unknown") << QStringList{"--wrong"} << 2;
+        QTest::newRow("one too many") << QStringList{"--direct", "extra"} << 2;
+    }
+
+    void argumentsBeforeAnything()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QByteArray out, err;
+        QCOMPARE(runScript(arguments, &out, &err), exitCode);
+        QVERIFY2((out + err).contains("usage: scripts/run.sh [--direct]"), (out + err).constData());
+        // No package check, no build, no profile.
+        QVERIFY2(!QFileInfo::exists(log()), fileData(log()).constData());
+        QVERIFY(!QFileInfo::exists(profile()));
+    }
+
+    void showPathThroughQtSettings_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("demo");
+        QTest::newRow("3D demo") << QStringList() << "demo3d.kx";
+        QTest::newRow("direct demo") << QStringList{"--direct"} << "demo.kx";
+    }
+
+    void showPathThroughQtSettings()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, demo);
+        QCOMPARE(runScript(arguments), 0);
+        QVERIFY2(fileData(log()).contains("program"), fileData(log()).constData());
+        const QString settingsFile = profile() + "/config/Ostrik/Tar-Vel.conf";
+        {
+            QSettings settings(settingsFile, QSettings::IniFormat);
+            QCOMPARE(settings.value("appsettings/server-last-backup").toString(), profile() + "/" + demo);
+            QVERIFY(
+                settings.value("appsettings/default").toString().contains("\"window-mode\": \"desktop\""));
+        }
+        QCOMPARE(fileData(profile() + "/" + demo),
+                 fileData(TestEnv::sourceDir() + "/resources/demo/" + demo));
+        // A second start writes the same, once.
+        QCOMPARE(runScript(arguments), 0);
+        QSettings settings(settingsFile, QSettings::IniFormat);
+        QCOMPARE(settings.value("appsettings/server-last-backup").toString(), profile() + "/" + demo);
+        QCOMPARE(fileData(settingsFile).count("server-last-backup"), 1);
+    }
+
+    void secondRunTouchesNothing()
+    {
+        QProcess first;
+        const QString hold = m_dir.filePath(QStringLiteral("hold"));
+        start(first, {}, hold);
+        QVERIFY(TestEnv::waitByClock([&] { return QFileInfo::exists(hold + ".started"); }, 60000));
+        const QMap<QString, QByteArray> before = tree(m_build);
+        const QByteArray calls = fileData(log());
+
+        QByteArray err;
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(runScript({}, nullptr, &err), 1);
+        QVERIFY2(err.contains("already runs on the profile"), err.constData());
+        QVERIFY2(err.contains("nothing was changed"), err.constData());
+        // Refused at once: no package check, no build, no copy.
+        QCOMPARE(fileData(log()), calls);
+        QCOMPARE(tree(m_build), before);
+        qInfo() << "refused after" << clock.elapsed() << "ms";
+
+        QVERIFY(writeData(hold, "go"));
+        QVERIFY(first.waitForFinished(60000));
+        QCOMPARE(first.exitCode(), 0);
+        // Once the first has ended the profile is free again.
+        QCOMPARE(runScript({}), 0);
+    }
+
+    void operatorChangesKept()
+    {
+        QCOMPARE(runScript({}), 0);
+        const QString copy = profile() + "/demo3d.kx";
+        QVERIFY(keptCopies().isEmpty());
+
+        // An untouched copy: nothing kept, also when it was copied by an
+        // earlier version (no checksum beside it) or from another demo.
+        QVERIFY(QFile::remove(copy + ".sha256"));
+        QCOMPARE(runScript({}), 0);
+        QVERIFY2(keptCopies().isEmpty(), qPrintable(keptCopies().join(' ')));
+
+        // Saved over twice within one second: two copies, neither lost.
+        QByteArray first = fileData(shipped());
+        first.append("\n");
+        QVERIFY(writeData(copy, first));
+        QCOMPARE(runScript({}), 0);
+        QByteArray second = first + "\n";
+        QVERIFY(writeData(copy, second));
+        QCOMPARE(runScript({}), 0);
+        QByteArray third = second + "\n";
+        QVERIFY(writeData(copy, third));
+        QCOMPARE(runScript({}), 0);
+        const QStringList kept = keptCopies();
+        QCOMPARE(kept.size(), 3);
+        QSet<QByteArray> contents;
+        for (const QString &name : kept)
+            contents.insert(fileData(profile() + "/" + name));
+        QCOMPARE(contents, (QSet<QByteArray>{first, second, third}));
+        QCOMPARE(fileData(copy), fileData(shipped()));
+    }
+};
+
+QTEST_GUILESS_MAIN(RunScriptTest)
+#include "tst_runscript.moc"
