@@ -143,7 +143,8 @@ Run runOnce(const QString &display, const QString &client, const SftpServerPeer 
     program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     program.setStandardErrorFile(root.filePath("program.log"));
     const qint64 started = nowNs();
-    program.start(QCoreApplication::applicationDirPath() + "/../programs/library/tarvel_library", QStringList());
+    program.start(QCoreApplication::applicationDirPath() + "/../programs/library/tarvel_library",
+                  QStringList());
     qint64 mapped = 0;
     while (program.state() != QProcess::NotRunning && nowNs() - started < 60000000000LL) {
         if (windowMapped(env)) {

@@ -40,7 +40,8 @@ double elapsedMs(const QElapsedTimer &timer)
 
 void printRow(const char *what, const std::vector<double> &values, double target)
 {
-    std::printf("%-44s median %8.2f ms  worst %8.2f ms", what, percentile(values, 0.5), percentile(values, 1.0));
+    std::printf("%-44s median %8.2f ms  worst %8.2f ms", what, percentile(values, 0.5),
+                percentile(values, 1.0));
     if (target > 0)
         std::printf("  (target %.0f ms)", target);
     std::printf("\n");

@@ -6,8 +6,8 @@
 // over: status words to its status slot, other reads as the link's reports.
 #include "fuzzenv.h"
 
-#include "motion/device.h"
 #include "io/modbusframe.h"
+#include "motion/device.h"
 #include "motion/motionmodbus.h"
 
 #include <QJsonObject>

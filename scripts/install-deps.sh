@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   # build tools
   build-essential cmake ninja-build ccache pkg-config git
+  # the layout check of every C++ file (scripts/check-format.sh, run by CI)
+  clang-format
   # a fast linker for the many test executables (the default one is used without it)
   mold
   # the sanitized build (scripts/test.sh --sanitize) and fuzzing

@@ -58,6 +58,6 @@ void TrackingHandler::newData(QString sender, int id, QString, MediaClient::Trac
                                    truncated(trackerData->z), truncated(trackerData->p),
                                    truncated(trackerData->t), truncated(trackerData->r)}};
     emit trackingSample(device, QString::number(id), kSixValueFormat, values);
-    device->updateTrackingData(QString::number(id), IOCommon::CellFormat(kSixValueFormat), values[0], values[1],
-                               values[2], values[3], values[4], values[5]);
+    device->updateTrackingData(QString::number(id), IOCommon::CellFormat(kSixValueFormat), values[0],
+                               values[1], values[2], values[3], values[4], values[5]);
 }

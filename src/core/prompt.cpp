@@ -62,7 +62,8 @@ QStringList DebugPrompt::openFileNames(QObject *, const QString &caption, const 
     return QStringList();
 }
 
-QString DebugPrompt::text(QObject *, const QString &title, const QString &label, Echo, const QString &, bool *accepted)
+QString DebugPrompt::text(QObject *, const QString &title, const QString &label, Echo, const QString &,
+                          bool *accepted)
 {
     qCDebug(lcCore).noquote() << "@Prompt text (cancelled):" << title << "-" << label;
     if (accepted)
@@ -85,8 +86,8 @@ int DebugPrompt::integer(QObject *, const QString &title, const QString &label, 
     return value;
 }
 
-QString DebugPrompt::item(QObject *, const QString &title, const QString &label, const QStringList &items, int,
-                          bool *accepted)
+QString DebugPrompt::item(QObject *, const QString &title, const QString &label, const QStringList &items,
+                          int, bool *accepted)
 {
     qCDebug(lcCore).noquote() << "@Prompt item (cancelled):" << title << "-" << label << items;
     if (accepted)

@@ -76,8 +76,8 @@ public:
                         int maximum, int step, bool *accepted) = 0;
     // One of items (current first shown, not editable); *accepted (when
     // given) tells whether Ok closed it. Empty when cancelled.
-    virtual QString item(QObject *parent, const QString &title, const QString &label, const QStringList &items,
-                         int current, bool *accepted) = 0;
+    virtual QString item(QObject *parent, const QString &title, const QString &label,
+                         const QStringList &items, int current, bool *accepted) = 0;
 
     // The program-wide instance (never null).
     static Prompt *instance();
@@ -100,8 +100,8 @@ public:
     QString folderName(QObject *parent, const QString &caption, const QString &startPath) override;
     QStringList openFileNames(QObject *parent, const QString &caption, const QString &startPath,
                               const QString &filter) override;
-    QString text(QObject *parent, const QString &title, const QString &label, Echo echo, const QString &initialText,
-                 bool *accepted) override;
+    QString text(QObject *parent, const QString &title, const QString &label, Echo echo,
+                 const QString &initialText, bool *accepted) override;
     // Colour and whole-number questions (desk accessories).
     QColor color(QObject *parent, const QString &title, const QColor &initial) override;
     int integer(QObject *parent, const QString &title, const QString &label, int value, int minimum,

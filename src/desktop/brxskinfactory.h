@@ -6,7 +6,7 @@
 class BRXSkinFactory final : public SkinFactory
 {
 public:
-    QMainWindow *createSkin(ClientBRX *client, AppProperties *appProperties, AppData *appData, ShowData *showData,
-                            unsigned index, const Requests &requests) override;
+    QMainWindow *createSkin(ClientBRX *client, AppProperties *appProperties, AppData *appData,
+                            ShowData *showData, unsigned index, const Requests &requests) override;
     void closeWithoutPrompt(QMainWindow *skin) override;
 };

@@ -5,12 +5,12 @@
 #include "app/ui/loginwidget.h"
 #include "comms/ui/connectionwindow.h"
 #include "contents_console.h"
+#include "contents_forms.h"
 #include "contents_keyboard.h"
 #include "contents_manualcontrol.h"
-#include "contents_skin.h"
-#include "contents_forms.h"
 #include "contents_motiontables.h"
 #include "contents_scenicgroup.h"
+#include "contents_skin.h"
 // Device editor.
 #include "contents_deviceeditor.h"
 // Playbacks and show timer.

@@ -11,9 +11,9 @@
 #include <atomic>
 #include <functional>
 
+#include "core/pendingedits.h"
 #include "motion/axis.h"
 #include "motion/link.h"
-#include "core/pendingedits.h"
 #include "motion/statusobjectcache.h"
 #include "motion/treenode.h"
 

@@ -2,9 +2,9 @@
 
 #include "app/appdata.h"
 #include "comms/radioclient.h"
+#include "core/appproperties.h"
 #include "core/consolemapping.h"
 #include "core/labjack.h"
-#include "core/appproperties.h"
 #include "motion/library/library.h"
 #include "show/access.h"
 

@@ -1,8 +1,8 @@
 #include <QtTest>
 
-#include "framework/testenv.h"
 #include "app/trackinghandler.h"
 #include "framework/backendshow.h"
+#include "framework/testenv.h"
 #include "motion/items.h"
 #include "show/showdata.h"
 

@@ -106,7 +106,6 @@ private slots:
     }
 
 private:
-
     static QJsonObject measure(const QString &file)
     {
         QProcess python;

@@ -1,6 +1,5 @@
 // test-labels: integration gui
 // test-timeout: 300
-#include "framework/testenv.h"
 #include "core/utils.h"
 #include "core/windowconfig.h"
 #include "cues/cue.h"
@@ -16,6 +15,7 @@
 #include "framework/mirrorpair.h"
 #include "framework/screenshot.h"
 #include "framework/scriptedprompt.h"
+#include "framework/testenv.h"
 #include "io/io.h"
 #include "motion/axis.h"
 #include "motion/construct.h"

@@ -48,7 +48,8 @@ private slots:
         QCOMPARE(axis.type(), int(Target::ConstructTarget));
         QCOMPARE(axis.axis(), int(Axis::Z));
         QCOMPARE(axis.axisObject(), world.construct->getAxis(Axis::Z));
-        QCOMPARE(axis.parameter(Target::Speed), world.construct->getAxis(Axis::Z)->getSetting(Axis::ManualSpeed).toDouble());
+        QCOMPARE(axis.parameter(Target::Speed),
+                 world.construct->getAxis(Axis::Z)->getSetting(Axis::ManualSpeed).toDouble());
         QCOMPARE(axis.parameter(Target::Delay), 0.0);
 
         Target io(nullptr, world.io, world.output, IO::Pulse, 250, -2);

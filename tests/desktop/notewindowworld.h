@@ -85,9 +85,10 @@ public:
     {
         QProcess python;
         // Backup files by the independent peer (see note_backup_peer.py).
-        python.start(QStringLiteral("python3"),
-                     QStringList{TestEnv::sourceDir() + QStringLiteral("/tests/framework/note_backup_peer.py")} +
-                         arguments);
+        python.start(
+            QStringLiteral("python3"),
+            QStringList{TestEnv::sourceDir() + QStringLiteral("/tests/framework/note_backup_peer.py")} +
+                arguments);
         if (!python.waitForFinished(60000) || python.exitCode() != 0) {
             qWarning() << "python3:" << python.readAllStandardError();
             return QByteArray();

@@ -11,8 +11,8 @@
 #include "motion/meshcluster.h"
 #include "motion/meshobject.h"
 #include "motion/ui/constructsettings.h"
-#include "motion/ui/meshobjectwidget.h"
 #include "motion/ui/meshobjecttable.h"
+#include "motion/ui/meshobjectwidget.h"
 
 #include <QHeaderView>
 #include <QProcess>

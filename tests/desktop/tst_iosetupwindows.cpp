@@ -3,10 +3,10 @@
 // test-timeout: 180
 #include <QtTest>
 
-#include "framework/testenv.h"
 #include "desktop/floatingapp.h"
 #include "desktopworld.h"
 #include "framework/screenshot.h"
+#include "framework/testenv.h"
 #include "io/io.h"
 #include "logic/ui/actionsetup.h"
 #include "logic/ui/buttonsetup.h"

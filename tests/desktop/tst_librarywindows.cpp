@@ -66,7 +66,8 @@ private slots:
         QTest::newRow("image") << 6 << int(OneLib::ImageLib) << int(FloatingWindow::WidgetImageLibSettings);
         QTest::newRow("machine") << 1 << int(OneLib::MachineLib) << int(FloatingWindow::WidgetTagLibSettings);
         QTest::newRow("safety") << 3 << int(OneLib::SafetyLib) << int(FloatingWindow::WidgetTagLibSettings);
-        QTest::newRow("config") << 0 << int(OneLib::ConfigLib) << int(FloatingWindow::WidgetConfigLibSettings);
+        QTest::newRow("config") << 0 << int(OneLib::ConfigLib)
+                                << int(FloatingWindow::WidgetConfigLibSettings);
         QTest::newRow("mesh") << 5 << int(OneLib::MeshLib) << int(FloatingWindow::WidgetMeshLibSettings);
         QTest::newRow("io") << 8 << int(OneLib::IOLib) << int(FloatingWindow::WidgetIOLibSettings);
         QTest::newRow("object") << 4 << int(OneLib::ObjectLib)

@@ -3,8 +3,8 @@
 #include <QtTest>
 
 #include "desktop/notes/notebackup.h"
-#include "framework/testenv.h"
 #include "desktop/notes/notedata.h"
+#include "framework/testenv.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -93,7 +93,8 @@ private slots:
         for (const QString &kind : {QStringLiteral("WidgetTimeCueBuilder"), QStringLiteral("null"),
                                     QStringLiteral("WidgetTimerView")})
             for (const char *field : {"x", "y", "width", "height", "visible"})
-                QVERIFY2(keys.contains(kind + QLatin1Char('/') + field), qPrintable(kind + QLatin1String(field)));
+                QVERIFY2(keys.contains(kind + QLatin1Char('/') + field),
+                         qPrintable(kind + QLatin1String(field)));
         QVERIFY(!keys.contains(QStringLiteral("WidgetKeyboard/x")));
         FloatingWindow *timer = m_world->first(FloatingWindow::WidgetTimerView);
         QCOMPARE(keys.value("WidgetTimerView/visible"), 1);

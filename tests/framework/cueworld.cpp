@@ -33,12 +33,9 @@ CueWorld::CueWorld()
                             {"address", 1},
                             {"type", "holding-register"},
                             {"do-write", true}};
-    const QJsonObject json{{"name", "IO 1"},
-                           {"uuid", Utils::uuidToText(QUuid::createUuid())},
-                           {"ip", "127.0.17.13"},
-                           {"port", 502},
-                           {"protocol", "mpr-psn"},
-                           {"datablocks", QJsonArray{block}}};
+    const QJsonObject json{{"name", "IO 1"},        {"uuid", Utils::uuidToText(QUuid::createUuid())},
+                           {"ip", "127.0.17.13"},   {"port", 502},
+                           {"protocol", "mpr-psn"}, {"datablocks", QJsonArray{block}}};
     io = items.appendIo(IO::fromJson(json, false, &items));
 }
 

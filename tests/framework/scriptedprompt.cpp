@@ -171,8 +171,8 @@ int ScriptedPrompt::integer(QObject *parent, const QString &title, const QString
     return answer.accepted ? answer.value : value;
 }
 
-QString ScriptedPrompt::item(QObject *parent, const QString &title, const QString &label, const QStringList &items,
-                             int current, bool *accepted)
+QString ScriptedPrompt::item(QObject *parent, const QString &title, const QString &label,
+                             const QStringList &items, int current, bool *accepted)
 {
     Call call;
     call.kind = Kind::Item;

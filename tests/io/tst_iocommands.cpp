@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "framework/testenv.h"
 #include "core/utils.h"
+#include "framework/testenv.h"
 #include "io/io.h"
 
 #include <memory>

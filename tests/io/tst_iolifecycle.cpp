@@ -1,10 +1,10 @@
 // test-labels: integration
 #include <QtTest>
 
-#include "framework/testenv.h"
 #include "core/utils.h"
 #include "framework/blackholelistener.h"
 #include "framework/fakeiodevice.h"
+#include "framework/testenv.h"
 #include "io/io.h"
 #include "io/iomodbus.h"
 #include "motion/items.h"

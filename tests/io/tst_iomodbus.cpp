@@ -3,10 +3,10 @@
 #include <QTcpServer>
 #include <QtTest>
 
-#include "framework/testenv.h"
 #include "framework/blackholelistener.h"
 #include "framework/fakeiodevice.h"
 #include "framework/scriptedtcpserver.h"
+#include "framework/testenv.h"
 #include "io/iomodbus.h"
 
 #include <memory>

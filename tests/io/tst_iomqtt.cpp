@@ -168,7 +168,8 @@ private slots:
         // The device's thread makes the cell, then gives it the message's
         // values: on a loaded machine the test may look in between.
         const QUuid cell = IoTestDevice::cells(*io).at(0);
-        QTRY_COMPARE_WITH_TIMEOUT(io->cellValue(cell)->values, (IO::TrackingData{{10, 20, 30, 0, 0, 0}}), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(io->cellValue(cell)->values, (IO::TrackingData{{10, 20, 30, 0, 0, 0}}),
+                                  15000);
     }
 
     // The status signals only on a change of level.

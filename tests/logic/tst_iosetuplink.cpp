@@ -3,7 +3,6 @@
 // test-libs: tarvel_app
 #include <QtTest>
 
-#include "framework/testenv.h"
 #include "app/appdata.h"
 #include "comms/clientbrx.h"
 #include "core/appproperties.h"
@@ -12,6 +11,7 @@
 #include "framework/fakeiodevice.h"
 #include "framework/loggedinclient.h"
 #include "framework/showbackendprocess.h"
+#include "framework/testenv.h"
 #include "io/io.h"
 #include "logic/action.h"
 #include "logic/button.h"

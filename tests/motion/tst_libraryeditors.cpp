@@ -265,8 +265,10 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("file");
-        QTest::newRow("direct") << "Demo" << "demo.kx";
-        QTest::newRow("3D") << "3D Demo" << "demo3d.kx";
+        QTest::newRow("direct") << "Demo"
+                                << "demo.kx";
+        QTest::newRow("3D") << "3D Demo"
+                            << "demo3d.kx";
     }
 
     void shippedDemoShowLabel()

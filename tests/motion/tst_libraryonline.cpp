@@ -48,10 +48,11 @@ struct OnlineLibrary
     QUuid missing = QUuid::createUuid(); // only here
     bool write(QString *error)
     {
-        const QJsonObject content{{"version", 12},
-                               {"entries", QJsonArray{entryJson("iolib", same, 2, "Same online", true),
-                                                      entryJson("iolib", newer, 3, "Newer online", true),
-                                                      entryJson("iolib", missing, 1, "Only online", true)}}};
+        const QJsonObject content{
+            {"version", 12},
+            {"entries", QJsonArray{entryJson("iolib", same, 2, "Same online", true),
+                                   entryJson("iolib", newer, 3, "Newer online", true),
+                                   entryJson("iolib", missing, 1, "Only online", true)}}};
         QByteArray out;
         return KxzipPeer::run({"write-library", "--folder", root.path() + "/library-app"},
                               QJsonDocument(content).toJson(QJsonDocument::Compact),

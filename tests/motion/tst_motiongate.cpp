@@ -161,8 +161,9 @@ private slots:
         QCOMPARE(lines.with("Preload Delayed Move").size(), 1);
         items->motionGate()->setOpen(false);
         QTRY_COMPARE_WITH_TIMEOUT(lines.with(MotionGate::RefusalText).size(), 1, 10000);
-        QVERIFY2(lines.with(MotionGate::RefusalText).first().contains(onAxis ? "delayed construct-axis-move"
-                                                                                : "delayed device-move"),
+        QVERIFY2(lines.with(MotionGate::RefusalText)
+                     .first()
+                     .contains(onAxis ? "delayed construct-axis-move" : "delayed device-move"),
                  qPrintable(lines.all.join('\n')));
         QCOMPARE(lines.with("Send Move").size() + lines.with("Simulate Move").size(), 0);
 

@@ -1,9 +1,9 @@
 // test-labels: integration
 #include <QtTest>
 
-#include "framework/testenv.h"
 #include "core/utils.h"
 #include "framework/mirrorpair.h"
+#include "framework/testenv.h"
 #include "io/io.h"
 #include "motion/device.h"
 #include "motion/engine.h"

@@ -7,10 +7,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "show/access.h"
-#include "show/accessnotifier.h"
 #include "core/utils.h"
 #include "platform/drivewatcher/drivewatcher.h"
+#include "show/access.h"
+#include "show/accessnotifier.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <QTemporaryDir>
 
 #include "core/appproperties.h"
-#include "show/logger.h"
 #include "core/measurementlog.h"
 #include "core/systemconfig.h"
 #include "framework/influxdbserver.h"
+#include "show/logger.h"
 
 // The logger and the line protocol against a real InfluxDB 1.x server.
 namespace {

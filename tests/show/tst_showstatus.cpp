@@ -1,10 +1,10 @@
 #include <QtTest>
 
-#include "show/showdata.h"
 #include "core/utils.h"
 #include "motion/device.h"
 #include "motion/engine.h"
 #include "motion/items.h"
+#include "show/showdata.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include <QtTest>
 
-#include "show/area.h"
-#include "show/showdata.h"
 #include "core/showsettings.h"
 #include "core/utils.h"
-#include "show/zone.h"
 #include "motion/construct.h"
 #include "motion/device.h"
 #include "motion/group.h"
 #include "motion/items.h"
+#include "show/area.h"
+#include "show/showdata.h"
+#include "show/zone.h"
 
 #include <QPointer>
 

@@ -17,7 +17,7 @@ public:
     // What a skin asks of the core, each called in the GUI thread.
     struct Requests
     {
-        std::function<void()> addWindow;                 // open one more skin
+        std::function<void()> addWindow;                  // open one more skin
         std::function<void(QMainWindow *skin)> closeThis; // close this skin silently
         std::function<void()> closeApp;                   // the operator agreed to close
     };

@@ -130,7 +130,8 @@ QString QtPrompt::item(QObject *parent, const QString &title, const QString &lab
                        int current, bool *accepted)
 {
     bool ok = false;
-    const QString chosen = QInputDialog::getItem(parentWidget(parent), title, label, items, current, false, &ok);
+    const QString chosen =
+        QInputDialog::getItem(parentWidget(parent), title, label, items, current, false, &ok);
     if (accepted)
         *accepted = ok;
     return ok ? chosen : QString();

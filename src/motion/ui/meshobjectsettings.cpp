@@ -240,7 +240,8 @@ void MeshObjectSettings::chooseColour(int index, QAbstractButton *button)
     if (!m_bound || !m_meshObject || m_readOnly)
         return;
     const QColor stored(m_meshObject->value(index).toString());
-    const QColor chosen = Prompt::instance()->color(this, QString(), stored.isValid() ? stored : QColor(Qt::black));
+    const QColor chosen =
+        Prompt::instance()->color(this, QString(), stored.isValid() ? stored : QColor(Qt::black));
     if (!chosen.isValid())
         return;
     qCDebug(lcMotion) << "Color Choosen : " << chosen.name();

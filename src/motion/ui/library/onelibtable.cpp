@@ -103,7 +103,7 @@ void OneLibTable::addRow(OneLib *oneLib, int position)
         auto *item = new QTableWidgetItem;
         item->setData(Qt::UserRole, bytes);
         item->setTextAlignment(column == LibNumberColumn ? int(Qt::AlignCenter)
-                                                      : int(Qt::AlignLeft | Qt::AlignVCenter));
+                                                         : int(Qt::AlignLeft | Qt::AlignVCenter));
         item->setFlags(item->flags() & ~Qt::ItemIsEditable);
         setItem(row, column, item);
     }

@@ -8,7 +8,6 @@
 #include <QTableWidget>
 #include <QUuid>
 
-
 // The entries of one library kind as a table of the library window: one
 // row per entry with its 1-based list position ("#") and its name (with a
 // lock icon when locked), kept in step with the library's additions,
