@@ -203,13 +203,20 @@ HOIST_TRAVEL = (0, 16000)
 PLOT_SETTINGS = {"value-axis": {"scale-mode": CUSTOM_SCALE, "scale-min": HOIST_TRAVEL[0],
                                 "scale-max": HOIST_TRAVEL[1]}}
 GAUGE_SETTINGS = {"axis": {"scale-mode": CUSTOM_SCALE, "scale-min": 0, "scale-max": 1000}}
+# The page's single element (4 x 4 cells) sizes the texts of every element
+# and the plot's legend entries. The plot and the gauge take their default
+# spans, 4 x 3 and 2 x 4 single elements: the gauge's header, unit and value
+# take one single element's height, its dial the other three, and the
+# plot's legend one single element's width beside a curve area three wide.
+# The value display is two single elements wide.
+SINGLE_ELEMENT = 4
 PAGE_INFO = {
     "global": {"name": "Hoist 3", "description": "Position and load of Hoist 3", "background": ""},
     "layout": {
         "columns": 24,
         "rows": 16,
-        "single-element-columns": 8,
-        "single-element-rows": 8,
+        "single-element-columns": SINGLE_ELEMENT,
+        "single-element-rows": SINGLE_ELEMENT,
         "custom-size": False,
     },
 }
@@ -345,11 +352,11 @@ show = {
                 "page-elements": dict(
                     PAGE_INFO,
                     elements=[
-                        element("Plot - Graphs Y=f(t)", (0, 0, 16, 8), POSITION_INDICATOR, "Hoist 3 Position",
+                        element("Plot - Graphs Y=f(t)", (0, 0, 16, 12), POSITION_INDICATOR, "Hoist 3 Position",
                                 PLOT_SETTINGS),
-                        element("Value - Gauge Radial", (16, 0, 8, 8), LOAD_INDICATOR, "Hoist 3 Load",
+                        element("Value - Gauge Radial", (16, 0, 8, 16), LOAD_INDICATOR, "Hoist 3 Load",
                                 GAUGE_SETTINGS),
-                        element("Value - Display", (0, 8, 8, 4), POSITION_INDICATOR, "Hoist 3 Position"),
+                        element("Value - Display", (0, 12, 8, 4), POSITION_INDICATOR, "Hoist 3 Position"),
                     ],
                 ),
             }

@@ -71,6 +71,8 @@ private slots:
     void radialWrapLabel();
     void radialLabelsApart_data();
     void radialLabelsApart();
+    void radialLabelsInside_data();
+    void radialLabelsInside();
     void radialSettings();
     void screenshots();
 };
@@ -513,6 +515,59 @@ void TstDbvValueGauges::radialLabelsApart()
             QVERIFY2(
                 !boxes.at(i).intersects(boxes.at(j)),
                 qPrintable(axis->drawnLabels().at(i) + QStringLiteral(" on ") + axis->drawnLabels().at(j)));
+}
+
+void TstDbvValueGauges::radialLabelsInside_data()
+{
+    QTest::addColumn<QRect>("cells");
+    QTest::addColumn<double>("maximum");
+    // Cells of 40 x 20 pixels, single elements of 2 x 2 cells.
+    QTest::newRow("default span, a tonne") << QRect(0, 0, 4, 8) << 1000.0;
+    QTest::newRow("tall, a tonne") << QRect(0, 0, 4, 16) << 1000.0;
+    QTest::newRow("tall, long labels") << QRect(0, 0, 6, 20) << 100000.0;
+    QTest::newRow("wide, a tonne") << QRect(0, 0, 12, 8) << 1000.0;
+}
+
+// The labels stay inside the gauge's drawing, whichever of its width and
+// height sizes the dial: none on the element's header, unit or value text,
+// none beyond the element's edge.
+void TstDbvValueGauges::radialLabelsInside()
+{
+    QFETCH(QRect, cells);
+    QFETCH(double, maximum);
+    PlotWorld world(1);
+    auto *gauge = world.add<DbvValueGaugeRadial>(cells);
+    QVERIFY(gauge);
+    gauge->addParameter(world.parameters.at(0));
+    gauge->setScaleMode(2);
+    gauge->setScaleMin(0);
+    gauge->setScaleMax(maximum);
+    show(world, gauge, 0.4 * maximum);
+    world.board.pass();
+    world.board.pass();
+    QVERIFY(saveScreenshot(&world.board,
+                           QStringLiteral("dashboard_radial_inside_") +
+                               QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_').remove(',')));
+    DbvCircularAxis *axis = gauge->gaugeRect()->circularAxis();
+    const QRectF drawing(gauge->gaugeRect()->outerRect());
+    const QVector<QRectF> boxes = axis->drawnLabelBoxes();
+    QVERIFY2(boxes.size() >= 3, qPrintable(QString::number(boxes.size())));
+    for (int i = 0; i < boxes.size(); ++i) {
+        const QRectF box = boxes.at(i);
+        QVERIFY2(drawing.contains(box),
+                 qPrintable(QStringLiteral("%1 at (%2, %3 %4 x %5) out of (%6, %7 %8 x %9)")
+                                .arg(axis->drawnLabels().at(i))
+                                .arg(box.x())
+                                .arg(box.y())
+                                .arg(box.width())
+                                .arg(box.height())
+                                .arg(drawing.x())
+                                .arg(drawing.y())
+                                .arg(drawing.width())
+                                .arg(drawing.height())));
+    }
+    // Still a dial, in what the labels leave of a small gauge.
+    QVERIFY2(axis->radius() >= 15, qPrintable(QString::number(axis->radius())));
 }
 
 void TstDbvValueGauges::radialSettings()

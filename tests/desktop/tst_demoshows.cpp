@@ -11,9 +11,13 @@
 #include "dashboard/dbvdatamanager.h"
 #include "dashboard/dbvpage.h"
 #include "dashboard/dbvproject.h"
+#include "dashboard/ui/dbvadjusttextelement.h"
+#include "dashboard/ui/dbvaxisrect.h"
 #include "dashboard/ui/dbvcanvas.h"
+#include "dashboard/ui/dbvcircularaxis.h"
 #include "dashboard/ui/dbvdashboardelement.h"
 #include "dashboard/ui/dbvelementparameter.h"
+#include "dashboard/ui/dbvgaugerect.h"
 #include "dashboard/ui/dbvlayoutreactive.h"
 #include "dashboard/ui/dbvplottime.h"
 #include "dashboard/ui/dbvvaluegaugeradial.h"
@@ -40,6 +44,7 @@
 #include "show/showdata.h"
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -90,6 +95,24 @@ QStringList missingEntries(const Library &library, const QList<MeshObject *> &me
     }
     return missing;
 }
+
+// The box a self-sizing text draws its text in; null when it draws none.
+QRectF drawnTextBox(const DbvAdjustTextElement *text)
+{
+    if (!text || !text->visible() || text->displayText().isEmpty())
+        return QRectF();
+    return QFontMetricsF(text->font())
+        .boundingRect(QRectF(text->rect()), text->textFlags(), text->displayText());
+}
+
+QString boxText(const QRectF &box)
+{
+    return QStringLiteral("(%1, %2 %3 x %4)")
+        .arg(box.x(), 0, 'f', 0)
+        .arg(box.y(), 0, 'f', 0)
+        .arg(box.width(), 0, 'f', 0)
+        .arg(box.height(), 0, 'f', 0);
+}
 } // namespace
 
 // The shipped library and the two demo shows it holds: each show opens in
@@ -110,6 +133,57 @@ class DemoShowsTest : public QObject
         if (!show->openShowData(entry->fileData(), false))
             return nullptr;
         return show;
+    }
+
+    // The time plot's curves take most of its width, and its legend names
+    // the curve whole.
+    static void checkPlotArea(DbvPlotTime *plot)
+    {
+        const QRect element = plot->rect();
+        const QRect area = plot->axisRect()->rect();
+        qInfo("plot element %d x %d, curve area %d x %d", element.width(), element.height(), area.width(),
+              area.height());
+        QVERIFY2(area.width() >= 0.6 * element.width(), "the legend takes the plot's room");
+        QVERIFY(area.height() >= 0.6 * element.height());
+        DbvValueDisplay *entry = plot->legendEntry(0);
+        QVERIFY(entry);
+        DbvAdjustTextElement *name = entry->headerText();
+        QVERIFY(name);
+        QCOMPARE(name->displayText(), QStringLiteral("Hoist 3 Position"));
+        QVERIFY2(name->visible(), "the legend hides its curve's name");
+        const QRectF box = drawnTextBox(name);
+        QVERIFY2(QRectF(name->rect()).adjusted(-0.5, -0.5, 0.5, 0.5).contains(box), qPrintable(boxText(box)));
+        QVERIFY2(QRectF(element).contains(QRectF(entry->rect())), qPrintable(boxText(entry->rect())));
+    }
+
+    // The load gauge draws a dial that uses its element: a scale a good
+    // part of the element across, whose labels lie inside the element, on
+    // no other label and on none of the element's texts.
+    static void checkGaugeDial(DbvValueGaugeRadial *gauge)
+    {
+        const QRect element = gauge->rect();
+        DbvCircularAxis *axis = gauge->gaugeRect()->circularAxis();
+        const double diameter = 2 * axis->radius();
+        qInfo("gauge element %d x %d, dial diameter %.0f", element.width(), element.height(), diameter);
+        QVERIFY2(diameter >= 0.4 * std::min(element.width(), element.height()),
+                 "the dial is too small to read");
+        const QVector<QRectF> labels = axis->drawnLabelBoxes();
+        QVERIFY2(labels.size() >= 3, qPrintable(QStringList(axis->drawnLabels().toList()).join(' ')));
+        QList<QRectF> texts;
+        for (DbvAdjustTextElement *text : {gauge->headerText(), gauge->unitText(), gauge->valueText()}) {
+            QVERIFY(text);
+            QVERIFY2(text->visible(), qPrintable(text->text()));
+            texts << drawnTextBox(text);
+        }
+        for (int i = 0; i < labels.size(); ++i) {
+            const QString label = axis->drawnLabels().at(i) + QLatin1Char(' ') + boxText(labels.at(i));
+            QVERIFY2(QRectF(element).contains(labels.at(i)), qPrintable(label));
+            for (int j = i + 1; j < labels.size(); ++j)
+                QVERIFY2(!labels.at(i).intersects(labels.at(j)), qPrintable(label));
+            for (const QRectF &text : qAsConst(texts))
+                QVERIFY2(!labels.at(i).intersects(text),
+                         qPrintable(label + QStringLiteral(" on ") + boxText(text)));
+        }
     }
 
 private slots:
@@ -291,7 +365,7 @@ private slots:
     }
 
     // On a front end the page's elements show the indicators' dashboard
-    // parameters.
+    // parameters, each readable in its element.
     void objectDemoDashboardOnAFrontEnd()
     {
         ShowLib *entry = showEntry(*m_library, QStringLiteral("3D Demo"));
@@ -329,7 +403,17 @@ private slots:
                 QCOMPARE(gauge->scaleMax(), 1000.0);
             }
         }
+        // A second pass lays out with the fonts the first one fitted.
+        canvas.replot(QCustomPlot::rpImmediateRefresh);
         QVERIFY(saveScreenshot(&canvas, QStringLiteral("demo3d_dashboard")));
+        for (int i = 0; i < layout->elementCount(); ++i) {
+            if (auto *plot = qobject_cast<DbvPlotTime *>(layout->elementAt(i)))
+                checkPlotArea(plot);
+            else if (auto *gauge = qobject_cast<DbvValueGaugeRadial *>(layout->elementAt(i)))
+                checkGaugeDial(gauge);
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 };
 

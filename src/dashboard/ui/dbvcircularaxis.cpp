@@ -129,6 +129,28 @@ void DbvCircularAxis::update(UpdatePhase phase)
     }
 }
 
+int DbvCircularAxis::calculateAutoMargin(QCP::MarginSide side)
+{
+    // A label's box touches the point kLabelPadding beyond its tick's outer
+    // end and lies beyond it along the tick's direction, so no label
+    // reaches further out of the circle than the tick, the padding and the
+    // widest label (at the sides) or the tallest one (above and below).
+    // The scale line is drawn about the whole pixel nearest the centre.
+    double label = 0.0;
+    if (m_tickLabels && !m_tickVectorLabels.isEmpty()) {
+        const QFontMetricsF metrics(m_tickLabelFont);
+        for (const QString &text : qAsConst(m_tickVectorLabels)) {
+            const QSizeF size = metrics.size(Qt::TextSingleLine, text);
+            label =
+                std::max(label, side == QCP::msLeft || side == QCP::msRight ? size.width() : size.height());
+        }
+        label += kLabelPadding;
+    }
+    const int ticks = std::max({m_tickLengthOut, m_subTickLengthOut, 0});
+    const int room = int(std::ceil(ticks + label)) + 1;
+    return std::max(room, QCP::getMarginValue(mMinimumMargins, side));
+}
+
 void DbvCircularAxis::applyDefaultAntialiasingHint(QCPPainter *painter) const
 {
     applyAntialiasingHint(painter, mAntialiased, QCP::aeAxes);

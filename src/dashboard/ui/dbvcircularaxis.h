@@ -80,6 +80,10 @@ public:
     void update(UpdatePhase phase) override;
 
 protected:
+    // The room beyond the scale line that its ticks and labels take on that
+    // side (at least the minimum margin), so that the labels stay inside
+    // the scale's outer rectangle whatever its shape.
+    int calculateAutoMargin(QCP::MarginSide side) override;
     void applyDefaultAntialiasingHint(QCPPainter *painter) const override;
     void draw(QCPPainter *painter) override;
 
