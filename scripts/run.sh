@@ -237,13 +237,14 @@ run_isolated bash -c '
     shows+=(--shows "$pixel")
     hides+=(--hides "$pixel")
   done
-  if ! "$tools/tarvel_grab" --wait 120 "${shows[@]}" "$screenshot"; then
+  # Its "still since" line is for callers that time the display; not shown.
+  if ! "$tools/tarvel_grab" --wait 120 "${shows[@]}" "$screenshot" >/dev/null; then
     echo "run.sh: the show wizard did not appear after the login within 120 s; screenshot: $screenshot" >&2
     finish
   fi
   xdotool mousemove 959 687 click 1
   # The layout opened: the wizard gone and the desktop still.
-  if "$tools/tarvel_grab" --wait 120 "${hides[@]}" "$screenshot"; then
+  if "$tools/tarvel_grab" --wait 120 "${hides[@]}" "$screenshot" >/dev/null; then
     echo "run.sh: screenshot of the desktop: $screenshot" >&2
   else
     echo "run.sh: the desktop did not settle within 120 s; screenshot: $screenshot" >&2
