@@ -77,17 +77,24 @@ QList<Field> fields(const QImage &image)
     return found;
 }
 
-// The login window in a grab, whole inside area: its user name and
-// password fields (two fields of one width, one above the other, each
-// whole) and, under them, its buttons (a band of rows that mostly differ
-// from the background, ended by background). Says what it found otherwise.
-QString loginWholeIn(const QImage &image, const QRect &area)
+// The fields of a login window's height among them.
+QList<Field> loginFields(const QImage &image)
 {
     QList<Field> login;
     for (const Field &field : fields(image)) {
         if (field.bottom - field.top >= 12 && field.bottom - field.top <= 40)
             login.append(field);
     }
+    return login;
+}
+
+// The login window in a grab, whole inside area: its user name and
+// password fields (two fields of one width, one above the other, each
+// whole) and, under them, its buttons (a band of rows that mostly differ
+// from the background, ended by background). Says what it found otherwise.
+QString loginWholeIn(const QImage &image, const QRect &area)
+{
+    const QList<Field> login = loginFields(image);
     if (login.size() != 2)
         return QStringLiteral("%1 login fields on the display").arg(login.size());
     if (qAbs(login[0].right - login[1].right) > 2)
@@ -186,16 +193,21 @@ private slots:
         QVERIFY(running.waitForStarted(30000));
         const auto output = [&running] { return running.readAllStandardError().right(3000); };
 
-        // The desktop with its login window, settled.
+        // The desktop with its login window, settled (the splash screen,
+        // a window of the program too, gone).
         const QString file = screenshotFolder() + "/" + shot + ".png";
-        QTRY_VERIFY2_WITH_TIMEOUT(TestWindowManager::programWindows(instance).size() == 1,
+        QTRY_VERIFY2_WITH_TIMEOUT(!TestWindowManager::programWindows(instance).isEmpty(),
                                   output().constData(), 90000);
         QVERIFY2(runTool(folder + "/tarvel_grab", {"--wait", "90", file}), output().constData());
 
-        const QList<qulonglong> windows = TestWindowManager::programWindows(instance);
-        QCOMPARE(windows.size(), 1);
-        const QSize client = TestWindowManager::windowSize(windows.first());
-        QVERIFY(!client.isEmpty());
+        // The skin: the program's largest window.
+        QSize client;
+        for (qulonglong window : TestWindowManager::programWindows(instance)) {
+            const QSize size = TestWindowManager::windowSize(window);
+            if (size.width() * qint64(size.height()) > client.width() * qint64(client.height()))
+                client = size;
+        }
+        QVERIFY2(!client.isEmpty(), output().constData());
         const QRect frame = TestWindowManager::frameAround(client);
         const QString figures = QStringLiteral("window %1 x %2, frame %3 x %4 at (%5, %6)")
                                     .arg(client.width())
@@ -216,6 +228,11 @@ private slots:
         QCOMPARE(image.size(), kScreen.size());
         const QString login = loginWholeIn(image, frame);
         QVERIFY2(login.isEmpty(), qPrintable(login + "; " + figures));
+        // The check sees a login window cut under its password field.
+        int lowest = 0;
+        for (const Field &field : loginFields(image))
+            lowest = qMax(lowest, field.bottom);
+        QVERIFY(!loginWholeIn(image, frame.adjusted(0, 0, 0, lowest + 10 - frame.bottom())).isEmpty());
 
         ::kill(pid_t(running.processId()), SIGTERM);
         QVERIFY(running.waitForFinished(90000));
