@@ -191,7 +191,12 @@ private slots:
         running.setWorkingDirectory(TestEnv::sourceDir() + "/resources");
         running.start(profile.executable(), QStringList());
         QVERIFY(running.waitForStarted(30000));
-        const auto output = [&running] { return running.readAllStandardError().right(3000); };
+        // What the program wrote (kept: a failure message reads it again).
+        QByteArray written;
+        const auto output = [&running, &written] {
+            written += running.readAllStandardError();
+            return written.right(3000);
+        };
 
         // The desktop with its login window, settled (the splash screen,
         // a window of the program too, gone).
