@@ -50,6 +50,8 @@ packages=(
   xvfb
   # real X pointer events (XTEST) for the drag-and-drop test of the cue tree
   xdotool
+  # a window manager (title bars, frames) for the first-window tests on Xvfb
+  openbox
   # wagon schema: the compiler and runtime of the generated message classes,
   # and the independent Python reader and writer of the text format in tests
   protobuf-compiler libprotobuf-dev python3-protobuf

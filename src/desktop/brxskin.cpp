@@ -17,6 +17,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 
 BRXSkin::BRXSkin(ClientBRX *client, AppProperties *appProperties, AppData *appData, ShowData *showData,
                  unsigned index, QWidget *parent)
@@ -172,8 +173,18 @@ void BRXSkin::showEvent(QShowEvent *event)
     FloatingApp::showEvent(event);
     if (m_firstGeometry) {
         m_firstGeometry = false;
-        if (QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
-            setGeometry(screen->availableGeometry());
+        if (QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+            // The frame's corner goes to the area's corner: a window manager
+            // then moves the window inside its frame (the move fits it), where
+            // a position of the window itself would leave the title bar above
+            // the screen and no move to say that the frame is there.
+            const QRect area = screen->availableGeometry();
+            resize(area.size());
+            if (QWindow *window = windowHandle())
+                window->setFramePosition(area.topLeft());
+            else
+                move(area.topLeft());
+        }
     }
     if (m_fitPending)
         fitToScreen();
