@@ -2,7 +2,7 @@
 // demo show and a 32 KiB wallpaper, serves rounds of 50 front ends that
 // connect, log in and drop abruptly (the connection reset, no goodbye).
 //
-// Four ways of dropping, each against a server of its own:
+// Five ways of dropping, each against a server of its own:
 //  - "received": the front end drops once the show and the reply are in;
 //  - "unread":   it drops right after sending its login, while the server
 //                still writes the show to it;
@@ -11,7 +11,12 @@
 //                sends its login, reads the show, holds the link about
 //                half a second (reading the status meanwhile) and then
 //                closes it, every other one with a FIN, the others with a
-//                reset.
+//                reset;
+//  - "peer":     the same done by a front end written against the wire
+//                alone (tests/comms/outside_logins.py, Python's standard
+//                library): the 50 connect from four source addresses,
+//                half read during the hold and half do not, and all close
+//                in the same instant, every other one with a reset.
 //
 // Prints, for each: the server's resident size when it first answered and
 // once fully started (its motion engine running) and through a warm-up round
@@ -24,7 +29,7 @@
 //
 //   TARVEL_SOURCE_DIR=<source> bench_server_logins [logins after the warm-up, default 500]
 //                                                  [one way of dropping: received, unread, "no login",
-//                                                  outside]
+//                                                  outside, peer]
 //                              (run it under the loopback-only namespace)
 //
 // TARVEL_BENCH_SERVER_WRAPPER runs the server program under a tool, e.g.
@@ -73,7 +78,9 @@ bool waitFor(const std::function<bool()> &condition, int limitMs)
 const QHostAddress kAddress(QStringLiteral("127.0.23.20"));
 constexpr int kRound = 50;
 
-enum class Drop { Received, Unread, NoLogin, Outside };
+enum class Drop { Received, Unread, NoLogin, Outside, Peer };
+// The peer's clients connect from these (the server listens on kAddress).
+const char *const kPeerSources = "127.0.23.21,127.0.23.22,127.0.23.23,127.0.23.24";
 
 QJsonObject administratorCredentials()
 {
@@ -134,11 +141,39 @@ qint64 serverPid(qint64 started, const QString &program)
     return started;
 }
 
+// One round of the outside peer's count clients; true once all were served
+// and went.
+bool peerRound(const QJsonObject &credentials, quint16 port, int count)
+{
+    QProcess peer;
+    peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    peer.start(TestEnv::python3(),
+               {TestEnv::sourceDir() + QStringLiteral("/tests/comms/outside_logins.py"), "--address",
+                kAddress.toString(), "--port", QString::number(port), "--count", QString::number(count),
+                "--sources", QString::fromLatin1(kPeerSources), "--credentials",
+                QString::fromUtf8(QJsonDocument(credentials).toJson(QJsonDocument::Compact))});
+    // The probe's link is served meanwhile (an event loop, not a blocking wait).
+    if (!peer.waitForStarted(30000) ||
+        !waitFor([&peer] { return peer.state() == QProcess::NotRunning; }, 300000)) {
+        peer.kill();
+        peer.waitForFinished(30000);
+        return false;
+    }
+    const QByteArray said = peer.readAllStandardOutput();
+    if (peer.exitStatus() != QProcess::NormalExit || peer.exitCode() != 0) {
+        std::fprintf(stderr, "bench_server_logins: the outside peer failed: %s\n", said.constData());
+        return false;
+    }
+    return true;
+}
+
 // One round: count front ends connect, do their part and drop; true once
 // the server answered the probe's message sent after they went.
 bool loginRound(RawShowClient *probe, const QJsonObject &credentials, Drop drop, quint16 port, int count)
 {
-    {
+    if (drop == Drop::Peer && !peerRound(credentials, port, count))
+        return false;
+    if (drop != Drop::Peer) {
         std::vector<std::unique_ptr<RawShowClient>> clients;
         for (int i = 0; i < count; ++i) {
             clients.emplace_back(new RawShowClient);
@@ -321,7 +356,8 @@ int main(int argc, char **argv)
     } runs[] = {{Drop::Received, "received"},
                 {Drop::Unread, "unread"},
                 {Drop::NoLogin, "no login"},
-                {Drop::Outside, "outside"}};
+                {Drop::Outside, "outside"},
+                {Drop::Peer, "peer"}};
     for (const auto &entry : runs) {
         if (!only.isEmpty() && only != entry.name)
             continue;

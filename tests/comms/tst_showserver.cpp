@@ -10,6 +10,7 @@
 #include "cues/simplecue.h"
 #include "framework/loopbackshowserver.h"
 #include "framework/rawshowclient.h"
+#include "framework/testenv.h"
 #include "motion/device.h"
 #include "motion/items.h"
 #include "show/access.h"
@@ -17,6 +18,8 @@
 #include "show/showdata.h"
 
 #include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -469,6 +472,55 @@ private slots:
                     client->socket()->disconnectFromHost();
             }
         }
+        // Only the designer's connection is left (its slot and socket).
+        QTRY_COMPARE_WITH_TIMEOUT(held(), 3, 30000);
+    }
+
+    // The same pattern from a front end written against the wire alone (no
+    // Qt socket at the client's end): three rounds of 50 that connect from
+    // four source addresses, read the show, hold the link half a second
+    // (half of them reading meanwhile) and all close in the same instant,
+    // every other one with a reset.
+    void outsidePeerClientsAreLetGo()
+    {
+        WorkerBackEnd worker(4, m_dir->filePath("peer"),
+                             loopbackServerOptions(kAddress, 0, m_dir->filePath("peer-backups")));
+        worker.start();
+        quint16 port = 0;
+        worker.run([&] { port = worker.server()->serverPort(); });
+        QVERIFY(port != 0);
+        const auto held = [&worker] {
+            int count = 0;
+            worker.run([&] {
+                ServerBRX *server = worker.server();
+                count = server->connectionCount() + server->findChildren<ServerSlot *>().size() +
+                        server->findChildren<QTcpSocket *>().size();
+            });
+            return count;
+        };
+        RawShowClient designer;
+        QVERIFY(designer.connectTo(kAddress, port));
+        designer.send(loginMessage("designer"));
+        QVERIFY(designer.waitFor([&] { return !designer.withKey("access-credentials").isEmpty(); }));
+        QJsonObject move = loginMessage("designer");
+        move.insert("commands",
+                    QJsonArray{QJsonObject{{"command", "device-move"}, {"data", moveData(1, 2000)}}});
+        designer.send(move);
+
+        QProcess peer;
+        peer.setProcessChannelMode(QProcess::MergedChannels);
+        peer.start(TestEnv::python3(),
+                   {TestEnv::sourceDir() + "/tests/comms/outside_logins.py", "--address", kAddress.toString(),
+                    "--port", QString::number(port), "--rounds", "3", "--sources",
+                    "127.0.15.21,127.0.15.22,127.0.15.23,127.0.15.24", "--credentials",
+                    QString::fromUtf8(QJsonDocument(loginMessage("rigger").value("access").toObject())
+                                          .toJson(QJsonDocument::Compact))});
+        QVERIFY(peer.waitForStarted(30000));
+        // The designer's link is read meanwhile.
+        QVERIFY(designer.waitFor([&peer] { return peer.state() == QProcess::NotRunning; }, 300000));
+        const QByteArray output = peer.readAll();
+        QVERIFY2(peer.exitStatus() == QProcess::NormalExit && peer.exitCode() == 0, output.constData());
+        QVERIFY2(output.count("50 clients, 0 not served") == 3, output.constData());
         // Only the designer's connection is left (its slot and socket).
         QTRY_COMPARE_WITH_TIMEOUT(held(), 3, 30000);
     }
