@@ -42,7 +42,12 @@ if [ "${TARVEL_LEAK_CHECK:-}" = off ] && [ -n "${ASAN_OPTIONS:-}" ]; then
 fi
 
 case "${TARVEL_TEST_DISPLAY:-}" in
-"") exec "$@" ;;
+"")
+  # In the foreground, not exec'd: the shell stays to remove the
+  # temporary folders once the test ends (an exec'd test left them behind).
+  "$@"
+  exit $?
+  ;;
 xvfb) ;;
 *)
   echo "run-test: unknown TARVEL_TEST_DISPLAY '$TARVEL_TEST_DISPLAY'" >&2
