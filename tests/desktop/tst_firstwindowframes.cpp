@@ -229,9 +229,22 @@ private slots:
         QVERIFY2(frame.width() >= kScreen.width() - 2 && frame.height() >= kScreen.height() - 2,
                  qPrintable(figures));
 
-        const QImage image(file);
+        // A slow machine (or a sanitized build) may draw the login window
+        // after the display first settled: grabbed again until it is there.
+        QImage image(file);
         QCOMPARE(image.size(), kScreen.size());
-        const QString login = loginWholeIn(image, frame);
+        QString login = loginWholeIn(image, frame);
+        TestEnv::waitByClock(
+            [&] {
+                if (login.isEmpty())
+                    return true;
+                if (!runTool(folder + "/tarvel_grab", {file}))
+                    return false;
+                image = QImage(file);
+                login = loginWholeIn(image, frame);
+                return login.isEmpty();
+            },
+            60000, 1000);
         QVERIFY2(login.isEmpty(), qPrintable(login + "; " + figures));
         // The check sees a login window cut under its password field.
         int lowest = 0;

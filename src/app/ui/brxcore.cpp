@@ -141,7 +141,10 @@ void BRXCore::askToStopServer()
 
 bool BRXCore::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_mainWindow && event->type() == QEvent::Close) {
+    // The type first: while the window is being destroyed its children's
+    // events still pass here, and the guard may not be read as a main
+    // window then.
+    if (event->type() == QEvent::Close && watched == m_mainWindow) {
         // The window goes with the program, never before it.
         event->ignore();
         askToStopServer();
@@ -327,6 +330,8 @@ BRXCore::~BRXCore()
     delete m_clientShow;
     m_clientShow = nullptr;
     delete m_trayIcon;
+    if (m_mainWindow)
+        m_mainWindow->removeEventFilter(this);
     delete m_mainWindow;
     if (m_workerStarted) {
         exit(0);
