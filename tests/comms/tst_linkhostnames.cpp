@@ -32,7 +32,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("refusing");
         QTest::addColumn<QString>("accepting");
-        for (const QString client : {QStringLiteral("show link"), QStringLiteral("intercom")}) {
+        for (const QString &client : {QStringLiteral("show link"), QStringLiteral("intercom")}) {
             for (const auto &entry : PrivateHosts::refusingFirstNames())
                 QTest::addRow("%s, %s", qPrintable(client), qPrintable(entry.name))
                     << client << entry.name << entry.refusing << entry.accepting;
@@ -41,10 +41,7 @@ private slots:
     void nextAddressAfterRefusal()
     {
         QFETCH(QString, client);
-        QFETCH(QString, name);
-        QFETCH(QString, refusing);
-        QFETCH(QString, accepting);
-        TARVEL_REQUIRE_REFUSING_FIRST((PrivateHosts::RefusingFirst{name, refusing, accepting}));
+        TARVEL_FETCH_REFUSING_FIRST();
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress(accepting), 0));
         QSignalSpy accepted(&server, &QTcpServer::newConnection);

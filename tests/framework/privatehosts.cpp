@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QStringList>
+#include <QTest>
 
 #include <cerrno>
 #include <cstdlib>
@@ -95,6 +96,15 @@ QString unusable(const RefusingFirst &entry)
             .arg(entry.name, texts.join(QLatin1String(", ")), entry.refusing, entry.accepting);
     }
     return {};
+}
+
+void addRefusingFirstRows()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("refusing");
+    QTest::addColumn<QString>("accepting");
+    for (const RefusingFirst &entry : refusingFirstNames())
+        QTest::newRow(qPrintable(entry.name)) << entry.name << entry.refusing << entry.accepting;
 }
 
 } // namespace PrivateHosts

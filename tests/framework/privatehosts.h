@@ -51,6 +51,18 @@ QString unusable(const RefusingFirst &entry);
             QSKIP(qPrintable(hostsSkip));                                                                    \
     } while (false)
 
+// The rows of a _data function: one per name of refusingFirstNames(), in
+// the columns "name", "refusing" and "accepting".
+void addRefusingFirstRows();
+
+// In a test function of those rows: the row's name, refusing and accepting
+// as variables of those names; skips the row when it cannot show the fault.
+#define TARVEL_FETCH_REFUSING_FIRST()                                                                        \
+    QFETCH(QString, name);                                                                                   \
+    QFETCH(QString, refusing);                                                                               \
+    QFETCH(QString, accepting);                                                                              \
+    TARVEL_REQUIRE_REFUSING_FIRST((PrivateHosts::RefusingFirst{name, refusing, accepting}))
+
 } // namespace PrivateHosts
 
 // A test's main (in place of QTEST_GUILESS_MAIN) that first installs the

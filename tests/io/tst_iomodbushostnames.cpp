@@ -19,20 +19,10 @@ class IOModbusHostNamesTest : public QObject
 private slots:
     void initTestCase() { TestEnv::keepThreadMessagesOutOfTestLog(); }
 
-    void nextAddressAfterRefusal_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("refusing");
-        QTest::addColumn<QString>("accepting");
-        for (const auto &entry : PrivateHosts::refusingFirstNames())
-            QTest::newRow(qPrintable(entry.name)) << entry.name << entry.refusing << entry.accepting;
-    }
+    void nextAddressAfterRefusal_data() { PrivateHosts::addRefusingFirstRows(); }
     void nextAddressAfterRefusal()
     {
-        QFETCH(QString, name);
-        QFETCH(QString, refusing);
-        QFETCH(QString, accepting);
-        TARVEL_REQUIRE_REFUSING_FIRST((PrivateHosts::RefusingFirst{name, refusing, accepting}));
+        TARVEL_FETCH_REFUSING_FIRST();
         QTcpServer device;
         QVERIFY(device.listen(QHostAddress(accepting), 0));
         QSignalSpy accepted(&device, &QTcpServer::newConnection);

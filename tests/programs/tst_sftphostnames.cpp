@@ -22,20 +22,10 @@ class SftpHostNamesTest : public QObject
     Q_OBJECT
 
 private slots:
-    void nextAddressAfterRefusal_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("refusing");
-        QTest::addColumn<QString>("accepting");
-        for (const auto &entry : PrivateHosts::refusingFirstNames())
-            QTest::newRow(qPrintable(entry.name)) << entry.name << entry.refusing << entry.accepting;
-    }
+    void nextAddressAfterRefusal_data() { PrivateHosts::addRefusingFirstRows(); }
     void nextAddressAfterRefusal()
     {
-        QFETCH(QString, name);
-        QFETCH(QString, refusing);
-        QFETCH(QString, accepting);
-        TARVEL_REQUIRE_REFUSING_FIRST((PrivateHosts::RefusingFirst{name, refusing, accepting}));
+        TARVEL_FETCH_REFUSING_FIRST();
         const QString folder = QStringLiteral("/srv/library/");
         SftpServerPeer server(accepting, folder, QStringLiteral("normal"));
         QVERIFY(server.isValid());

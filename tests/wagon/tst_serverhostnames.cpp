@@ -23,20 +23,10 @@ class ServerHostNamesTest : public QObject
 private slots:
     void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("wagon-test-desk")); }
 
-    void registersOnTheAddressReached_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("refusing");
-        QTest::addColumn<QString>("accepting");
-        for (const auto &entry : PrivateHosts::refusingFirstNames())
-            QTest::newRow(qPrintable(entry.name)) << entry.name << entry.refusing << entry.accepting;
-    }
+    void registersOnTheAddressReached_data() { PrivateHosts::addRefusingFirstRows(); }
     void registersOnTheAddressReached()
     {
-        QFETCH(QString, name);
-        QFETCH(QString, refusing);
-        QFETCH(QString, accepting);
-        TARVEL_REQUIRE_REFUSING_FIRST((PrivateHosts::RefusingFirst{name, refusing, accepting}));
+        TARVEL_FETCH_REFUSING_FIRST();
         WagonServerPeer peer;
         QString error;
         QVERIFY2(peer.start(accepting, &error), qPrintable(error));
