@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <limits>
+#include <thread>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -24,6 +26,39 @@ std::atomic_bool s_granted[RoleCount];
 std::atomic_int s_testCeiling{-1};
 std::atomic_bool s_niceRefusalLogged{false};
 std::atomic_bool s_wakeRefusalLogged{false};
+
+// The soft RLIMIT_RTPRIO; -1 for unlimited, 0 when it cannot be read.
+int softLimit()
+{
+    struct rlimit limit = {};
+    if (getrlimit(RLIMIT_RTPRIO, &limit) != 0)
+        return 0;
+    if (limit.rlim_cur == RLIM_INFINITY)
+        return -1;
+    return int(qMin<rlim_t>(limit.rlim_cur, rlim_t(std::numeric_limits<int>::max())));
+}
+
+// Whether the kernel gives a thread of this process SCHED_FIFO at priority:
+// tried on a thread of its own that ends at once, so no thread of the
+// caller changes. The effective uid says nothing here: root of a user
+// namespace is uid 0 and holds CAP_SYS_NICE only over that namespace,
+// while the scheduler asks for it over the machine.
+bool mayUseFifo(int priority)
+{
+    int error = EPERM;
+    std::thread probe([&error, priority] {
+        sched_param param = {};
+        param.sched_priority = priority;
+        error = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    });
+    probe.join();
+    return error == 0;
+}
+
+QString limitText(int soft)
+{
+    return soft < 0 ? QStringLiteral("unlimited") : QString::number(soft);
+}
 
 } // namespace
 
@@ -48,14 +83,14 @@ int RealtimeScheduling::ceiling()
     if (s_testCeiling >= 0)
         return s_testCeiling;
     const int systemMax = sched_get_priority_max(SCHED_FIFO);
-    if (geteuid() == 0)
+    const int soft = softLimit();
+    const int byLimit = soft < 0 ? systemMax : qMin(soft, systemMax);
+    if (byLimit >= systemMax)
         return systemMax;
-    struct rlimit limit = {};
-    if (getrlimit(RLIMIT_RTPRIO, &limit) != 0)
-        return 0;
-    if (limit.rlim_cur == RLIM_INFINITY)
-        return systemMax;
-    return int(qMin<rlim_t>(limit.rlim_cur, rlim_t(systemMax)));
+    // Beyond the limit only with the right to any priority: asked of the
+    // kernel once, since a process does not gain it later.
+    static const bool anyPriority = mayUseFifo(systemMax);
+    return anyPriority ? systemMax : byLimit;
 }
 
 QString RealtimeScheduling::roleName(Role role)
@@ -92,8 +127,8 @@ bool RealtimeScheduling::applyToCurrentThread(Role role)
                                            "@RealtimeScheduling %1: normal priority, real-time scheduling "
                                            "not granted (%2; RLIMIT_RTPRIO %3). Grant it with \"rtprio\" "
                                            "in limits.conf or LimitRTPRIO= in the service.")
-                                           .arg(roleName(role), qt_error_string(error))
-                                           .arg(limit);
+                                           .arg(roleName(role), qt_error_string(error),
+                                                limitText(softLimit()));
     }
     return ok;
 }

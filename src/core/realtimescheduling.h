@@ -12,7 +12,8 @@
 // priority, ordinary work that preempted it in the middle of a copy would
 // stretch that hold (and any tick waiting for it) by a time slice. A process may get it as root
 // (CAP_SYS_NICE) or through RLIMIT_RTPRIO (limits.conf "rtprio", systemd LimitRTPRIO=); it never needs root.
-// Where it is not granted, the thread goes on at normal priority and one warning per role says so.
+// Where it is not granted, the thread goes on at normal priority and one warning per role says so,
+// with the soft RLIMIT_RTPRIO that holds.
 //
 // Static and thread-safe: each thread calls applyToCurrentThread at the
 // start of its run loop.
@@ -37,8 +38,10 @@ public:
     // allowed). A ceiling below 1 gives no real-time priority.
     static Plan plan(int ceiling);
 
-    // The ceiling of this process: the system maximum for root, otherwise
-    // the soft RLIMIT_RTPRIO (which is 0 unless granted).
+    // The ceiling of this process: the soft RLIMIT_RTPRIO (which is 0
+    // unless granted), or the system maximum where the kernel gives this
+    // process any priority (CAP_SYS_NICE over the machine: not root of a
+    // user namespace, although its effective uid is 0).
     static int ceiling();
 
     // Gives the calling thread its role's SCHED_FIFO priority. True when

@@ -94,6 +94,56 @@ private slots:
         QVERIFY(!RealtimeScheduling::granted(RealtimeScheduling::Engine));
     }
 
+    // Root of a user namespace of its own (uid 0 there, an ordinary user
+    // over the machine, as scripts/test.sh runs a user's tests) with a soft
+    // RLIMIT_RTPRIO of 0: no real-time priority is planned, the threads stay
+    // normal, and the refusal names the limit that holds. The test runs
+    // itself again inside such a namespace.
+    void userNamespaceRootHasTheLimitThatHolds()
+    {
+        if (qgetenv("TARVEL_RTPRIO_USER_NAMESPACE") != "1") {
+            QProcess probe;
+            probe.setProcessChannelMode(QProcess::MergedChannels);
+            probe.start(QStringLiteral("unshare"),
+                        {QStringLiteral("--map-root-user"), QStringLiteral("true")});
+            QVERIFY(probe.waitForFinished(60000));
+            if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+                QSKIP(qPrintable(QStringLiteral("no user namespace can be made here: %1")
+                                     .arg(QString::fromLocal8Bit(probe.readAll()).trimmed())));
+            QProcess inner;
+            inner.setProcessChannelMode(QProcess::MergedChannels);
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("TARVEL_RTPRIO_USER_NAMESPACE"), QStringLiteral("1"));
+            inner.setProcessEnvironment(environment);
+            inner.start(QStringLiteral("unshare"),
+                        {QStringLiteral("--map-root-user"), QStringLiteral("--"), QStringLiteral("prlimit"),
+                         QStringLiteral("--rtprio=0:"), QStringLiteral("--"),
+                         QCoreApplication::applicationFilePath(),
+                         QStringLiteral("userNamespaceRootHasTheLimitThatHolds")});
+            QVERIFY(inner.waitForFinished(120000));
+            const QString output = QString::fromLocal8Bit(inner.readAll());
+            QVERIFY2(inner.exitStatus() == QProcess::NormalExit && inner.exitCode() == 0, qPrintable(output));
+            QVERIFY2(
+                output.contains("PASS   : RealtimeSchedulingTest::userNamespaceRootHasTheLimitThatHolds()"),
+                qPrintable(output));
+            return;
+        }
+        QCOMPARE(geteuid(), uid_t(0));
+        struct rlimit limit = {};
+        QCOMPARE(getrlimit(RLIMIT_RTPRIO, &limit), 0);
+        QCOMPARE(limit.rlim_cur, rlim_t(0));
+        QCOMPARE(RealtimeScheduling::ceiling(), 0);
+        s_warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(collect);
+        const Outcome outcome = applyOnThread(RealtimeScheduling::Engine);
+        qInstallMessageHandler(previous);
+        QVERIFY(!outcome.granted);
+        QCOMPARE(outcome.policy, SCHED_OTHER);
+        QCOMPARE(s_warnings.size(), 1);
+        QVERIFY2(s_warnings.first().contains("(Operation not permitted; RLIMIT_RTPRIO 0)"),
+                 qPrintable(s_warnings.first()));
+    }
+
     // Where the process may (root or RLIMIT_RTPRIO), the thread runs
     // SCHED_FIFO at its role's priority; otherwise it stays normal.
     void grantedWherePermitted_data()
