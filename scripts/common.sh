@@ -77,8 +77,24 @@ run_isolated() {
   else
     local unshare_args=(--net)
     if [ "$(id -u)" -ne 0 ]; then unshare_args=(--map-root-user --net); fi
-    if ! unshare "${unshare_args[@]}" true 2>/dev/null; then
-      echo "cannot create a loopback-only network namespace (unshare --net failed); refusing to run unisolated" >&2
+    # As a user the user namespace is tried on its own first: where it is
+    # refused, that is the step to name. unshare's own message is shown.
+    local step="${unshare_args[*]}" said causes="no right to make a network namespace here (root without"
+    causes+=" CAP_SYS_ADMIN, or a container that withholds it)"
+    if [ "${unshare_args[0]}" = --map-root-user ] && ! said="$(unshare --map-root-user true 2>&1)"; then
+      step="--map-root-user (the user namespace)"
+      causes="user namespaces are switched off (sysctl kernel.unprivileged_userns_clone=0 or"
+      causes+=" user.max_user_namespaces=0, or an AppArmor restriction), or this runs in a chroot,"
+      causes+=" where the kernel refuses them (enter the root through a mount namespace of its own)"
+    elif ! said="$(unshare "${unshare_args[@]}" true 2>&1)"; then
+      :
+    else
+      step=
+    fi
+    if [ -n "$step" ]; then
+      echo "cannot create a loopback-only network namespace: unshare $step failed: ${said:-no message}" >&2
+      echo "  usual causes: $causes" >&2
+      echo "refusing to run unisolated" >&2
       exit 97
     fi
     unshare "${unshare_args[@]}" -- bash -c '
