@@ -12,8 +12,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#include <unistd.h>
-
 // OLA's daemon as an independent Art-Net node: levels set through OLA's own
 // clients arrive as ArtDmx in our store and move a device bound to slot 1.
 // The test function re-runs itself inside a network namespace of its own
@@ -42,10 +40,22 @@ class ArtNetOlaTest : public QObject
 
     void runInNamespace(const char *function)
     {
-        if (geteuid() != 0)
-            QSKIP("needs root to create a network namespace and run olad as its own user");
         if (QStandardPaths::findExecutable(QStringLiteral("olad")).isEmpty())
             QSKIP("olad not installed (scripts/install-deps.sh installs it)");
+        // What ola_namespace.sh needs, tried: a network namespace, and olad's
+        // own user (root of a user namespace has uid 0 but cannot switch to
+        // a user the namespace does not map).
+        int probeExit = -1;
+        const QByteArray probe =
+            run(QStringLiteral("unshare"),
+                {QStringLiteral("--net"), QStringLiteral("--"), QStringLiteral("runuser"),
+                 QStringLiteral("-u"), QStringLiteral("olad"), QStringLiteral("--"), QStringLiteral("true")},
+                &probeExit);
+        if (probeExit != 0)
+            QSKIP(
+                qPrintable(QStringLiteral("needs the right to create a network namespace and run olad as its "
+                                          "own user (root over the machine): %1")
+                               .arg(QString::fromLocal8Bit(probe).trimmed())));
         QProcess inner;
         inner.setProcessChannelMode(QProcess::MergedChannels);
         inner.start(QStringLiteral("bash"),

@@ -405,18 +405,27 @@ private slots:
     void saveFails()
     {
         QFETCH(bool, readOnly);
-        if (readOnly && ::geteuid() == 0)
-            QSKIP("root writes into a folder of mode 0500");
         Library library;
         fill(library);
         QVERIFY(library.saveLocal());
         const QMap<QString, QByteArray> before = snapshot(library.libraryFolder());
         library.libsOfType(OneLib::IOLib).first()->setName("Renamed");
         const QString blocker = library.libraryFolder() + ".saving";
-        if (readOnly)
-            QVERIFY(::chmod(QFile::encodeName(Library::dataLocation()).constData(), 0500) == 0);
-        else
+        if (readOnly) {
+            const QByteArray location = QFile::encodeName(Library::dataLocation());
+            QVERIFY(::chmod(location.constData(), 0500) == 0);
+            // A process that may override file modes writes there anyway
+            // (root over the machine, or over its own files in a user
+            // namespace): tried, not judged by the uid.
+            const QByteArray probe = location + "/mode-probe";
+            if (::mkdir(probe.constData(), 0700) == 0) {
+                ::rmdir(probe.constData());
+                QVERIFY(::chmod(location.constData(), 0700) == 0);
+                QSKIP("this process writes into a folder of mode 0500 (it may override file modes)");
+            }
+        } else {
             QVERIFY(writeFile(blocker, "in the way"));
+        }
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Library: library not saved"));
         QVERIFY(!library.saveLocal());
         QCOMPARE(snapshot(library.libraryFolder()), before);
