@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -20,6 +21,54 @@ QString g_problem = QStringLiteral("the private hosts file was not installed");
 QString systemError(const char *what)
 {
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+bool writeProcFile(const char *path, const QByteArray &text)
+{
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return written;
+}
+
+// Makes the process root of a user namespace of its own, in which the
+// user (and its group) map to themselves: the uid the tests see stays the
+// same, and the capabilities it gains hold over this namespace only (the
+// mount namespace made next belongs to it) and are gone in every program
+// it starts. False with *why when the kernel refuses.
+bool enterOwnUserNamespace(QString *why)
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER) != 0) {
+        *why = systemError("unshare of a user namespace");
+        return false;
+    }
+    if (!writeProcFile("/proc/self/setgroups", "deny")) {
+        *why = systemError("denying setgroups in the user namespace");
+        return false;
+    }
+    if (!writeProcFile("/proc/self/uid_map",
+                       QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1\n")) {
+        *why = systemError("mapping the user into the user namespace");
+        return false;
+    }
+    if (!writeProcFile("/proc/self/gid_map",
+                       QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1\n")) {
+        *why = systemError("mapping the group into the user namespace");
+        return false;
+    }
+    return true;
+}
+
+bool underCiValue(const QByteArray &value)
+{
+    const QByteArray lower = value.trimmed().toLower();
+    return lower == "true" || lower == "1" || lower == "yes";
 }
 
 } // namespace
@@ -34,8 +83,17 @@ bool install(const QByteArray &contents, QString *error)
             *error = g_problem;
         return false;
     };
-    if (::unshare(CLONE_NEWNS) != 0)
-        return fail(systemError("unshare of the mount namespace"));
+    if (::unshare(CLONE_NEWNS) != 0) {
+        // An ordinary user may not make a mount namespace, but where user
+        // namespaces are allowed it may as root of one of its own.
+        const bool notPermitted = errno == EPERM;
+        const QString refused = systemError("unshare of the mount namespace");
+        QString why;
+        if (!notPermitted || !enterOwnUserNamespace(&why))
+            return fail(why.isEmpty() ? refused : refused + QStringLiteral("; ") + why);
+        if (::unshare(CLONE_NEWNS) != 0)
+            return fail(systemError("unshare of the mount namespace inside a user namespace"));
+    }
     // Without this the bind mount below would reach the machine's namespace
     // when "/" is a shared mount.
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
@@ -96,6 +154,19 @@ QString unusable(const RefusingFirst &entry)
             .arg(entry.name, texts.join(QLatin1String(", ")), entry.refusing, entry.accepting);
     }
     return {};
+}
+
+QString howToRun()
+{
+    if (!g_problem.isEmpty())
+        return QStringLiteral("to run it, run it through scripts/test.sh, as root, or as a user who may make "
+                              "user namespaces (not in a chroot; sysctl kernel.unprivileged_userns_clone=1)");
+    return QStringLiteral("to run it, run it on a machine whose loopback has its IPv6 address ::1");
+}
+
+bool underCi()
+{
+    return underCiValue(qgetenv("CI"));
 }
 
 void addRefusingFirstRows()
