@@ -33,6 +33,7 @@ bool pressKeys(Calculator *calculator, const QStringList &labels)
 const QString divideLabel = QString::fromUtf8("\303\267");
 const QString timesLabel = QString::fromUtf8("\303\227");
 const QString signLabel = QString::fromUtf8("\302\261");
+const QString divideByZero = QStringLiteral("Cannot divide by zero");
 } // namespace
 
 class TestCalculator : public QObject
@@ -95,14 +96,19 @@ private slots:
         QTest::newRow("minus chain") << QStringList{"9", "-", "2", "-", "3", "="} << "4";
         QTest::newRow("six digits") << QStringList{"2", divideLabel, "3", "="} << "0.666667";
         QTest::newRow("third times three") << QStringList{"1", divideLabel, "3", timesLabel, "3", "="} << "1";
-        QTest::newRow("divide by zero aborts") << QStringList{"1", divideLabel, "0", "="} << "####";
+        QTest::newRow("divide by zero aborts") << QStringList{"1", divideLabel, "0", "="} << divideByZero;
         QTest::newRow("after abort a new number, nothing pending")
             << QStringList{"1", divideLabel, "0", "=", "7", "="} << "7";
         QTest::newRow("divide by zero inside a sum aborts")
-            << QStringList{"5", "+", "1", divideLabel, "0", "+"} << "####";
-        QTest::newRow("root of -4 aborts") << QStringList{"4", signLabel, "Sqrt"} << "####";
+            << QStringList{"5", "+", "1", divideLabel, "0", "+"} << divideByZero;
+        QTest::newRow("root of -4 aborts") << QStringList{"4", signLabel, "Sqrt"} << "Invalid input";
         QTest::newRow("root of 9") << QStringList{"9", "Sqrt"} << "3";
-        QTest::newRow("reciprocal of zero aborts") << QStringList{"1/x"} << "####";
+        QTest::newRow("reciprocal of zero aborts") << QStringList{"1/x"} << divideByZero;
+        QTest::newRow("the sign key leaves the reason")
+            << QStringList{"1", divideLabel, "0", "=", signLabel} << divideByZero;
+        QTest::newRow("backspace leaves the reason") << QStringList{"1/x", "Backspace"} << divideByZero;
+        QTest::newRow("after the reason an entry keeps 15 digits again")
+            << QStringList{"1/x"} + sixteen << sixteenDigits.left(15);
         QTest::newRow("reciprocal of 4") << QStringList{"4", "1/x"} << "0.25";
         QTest::newRow("square") << QStringList{"1", "2", QString::fromUtf8("x\302\262")} << "144";
         QTest::newRow("large result in exponent form")
@@ -124,6 +130,38 @@ private slots:
         Calculator calculator;
         QVERIFY(pressKeys(&calculator, keys));
         QCOMPARE(calculator.displayText(), display);
+    }
+
+    // An abort says why, in full, on the display.
+    void abortReasonShowsWhole_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("screenshot");
+        QTest::newRow("1 / 0") << QStringList{"1", divideLabel, "0", "="} << divideByZero
+                               << "accessory_calculator_divide_by_zero";
+        QTest::newRow("root of -4") << QStringList{"4", signLabel, "Sqrt"} << "Invalid input"
+                                    << "accessory_calculator_invalid_input";
+    }
+    void abortReasonShowsWhole()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(QString, reason);
+        QFETCH(QString, screenshot);
+        Calculator calculator;
+        calculator.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&calculator));
+        QVERIFY(pressKeys(&calculator, keys));
+        auto *display = calculator.findChild<QLineEdit *>(QStringLiteral("display"));
+        QVERIFY(display);
+        QCOMPARE(display->text(), reason);
+        // The line edit's frame and margins take a few pixels a side.
+        const int textWidth = display->fontMetrics().horizontalAdvance(reason);
+        QVERIFY2(textWidth + 12 <= display->width(),
+                 qPrintable(QStringLiteral("%1 px of text in a display %2 px wide")
+                                .arg(textWidth)
+                                .arg(display->width())));
+        QVERIFY(saveScreenshot(&calculator, screenshot));
     }
 
     // The memory after key sequences, aborts included: an aborted result

@@ -16,7 +16,7 @@ class TestEncoderScaling : public QObject
 
 private slots:
     // The corrected scaling, or the message that refuses the input; a
-    // refusal keeps the last result.
+    // refusal clears the last result (it belonged to other fields).
     void encoderScaling_data()
     {
         QTest::addColumn<QString>("scaling");
@@ -83,7 +83,7 @@ private slots:
         auto *button = calculator.findChild<QPushButton *>(QStringLiteral("pushButton"));
         auto *label = calculator.findChild<QLabel *>(QStringLiteral("resultLabel"));
         QVERIFY(current && computerEdit && physicalEdit && button && label);
-        // An earlier result, which a refusal must leave.
+        // An earlier result, which a refusal must not leave on screen.
         current->setText(QStringLiteral("3"));
         computerEdit->setText(QStringLiteral("2"));
         physicalEdit->setText(QStringLiteral("1"));
@@ -100,7 +100,7 @@ private slots:
         } else {
             QCOMPARE(prompt.texts(), QStringList{message});
             QCOMPARE(prompt.calls.first().kind, ScriptedPrompt::Kind::Message);
-            QCOMPARE(label->text(), QStringLiteral("New scaling: 6.00"));
+            QCOMPARE(label->text(), QString());
         }
     }
     void encoderScreenshot()

@@ -101,7 +101,13 @@ double Calculator::displayValue() const
 
 void Calculator::showValue(double value)
 {
-    m_display->setText(QString::number(value, 'g', 6));
+    setDisplay(QString::number(value, 'g', 6));
+}
+
+void Calculator::setDisplay(const QString &text)
+{
+    m_display->setMaxLength(calculatorDisplayLength);
+    m_display->setText(text);
 }
 
 void Calculator::digitClicked()
@@ -109,11 +115,12 @@ void Calculator::digitClicked()
     const int digitValue = clickedLabel().toInt();
     if (m_display->text() == QLatin1String("0") && digitValue == 0)
         return;
+    QString text = m_display->text();
     if (m_newEntry) {
-        m_display->clear();
+        text.clear();
         m_newEntry = false;
     }
-    m_display->setText(m_display->text() + QString::number(digitValue));
+    setDisplay(text + QString::number(digitValue));
 }
 
 void Calculator::unaryOperatorClicked()
@@ -123,7 +130,7 @@ void Calculator::unaryOperatorClicked()
     double result = operand;
     if (op == tr("Sqrt")) {
         if (operand < 0.0) {
-            abortCalculation();
+            abortCalculation(tr("Invalid input"));
             return;
         }
         result = std::sqrt(operand);
@@ -131,7 +138,7 @@ void Calculator::unaryOperatorClicked()
         result = operand * operand;
     } else if (op == tr("1/x")) {
         if (operand == 0.0) {
-            abortCalculation();
+            abortCalculation(tr("Cannot divide by zero"));
             return;
         }
         result = 1.0 / operand;
@@ -146,7 +153,7 @@ void Calculator::additiveOperatorClicked()
     double operand = displayValue();
     if (!m_pendingMultiplicative.isEmpty()) {
         if (!applyOperator(operand, m_pendingMultiplicative)) {
-            abortCalculation();
+            abortCalculation(tr("Cannot divide by zero"));
             return;
         }
         showValue(m_pendingFactor);
@@ -156,7 +163,7 @@ void Calculator::additiveOperatorClicked()
     }
     if (!m_pendingAdditive.isEmpty()) {
         if (!applyOperator(operand, m_pendingAdditive)) {
-            abortCalculation();
+            abortCalculation(tr("Cannot divide by zero"));
             return;
         }
         showValue(m_pendingSum);
@@ -173,7 +180,7 @@ void Calculator::multiplicativeOperatorClicked()
     const double operand = displayValue();
     if (!m_pendingMultiplicative.isEmpty()) {
         if (!applyOperator(operand, m_pendingMultiplicative)) {
-            abortCalculation();
+            abortCalculation(tr("Cannot divide by zero"));
             return;
         }
         showValue(m_pendingFactor);
@@ -189,7 +196,7 @@ void Calculator::equalClicked()
     double operand = displayValue();
     if (!m_pendingMultiplicative.isEmpty()) {
         if (!applyOperator(operand, m_pendingMultiplicative)) {
-            abortCalculation();
+            abortCalculation(tr("Cannot divide by zero"));
             return;
         }
         operand = m_pendingFactor;
@@ -198,7 +205,7 @@ void Calculator::equalClicked()
     }
     if (!m_pendingAdditive.isEmpty()) {
         if (!applyOperator(operand, m_pendingAdditive)) {
-            abortCalculation();
+            abortCalculation(tr("Cannot divide by zero"));
             return;
         }
         m_pendingAdditive.clear();
@@ -214,9 +221,9 @@ void Calculator::equalClicked()
 void Calculator::pointClicked()
 {
     if (m_newEntry)
-        m_display->setText(QStringLiteral("0"));
+        setDisplay(QStringLiteral("0"));
     if (!m_display->text().contains(QLatin1Char('.')))
-        m_display->setText(m_display->text() + QLatin1Char('.'));
+        setDisplay(m_display->text() + QLatin1Char('.'));
     m_newEntry = false;
 }
 
@@ -228,7 +235,8 @@ void Calculator::changeSignClicked()
         text.prepend(QLatin1Char('-'));
     else if (value < 0.0)
         text.remove(0, 1);
-    m_display->setText(text);
+    if (value != 0.0)
+        setDisplay(text);
 }
 
 void Calculator::backspaceClicked()
@@ -241,14 +249,14 @@ void Calculator::backspaceClicked()
         text = QStringLiteral("0");
         m_newEntry = true;
     }
-    m_display->setText(text);
+    setDisplay(text);
 }
 
 void Calculator::clear()
 {
     if (m_newEntry)
         return;
-    m_display->setText(QStringLiteral("0"));
+    setDisplay(QStringLiteral("0"));
     m_newEntry = true;
 }
 
@@ -258,7 +266,7 @@ void Calculator::clearAll()
     m_pendingFactor = 0.0;
     m_pendingAdditive.clear();
     m_pendingMultiplicative.clear();
-    m_display->setText(QStringLiteral("0"));
+    setDisplay(QStringLiteral("0"));
     m_newEntry = true;
 }
 
@@ -285,10 +293,13 @@ void Calculator::addToMemory()
     m_memory += displayValue();
 }
 
-void Calculator::abortCalculation()
+void Calculator::abortCalculation(const QString &reason)
 {
     clearAll();
-    m_display->setText(QStringLiteral("####"));
+    // Longer than an entry may be: the whole reason shows until the next
+    // key sets the display again.
+    m_display->setMaxLength(qMax(calculatorDisplayLength, int(reason.size())));
+    m_display->setText(reason);
 }
 
 bool Calculator::applyOperator(double rightOperand, const QString &pendingOperator)

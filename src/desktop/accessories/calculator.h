@@ -11,7 +11,8 @@ class QLineEdit;
 // and "-". Numbers are doubles read and written in the C locale; a result
 // shows with 6 significant digits. Division by zero, the square root of a
 // negative number and the reciprocal of zero abort: everything pending is
-// cleared and the display shows "####" until the next digit. GUI thread.
+// cleared and the display says why ("Cannot divide by zero", "Invalid
+// input"; it reads as 0) until the next digit. GUI thread.
 class Calculator : public QWidget
 {
     Q_OBJECT
@@ -41,7 +42,9 @@ private slots:
 
 private:
     Key *createKey(const QString &text, void (Calculator::*member)());
-    void abortCalculation();
+    void abortCalculation(const QString &reason);
+    // An entry or a result: at most 15 characters.
+    void setDisplay(const QString &text);
     bool applyOperator(double rightOperand, const QString &pendingOperator);
     double displayValue() const;
     void showValue(double value);

@@ -26,6 +26,8 @@ void EncoderScalingCalculator::on_pushButton_clicked()
     const double scaling = c.toDouble(ui->currentEncLineEdit->text(), &scalingOk);
     const double computer = c.toDouble(ui->distanceComputerLineEdit->text(), &computerOk);
     const double physical = c.toDouble(ui->distancePhysicalLineEdit->text(), &physicalOk);
+    // A refused input leaves no result of earlier fields on screen.
+    ui->resultLabel->clear();
     if (!scalingOk || !computerOk || !physicalOk) {
         Prompt::instance()->message(nullptr, Prompt::Icon::None, QString(),
                                     tr("One of the fields is not a number"));
