@@ -71,7 +71,27 @@ profile="$build/run-profile"
 mkdir -p "$build"
 exec 9>"$build/run-profile.lock"
 if ! flock -n 9; then
-  echo "run.sh: TARVEL already runs on the profile $profile (another scripts/run.sh); nothing was changed. End that one first (Ctrl-C in its terminal)." >&2
+  # Name what holds the lock: every process (of those this user may see)
+  # with the lock file open, by its pid and command. This script lets its
+  # own descriptor go first, so that it and the search are not among them.
+  exec 9>&-
+  lock_file="$(realpath "$build/run-profile.lock")"
+  lock_pattern="$(printf '%s' "$lock_file" | sed 's/[][*?\\]/\\&/g')"
+  holders=()
+  while IFS= read -r fd; do
+    pid="${fd#/proc/}"
+    pid="${pid%%/*}"
+    command="$(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")" || continue # ended since
+    holders+=("pid $pid: ${command% }")
+  done < <(find /proc/[0-9]*/fd -maxdepth 1 -lname "$lock_pattern" 2>/dev/null | head -n 10)
+  echo "run.sh: TARVEL already runs on the profile $profile; nothing was changed. Its lock $lock_file is held by:" >&2
+  if [ "${#holders[@]}" -eq 0 ]; then
+    echo "run.sh:   no process this user can see (another user's?)" >&2
+  fi
+  for holder in "${holders[@]}"; do
+    echo "run.sh:   $holder" >&2
+  done
+  echo "run.sh: End that run first (Ctrl-C in the terminal of its scripts/run.sh); a process left over from a run that ended can be ended by its pid (kill PID)." >&2
   exit 1
 fi
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/childprocess.h"
 #include "core/systemconfig.h"
 
 #include <QObject>
@@ -80,6 +81,6 @@ private:
     SystemConfig m_config;
     Options m_options;
     int m_state = NotStarted;
-    QProcess m_process;
+    ChildProcess m_process; // inherits only its standard channels
     QProgressDialog *m_dialog = nullptr;
 };

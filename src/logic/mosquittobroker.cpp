@@ -4,14 +4,15 @@
 #include "platform/logcategories.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QMutexLocker>
+#include <QTemporaryDir>
 #include <QTimer>
 
-#include <csignal>
-#if defined(Q_OS_LINUX)
-#include <sys/prctl.h>
-#endif
+#include <vector>
+
 #if defined(Q_OS_UNIX)
+#include <pwd.h>
 #include <unistd.h>
 #endif
 
@@ -19,15 +20,19 @@ namespace {
 const char *const kPrefix = "MosquittoBroker:";
 } // namespace
 
-void MosquittoBroker::Process::setupChildProcess()
+QString MosquittoBroker::runAsUserLine()
 {
-    // In the child between fork and exec: system calls only.
 #if defined(Q_OS_UNIX)
-    ::setpgid(0, 0);
+    const uid_t uid = ::geteuid();
+    if (uid == 0)
+        return QStringLiteral("user root");
+    passwd entry{};
+    passwd *found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return QStringLiteral("user ") + QString::fromLocal8Bit(found->pw_name);
 #endif
-#if defined(Q_OS_LINUX)
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-#endif
+    return QString();
 }
 
 MosquittoBroker::MosquittoBroker(AppProperties *settings, QObject *parent)
@@ -38,6 +43,8 @@ MosquittoBroker::MosquittoBroker(AppProperties *settings, QObject *parent)
 MosquittoBroker::MosquittoBroker(AppProperties *settings, QObject *parent, const Options &options)
     : QObject(parent), m_settings(settings), m_options(options), m_restartDelayMs(options.restartFirstMs)
 {
+    m_process.setOwnProcessGroup(true);
+    m_process.setEndsWithStarter(true);
     m_restartTimer = new QTimer(this);
     m_restartTimer->setSingleShot(true);
     connect(m_restartTimer, &QTimer::timeout, this, &MosquittoBroker::start);
@@ -63,8 +70,11 @@ void MosquittoBroker::start()
     if (m_process.state() == QProcess::NotRunning && wanted) {
         if (m_restartTimer->isActive())
             return; // a restart is waiting for its back-off
+        const QString config = writeConfiguration();
+        if (config.isEmpty())
+            return; // warned; the next settings change tries again
         m_stopping = false;
-        m_process.start(m_options.program, QStringList{QStringLiteral("-v")} + m_options.extraArguments,
+        m_process.start(m_options.program, QStringList{QStringLiteral("-v"), QStringLiteral("-c"), config},
                         QIODevice::ReadWrite);
     } else if (m_process.state() != QProcess::NotRunning && !wanted) {
         kill(); // also a broker still starting: it must not be left running
@@ -73,6 +83,26 @@ void MosquittoBroker::start()
         m_restartTimer->stop();
         m_restartDelayMs = m_options.restartFirstMs;
     }
+}
+
+QString MosquittoBroker::writeConfiguration()
+{
+    if (!m_configDir || !m_configDir->isValid())
+        m_configDir = std::make_unique<QTemporaryDir>();
+    const QString path =
+        m_configDir->isValid() ? m_configDir->filePath(QStringLiteral("mosquitto.conf")) : QString();
+    QStringList lines{runAsUserLine()};
+    lines += m_options.configuration;
+    lines.removeAll(QString());
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) < 0 || !file.flush()) {
+        qCWarning(lcLogic) << kPrefix << "cannot write the broker's configuration"
+                           << (path.isEmpty() ? QStringLiteral("(no temporary folder)") : path)
+                           << "; not started";
+        return QString();
+    }
+    return path;
 }
 
 void MosquittoBroker::kill()

@@ -13,12 +13,16 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSettings>
+#include <QTcpSocket>
 
 #include <memory>
 #include <vector>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -288,21 +292,7 @@ private slots:
     void ctrlCEndsTheBrokerAsAsked()
     {
         ServerProgramProfile profile;
-        QFile demo(TestEnv::sourceDir() + "/resources/demo/demo.kx");
-        QVERIFY(demo.open(QIODevice::ReadOnly));
-        QVERIFY(profile.create(demo.readAll()));
-        {
-            QSettings settings(profile.settingsFile(), QSettings::IniFormat);
-            settings.setValue(
-                "appsettings/default",
-                QString::fromUtf8(QJsonDocument(QJsonObject{{"mqtt-broker-active", true}}).toJson()));
-        }
-        // A terminal's foreground job: a process group of its own.
-        class ForegroundJob final : public QProcess
-        {
-        protected:
-            void setupChildProcess() override { ::setpgid(0, 0); }
-        };
+        QVERIFY(brokerProfile(&profile));
         ForegroundJob server;
         start(&server, profile.environment(kAddress, m_port));
         QByteArray output;
@@ -325,6 +315,99 @@ private slots:
         QVERIFY2(!output.contains("ended by itself"), output.constData());
         QVERIFY2(TestEnv::waitByClock([broker] { return ::kill(pid_t(broker), 0) != 0; }, 10000),
                  "the broker outlived the program");
+    }
+
+    // The server program with the local MQTT broker on, started as scripts/run.sh
+    // starts it: holding the script's lock file without close-on-exec, and
+    // either directly or in a user namespace of its own (uid 0 there and no
+    // other user mapped, as an ordinary user's run goes). The broker keeps
+    // running on the program's user, holds nothing of the lock, and ends with
+    // the program when the program is killed (SIGKILL to it, or to its
+    // process group), so the next start finds the lock free.
+    void brokerEndsWithTheProgram_data()
+    {
+        QTest::addColumn<bool>("userNamespace");
+        QTest::addColumn<bool>("wholeGroup");
+        QTest::newRow("SIGKILL") << false << false;
+        QTest::newRow("SIGKILL to the group") << false << true;
+        QTest::newRow("user namespace, SIGKILL") << true << false;
+        QTest::newRow("user namespace, SIGKILL to the group") << true << true;
+    }
+
+    void brokerEndsWithTheProgram()
+    {
+        QFETCH(bool, userNamespace);
+        QFETCH(bool, wholeGroup);
+        const QString unshare = QStandardPaths::findExecutable("unshare");
+        if (userNamespace)
+            QVERIFY2(!unshare.isEmpty(), "unshare (util-linux) is not installed");
+        ServerProgramProfile profile;
+        QVERIFY(brokerProfile(&profile));
+
+        const QString lockPath = profile.path("tmp/run-profile.lock");
+        int lock = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT, 0600);
+        QVERIFY(lock >= 0);
+        QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        ForegroundJob server;
+        server.setProcessEnvironment(profile.environment(kAddress, m_port));
+        if (userNamespace)
+            server.start(unshare, {"--map-root-user", "--", ServerProgramProfile::programPath()});
+        else
+            server.start(ServerProgramProfile::programPath(), QStringList());
+        QVERIFY(server.waitForStarted(30000));
+        ::close(lock); // the program holds it now, as it holds the script's
+        lock = -1;
+
+        QByteArray output;
+        const auto collect = [&server, &output] {
+            output += server.readAllStandardError();
+            return output;
+        };
+        qint64 broker = 0;
+        // A broker left by a failed row is not left running.
+        struct BrokerGuard
+        {
+            qint64 *pid;
+            ~BrokerGuard()
+            {
+                if (*pid > 0)
+                    ::kill(pid_t(*pid), SIGKILL);
+            }
+        } guard{&broker};
+        RawShowClient client;
+        QVERIFY2(connectWithin(&client, 60000), collect().constData());
+        QVERIFY2(TestEnv::waitByClock(
+                     [&] { return (broker = childNamed(server.processId(), "mosquitto")) > 0; }, 30000),
+                 collect().constData());
+        // It takes connections on its port (loopback of this namespace).
+        QVERIFY2(TestEnv::waitByClock(
+                     [] {
+                         QTcpSocket socket;
+                         socket.connectToHost(QHostAddress::LocalHost, 1883);
+                         return socket.waitForConnected(1000);
+                     },
+                     30000),
+                 collect().constData());
+        QCOMPARE(childNamed(server.processId(), "mosquitto"), broker);
+        QVERIFY2(!collect().contains("ended by itself"), output.constData());
+        QCOMPARE(statusLine(broker, "Uid:"), statusLine(server.processId(), "Uid:"));
+        const QString fdFolder = QString("/proc/%1/fd").arg(broker);
+        const QString lockTarget = QFileInfo(lockPath).canonicalFilePath();
+        for (const QString &fd :
+             QDir(fdFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+            QVERIFY2(QFile::symLinkTarget(fdFolder + "/" + fd) != lockTarget,
+                     qPrintable("the broker holds the start script's lock as descriptor " + fd));
+
+        ::kill(wholeGroup ? -pid_t(server.processId()) : pid_t(server.processId()), SIGKILL);
+        QVERIFY(server.waitForFinished(60000));
+        QVERIFY2(TestEnv::waitByClock([broker] { return gone(broker); }, 15000),
+                 "the broker outlived the program");
+        broker = 0;
+        // Nothing holds the lock any more.
+        lock = ::open(QFile::encodeName(lockPath).constData(), O_RDWR);
+        QVERIFY(lock >= 0);
+        QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        ::close(lock);
     }
 
     void sigkillKeepsAnAcknowledgedEdit()
@@ -499,6 +582,50 @@ private:
 
     // The pid of a child process of pid whose program name is name; 0 when
     // there is none.
+    // A terminal's foreground job: a process group of its own. (A plain
+    // QProcess: it passes on what the test holds without close-on-exec.)
+    class ForegroundJob final : public QProcess
+    {
+    protected:
+        void setupChildProcess() override { ::setpgid(0, 0); }
+    };
+
+    // A profile of the demo show with the local MQTT broker on.
+    static bool brokerProfile(ServerProgramProfile *profile)
+    {
+        QFile demo(TestEnv::sourceDir() + "/resources/demo/demo.kx");
+        if (!demo.open(QIODevice::ReadOnly) || !profile->create(demo.readAll()))
+            return false;
+        QSettings settings(profile->settingsFile(), QSettings::IniFormat);
+        settings.setValue(
+            "appsettings/default",
+            QString::fromUtf8(QJsonDocument(QJsonObject{{"mqtt-broker-active", true}}).toJson()));
+        settings.sync();
+        return settings.status() == QSettings::NoError;
+    }
+
+    // A line of /proc/<pid>/status ("Uid:" and its values), simplified.
+    static QByteArray statusLine(qint64 pid, const QByteArray &key)
+    {
+        QFile status(QString("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return QByteArray();
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith(key))
+                return line.simplified();
+        }
+        return QByteArray();
+    }
+
+    // Ended: no such process, or one that only waits to be reaped.
+    static bool gone(qint64 pid)
+    {
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            return true;
+        const QByteArray state = statusLine(pid, "State:");
+        return state.startsWith("State: Z") || state.startsWith("State: X");
+    }
+
     static qint64 childNamed(qint64 pid, const QByteArray &name)
     {
         const QStringList tasks =

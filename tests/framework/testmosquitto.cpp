@@ -1,5 +1,7 @@
 #include "framework/testmosquitto.h"
 
+#include "logic/mosquittobroker.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QStandardPaths>
@@ -48,7 +50,10 @@ bool TestMosquitto::start(int timeoutMs)
         m_error = QStringLiteral("cannot write %1").arg(config);
         return false;
     }
-    file.write(QStringLiteral("listener %1 %2\nallow_anonymous true\npersistence false\n")
+    // Kept on the user it is started as (uid 0 in a user namespace would
+    // otherwise switch to a user the namespace does not map, and end).
+    file.write(QStringLiteral("%1\nlistener %2 %3\nallow_anonymous true\npersistence false\n")
+                   .arg(MosquittoBroker::runAsUserLine())
                    .arg(m_port)
                    .arg(m_host)
                    .toUtf8());

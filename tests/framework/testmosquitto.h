@@ -10,8 +10,8 @@
 
 // A real MQTT broker (Debian's mosquitto) for tests: listens on 127.0.0.1
 // (or another loopback address given at construction) on a free port with a throw-away configuration
-// (anonymous clients, no persistence). Started and stopped by its process id; a restart keeps the port, so
-// clients can prove their reconnection.
+// (anonymous clients, no persistence), on the user that runs the test. Started and stopped by its process id;
+// a restart keeps the port, so clients can prove their reconnection.
 //
 // The Mosquitto command-line clients are an independent MQTT peer:
 // publish() sends with mosquitto_pub, and a Recorder records what arrives

@@ -13,6 +13,8 @@
 #include <QTextEdit>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -123,6 +125,46 @@ private slots:
         QCOMPARE(g_brokerWarnings, QStringList());
     }
 
+    // The broker keeps the user it was started as (Mosquitto started as
+    // uid 0 otherwise switches to its own user: in a user namespace that
+    // maps no such user it ends at once, and the switch clears the signal
+    // that ends it with the program), and it holds none of the program's
+    // descriptors: a lock file the program inherited from its start script
+    // without close-on-exec stays with the program alone.
+    void keepsItsUserAndNoneOfOurDescriptors()
+    {
+        const QString lockPath = m_dir.filePath("run-profile.lock");
+        const int lock = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT, 0600);
+        QVERIFY(lock >= 0);
+        QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        quint16 port = 0;
+        MosquittoBroker broker(m_settings.get(), nullptr, options(&port));
+        m_settings->setMqttBrokerActive(true);
+        QTRY_VERIFY_WITH_TIMEOUT(broker.isRunning() && broker.processId() > 0, 10000);
+        const qint64 pid = broker.processId();
+        QVERIFY2(subscriberReceives(port), broker.takeText().toUtf8().constData());
+        QCOMPARE(broker.processId(), pid);
+
+        QFile status(QString("/proc/%1/status").arg(pid));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        const QByteArray ids = QByteArray::number(::geteuid());
+        QByteArray uidLine;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Uid:"))
+                uidLine = line.simplified();
+        }
+        // Real, effective, saved and file-system user.
+        QCOMPARE(uidLine, QByteArray("Uid: " + ids + ' ' + ids + ' ' + ids + ' ' + ids));
+
+        const QString fdFolder = QString("/proc/%1/fd").arg(pid);
+        const QString lockTarget = QFileInfo(lockPath).canonicalFilePath();
+        for (const QString &fd :
+             QDir(fdFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+            QVERIFY2(QFile::symLinkTarget(fdFolder + "/" + fd) != lockTarget,
+                     qPrintable("the broker holds the lock file as descriptor " + fd));
+        ::close(lock);
+    }
+
     void pageShowsOutputWhileHeld()
     {
         MosquittoBroker broker(m_settings.get(), nullptr, options());
@@ -160,8 +202,13 @@ private:
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.write(
-            QString("listener %1 %2\nallow_anonymous true\n").arg(port).arg(kAddress.toString()).toUtf8());
+            QString("%1\n%2\n").arg(MosquittoBroker::runAsUserLine(), listener(port).join('\n')).toUtf8());
         return path;
+    }
+
+    static QStringList listener(quint16 port)
+    {
+        return {QString("listener %1 %2").arg(port).arg(kAddress.toString()), "allow_anonymous true"};
     }
 
     MosquittoBroker::Options options(quint16 *portOut = nullptr)
@@ -170,7 +217,7 @@ private:
         if (portOut)
             *portOut = port;
         MosquittoBroker::Options options;
-        options.extraArguments = QStringList{"-c", config(port)};
+        options.configuration = listener(port);
         options.restartFirstMs = 200;
         return options;
     }

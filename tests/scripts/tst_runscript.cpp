@@ -9,12 +9,14 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <csignal>
+
 namespace {
 // Stand-ins on PATH and in the build folder: every package is installed
 // (dpkg-query), apt-get and cmake only record their calls, the program
 // records its start and, while the hold file is named and missing, stays
-// up. The first-desktop tool is the real one for the show the back end
-// opens and does nothing else (no display here).
+// up; asked to, it leaves a child behind that outlives it. The first-desktop tool is the real one for the
+// show the back end opens and does nothing else (no display here).
 const char *const kDpkgQuery = R"SH(#!/usr/bin/env bash
 for arg in "$@"; do
   case "$arg" in -*) ;; *) echo "$arg install ok installed" ;; esac
@@ -26,6 +28,12 @@ echo "$(basename "$0") $*" >>"$STANDIN_LOG"
 )SH";
 const char *const kProgram = R"SH(#!/usr/bin/env bash
 echo "program $*" >>"$STANDIN_LOG"
+if [ -n "${STANDIN_LEFTOVER:-}" ]; then
+  # A child that outlives the program (as a broker did), holding what the
+  # program inherited: the script's lock.
+  (exec -a tarvel-leftover sleep 300) </dev/null >/dev/null 2>&1 &
+  echo $! >"$STANDIN_LEFTOVER"
+fi
 if [ -n "${STANDIN_HOLD:-}" ]; then
   touch "$STANDIN_HOLD.started"
   for _ in $(seq 1 1200); do
@@ -83,6 +91,7 @@ class RunScriptTest : public QObject
     QTemporaryDir m_dir;
     QString m_bin;
     QString m_build;
+    QString m_leftover; // where the program stand-in writes the pid of the child it leaves
 
     QString log() const { return m_dir.filePath(QStringLiteral("calls.log")); }
     QString profile() const { return m_build + QStringLiteral("/run-profile"); }
@@ -103,6 +112,8 @@ class RunScriptTest : public QObject
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         if (!hold.isEmpty())
             environment.insert(QStringLiteral("STANDIN_HOLD"), hold);
+        if (!m_leftover.isEmpty())
+            environment.insert(QStringLiteral("STANDIN_LEFTOVER"), m_leftover);
         return environment;
     }
 
@@ -221,6 +232,11 @@ private slots:
         QCOMPARE(runScript({}, nullptr, &err), 1);
         QVERIFY2(err.contains("already runs on the profile"), err.constData());
         QVERIFY2(err.contains("nothing was changed"), err.constData());
+        // The first run.sh is named among what holds the lock.
+        const QByteArray firstLine = "run.sh:   pid " + QByteArray::number(first.processId()) + ": ";
+        const int at = err.indexOf(firstLine);
+        QVERIFY2(at >= 0 && err.mid(at, err.indexOf('\n', at) - at).endsWith("/scripts/run.sh"),
+                 err.constData());
         // Refused at once: no package check, no build, no copy.
         QCOMPARE(fileData(log()), calls);
         QCOMPARE(tree(m_build), before);
@@ -230,6 +246,38 @@ private slots:
         QVERIFY(first.waitForFinished(60000));
         QCOMPARE(first.exitCode(), 0);
         // Once the first has ended the profile is free again.
+        QCOMPARE(runScript({}), 0);
+    }
+
+    // A run whose program ended but left a process behind that still holds
+    // the profile's lock: the next run is refused, and the refusal names
+    // that process by its pid and command (there is no terminal to Ctrl-C).
+    void refusalNamesWhatHoldsTheLock()
+    {
+        m_leftover = m_dir.filePath(QStringLiteral("leftover.pid"));
+        QCOMPARE(runScript({}), 0);
+        m_leftover.clear();
+        const qint64 pid = fileData(m_dir.filePath(QStringLiteral("leftover.pid"))).trimmed().toLongLong();
+        QVERIFY(pid > 0);
+        struct Ender
+        {
+            qint64 pid;
+            ~Ender() { ::kill(pid_t(pid), SIGKILL); }
+        } ender{pid};
+        QVERIFY(TestEnv::waitByClock(
+            [pid] { return fileData(QString("/proc/%1/cmdline").arg(pid)).startsWith("tarvel-leftover"); },
+            30000));
+
+        QByteArray err;
+        QCOMPARE(runScript({}, nullptr, &err), 1);
+        QVERIFY2(err.contains("already runs on the profile"), err.constData());
+        QVERIFY2(err.contains("run.sh:   pid " + QByteArray::number(pid) + ": tarvel-leftover 300\n"),
+                 err.constData());
+
+        ::kill(pid_t(pid), SIGKILL);
+        // Gone, or a zombie (an empty command line): its descriptors are closed.
+        QVERIFY(TestEnv::waitByClock(
+            [pid] { return fileData(QString("/proc/%1/cmdline").arg(pid)).isEmpty(); }, 30000));
         QCOMPARE(runScript({}), 0);
     }
 

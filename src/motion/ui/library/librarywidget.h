@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/childprocess.h"
+
 #include <QProcess>
 #include <QUuid>
 #include <QWidget>
@@ -77,6 +79,6 @@ private:
     Ui::LibraryWidget *ui;
     Library *m_library = nullptr;
     QList<OneLibTable *> m_tables;
-    QProcess m_uploader;
+    ChildProcess m_uploader; // inherits only its standard channels
     bool m_uploadPage = false;
 };
