@@ -12,8 +12,8 @@
 # The demo shows (resources/demo, every address 127.0.0.1): by default the
 # object (3D) demo, simulated hoists carrying constructs drawn in the
 # visualiser; with --direct the direct demo (four simulated hoists and one
-# MQTT IO device). Every start opens the chosen demo afresh; the show of an
-# earlier run stays in the profile's backups. The show wizard offers both
+# MQTT IO device). Every start opens the chosen demo afresh, its simulated
+# hoists at 0; the show of an earlier run stays in the profile's backups. The show wizard offers both
 # demos from the shipped library (resources/library).
 #
 # Login: the profile gets its own system configuration on first use, with a
