@@ -12,8 +12,8 @@
 # The demo shows (resources/demo, every address 127.0.0.1): by default the
 # object (3D) demo, simulated hoists carrying constructs drawn in the
 # visualiser; with --direct the direct demo (four simulated hoists and one
-# MQTT IO device). Every start opens the chosen demo afresh; the show of an
-# earlier run stays in the profile's backups. The show wizard offers both
+# MQTT IO device). Every start opens the chosen demo afresh, its simulated
+# hoists at 0; the show of an earlier run stays in the profile's backups. The show wizard offers both
 # demos from the shipped library (resources/library).
 #
 # Login: the profile gets its own system configuration on first use, with a
@@ -143,17 +143,27 @@ fi
 # The back end opens its last backup: the chosen demo, at every start
 # (written through Qt's settings, which store any path as they read it).
 "$tools/tarvel_first_desktop" --last-backup "$profile/$demo" "$settings" >/dev/null
+# Its simulated hoists start at 0, their lowest point, at every start: the
+# positions an earlier run left in the profile are forgotten.
+"$tools/tarvel_first_desktop" --forget-simulated-positions "$settings" >/dev/null
 
 # The profile's system configuration (application data folder, read by the
-# programs over the delivered one): only the administrator password,
-# generated once, readable by this user alone.
+# programs over the delivered one): the administrator password, generated
+# once, and no log server (the demo sends its measurements nowhere),
+# readable by this user alone. A profile of an earlier version gets the
+# log server's entry as its first, the rest kept.
 system="$profile/data/Ostrik/Tar-Vel/system.json"
 if [ ! -f "$system" ]; then
   mkdir -p "$(dirname "$system")"
   password="$(od -An -tx1 -N12 /dev/urandom | tr -d ' \n')"
   (
     umask 077
-    printf '{\n    "admin-password": "%s"\n}\n' "$password" >"$system"
+    printf '{\n    "log-server-host": "",\n    "admin-password": "%s"\n}\n' "$password" >"$system"
+  )
+elif ! grep -q '"log-server-host"' "$system"; then
+  (
+    umask 077
+    sed -i '0,/{/s//{\n    "log-server-host": "",/' "$system"
   )
 fi
 chmod 600 "$system"

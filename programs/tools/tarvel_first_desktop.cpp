@@ -11,6 +11,7 @@
 //
 //   tarvel_first_desktop <settings file>
 //   tarvel_first_desktop --last-backup <show file> <settings file>
+//   tarvel_first_desktop --forget-simulated-positions <settings file>
 //
 // Prints what it stored. Exit 0, or 1 when there is no screen or the file
 // cannot be written. Runs on the platform the environment names (the
@@ -19,6 +20,12 @@
 // With --last-backup it stores only the show file the back end opens at
 // its start ("appsettings/server-last-backup"), whatever letters its path
 // holds, and needs no screen.
+//
+// With --forget-simulated-positions it removes only the resting positions
+// the motion simulators keep ("motioncontrol/"), so that the simulated
+// machines of the next start stand where a first start puts them (the
+// demos' hoists at 0, their lowest point); it needs no screen. A real
+// drive's position is the drive's own and is not kept there.
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -77,8 +84,18 @@ int main(int argc, char **argv)
         std::printf("appsettings/server-last-backup: %s\n", show.toLocal8Bit().constData());
         return 0;
     }
+    if (argc == 3 && std::strcmp(argv[1], "--forget-simulated-positions") == 0) {
+        QCoreApplication app(argc, argv);
+        QSettings settings(QString::fromLocal8Bit(argv[2]), QSettings::IniFormat);
+        settings.remove(QStringLiteral("motioncontrol"));
+        if (!written(settings, argv[2]))
+            return 1;
+        std::printf("motioncontrol: removed\n");
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: tarvel_first_desktop [--last-backup <show file>] <settings file>\n");
+        std::fprintf(stderr, "usage: tarvel_first_desktop [--last-backup <show file> | "
+                             "--forget-simulated-positions] <settings file>\n");
         return 1;
     }
     QGuiApplication app(argc, argv);

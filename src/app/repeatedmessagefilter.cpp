@@ -39,10 +39,24 @@ bool isPowerOfTen(qint64 count)
 
 } // namespace
 
+QString RepeatedMessageFilter::ownWords(const char *category, const QString &text)
+{
+    // Qt Multimedia's PulseAudio plugin, once per process, when no sound
+    // server answers: every sound device of the intercom is missing.
+    if ((!category || std::strcmp(category, "default") == 0) &&
+        text == QLatin1String("PulseAudioService: pa_context_connect() failed"))
+        return QStringLiteral("Intercom: no sound server (PulseAudio) answers on this machine; the intercom "
+                              "has no audio (no microphone, no speaker)");
+    return QString();
+}
+
 bool RepeatedMessageFilter::admit(const char *category, QtMsgType type, QString *text)
 {
     if (type == QtFatalMsg || (category && std::strncmp(category, "tarvel.", 7) == 0))
         return true;
+    const QString own = ownWords(category, *text);
+    if (!own.isEmpty())
+        *text = own;
     const QString key = QLatin1String(category ? category : "") + QChar(0x1f) + *text;
     qint64 count = 0;
     {

@@ -14,6 +14,11 @@
 // dropped. Fatal messages always pass. At most MaxTexts texts are counted;
 // past them every new text passes.
 //
+// A library's line whose meaning for the operator is known is written in
+// the system's words instead (ownWords), e.g. Qt Multimedia's
+// "PulseAudioService: pa_context_connect() failed" on a machine without a
+// sound server says that the intercom has no audio.
+//
 // Thread: any (messages come from every thread).
 class RepeatedMessageFilter
 {
@@ -23,6 +28,9 @@ public:
     // Whether a message of `category` is written, and as what (`text` may
     // get the count).
     bool admit(const char *category, QtMsgType type, QString *text);
+
+    // The system's words for a known library line; empty for any other.
+    static QString ownWords(const char *category, const QString &text);
 
     // Puts the program's filter in front of the current message handler,
     // for the rest of the program's life. Returns the handler it passes to.

@@ -128,6 +128,11 @@ void ClientBRX::setServerAddress(const QString &address)
     connectSocket();
 }
 
+QString ClientBRX::connectAddress() const
+{
+    return m_options.allInOne ? m_options.localAddress.toString() : m_settings->linkIp();
+}
+
 QString ClientBRX::connectionStatusText() const
 {
     return m_connected ? QStringLiteral("Connected") : QStringLiteral("Disconnected");
@@ -140,7 +145,7 @@ void ClientBRX::connectSocket()
     if (m_socket->state() == QAbstractSocket::UnconnectedState) {
         m_socket->abort();
         m_receiveBuffer.clear();
-        const QString address = m_options.allInOne ? m_options.localAddress.toString() : m_settings->linkIp();
+        const QString address = connectAddress();
         if (!address.isEmpty())
             m_socket->connectToHost(address, m_options.port, QIODevice::ReadWrite,
                                     QAbstractSocket::AnyIPProtocol);
@@ -160,6 +165,22 @@ void ClientBRX::connected()
     m_interruptionTimer->stop();
     m_retryTimer->stop();
     emit connectionStatusChanged(true);
+    if (m_interruptionShown) {
+        m_interruptionShown = false;
+        if (m_interruptionOpen)
+            m_backOwed = true;
+        else
+            // Not inside the socket's signal: the message is a modal dialog.
+            QMetaObject::invokeMethod(this, &ClientBRX::tellBack, Qt::QueuedConnection);
+    }
+}
+
+void ClientBRX::tellBack()
+{
+    if (m_connected)
+        notifier()->showMessage(backText());
+    else
+        m_interruptionShown = true; // lost again first: told when it is back
 }
 
 void ClientBRX::disconnected()
@@ -179,8 +200,27 @@ void ClientBRX::disconnected()
 
 void ClientBRX::connectionTimeout()
 {
-    if (!m_connected)
-        notifier()->showMessage(QStringLiteral("The connection to the server was interrupted."));
+    if (m_connected || m_interruptionOpen)
+        return;
+    m_interruptionShown = true;
+    m_interruptionOpen = true;
+    QPointer<ClientBRX> self(this);
+    notifier()->showMessage(QStringLiteral("The connection to the server was interrupted."));
+    if (!self)
+        return;
+    m_interruptionOpen = false;
+    // Back while the message was open: said now, after it.
+    if (m_backOwed) {
+        m_backOwed = false;
+        tellBack();
+    }
+}
+
+QString ClientBRX::backText() const
+{
+    return QStringLiteral("The connection to the server is back (%1:%2).")
+        .arg(connectAddress())
+        .arg(m_options.port);
 }
 
 void ClientBRX::sendToSocket()

@@ -27,8 +27,9 @@ class ShowData;
 // with the user's credentials; applies the server's pushes and status to
 // the mirror and hands the level it returns to the front-end access object;
 // asks for the server password; warns once per connection when the server's
-// version differs; and (client program) lists the servers announced on the
-// local network.
+// version differs; says once when a lost connection stays lost (after the
+// interruption period) and again when it is back; and (client program)
+// lists the servers announced on the local network.
 //
 // Thread: lives in the GUI thread with the mirror; every slot, timer and
 // socket runs there. The notifier's dialogs run nested in that thread:
@@ -64,6 +65,13 @@ public:
     void setNotifier(ClientNotifier *notifier);
 
     QString serverAddress() const;
+    // Where the connection attempts go: the back end's own address in the
+    // all-in-one program, the address setting (serverAddress) otherwise;
+    // and the show port.
+    QString connectAddress() const;
+    quint16 port() const { return m_options.port; }
+    // True when connectAddress is the address setting ("appsettings/link-ip").
+    bool followsAddressSetting() const { return !m_options.allInOne; }
     // Stores the address, drops the connection and connects anew.
     void setServerAddress(const QString &address);
     bool isConnected() const { return m_connected; }
@@ -96,6 +104,10 @@ private:
     void applyCommand(const QJsonObject &entry);
     void askPassword();
     ClientNotifier *notifier() const;
+    // The message of a connection that is back after the interruption
+    // message, and telling it (when still connected).
+    QString backText() const;
+    void tellBack();
 
     ShowData *m_show = nullptr;
     AppProperties *m_settings = nullptr;
@@ -111,6 +123,12 @@ private:
     bool m_timeoutArmed = false;
     bool m_versionWarned = false;
     bool m_passwordEntered = false;
+    // The interruption message was shown since the last connection: the
+    // next connection is told as well ("back"); while that message is
+    // still open, after it has closed.
+    bool m_interruptionShown = false;
+    bool m_interruptionOpen = false;
+    bool m_backOwed = false;
     // Messages sent and replies received on this connection, and the
     // number of the message that carried the latest "newshow" (0: none
     // awaits its reply).

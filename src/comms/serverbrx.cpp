@@ -365,6 +365,7 @@ bool ServerBRX::backupFile()
         return false;
     }
     m_settings->setServerLastBackup(primary);
+    m_lastBackupPath = primary;
     if (!m_customBackupPath.isEmpty()) {
         const QString copy = QDir(m_customBackupPath).filePath(backupName(m_show->showSettings()->name()));
         if (!QDir().mkpath(m_customBackupPath) || !BackupWriter::writeAtomically(copy, bytes))
@@ -402,6 +403,7 @@ void ServerBRX::takeBackupResults()
             continue;
         }
         m_settings->setServerLastBackup(result.primary);
+        m_lastBackupPath = result.primary;
         if (!result.copy.isEmpty() && !result.copyWritten)
             logInternal(QStringLiteral("Backup copy failed: ") + result.copy);
     }

@@ -123,6 +123,9 @@ public slots:
     // Writes a backup now; false when the primary file was not written.
     // Cancels the pending delayed backup either way.
     bool backupFile();
+    // The primary file of the last backup written by this server; empty
+    // before the first. Server's thread.
+    QString lastBackupPath() const { return m_lastBackupPath; }
     void sessionOpened();
     void sendFortune();
     void prepareNewData();
@@ -172,6 +175,7 @@ private:
     bool m_backupTaken = false;      // false until the change rule wrote one
     bool m_ruleBackupQueued = false; // ruleBackup() is queued
     qint64 m_lastBackupMs = 0;       // monotonic
+    QString m_lastBackupPath;
     qint64 m_lastBackupGatherMs = 0; // the last backup's m_show->toJson()
     int m_changesSinceBackup = 0;
     QString m_customBackupPath;

@@ -84,8 +84,13 @@ void Cue::execute(qint64 now)
         // No target moves unless all may: a cue refused by the motion gate
         // ends like one with a target in trouble, and nothing waits for later.
         MotionGate *gate = device ? device->motionGate() : axis ? axis->motionGate() : nullptr;
-        if (gate && !gate->admit(device ? device->getSetting(Device::Name).toString() : axis->typeText(),
-                                 QStringLiteral("cue ") + m_name)) {
+        // The item as an operator knows it: the device, or the construct and
+        // its axis ("Truss axis z").
+        const QString item = device ? device->getSetting(Device::Name).toString()
+                             : axis ? target->construct()->getSetting(Construct::Name).toString() +
+                                          QStringLiteral(" axis ") + axis->typeText()
+                                    : QString();
+        if (gate && !gate->admit(item, QStringLiteral("cue ") + m_name)) {
             m_errorReason = MotionGate::RefusalText;
             stop();
             emit cueError(this);

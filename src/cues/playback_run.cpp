@@ -178,7 +178,8 @@ void Playback::cueError(Cue *myCue)
     // The stop below marks every unfinished cue of the list interrupted; the
     // entry says why when the cue knows (a start refused while the motion
     // engine is not running yet), on a line of its own.
-    QString text = myCue->name() + QStringLiteral(" is in Error");
+    // "interrupted": the cue's status from now on, as its icon names it.
+    QString text = myCue->name() + QStringLiteral(" is interrupted");
     if (!myCue->errorReason().isEmpty())
         text += QStringLiteral("---") + myCue->errorReason() + QStringLiteral(": play it again in a moment");
     addHistory(kPlaybackRunAutomatic, text);

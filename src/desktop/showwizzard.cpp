@@ -1,9 +1,13 @@
 #include "showwizzard.h"
 
+#include "core/prompt.h"
 #include "core/showsettings.h"
 #include "core/utils.h"
+#include "cues/simplecue.h"
+#include "cues/timecue.h"
 #include "desktop/showfiles.h"
 #include "floatingwindow.h"
+#include "motion/items.h"
 #include "motion/library/library.h"
 #include "motion/library/showlib.h"
 #include "show/showdata.h"
@@ -11,6 +15,7 @@
 #include "ui_showwizzard.h"
 #include "windowmanager.h"
 
+#include <QComboBox>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
@@ -41,11 +46,17 @@ ShowWizzard::ShowWizzard(WindowManager *windowManager, Library *library, QWidget
     m_ui->newShowComboBox->clear();
     m_ui->newShowComboBox->addItem(tr("Select Demo Show"), QString());
     const QList<OneLib *> shows = m_library ? m_library->libsOfType(OneLib::ShowLib) : QList<OneLib *>();
+    // Shows only: the list's entry for no match (an empty uuid) is no show.
     const QList<QPair<QString, QString>> pairs = OneLib::nameUuidList(shows);
-    for (const auto &pair : pairs)
-        m_ui->newShowComboBox->addItem(pair.first, pair.second);
+    for (const auto &pair : pairs) {
+        if (!pair.second.isEmpty())
+            m_ui->newShowComboBox->addItem(pair.first, pair.second);
+    }
     m_ui->newShowComboBox->setCurrentIndex(0);
     m_updating = false;
+    connect(m_ui->newShowComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &ShowWizzard::updateNewShowButton);
+    updateNewShowButton();
 
     setWindowTitle(tr("Tarvel Show Wizard"));
 }
@@ -64,8 +75,29 @@ ShowFiles *ShowWizzard::showFiles() const
 
 void ShowWizzard::showStartPage()
 {
+    // No demo chosen on an earlier showing carries over: the button starts
+    // a new empty show until a demo is chosen again.
+    m_ui->newShowComboBox->setCurrentIndex(0);
+    updateNewShowButton();
     m_ui->showWizzardWidget->show();
     m_ui->newShowWizzardWidget->hide();
+}
+
+void ShowWizzard::updateNewShowButton()
+{
+    const bool demo = !m_ui->newShowComboBox->currentData().toString().isEmpty();
+    m_ui->newShowButton->setText(demo ? tr("Open Demo Show") : tr("Create New Show"));
+}
+
+bool ShowWizzard::runningShowIsEmpty() const
+{
+    ShowData *show = m_windowManager ? m_windowManager->show() : nullptr;
+    if (!show)
+        return false;
+    Items *items = show->items();
+    return items->devices()->isEmpty() && items->ios()->isEmpty() && items->constructs()->isEmpty() &&
+           items->groups()->isEmpty() && show->simpleCue()->cues().isEmpty() &&
+           show->timeCue()->stores().isEmpty();
 }
 
 int ShowWizzard::showTypeOfFile(const QByteArray &text)
@@ -142,6 +174,11 @@ void ShowWizzard::closeWizards()
 
 void ShowWizzard::on_LastShowButton_clicked()
 {
+    // A fresh profile's back end has no show to go back to: it runs an
+    // empty new one, which the operator is told before its layout opens.
+    if (runningShowIsEmpty())
+        Prompt::instance()->message(this, Prompt::Icon::Information, QStringLiteral("TARVEL App"),
+                                    tr("There is no last show yet: a new, empty show is started."));
     if (m_windowManager)
         m_windowManager->scheduleLastConfiguration();
     closeWizards();
@@ -160,7 +197,9 @@ void ShowWizzard::on_openShowButton_clicked()
 
 void ShowWizzard::on_newShowDoneButton_clicked()
 {
-    on_LastShowButton_clicked();
+    if (m_windowManager)
+        m_windowManager->scheduleLastConfiguration();
+    closeWizards();
 }
 
 void ShowWizzard::on_showNameLineEdit_editingFinished()

@@ -26,6 +26,12 @@ class ShowWizzard;
 // visualiser, for an object show), not by the mirror's type at that moment,
 // which is still the old show's while the server's "newshow" is on its way.
 //
+// The demo list holds the library's show entries only; every showing of
+// the start page starts at "Select Demo Show", and the first button says
+// what it does ("Create New Show", or "Open Demo Show" while a demo is
+// chosen). "Last Show" on a front end whose show is empty (a back end that
+// had no last show) says so before the layout opens.
+//
 // Every way to another show (a demo, a new empty show, a show file) asks
 // the save question first when the running show was changed since it was
 // last saved or opened (ShowFiles::mayReplaceShow); Cancel leaves the
@@ -59,6 +65,12 @@ public slots:
     void on_comboBoxShowType_currentIndexChanged(const QString &text);
 
 private:
+    // "Open Demo Show" while a demo is chosen, "Create New Show" otherwise.
+    void updateNewShowButton();
+    // The front-end show holds no device, IO device, construct, group, tree
+    // cue or time cue store: the empty show a back end without a last show
+    // starts with.
+    bool runningShowIsEmpty() const;
     void openDemoFollowUp();
     void closeWizards();
     ShowSettings *showSettings() const;

@@ -60,6 +60,7 @@ QHash<int, ContentFactory::Row> rows()
                                                   auto *login = new LoginWidget(window);
                                                   if (window->appData())
                                                       login->setAccess(window->appData()->access());
+                                                  login->setLink(window->client());
                                                   return login;
                                               },
                                               {},

@@ -405,8 +405,10 @@ void MotionControl::publishStatus()
     m_current.accel = m_accel;
     m_current.status = m_statusWord;
 
-    // At rest, away from both soft limits: remember where the machine stands.
-    if (m_statusWord == 0) {
+    // At rest (no motion, no brake phase), also at a soft limit: remember
+    // where the machine stands, so that it starts there again. A hoist
+    // taken down to its lowest point rests at its soft limit.
+    if ((m_statusWord & ~qint32(SoftUp | SoftDown)) == 0) {
         m_restingPosition = m_current.position;
         const bool posted = m_restingStorePending.exchange(true);
         if (QThread::currentThread() == thread())

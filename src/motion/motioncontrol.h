@@ -14,8 +14,9 @@ class QSettings;
 // acceleration and deceleration limits, soft position limits, a brake-release
 // delay before each move and a brake-apply delay after it, a quick stop and
 // a controlled stop. It publishes a status word with the bits of a drive's
-// state word and keeps its resting position in the settings under
-// "motioncontrol/", so that a simulated machine starts where it stopped.
+// state word and keeps its resting position (at a soft limit too) in the
+// settings under "motioncontrol/", so that a simulated machine starts where
+// it stopped.
 //
 // Units are the owner's: positions in the device unit (mm or cdeg), speeds
 // per second, accelerations per second squared, delays in ms.

@@ -25,6 +25,24 @@ class RepeatedMessageFilterTest : public QObject
 {
     Q_OBJECT
 private slots:
+    // A known library line in the system's words, once like any other.
+    void knownLibraryLineInOwnWords()
+    {
+        RepeatedMessageFilter filter;
+        QStringList written;
+        for (int i = 0; i < 3; ++i) {
+            QString text = QStringLiteral("PulseAudioService: pa_context_connect() failed");
+            if (filter.admit("default", QtWarningMsg, &text))
+                written << text;
+        }
+        QCOMPARE(written, QStringList{"Intercom: no sound server (PulseAudio) answers on this machine; the "
+                                      "intercom has no audio (no microphone, no speaker)"});
+        // Only that line of that category.
+        QString other = QStringLiteral("PulseAudioService: pa_context_connect() failed");
+        QVERIFY(filter.admit("qt.library.test", QtWarningMsg, &other));
+        QCOMPARE(other, QStringLiteral("PulseAudioService: pa_context_connect() failed"));
+    }
+
     void thinsOutRepeatsPerCategoryAndText()
     {
         RepeatedMessageFilter filter;

@@ -131,6 +131,12 @@ private slots:
         QVERIFY(!QFile::exists(m_profile.path("tmp/BRX_Back.lock")));
         const QByteArray log = first.readAllStandardError();
         QVERIFY2(log.indexOf("@Core Closing App") > log.indexOf("@Core Stopping thread"), log.constData());
+        // One line says where the final backup is.
+        const QByteArray said = "@Core Final backup written: ";
+        const int at = log.indexOf(said);
+        QVERIFY2(at >= 0, log.constData());
+        const QByteArray line = log.mid(at + said.size(), log.indexOf('\n', at) - at - said.size());
+        QVERIFY2(QFileInfo(QString::fromLocal8Bit(line)).isFile(), line.constData());
     }
 
     void sigtermDuringTheStartIsServed()

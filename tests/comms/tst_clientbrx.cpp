@@ -1,8 +1,9 @@
 // test-labels: integration
-// test-libs: tarvel_app
+// test-libs: tarvel_app tarvel_app_ui
 #include <QtTest>
 
 #include "app/appdata.h"
+#include "app/ui/loginwidget.h"
 #include "comms/clientbrx.h"
 #include "comms/clientnotifier.h"
 #include "comms/serverbrx.h"
@@ -10,13 +11,17 @@
 #include "core/systemconfig.h"
 #include "core/utils.h"
 #include "framework/loopbackshowserver.h"
+#include "framework/screenshot.h"
 #include "framework/testenv.h"
 #include "motion/items.h"
 #include "show/access.h"
 #include "show/logger.h"
 #include "show/showdata.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QNetworkDatagram>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -124,6 +129,74 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_notifier.messages.count(text), 1, 15000);
         QTest::qWait(1500);
         QCOMPARE(m_notifier.messages.count(text), 1);
+
+        // Back: said once, with where.
+        const QString back = QStringLiteral("The connection to the server is back (%1:%2).")
+                                 .arg(kServerAddress.toString())
+                                 .arg(m_port);
+        startServer();
+        QTRY_COMPARE_WITH_TIMEOUT(m_notifier.messages.count(back), 1, 15000);
+        QTest::qWait(1000);
+        QCOMPARE(m_notifier.messages, (QStringList{text, back}));
+    }
+
+    // A link back while the interruption message is still open is told
+    // after that message has closed, not over it.
+    void backAfterTheOpenInterruptionMessage()
+    {
+        startServer();
+        startLink(300);
+        QTRY_VERIFY_WITH_TIMEOUT(m_link->isConnected(), 15000);
+        bool connectedWhileOpen = false;
+        m_notifier.onMessage = [&] {
+            if (m_notifier.messages.size() != 1)
+                return;
+            // The operator is away: the server returns meanwhile.
+            startServer();
+            connectedWhileOpen = QTest::qWaitFor([&] { return m_link->isConnected(); }, 15000);
+            QTest::qWait(300);
+            QCOMPARE(m_notifier.messages.size(), 1);
+        };
+        m_server.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(m_notifier.messages.size(), 2, 20000);
+        QVERIFY(connectedWhileOpen);
+        QCOMPARE(m_notifier.messages.at(0), QStringLiteral("The connection to the server was interrupted."));
+        QVERIFY2(m_notifier.messages.at(1).startsWith("The connection to the server is back"),
+                 qPrintable(m_notifier.messages.at(1)));
+    }
+
+    // The log-in window of the client program says when no show server
+    // answers: at a Sign in that goes nowhere and at once when the link is
+    // lost, with the address, the port and the setting that names the
+    // address; the level again once the link stands.
+    void loginWindowSaysWhenNoServerAnswers()
+    {
+        startLink();
+        LoginWidget form;
+        form.setAccess(m_access.get());
+        form.setLink(m_link.get());
+        form.show();
+        auto *result = form.findChild<QLabel *>("resultLabel");
+        QVERIFY(result);
+        const QString none =
+            QStringLiteral("No show server answers at %1:%2. Its address is \"TARVEL Connect IP\" "
+                           "on \"App Properties\" (appsettings/link-ip).")
+                .arg(kServerAddress.toString())
+                .arg(m_port);
+        form.findChild<QLineEdit *>("usernameEdit")->setText("rigger");
+        form.findChild<QLineEdit *>("passwordEdit")->setText("rigger-pass");
+        QTest::mouseClick(form.findChild<QPushButton *>("logInButton"), Qt::LeftButton);
+        QCOMPARE(result->text(), none);
+        QVERIFY(saveScreenshot(&form, QStringLiteral("login_no_server")));
+
+        // The login typed meanwhile goes out with the server's welcome.
+        startServer();
+        QTRY_VERIFY_WITH_TIMEOUT(m_link->isConnected(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(result->text(), QStringLiteral("Rigger logged in"), 15000);
+
+        m_server.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(result->text(), none, 15000);
+        QCOMPARE(LoginWidget::noServerText(m_link.get()), none);
     }
 
     void versionWarningOncePerConnectionAndLaterMessagesWait()

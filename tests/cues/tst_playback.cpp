@@ -222,7 +222,7 @@ private slots:
         QCOMPARE(show.pb->status(), 0);
 
         reportDrive(other, 100, kDriveWarningAlarm);
-        QCOMPARE(show.lastLine(), QStringLiteral("C is in Error"));
+        QCOMPARE(show.lastLine(), QStringLiteral("C is interrupted"));
         QCOMPARE(show.pb->status(), 2);
         QCOMPARE(show.pb->runningCount(), 0);
         QCOMPARE(a->status(), int(Cue::Completed));

@@ -93,7 +93,7 @@ private slots:
         m_drives[1]->setParameter(Alarm, kWarningAlarm);
         QTRY_COMPARE_WITH_TIMEOUT(b->status(), int(Cue::Interrupted), 10000);
         QCOMPARE(pb->status(), 2);
-        QCOMPARE(pb->history().value(pb->history().size() - 2), b->name() + " is in Error");
+        QCOMPARE(pb->history().value(pb->history().size() - 2), b->name() + " is interrupted");
 
         m_show.reset();
         m_drives.clear();

@@ -157,7 +157,8 @@ private slots:
         QVERIFY(at(Drum, 0));
         QCOMPARE(backPlayback(1)->currentCue(), backPlayback(1)->masterCue());
         const QString history = backPlayback(1)->history().join('\n');
-        QVERIFY2(!history.contains("in Error") && !history.contains("not Completed"), qPrintable(history));
+        QVERIFY2(!history.contains("is interrupted") && !history.contains("not Completed"),
+                 qPrintable(history));
     }
 
     // The drum of "Loads Up" starts one second after the box, its delay.
@@ -275,13 +276,19 @@ private slots:
         Engine::setStartDelayForTests(Engine::StepByHand);
         QVERIFY(!early.backEnd()->engine()->isMotionRunning());
 
+        // The terminal's line names the refused item as an operator knows it.
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression("^@MotionGate refuses cue Act 1: Fly Out Truss and Border of "
+                               "(Truss|Border) axis z - the motion engine is not running yet$"));
         Playback *mirror = early.mirror()->pbHolder()->playbacks().at(0);
         mirror->play(true);
         Playback *backEnd = early.backEnd()->pbHolder()->playbacks().at(0);
         QTRY_COMPARE_WITH_TIMEOUT(backEnd->history().size(), 6, kMirrorWaitMs);
         const QString entry = backEnd->history().value(4);
-        QVERIFY2(entry.startsWith("Act 1: Fly Out Truss and Border is in Error---" + MotionGate::RefusalText),
-                 qPrintable(entry));
+        QVERIFY2(
+            entry.startsWith("Act 1: Fly Out Truss and Border is interrupted---" + MotionGate::RefusalText),
+            qPrintable(entry));
         QCOMPARE(backEnd->status(), 2);
 
         CueTree tree;

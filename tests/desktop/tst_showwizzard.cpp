@@ -8,6 +8,7 @@
 #include "framework/screenshot.h"
 #include "framework/scriptedprompt.h"
 #include "framework/testenv.h"
+#include "motion/items.h"
 #include "motion/library/library.h"
 #include "motion/library/showlib.h"
 
@@ -91,16 +92,23 @@ private slots:
         openWizard();
         QCOMPARE(wizard()->windowTitle(), QStringLiteral("Tarvel Show Wizard"));
         QVERIFY(startPageShown());
+        // Shows only.
         auto *demos = child<QComboBox>("newShowComboBox");
-        QCOMPARE(demos->count(), 4);
+        QCOMPARE(demos->count(), 3);
         QCOMPARE(demos->itemText(0), QStringLiteral("Select Demo Show"));
         QCOMPARE(demos->itemData(0).toString(), QString());
-        QCOMPARE(demos->itemText(1), QStringLiteral("Not Set - No match"));
-        QCOMPARE(demos->itemData(1).toString(), QString());
-        QCOMPARE(demos->itemText(2), QStringLiteral("Demo"));
-        QCOMPARE(demos->itemData(2).toString(), Utils::uuidToText(m_directDemo));
-        QCOMPARE(demos->itemText(3), QStringLiteral("Flying Demo"));
+        QCOMPARE(demos->itemText(1), QStringLiteral("Demo"));
+        QCOMPARE(demos->itemData(1).toString(), Utils::uuidToText(m_directDemo));
+        QCOMPARE(demos->itemText(2), QStringLiteral("Flying Demo"));
         QCOMPARE(demos->currentIndex(), 0);
+        // The button says what it does.
+        auto *button = child<QPushButton>("newShowButton");
+        QCOMPARE(button->text(), QStringLiteral("Create New Show"));
+        demos->setCurrentIndex(2);
+        QCOMPARE(button->text(), QStringLiteral("Open Demo Show"));
+        QVERIFY(saveScreenshot(wizard(), QStringLiteral("show_wizard_demo_chosen")));
+        demos->setCurrentIndex(0);
+        QCOMPARE(button->text(), QStringLiteral("Create New Show"));
         auto *types = child<QComboBox>("comboBoxShowType");
         QCOMPARE(types->count(), 2);
         QCOMPARE(types->itemData(1).toString(), QStringLiteral("object"));
@@ -112,24 +120,40 @@ private slots:
     {
         openWizard();
         auto *demos = child<QComboBox>("newShowComboBox");
-        QCOMPARE(demos->count(), 2);
-        QCOMPARE(demos->itemText(1), QStringLiteral("Not Set - No match"));
+        QCOMPARE(demos->count(), 1);
+        QCOMPARE(demos->itemText(0), QStringLiteral("Select Demo Show"));
     }
 
     // Without a demo: an empty show from the back end and the name and type
     // page, whose edits go to the back end at once and without a question;
-    // reopening the window starts on the start page again.
+    // reopening the window starts on the start page again. A demo opened
+    // through an earlier showing of the wizard (File > New again) is no
+    // longer chosen: the first button starts a new empty show.
     void newEmptyShow_data()
     {
-        QTest::addColumn<int>("item");
-        QTest::newRow("Select Demo Show") << 0;
-        QTest::newRow("Not Set - No match") << 1;
+        QTest::addColumn<bool>("demoBefore");
+        QTest::newRow("first showing") << false;
+        QTest::newRow("after a demo was opened") << true;
     }
     void newEmptyShow()
     {
-        QFETCH(int, item);
+        QFETCH(bool, demoBefore);
         addDemos();
         openWizard();
+        if (demoBefore) {
+            auto *demos = child<QComboBox>("newShowComboBox");
+            demos->setCurrentIndex(demos->findData(Utils::uuidToText(m_objectDemo)));
+            QTest::mouseClick(child<QPushButton>("newShowButton"), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(m_world->first(FloatingWindow::WidgetVisualiser)->isVisible(), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_world->pair->mirror()->showSettings()->name(),
+                                      QStringLiteral("Flying Demo"), 10000);
+            QVERIFY(!m_world->first(FloatingWindow::WidgetShowWizzard)->isVisible());
+            m_world->manager->openShowWizzard();
+            QVERIFY(m_world->first(FloatingWindow::WidgetShowWizzard)->isVisible());
+            QVERIFY(startPageShown());
+            QCOMPARE(child<QComboBox>("newShowComboBox")->currentIndex(), 0);
+            QCOMPARE(child<QPushButton>("newShowButton")->text(), QStringLiteral("Create New Show"));
+        }
         m_world->pair->backEnd()->showSettings()->setName(QStringLiteral("Old Show"), false);
         QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>("showNameLineEdit")->text(), QStringLiteral("Old Show"),
                                   10000);
@@ -138,7 +162,6 @@ private slots:
         // The renamed show is a changed one: it goes unsaved (No).
         ScriptedPrompt prompt;
         prompt.buttonAnswers << Prompt::No;
-        child<QComboBox>("newShowComboBox")->setCurrentIndex(item);
         QTest::mouseClick(child<QPushButton>("newShowButton"), Qt::LeftButton);
         QCOMPARE(prompt.calls.size(), 1);
         QCOMPARE(prompt.calls.at(0).kind, ScriptedPrompt::Kind::Question);
@@ -149,7 +172,7 @@ private slots:
         QCOMPARE(m_world->pair->toBackEnd().at(0).data, (QJsonObject{{"show", QJsonObject()}}));
         QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>("showNameLineEdit")->text(), QStringLiteral("New Show"),
                                   10000);
-        if (item == 0)
+        if (!demoBefore)
             QVERIFY(saveScreenshot(wizard(), QStringLiteral("show_wizard_new_show")));
 
         m_world->pair->clearRecord();
@@ -309,6 +332,40 @@ private slots:
         // Unchanged once the back end's own additions (the default scenery)
         // have arrived in full.
         QTRY_VERIFY_WITH_TIMEOUT(!mirror->isModified(), 10000);
+    }
+
+    // "Last Show" with nothing to go back to (the empty show of a back end
+    // that had no last show) says so; with a show it says nothing. Either
+    // way the last layout follows.
+    void lastShowWithoutALastShow_data()
+    {
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("empty show") << true;
+        QTest::newRow("a show with devices") << false;
+    }
+    void lastShowWithoutALastShow()
+    {
+        QFETCH(bool, empty);
+        ShowData *mirror = m_world->pair->mirror();
+        if (!empty) {
+            QFile demo(TestEnv::sourceDir() + QStringLiteral("/resources/demo/demo.kx"));
+            QVERIFY(demo.open(QIODevice::ReadOnly));
+            QVERIFY(mirror->openShowData(demo.readAll(), true));
+            QTRY_VERIFY_WITH_TIMEOUT(!mirror->items()->devices()->isEmpty(), 10000);
+        }
+        openWizard();
+        ScriptedPrompt prompt;
+        QTest::mouseClick(child<QPushButton>("LastShowButton"), Qt::LeftButton);
+        if (empty) {
+            QCOMPARE(prompt.calls.size(), 1);
+            QCOMPARE(prompt.calls.at(0).kind, ScriptedPrompt::Kind::Message);
+            QCOMPARE(prompt.calls.at(0).text,
+                     QStringLiteral("There is no last show yet: a new, empty show is started."));
+        } else {
+            QCOMPARE(prompt.calls.size(), 0);
+        }
+        QVERIFY(m_world->manager->timerArmed());
+        QVERIFY(!m_world->first(FloatingWindow::WidgetShowWizzard)->isVisible());
     }
 
     // "Last Show", "Done" and "Open Show from Directory" (here with its

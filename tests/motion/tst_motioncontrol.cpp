@@ -4,6 +4,7 @@
 
 #include <QSettings>
 
+#include <cmath>
 #include <thread>
 
 // The motion simulator, stepped by hand with the engine's 20 ms period.
@@ -297,6 +298,7 @@ private slots:
         QVERIFY2(sim.current().position >= 0, "ran toward the cancelled target");
     }
 
+    // At rest at a soft limit the position is remembered as anywhere else.
     void statusWordAtSoftLimit()
     {
         const QUuid uuid = QUuid::createUuid();
@@ -304,12 +306,42 @@ private slots:
         defaultLimits(sim);
         sim.reference(29999.6);
         QCOMPARE(sim.current().status, qint32(MotionControl::SoftUp));
-        QVERIFY(!settings().contains(sim.settingsKey())); // not remembered at a soft limit
+        QCOMPARE(settings().value(sim.settingsKey()).toDouble(), 29999.6);
         sim.reference(-29999.6);
         QCOMPARE(sim.current().status, qint32(MotionControl::SoftDown));
+        QCOMPARE(settings().value(sim.settingsKey()).toDouble(), -29999.6);
         sim.reference(250);
         QCOMPARE(sim.current().status, 0);
         QCOMPARE(settings().value(sim.settingsKey()).toDouble(), 250.0);
+    }
+
+    // A hoist driven to a soft limit and left there starts there again, not
+    // where it rested before it went (the demo's Reset to 0, then a new
+    // show or a new start).
+    void restartsWhereAMoveToASoftLimitEnded_data()
+    {
+        QTest::addColumn<double>("limit");
+        QTest::newRow("down to the lowest point") << -30000.0;
+        QTest::newRow("up to the highest point") << 30000.0;
+    }
+    void restartsWhereAMoveToASoftLimitEnded()
+    {
+        QFETCH(double, limit);
+        const QUuid uuid = QUuid::createUuid();
+        {
+            MotionControl sim(uuid);
+            defaultLimits(sim);
+            sim.reference(9000);
+            QCOMPARE(settings().value(sim.settingsKey()).toDouble(), 9000.0);
+            QVERIFY(!sim.move(limit, 10000, 10000, 10000));
+            QVERIFY(stepUntil(
+                        sim, [&] { return !sim.isMoveActive() && !sim.isBrakeReleased(); }, 20000) > 0);
+            QVERIFY(std::fabs(sim.current().position - limit) < 0.5);
+        }
+        MotionControl again(uuid);
+        defaultLimits(again);
+        QVERIFY2(std::fabs(again.current().position - limit) < 0.5,
+                 qPrintable(QString::number(again.current().position)));
     }
 
     // Stepped on another thread, as by the engine, the simulator stores its

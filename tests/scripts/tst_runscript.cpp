@@ -5,6 +5,8 @@
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -15,8 +17,10 @@ namespace {
 // Stand-ins on PATH and in the build folder: every package is installed
 // (dpkg-query), apt-get and cmake only record their calls, the program
 // records its start and, while the hold file is named and missing, stays
-// up; asked to, it leaves a child behind that outlives it. The first-desktop tool is the real one for the
-// show the back end opens and does nothing else (no display here).
+// up; asked to, it leaves a child behind that outlives it. The
+// first-desktop tool is the real one for the show the back end opens and
+// the simulated positions it forgets, and does nothing else (no display
+// here).
 const char *const kDpkgQuery = R"SH(#!/usr/bin/env bash
 for arg in "$@"; do
   case "$arg" in -*) ;; *) echo "$arg install ok installed" ;; esac
@@ -43,7 +47,7 @@ if [ -n "${STANDIN_HOLD:-}" ]; then
 fi
 )SH";
 const char *const kFirstDesktop = R"SH(#!/usr/bin/env bash
-if [ "${1:-}" = --last-backup ]; then exec "$STANDIN_TOOL" "$@"; fi
+case "${1:-}" in --last-backup | --forget-simulated-positions) exec "$STANDIN_TOOL" "$@" ;; esac
 )SH";
 
 bool writeScript(const QString &path, const char *text)
@@ -215,6 +219,50 @@ private slots:
         QSettings settings(settingsFile, QSettings::IniFormat);
         QCOMPARE(settings.value("appsettings/server-last-backup").toString(), profile() + "/" + demo);
         QCOMPARE(fileData(settingsFile).count("server-last-backup"), 1);
+    }
+
+    // Every start is a demo afresh: the simulated hoists' positions an
+    // earlier run left are forgotten (they start at 0), and the profile
+    // names no log server; a profile of an earlier version keeps its
+    // password and anything else in its system configuration.
+    void demoAfreshAtEveryStart()
+    {
+        const QString settingsFile = profile() + "/config/Ostrik/Tar-Vel.conf";
+        const QString system = profile() + "/data/Ostrik/Tar-Vel/system.json";
+        QVERIFY(QDir().mkpath(QFileInfo(settingsFile).absolutePath()));
+        QVERIFY(QDir().mkpath(QFileInfo(system).absolutePath()));
+        const QString hoist = "motioncontrol/{7a2d0e40-0001-0003-0000-000000000003}/position";
+        const QString axis = "motioncontrol/{7a2d0e40-0001-0003-0000-000000000007}/position_z";
+        {
+            QSettings settings(settingsFile, QSettings::IniFormat);
+            settings.setValue(hoist, 9000.0);
+            settings.setValue(axis, 6000.0);
+            settings.setValue("appsettings/link-ip", "127.0.0.1");
+        }
+        QVERIFY(
+            writeData(system, "{\n    \"admin-password\": \"kept-pass\",\n    \"cloud-host-1\": \"x\"\n}\n"));
+        QByteArray err;
+        QCOMPARE(runScript({}, nullptr, &err), 0);
+        {
+            QSettings settings(settingsFile, QSettings::IniFormat);
+            QVERIFY(!settings.contains(hoist));
+            QVERIFY(!settings.contains(axis));
+            QCOMPARE(settings.value("appsettings/link-ip").toString(), QStringLiteral("127.0.0.1"));
+        }
+        const QJsonObject config = QJsonDocument::fromJson(fileData(system)).object();
+        QCOMPARE(config.value("log-server-host"), QJsonValue(QString()));
+        QCOMPARE(config.value("admin-password").toString(), QStringLiteral("kept-pass"));
+        QCOMPARE(config.value("cloud-host-1").toString(), QStringLiteral("x"));
+        QCOMPARE(QFileInfo(system).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+        QVERIFY2(err.contains("with the password \"kept-pass\""), err.constData());
+
+        // A fresh profile: its own password and no log server either.
+        QVERIFY(QDir(profile()).removeRecursively());
+        QCOMPARE(runScript({}), 0);
+        const QJsonObject fresh = QJsonDocument::fromJson(fileData(system)).object();
+        QCOMPARE(fresh.value("log-server-host"), QJsonValue(QString()));
+        QCOMPARE(fresh.value("admin-password").toString().size(), 24);
     }
 
     void secondRunTouchesNothing()

@@ -366,6 +366,11 @@ void BRXCore::run()
 
     if (m_showServer) {
         const bool written = m_showServer->backupFile();
+        // The operator's terminal says where the show of this run is kept.
+        if (written)
+            qCInfo(lcApp).noquote() << "@Core Final backup written:" << m_showServer->lastBackupPath();
+        else
+            qCWarning(lcApp) << "@Core The final backup could not be written; the system log says why";
         if (afterFinalBackup)
             afterFinalBackup(written);
     }

@@ -1,5 +1,6 @@
 #include "app/ui/loginwidget.h"
 
+#include "comms/clientbrx.h"
 #include "core/systemconfig.h"
 
 #include <QGridLayout>
@@ -59,6 +60,7 @@ LoginWidget::LoginWidget(QWidget *parent) : QWidget(parent)
     column->addWidget(m_passwordEdit);
     m_resultLabel = new QLabel(this);
     m_resultLabel->setObjectName(QStringLiteral("resultLabel"));
+    m_resultLabel->setWordWrap(true);
     column->addWidget(m_resultLabel);
 
     auto *buttons = new QHBoxLayout;
@@ -99,6 +101,40 @@ void LoginWidget::setAccess(Access *access)
     connect(access, &Access::loggedInStatus, this, &LoginWidget::loginStatus);
 }
 
+void LoginWidget::setLink(ClientBRX *link)
+{
+    if (m_link)
+        disconnect(m_link, nullptr, this, nullptr);
+    m_link = link;
+    if (!link)
+        return;
+    // A lost link is said at once; a link back shows the level again.
+    connect(link, &ClientBRX::connectionStatusChanged, this, &LoginWidget::showStatus);
+}
+
+QString LoginWidget::noServerText(const ClientBRX *link)
+{
+    if (!link)
+        return QString();
+    const QString where = link->connectAddress() + QLatin1Char(':') + QString::number(link->port());
+    if (!link->followsAddressSetting())
+        return tr("No show server answers at %1 (the back end of this program).").arg(where);
+    return tr("No show server answers at %1. Its address is \"TARVEL Connect IP\" on \"App Properties\" "
+              "(appsettings/link-ip).")
+        .arg(where);
+}
+
+void LoginWidget::showStatus()
+{
+    if (m_link && !m_link->isConnected()) {
+        m_resultLabel->setText(noServerText(m_link));
+        return;
+    }
+    const QString text = m_access ? statusText(int(m_access->accessType())) : QString();
+    if (!text.isEmpty())
+        m_resultLabel->setText(text);
+}
+
 QString LoginWidget::statusText(int level)
 {
     switch (level) {
@@ -125,6 +161,9 @@ void LoginWidget::on_logInButton_clicked()
 {
     if (m_access)
         m_access->logIn(m_usernameEdit->text(), m_passwordEdit->text());
+    // Without a server the login goes nowhere: say why.
+    if (m_link && !m_link->isConnected())
+        m_resultLabel->setText(noServerText(m_link));
 }
 
 void LoginWidget::on_passwordEdit_returnPressed()
@@ -142,6 +181,10 @@ void LoginWidget::on_logOutButton_clicked()
 
 void LoginWidget::loginStatus(Access::AccessType type)
 {
+    if (m_link && !m_link->isConnected()) {
+        m_resultLabel->setText(noServerText(m_link));
+        return;
+    }
     const QString text = statusText(int(type));
     if (!text.isEmpty())
         m_resultLabel->setText(text);
