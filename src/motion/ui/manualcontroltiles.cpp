@@ -1,7 +1,6 @@
 #include "motion/ui/manualcontroltiles.h"
 
 #include "core/consolemapping.h"
-#include "core/prompt.h"
 #include "motion/axis.h"
 #include "motion/construct.h"
 #include "motion/device.h"
@@ -19,6 +18,7 @@
 
 #include <QDebug>
 #include <QKeyEvent>
+#include <QLabel>
 
 #include <array>
 #include <cmath>
@@ -40,6 +40,11 @@ int tilesShare(int value, int speed)
 ManualControlTiles::ManualControlTiles(QWidget *parent) : QWidget(parent), ui(new Ui::ManualControlTiles)
 {
     ui->setupUi(this);
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("noticeLabel"));
+    m_notice->setWordWrap(true);
+    m_notice->hide();
+    ui->gridLayout->addWidget(m_notice, ui->gridLayout->rowCount(), 0, 1, ui->gridLayout->columnCount());
     m_consoleTimer.setSingleShot(true);
     m_consoleTimer.setInterval(kTilesThrottleMs);
     // Precise, as the desk's poll: a coarse timer may fire up to 5 % late,
@@ -432,6 +437,17 @@ void ManualControlTiles::moveAxes(double speed, double accel, double decel, int 
 
 // --- keys ----------------------------------------------------------------------------
 
+QString ManualControlTiles::notice() const
+{
+    return m_notice->isHidden() ? QString() : m_notice->text();
+}
+
+void ManualControlTiles::showNotice(const QString &text)
+{
+    m_notice->setText(text);
+    m_notice->setHidden(text.isEmpty());
+}
+
 void ManualControlTiles::endHeldJog()
 {
     if (!m_jogHeld)
@@ -454,10 +470,10 @@ void ManualControlTiles::keyPressEvent(QKeyEvent *event)
         mode = JogDown;
     if (mode >= 0) {
         if (ui->motionPanel->selectedTileCount() == 0) {
-            Prompt::instance()->message(nullptr, Prompt::Icon::None, QString(),
-                                        QStringLiteral("No tile selected"));
+            showNotice(QStringLiteral("No tile selected"));
             return;
         }
+        showNotice(QString());
         const int speed = ui->speeddial->value();
         ui->lcdNumber->display(speed);
         if (kind() != Constructs)

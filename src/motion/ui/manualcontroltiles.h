@@ -13,6 +13,7 @@ class Device;
 class Group;
 class Items;
 class MotionPanel;
+class QLabel;
 class QLCDNumber;
 class StopKeyFilter;
 
@@ -97,6 +98,12 @@ public:
     static QString dialStyle(int colourScheme, int fontSize = 22, int arcWidth = 7);
     // CustomDial::configure, keeping the dial at the fixed size its form
     // gives it (configure lowers the minimum size).
+    // The notice line under the panel (a jog key with no tile selected;
+    // never a box, which would take the stop key): its text, empty when
+    // hidden. The next jog with a selection clears it.
+    QString notice() const;
+    void showNotice(const QString &text);
+
     static void configureDial(CustomDial *dial, const QString &title, const QString &unit, int minimum,
                               int maximum);
 
@@ -145,5 +152,6 @@ private:
     bool m_jogHeld = false;
     HeldJogGuard *m_guard = nullptr;    // child; deleted first
     StopKeyFilter *m_stopKey = nullptr; // child; deleted first
+    QLabel *m_notice = nullptr;         // child, under the panel
     Ui::ManualControlTiles *ui = nullptr;
 };
