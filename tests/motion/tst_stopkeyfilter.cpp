@@ -256,6 +256,7 @@ private slots:
         QTest::newRow("box of a window with its own stop") << "box, window filter";
         QTest::newRow("text prompt") << "prompt";
         QTest::newRow("menu") << "menu";
+        QTest::newRow("open combo list") << "combo list";
     }
     void boxesAndMenusStop()
     {
@@ -271,6 +272,20 @@ private slots:
         std::unique_ptr<QWidget> popup;
         QAbstractButton *no = nullptr;
         QAction *action = nullptr;
+        if (kind == QLatin1String("combo list")) {
+            w.combo->setFocus();
+            w.combo->showPopup();
+            QTRY_VERIFY_WITH_TIMEOUT(w.combo->view()->isVisible(), 10000);
+            QSignalSpy activated(w.combo, qOverload<int>(&QComboBox::activated));
+            space(&w.window, QEvent::KeyPress);
+            space(&w.window, QEvent::KeyRelease);
+            QCOMPARE(stops, 1);
+            QCOMPARE(activated.count(), 0);
+            QVERIFY(w.combo->view()->isVisible());
+            QCOMPARE(w.combo->currentIndex(), 0);
+            w.combo->hidePopup();
+            return;
+        }
         if (kind == QLatin1String("menu")) {
             auto *menu = new QMenu(&w.window);
             action = menu->addAction(QStringLiteral("Remove"));

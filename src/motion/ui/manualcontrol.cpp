@@ -9,6 +9,7 @@
 #include "manualmovemode.h"
 #include "motion/items.h"
 #include "motionpanel.h"
+#include "noticeline.h"
 #include "stopkeyfilter.h"
 #include "ui_manualcontrol.h"
 
@@ -24,11 +25,7 @@ ManualControl::ManualControl(int kind, QWidget *parent, bool darkTheme, WindowCo
     : QWidget(parent), m_items(items), m_kind(kind), ui(new Ui::ManualControl)
 {
     ui->setupUi(this);
-    m_notice = new QLabel(this);
-    m_notice->setObjectName(QStringLiteral("noticeLabel"));
-    m_notice->setWordWrap(true);
-    m_notice->hide();
-    ui->gridLayout_6->addWidget(m_notice, ui->gridLayout_6->rowCount(), 0);
+    m_notice = new NoticeLine(this, ui->gridLayout_6);
     setUpKind(darkTheme, windowConfig);
     m_guard = new HeldJogGuard(this);
     connect(m_guard, &HeldJogGuard::keyboardLeft, this, &ManualControl::keyboardLeft);
@@ -73,13 +70,12 @@ MotionPanel *ManualControl::motionPanel() const
 
 QString ManualControl::notice() const
 {
-    return m_notice->isHidden() ? QString() : m_notice->text();
+    return m_notice->notice();
 }
 
 void ManualControl::showNotice(const QString &text)
 {
-    m_notice->setText(text);
-    m_notice->setHidden(text.isEmpty());
+    m_notice->showNotice(text);
 }
 
 void ManualControl::setUpKind(bool darkTheme, WindowConfig *windowConfig)

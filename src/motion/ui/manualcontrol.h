@@ -5,7 +5,6 @@
 #include <QWidget>
 
 class Items;
-class QLabel;
 class QLineEdit;
 class WindowConfig;
 class ConstructTable;
@@ -14,6 +13,7 @@ class GroupTable;
 class HeldJogGuard;
 class LinkTable;
 class MotionPanel;
+class NoticeLine;
 class StopKeyFilter;
 
 namespace Ui {
@@ -174,5 +174,5 @@ private:
     HeldJogGuard *m_guard = nullptr;
     // Brings a Space taken by a child to keyPressEvent; child.
     StopKeyFilter *m_stopKey = nullptr;
-    QLabel *m_notice = nullptr; // child, under the tables
+    NoticeLine *m_notice = nullptr; // child, the first row
 };

@@ -12,13 +12,13 @@
 #include "motion/ui/manualmoverules.h"
 #include "motion/ui/motionpanel.h"
 #include "motion/ui/motiontile.h"
+#include "motion/ui/noticeline.h"
 #include "motion/ui/stopkeyfilter.h"
 #include "platform/logcategories.h"
 #include "ui_manualcontroltiles.h"
 
 #include <QDebug>
 #include <QKeyEvent>
-#include <QLabel>
 
 #include <array>
 #include <cmath>
@@ -40,11 +40,7 @@ int tilesShare(int value, int speed)
 ManualControlTiles::ManualControlTiles(QWidget *parent) : QWidget(parent), ui(new Ui::ManualControlTiles)
 {
     ui->setupUi(this);
-    m_notice = new QLabel(this);
-    m_notice->setObjectName(QStringLiteral("noticeLabel"));
-    m_notice->setWordWrap(true);
-    m_notice->hide();
-    ui->gridLayout->addWidget(m_notice, ui->gridLayout->rowCount(), 0, 1, ui->gridLayout->columnCount());
+    m_notice = new NoticeLine(this, ui->gridLayout);
     m_consoleTimer.setSingleShot(true);
     m_consoleTimer.setInterval(kTilesThrottleMs);
     // Precise, as the desk's poll: a coarse timer may fire up to 5 % late,
@@ -439,13 +435,12 @@ void ManualControlTiles::moveAxes(double speed, double accel, double decel, int 
 
 QString ManualControlTiles::notice() const
 {
-    return m_notice->isHidden() ? QString() : m_notice->text();
+    return m_notice->notice();
 }
 
 void ManualControlTiles::showNotice(const QString &text)
 {
-    m_notice->setText(text);
-    m_notice->setHidden(text.isEmpty());
+    m_notice->showNotice(text);
 }
 
 void ManualControlTiles::endHeldJog()

@@ -13,7 +13,7 @@ class Device;
 class Group;
 class Items;
 class MotionPanel;
-class QLabel;
+class NoticeLine;
 class QLCDNumber;
 class StopKeyFilter;
 
@@ -98,7 +98,7 @@ public:
     static QString dialStyle(int colourScheme, int fontSize = 22, int arcWidth = 7);
     // CustomDial::configure, keeping the dial at the fixed size its form
     // gives it (configure lowers the minimum size).
-    // The notice line under the panel (a jog key with no tile selected;
+    // The notice line above the panel (a jog key with no tile selected;
     // never a box, which would take the stop key): its text, empty when
     // hidden. The next jog with a selection clears it.
     QString notice() const;
@@ -152,6 +152,6 @@ private:
     bool m_jogHeld = false;
     HeldJogGuard *m_guard = nullptr;    // child; deleted first
     StopKeyFilter *m_stopKey = nullptr; // child; deleted first
-    QLabel *m_notice = nullptr;         // child, under the panel
+    NoticeLine *m_notice = nullptr;     // child, the first row
     Ui::ManualControlTiles *ui = nullptr;
 };
