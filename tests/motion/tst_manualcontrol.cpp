@@ -443,7 +443,9 @@ private slots:
         // In the window's notice line, never in a box.
         QCOMPARE(prompt.texts(), QStringList());
         QCOMPARE(window->notice(), QStringLiteral("No device selected"));
-        QVERIFY(window->findChild<QLabel *>(QStringLiteral("noticeLabel"))->isVisible());
+        auto *line = window->findChild<QLabel *>(QStringLiteral("noticeLabel"));
+        QVERIFY(line && line->isVisible());
+        QCOMPARE(line->text(), QStringLiteral("No device selected"));
         QCOMPARE(settled(mark, commands.size()), commands);
     }
 

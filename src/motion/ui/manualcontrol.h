@@ -75,7 +75,7 @@ public:
     MotionPanel *motionPanel() const;
     // The notice line's text (empty when none is shown).
     QString notice() const;
-    // Shows text in the notice line; an empty text hides the line.
+    // Shows text in the notice line; an empty text clears it.
     void showNotice(const QString &text);
 
 signals:

@@ -96,14 +96,14 @@ public:
     static QString accelUnit(int axisType);
     // The dial style sheet of a colour scheme (font size in px, arc width).
     static QString dialStyle(int colourScheme, int fontSize = 22, int arcWidth = 7);
-    // CustomDial::configure, keeping the dial at the fixed size its form
-    // gives it (configure lowers the minimum size).
     // The notice line above the panel (a jog key with no tile selected;
-    // never a box, which would take the stop key): its text, empty when
-    // hidden. The next jog with a selection clears it.
+    // never a box, which would take the stop key): its text, empty for
+    // none. The next jog with a selection clears it.
     QString notice() const;
     void showNotice(const QString &text);
 
+    // CustomDial::configure, keeping the dial at the fixed size its form
+    // gives it (configure lowers the minimum size).
     static void configureDial(CustomDial *dial, const QString &title, const QString &unit, int minimum,
                               int maximum);
 

@@ -11,7 +11,9 @@ NoticeLine::NoticeLine(QWidget *window, QGridLayout *grid) : QLabel(window)
     QFont bold = font();
     bold.setBold(true);
     setFont(bold);
-    hide();
+    // The line keeps its room while empty: a notice must not move the
+    // buttons under the operator's pointer.
+    setMinimumHeight(fontMetrics().height() + 2 * margin());
     struct Cell
     {
         QLayoutItem *item;
@@ -31,11 +33,10 @@ NoticeLine::NoticeLine(QWidget *window, QGridLayout *grid) : QLabel(window)
 
 QString NoticeLine::notice() const
 {
-    return isHidden() ? QString() : text();
+    return text();
 }
 
 void NoticeLine::showNotice(const QString &text)
 {
     setText(text);
-    setHidden(text.isEmpty());
 }

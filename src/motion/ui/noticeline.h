@@ -7,7 +7,7 @@ class QGridLayout;
 // The line of a window that moves machinery where it tells the operator
 // why an action did nothing ("No device selected"). A notice never opens a
 // box: a modal box would take the next Space, the stop key, for its own
-// button. Hidden while it holds no text.
+// button. The line keeps its height while it holds no text.
 //
 // Thread: GUI thread only.
 class NoticeLine final : public QLabel
@@ -18,8 +18,8 @@ public:
     // moves one row down.
     NoticeLine(QWidget *window, QGridLayout *grid);
 
-    // The text shown; empty when hidden.
+    // The text shown; empty for none.
     QString notice() const;
-    // Shows the text; an empty text hides the line.
+    // Shows the text; an empty text clears the line.
     void showNotice(const QString &text);
 };
