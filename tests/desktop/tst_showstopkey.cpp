@@ -10,8 +10,10 @@
 #include "cues/playback.h"
 #include "cues/simplecue.h"
 #include "cues/target.h"
+#include "cues/ui/cuetree.h"
 #include "cues/ui/playbackholder.h"
 #include "cues/ui/playbackwidget.h"
+#include "cues/ui/timerview.h"
 #include "desktop/showstopkey.h"
 #include "framework/fakedrive.h"
 #include "framework/loggedinclient.h"
@@ -30,6 +32,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -38,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
@@ -217,6 +221,8 @@ private slots:
         Cue *cue = cues->topCueAt(0);
         cue->setDeviceTargetValue(drive(), Target::Position, 4000, true);
         QTRY_VERIFY_WITH_TIMEOUT(cue->deviceTarget(drive()), 30000);
+        cue->setName(QStringLiteral("Fly Out"), true);
+        QTRY_COMPARE_WITH_TIMEOUT(cue->name(), QStringLiteral("Fly Out"), 30000);
         playback()->setMasterCue(cue, true);
         QTRY_COMPARE_WITH_TIMEOUT(playback()->masterCue(), cue, 30000);
     }
@@ -298,6 +304,86 @@ private slots:
         // Ready for the next row: the playback stopped.
         stop->click();
         QTRY_COMPARE_WITH_TIMEOUT(playback()->status(), int(Utils::PlaybackStopped), 30000);
+    }
+
+    // The timer view (its play button, its reference field) and the cue
+    // tree, the drive moved by another station: Space stops the show and
+    // plays, types or renames nothing.
+    void timerAndCueTree_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("timer play") << "playButton";
+        QTest::newRow("timer reference box") << "groupBox";
+        QTest::newRow("timer reference") << "newTimeEdit";
+        QTest::newRow("cue tree") << "cueTree";
+    }
+    void timerAndCueTree()
+    {
+        QFETCH(QString, focus);
+        std::unique_ptr<QWidget> window;
+        QWidget *target = nullptr;
+        if (focus == QLatin1String("cueTree")) {
+            auto *tree = new CueTree;
+            window.reset(tree);
+            tree->setSimpleCue(m_front->mirror->simpleCue(), QUuid());
+            QCOMPARE(tree->topLevelItemCount(), 1);
+            tree->setCurrentItem(tree->topLevelItem(0));
+            target = tree;
+        } else {
+            window.reset(new TimerView(m_front->mirror->timerEngine()));
+            target = window->findChild<QWidget *>(focus);
+            // The reference field is open while its box is ticked.
+            if (focus == QLatin1String("newTimeEdit"))
+                window->findChild<QGroupBox *>(QStringLiteral("groupBox"))->setChecked(true);
+        }
+        QVERIFY(target);
+        window->resize(600, 500);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get(), 10000));
+        target->setFocus();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), target, 10000);
+        auto *edit = qobject_cast<QLineEdit *>(target);
+        const QString typed = edit ? edit->text() : QString();
+        auto *box = qobject_cast<QGroupBox *>(target);
+        const bool ticked = box && box->isChecked();
+        moveDrive();
+        m_drive.clearReceived();
+        const quint64 from = mark();
+        pressSpace(window.get(), false);
+        QCOMPARE(settled(from, 1), QStringList{"items-stop-all"});
+        QTRY_VERIFY_WITH_TIMEOUT(stoppedForGood(), 30000);
+        if (edit)
+            QCOMPARE(edit->text(), typed);
+        if (box)
+            QCOMPARE(box->isChecked(), ticked);
+        QCOMPARE(m_front->mirror->simpleCue()->topCueAt(0)->name(), QStringLiteral("Fly Out"));
+    }
+
+    // A cue renamed in place: the name is text, Space types a space there
+    // and sends nothing.
+    void cueTreeRenameTypesASpace()
+    {
+        CueTree tree;
+        tree.setSimpleCue(m_front->mirror->simpleCue(), QUuid());
+        tree.resize(400, 300);
+        tree.show();
+        tree.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&tree, 10000));
+        QTreeWidgetItem *row = tree.topLevelItem(0);
+        QVERIFY(row);
+        tree.setCurrentItem(row);
+        tree.editItem(row, 0);
+        QLineEdit *editor = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(editor = tree.findChild<QLineEdit *>(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(editor), 10000);
+        editor->end(false);
+        const quint64 from = mark();
+        pressSpace(&tree, false);
+        QCOMPARE(editor->text(), QStringLiteral("Fly Out "));
+        QTest::qWait(700);
+        QCOMPARE(commandsSince(from), QStringList());
+        QTest::keyClick(editor, Qt::Key_Escape);
     }
 
     // "Device Setup" with nothing selected, the drive moved by another
