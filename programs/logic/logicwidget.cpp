@@ -9,6 +9,7 @@
 #include "desktop/findsibling.h"
 #include "desktop/savequestion.h"
 #include "desktop/showfiles.h"
+#include "desktop/showstopkey.h"
 #include "logic/paneldisplay.h"
 #include "logic/ui/indicatorsettings.h"
 #include "logic/ui/indicatorsetup.h"
@@ -101,6 +102,10 @@ LogicWidget::LogicWidget(QWidget *parent, const QString &folder)
                 },
                 Qt::QueuedConnection);
     });
+
+    // The show's logic and dashboard buttons can start cues and moves:
+    // Space in any window of the program stops the show.
+    ShowStopKey::install(m_mirror);
 
     // 7. Logic module on, through the back end; the empty show with it
     // counts as the one loaded.

@@ -24,6 +24,9 @@ class ShowData;
 // is an editor: a File menu and the tabs "Dashboard", "IO Setup" and
 // "Indicator Setup".
 //
+// Space in any window of the program stops the show (ShowStopKey): its
+// logic and dashboard buttons can start cues and moves.
+//
 // Thread: GUI thread; both documents live here.
 class LogicWidget : public QWidget
 {

@@ -1,10 +1,13 @@
 #include "desktop/brxskinfactory.h"
 
 #include "brxskin.h"
+#include "showstopkey.h"
 
 QMainWindow *BRXSkinFactory::createSkin(ClientBRX *client, AppProperties *appProperties, AppData *appData,
                                         ShowData *showData, unsigned index, const Requests &requests)
 {
+    // Space stops the show in every window of the program.
+    ShowStopKey::install(showData);
     auto *skin = new BRXSkin(client, appProperties, appData, showData, index);
     if (requests.addWindow)
         QObject::connect(skin, &BRXSkin::addAdditionalWindow, skin, requests.addWindow);

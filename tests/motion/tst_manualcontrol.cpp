@@ -341,7 +341,7 @@ private slots:
         QCOMPARE(settled(mark, 1), QStringList{"items-stop-all"});
     }
 
-    // The jog keys' messages: nothing selected, several without Alt; Alt
+    // The jog keys' notices: nothing selected, several without Alt; Alt
     // moves several.
     void selectionRules_data()
     {
@@ -367,7 +367,9 @@ private slots:
             selectHoists(window.get(), selected == 2);
         const quint64 mark = m_world->mark();
         sendKey(window.get(), QEvent::KeyPress, Qt::Key_F9, Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(prompt.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        // In the window's notice line: no box takes the stop key.
+        QCOMPARE(prompt.texts(), QStringList());
+        QCOMPARE(window->notice(), message);
         QStringList expected;
         for (int i = 0; i < moves; ++i)
             expected << QStringLiteral("device-move");
@@ -401,8 +403,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_world->commandNamesSince(mark).contains("items-stop-all"), 30000);
     }
 
-    // Every button that acts on the selection says when there is none, and
-    // sends nothing but the stops it always sends.
+    // Every button that acts on the selection says in the window when there
+    // is none, and sends nothing but the stops it always sends.
     void buttonsWithoutSelection_data()
     {
         QTest::addColumn<QString>("button");
@@ -438,7 +440,12 @@ private slots:
         } else {
             pushButton->click();
         }
-        QCOMPARE(prompt.texts(), QStringList{"No device selected"});
+        // In the window's notice line, never in a box.
+        QCOMPARE(prompt.texts(), QStringList());
+        QCOMPARE(window->notice(), QStringLiteral("No device selected"));
+        auto *line = window->findChild<QLabel *>(QStringLiteral("noticeLabel"));
+        QVERIFY(line && line->isVisible());
+        QCOMPARE(line->text(), QStringLiteral("No device selected"));
         QCOMPARE(settled(mark, commands.size()), commands);
     }
 

@@ -372,18 +372,20 @@ void ManualControlTilesTest::jogKeys()
     ScriptedPrompt prompt;
 
     pressKey(rig.tiles.get(), QEvent::KeyPress, Qt::Key_Up, Qt::ShiftModifier);
-    QCOMPARE(prompt.calls.size(), 1);
-    QCOMPARE(prompt.calls.first().text, QString("No tile selected"));
+    // In the panel's notice line: no box takes the stop key.
+    QCOMPARE(prompt.calls.size(), 0);
+    QCOMPARE(rig.tiles->notice(), QString("No tile selected"));
     QCOMPARE(parentKeys, 0);
     pressKey(rig.tiles.get(), QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
     QCOMPARE(parentKeys, 1);
-    QCOMPARE(prompt.calls.size(), 1);
+    QCOMPARE(prompt.calls.size(), 0);
 
     rig.select(rig.device(0));
     rig.dial("speeddial")->setValue(300);
     rig.pair->clearRecord();
     pressKey(rig.tiles.get(), QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
     QCOMPARE(rig.lcd(), 300);
+    QCOMPARE(rig.tiles->notice(), QString());
     QVERIFY(rig.tiles->isJogHeld());
     QTRY_COMPARE_WITH_TIMEOUT(rig.moveCount(rig.device(0)), 1, 10000);
     pressKey(rig.tiles.get(), QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier, true);

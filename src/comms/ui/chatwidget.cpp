@@ -3,6 +3,7 @@
 #include "comms/radioclient.h"
 #include "comms/ui/listviewdelegate.h"
 #include "core/appproperties.h"
+#include "core/ui/freetext.h"
 #include "show/access.h"
 
 #include <QGridLayout>
@@ -20,6 +21,7 @@ ChatWidget::ChatWidget(RadioClient *client, AppProperties *properties, QWidget *
     : QWidget(parent), m_client(client)
 {
     m_line = new QLineEdit(this);
+    FreeText::mark(m_line);
     m_send = new QPushButton(tr("Send"), this);
     m_microphone = new QPushButton(this);
     m_microphone->setFlat(true);

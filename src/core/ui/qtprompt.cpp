@@ -1,5 +1,7 @@
 #include "core/ui/qtprompt.h"
 
+#include "core/ui/freetext.h"
+
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -93,6 +95,8 @@ QString QtPrompt::text(QObject *parent, const QString &title, const QString &lab
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextEchoMode(echo == Echo::Hidden ? QLineEdit::Password : QLineEdit::Normal);
     dialog.setTextValue(initialText);
+    // A name or a password: Space types a space there.
+    FreeText::mark(dialog.findChild<QLineEdit *>());
     const bool ok = dialog.exec() == QDialog::Accepted;
     if (accepted)
         *accepted = ok;

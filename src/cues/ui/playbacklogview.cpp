@@ -1,5 +1,7 @@
 #include "playbacklogview.h"
 
+#include "core/ui/freetext.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QResizeEvent>
@@ -11,6 +13,8 @@ PlaybackLogView::PlaybackLogView(QWidget *parent) : QTextEdit(parent)
     // The strip below the last whole line has the text's background.
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
+    // A history, not a field for text: Space is the stop key here too.
+    FreeText::mark(this, false);
 }
 
 qreal PlaybackLogView::lineHeight() const

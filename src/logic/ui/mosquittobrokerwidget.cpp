@@ -1,6 +1,7 @@
 #include "logic/ui/mosquittobrokerwidget.h"
 
 #include "core/appproperties.h"
+#include "core/ui/freetext.h"
 #include "logic/mosquittobroker.h"
 
 #include <QCheckBox>
@@ -23,6 +24,8 @@ MosquittoBrokerWidget::MosquittoBrokerWidget(QWidget *parent) : QWidget(parent)
     m_button->setObjectName(QStringLiteral("pushButton"));
     m_text = new QTextEdit(this);
     m_text->setObjectName(QStringLiteral("mqttMosquittoText"));
+    // The broker's messages, not a field for text: Space stops here too.
+    FreeText::mark(m_text, false);
     layout->addWidget(m_checkBox, 1, 0);
     layout->addWidget(m_button, 1, 1);
     layout->addWidget(m_text, 2, 0, 1, 2);

@@ -9,6 +9,7 @@
 #include "manualmovemode.h"
 #include "motion/items.h"
 #include "motionpanel.h"
+#include "noticeline.h"
 #include "stopkeyfilter.h"
 #include "ui_manualcontrol.h"
 
@@ -24,6 +25,7 @@ ManualControl::ManualControl(int kind, QWidget *parent, bool darkTheme, WindowCo
     : QWidget(parent), m_items(items), m_kind(kind), ui(new Ui::ManualControl)
 {
     ui->setupUi(this);
+    m_notice = new NoticeLine(this, ui->gridLayout_6);
     setUpKind(darkTheme, windowConfig);
     m_guard = new HeldJogGuard(this);
     connect(m_guard, &HeldJogGuard::keyboardLeft, this, &ManualControl::keyboardLeft);
@@ -64,6 +66,16 @@ LinkTable *ManualControl::linkTable() const
 MotionPanel *ManualControl::motionPanel() const
 {
     return ui->motionTile;
+}
+
+QString ManualControl::notice() const
+{
+    return m_notice->notice();
+}
+
+void ManualControl::showNotice(const QString &text)
+{
+    m_notice->showNotice(text);
 }
 
 void ManualControl::setUpKind(bool darkTheme, WindowConfig *windowConfig)
@@ -180,9 +192,11 @@ void ManualControl::jogDispatch(int mode, double value)
 
 bool ManualControl::hasSelection()
 {
-    if (selectionCount() > 0)
+    if (selectionCount() > 0) {
+        showNotice(QString());
         return true;
-    Prompt::instance()->message(nullptr, Prompt::Icon::None, QString(), QStringLiteral("No device selected"));
+    }
+    showNotice(QStringLiteral("No device selected"));
     return false;
 }
 

@@ -4,7 +4,6 @@
 #include "manualcontrol.h"
 
 #include "constructtable.h"
-#include "core/prompt.h"
 #include "devicetable.h"
 #include "grouptable.h"
 #include "linktable.h"
@@ -77,8 +76,8 @@ void ManualControl::keyboardLeft()
 
 void ManualControl::on_upManualButton_pressed()
 {
-    // Held even without a selection: its release, or whatever ends it
-    // (the message box among them), sends the stop as always.
+    // Held even without a selection: its release, or whatever ends it,
+    // sends the stop as always.
     startHeldJog(HeldJog::Button);
     if (hasSelection())
         jogDispatch(JogUp, 0);
@@ -93,8 +92,8 @@ void ManualControl::on_upManualButton_released()
 
 void ManualControl::on_downManualButton_pressed()
 {
-    // Held even without a selection: its release, or whatever ends it
-    // (the message box among them), sends the stop as always.
+    // Held even without a selection: its release, or whatever ends it,
+    // sends the stop as always.
     startHeldJog(HeldJog::Button);
     if (hasSelection())
         jogDispatch(JogDown, 0);
@@ -163,8 +162,7 @@ void ManualControl::keyPressEvent(QKeyEvent *event)
         if (!hasSelection())
             return;
         if (count > 1 && !(modifiers & Qt::AltModifier)) {
-            Prompt::instance()->message(
-                nullptr, Prompt::Icon::None, QString(),
+            showNotice(
                 QStringLiteral("Use group Key or ALT+F9 or ALT+F10 or SHIFT+ALT+UP or SHIFT+ALT+DOWN"));
             return;
         }

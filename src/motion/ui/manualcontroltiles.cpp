@@ -1,7 +1,6 @@
 #include "motion/ui/manualcontroltiles.h"
 
 #include "core/consolemapping.h"
-#include "core/prompt.h"
 #include "motion/axis.h"
 #include "motion/construct.h"
 #include "motion/device.h"
@@ -13,6 +12,7 @@
 #include "motion/ui/manualmoverules.h"
 #include "motion/ui/motionpanel.h"
 #include "motion/ui/motiontile.h"
+#include "motion/ui/noticeline.h"
 #include "motion/ui/stopkeyfilter.h"
 #include "platform/logcategories.h"
 #include "ui_manualcontroltiles.h"
@@ -40,6 +40,7 @@ int tilesShare(int value, int speed)
 ManualControlTiles::ManualControlTiles(QWidget *parent) : QWidget(parent), ui(new Ui::ManualControlTiles)
 {
     ui->setupUi(this);
+    m_notice = new NoticeLine(this, ui->gridLayout);
     m_consoleTimer.setSingleShot(true);
     m_consoleTimer.setInterval(kTilesThrottleMs);
     // Precise, as the desk's poll: a coarse timer may fire up to 5 % late,
@@ -432,6 +433,16 @@ void ManualControlTiles::moveAxes(double speed, double accel, double decel, int 
 
 // --- keys ----------------------------------------------------------------------------
 
+QString ManualControlTiles::notice() const
+{
+    return m_notice->notice();
+}
+
+void ManualControlTiles::showNotice(const QString &text)
+{
+    m_notice->showNotice(text);
+}
+
 void ManualControlTiles::endHeldJog()
 {
     if (!m_jogHeld)
@@ -454,10 +465,10 @@ void ManualControlTiles::keyPressEvent(QKeyEvent *event)
         mode = JogDown;
     if (mode >= 0) {
         if (ui->motionPanel->selectedTileCount() == 0) {
-            Prompt::instance()->message(nullptr, Prompt::Icon::None, QString(),
-                                        QStringLiteral("No tile selected"));
+            showNotice(QStringLiteral("No tile selected"));
             return;
         }
+        showNotice(QString());
         const int speed = ui->speeddial->value();
         ui->lcdNumber->display(speed);
         if (kind() != Constructs)

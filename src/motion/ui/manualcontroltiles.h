@@ -13,6 +13,7 @@ class Device;
 class Group;
 class Items;
 class MotionPanel;
+class NoticeLine;
 class QLCDNumber;
 class StopKeyFilter;
 
@@ -95,6 +96,12 @@ public:
     static QString accelUnit(int axisType);
     // The dial style sheet of a colour scheme (font size in px, arc width).
     static QString dialStyle(int colourScheme, int fontSize = 22, int arcWidth = 7);
+    // The notice line above the panel (a jog key with no tile selected;
+    // never a box, which would take the stop key): its text, empty for
+    // none. The next jog with a selection clears it.
+    QString notice() const;
+    void showNotice(const QString &text);
+
     // CustomDial::configure, keeping the dial at the fixed size its form
     // gives it (configure lowers the minimum size).
     static void configureDial(CustomDial *dial, const QString &title, const QString &unit, int minimum,
@@ -145,5 +152,6 @@ private:
     bool m_jogHeld = false;
     HeldJogGuard *m_guard = nullptr;    // child; deleted first
     StopKeyFilter *m_stopKey = nullptr; // child; deleted first
+    NoticeLine *m_notice = nullptr;     // child, the first row
     Ui::ManualControlTiles *ui = nullptr;
 };
