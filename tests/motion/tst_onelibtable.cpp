@@ -210,7 +210,10 @@ private slots:
         dragged.setLibrary(&library, OneLib::ImageLib);
         other.setLibrary(&library, OneLib::ImageLib);
         QTableWidgetItem *kept = dragged.item(0, 1);
-        QTableWidgetItem *rebuilt = other.item(0, 1);
+        // The other table's items are rebuilt: marked here, since a new item
+        // may be given the address of a deleted one.
+        const int markRole = Qt::UserRole + 77;
+        other.item(0, 1)->setData(markRole, true);
         QSignalSpy reordered(&library, &Library::oneLibReordered);
 
         QVERIFY(dragged.rowsMovable());
@@ -219,7 +222,7 @@ private slots:
         QCOMPARE(namesOf(library, OneLib::ImageLib), QStringList({"Two", "Three", "One", "Four"}));
         QCOMPARE(dragged.item(0, 1), kept);
         QCOMPARE(shownNames(dragged), QStringList({"Two", "Three", "One", "Four"}));
-        QVERIFY(other.item(0, 1) != rebuilt);
+        QVERIFY(!other.item(0, 1)->data(markRole).isValid());
         QCOMPARE(shownNames(other), QStringList({"Two", "Three", "One", "Four"}));
         QCOMPARE(other.item(2, 0)->data(Qt::DisplayRole).toInt(), 3);
 
