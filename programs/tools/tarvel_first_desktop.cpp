@@ -122,7 +122,7 @@ int main(int argc, char **argv)
         const int width = area.width();
         const int height = qMax(200, area.height() - kSkinFrame);
         const int left = width * 62 / 100;
-        const int top = height * 64 / 100;
+        const int top = height * 56 / 100;
         store(settings, kLayout + QStringLiteral("/WidgetVisualiser"), QRect(0, 0, left, top), 1);
         store(settings, kLayout + QStringLiteral("/WidgetPlaybackHolder"), QRect(0, top, left, height - top),
               1);

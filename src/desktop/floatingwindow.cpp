@@ -216,6 +216,9 @@ void FloatingWindow::showClosedContent()
 
 void FloatingWindow::placeDesktop(bool built, bool rebound)
 {
+    // A window already shown stays where it is (a layout placed it, the
+    // operator moved it); it is only brought to the front.
+    const bool shown = !built && isVisible() && !isMinimized();
     showClosedContent();
     const QSize contentSize = m_content->size();
     if (widget() != m_content) {
@@ -232,8 +235,10 @@ void FloatingWindow::placeDesktop(bool built, bool rebound)
                                            ContentLayoutMargin);
         }
     }
-    if (!rebound) {
-        const QSize size = built ? contentSize + QSize(FrameGrowth, FrameGrowth) : this->size();
+    if (!rebound && !shown) {
+        // Never smaller than its content can be used at.
+        const QSize size = (built ? contentSize + QSize(FrameGrowth, FrameGrowth) : this->size())
+                               .expandedTo(minimumSizeHint());
         resize(size);
         QSize area = m_windowManager ? m_windowManager->size() : QSize();
         const QScreen *screen = QGuiApplication::primaryScreen();
@@ -252,6 +257,7 @@ void FloatingWindow::placeFloating(bool built, bool rebound)
     if (built || !m_floatingApp)
         m_floatingApp = new FloatingApp(parentWidget(), m_appData, Qt::Window);
     FloatingApp *app = m_floatingApp;
+    const bool shown = !built && app->isVisible() && !app->isMinimized();
     const QSize contentSize = m_content->size();
     if (app->centralWidget() != m_content) {
         // A replaced builder was already scheduled for deletion.
@@ -270,7 +276,7 @@ void FloatingWindow::placeFloating(bool built, bool rebound)
         if (m_type == WidgetKeyboard)
             app->setWindowFlags(Qt::Window | Qt::WindowDoesNotAcceptFocus);
     }
-    if (!rebound) {
+    if (!rebound && !shown) {
         const QSize size = built ? contentSize + QSize(FrameGrowth, FrameGrowth) : app->size();
         app->resize(size);
         const QScreen *screen = QGuiApplication::primaryScreen();
@@ -334,7 +340,10 @@ void FloatingWindow::applyEntry(const WindowEntry &entry)
         if (m_floatingApp)
             m_floatingApp->setGeometry(entry.x, entry.y, entry.width, entry.height);
     } else {
-        setGeometry(entry.x, entry.y, entry.width, entry.height);
+        // A stored size below what the content can be used at (a layout
+        // stored by an older version) grows to that.
+        setGeometry(
+            QRect(QPoint(entry.x, entry.y), QSize(entry.width, entry.height).expandedTo(minimumSizeHint())));
     }
 }
 

@@ -69,7 +69,9 @@ QHash<int, ContentFactory::Row> rows()
                                               {}});
     rows.insert(FloatingWindow::WidgetAppProperties,
                 {[](FloatingWindow *window, void *) -> QWidget * {
-                     return new BRXSettings(window->appData(), window->appProperties(), window);
+                     auto *settings = new BRXSettings(window->appData(), window->appProperties(), window);
+                     settings->setWindowTitle(QStringLiteral("Settings"));
+                     return settings;
                  },
                  {},
                  {},

@@ -416,7 +416,7 @@ void WindowManager::openFirstLayout()
     if (area.width() < 400 || area.height() < 300)
         area = QSize(1280, 720);
     const int left = area.width() * 62 / 100;
-    const int top = area.height() * 64 / 100;
+    const int top = area.height() * 56 / 100;
     const struct
     {
         FloatingWindow::WidgetType kind;

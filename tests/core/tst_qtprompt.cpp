@@ -142,6 +142,7 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::newRow("information") << int(Prompt::Icon::Information) << int(QMessageBox::Information)
                                      << "TARVEL";
+        // Without a title of its own the box carries the product's name.
         QTest::newRow("warning, no title") << int(Prompt::Icon::Warning) << int(QMessageBox::Warning) << "";
         QTest::newRow("critical") << int(Prompt::Icon::Critical) << int(QMessageBox::Critical) << "Save";
         QTest::newRow("question") << int(Prompt::Icon::Question) << int(QMessageBox::Question) << "Ask";
@@ -157,7 +158,7 @@ private slots:
         QtPrompt().message(nullptr, Prompt::Icon(icon), title, "The show was saved.");
         QVERIFY(!answerer.stuck);
         QCOMPARE(answerer.seen.kind, QString("box"));
-        QCOMPARE(answerer.seen.title, title);
+        QCOMPARE(answerer.seen.title, title.isEmpty() ? QStringLiteral("TARVEL App") : title);
         QCOMPARE(answerer.seen.text, QString("The show was saved."));
         QCOMPARE(answerer.seen.icon, boxIcon);
         QCOMPARE(answerer.seen.buttons, int(QMessageBox::Ok));

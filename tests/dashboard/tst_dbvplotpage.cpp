@@ -12,7 +12,9 @@
 #include "framework/screenshot.h"
 #include "framework/testenv.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
 
@@ -49,6 +51,27 @@ QJsonObject dashboard()
                        {"pages", QJsonArray{QJsonObject{{"page-info", info}, {"page-elements", elements}}}}};
 }
 
+// The layout messages of QCustomPlot seen while a page is laid out.
+QStringList g_layoutMessages;
+QtMessageHandler g_previousHandler = nullptr;
+
+void recordLayoutMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("QCPLayout")))
+        g_layoutMessages.append(message);
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+// The 3D demo's dashboard (its single element 4 x 4 cells).
+QJsonObject demoDashboard()
+{
+    QFile file(TestEnv::sourceDir() + QStringLiteral("/resources/demo/demo3d.kx"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QJsonObject();
+    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("dashboard")).toObject();
+}
+
 } // namespace
 
 // A page with a time plot shown on the dashboard canvas as the dashboard
@@ -68,9 +91,9 @@ class TstDbvPlotPage : public QObject
     }
     // The project read from a show (at the start or by File > Open); the
     // canvas reloads the page it shows once it is idle.
-    bool loadShow(bool first)
+    bool loadShow(bool first, const QJsonObject &json = dashboard())
     {
-        m_project->fromJson(dashboard());
+        m_project->fromJson(json);
         if (first)
             m_project->requestPage(QStringLiteral("Hoist 3"));
         QCoreApplication::processEvents();
@@ -155,6 +178,41 @@ private slots:
         }
         QVERIFY(saveScreenshot(m_canvas.data(), QStringLiteral("dashboard_plot_page_reopened_") +
                                                     QString::fromLatin1(QTest::currentDataTag())));
+    }
+
+    // The page laid out on a canvas of any size, from the few pixels a
+    // window's board has before its first resize to a full screen, gives
+    // every inner layout sizes it can solve: QCustomPlot aborts none.
+    void everySizeLaysOut_data()
+    {
+        QTest::addColumn<bool>("demo");
+        QTest::addColumn<QSize>("size");
+        for (const bool demo : {false, true}) {
+            const QString page = QLatin1String(demo ? "demo page, " : "page, ");
+            QTest::newRow(qPrintable(page + "first size of a widget")) << demo << QSize(100, 30);
+            QTest::newRow(qPrintable(page + "tiny")) << demo << QSize(24, 16);
+            QTest::newRow(qPrintable(page + "small")) << demo << QSize(300, 200);
+            QTest::newRow(qPrintable(page + "window")) << demo << QSize(820, 500);
+            QTest::newRow(qPrintable(page + "screen")) << demo << QSize(1900, 1000);
+        }
+    }
+    void everySizeLaysOut()
+    {
+        QFETCH(bool, demo);
+        QFETCH(QSize, size);
+        const QJsonObject json = demo ? demoDashboard() : dashboard();
+        QVERIFY(!json.isEmpty());
+        m_canvas->resize(size);
+        g_layoutMessages.clear();
+        g_previousHandler = qInstallMessageHandler(recordLayoutMessage);
+        const bool loaded = loadShow(true, json);
+        m_canvas->resize(size.width() / 2 + 1, size.height() / 2 + 1);
+        m_canvas->replot(QCustomPlot::rpImmediateRefresh);
+        m_canvas->resize(size);
+        m_canvas->replot(QCustomPlot::rpImmediateRefresh);
+        qInstallMessageHandler(g_previousHandler);
+        QVERIFY(loaded);
+        QVERIFY2(g_layoutMessages.isEmpty(), qPrintable(g_layoutMessages.join(QLatin1Char('\n'))));
     }
 };
 

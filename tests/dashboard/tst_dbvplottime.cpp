@@ -59,6 +59,8 @@ private slots:
     void removeParameterOutOfRange_data();
     void removeParameterOutOfRange();
     void constantSignalWidenedOnce();
+    void steadyValueRunsOn_data();
+    void steadyValueRunsOn();
     void scaleModes_data();
     void scaleModes();
     void thresholds_data();
@@ -264,6 +266,45 @@ void TstDbvPlotTime::constantSignalWidenedOnce()
     plot->refreshElement();
     QCOMPARE(value->range().lower, 10 - 0.5 * 1.05 * 10);
     QCOMPARE(value->range().upper, 10 + 0.5 * 1.05 * 10);
+}
+
+// A value that stays (no sample after the first, as a hoist at rest sends
+// none) is drawn as a flat line up to the board's time, across midnight
+// too; a new sample continues the curve after the held stretch.
+void TstDbvPlotTime::steadyValueRunsOn_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::newRow("day") << 1000.0;
+    QTest::newRow("midnight") << 86400.0 - 4;
+}
+
+void TstDbvPlotTime::steadyValueRunsOn()
+{
+    QFETCH(double, start);
+    PlotWorld world(1);
+    auto *plot = world.add<DbvPlotTime>(QRect(0, 0, 12, 12));
+    plot->addParameter(world.parameters.at(0));
+    plot->setHistory(30);
+    world.feed(0, start, 9000);
+    for (int tick = 0; tick <= 20; ++tick) {
+        world.at(start + tick * 0.5);
+        plot->refreshElement();
+    }
+    const QList<double> keys = keysOf(plot->curve(0));
+    const double now = std::fmod(start + 10, 86400.0);
+    QCOMPARE(keys.last(), now);
+    QVERIFY2(keys.last() - keys.first() >= 9.5 - 1e-9, qPrintable(QString::number(keys.first())));
+    for (int i = 1; i < keys.size(); ++i)
+        QVERIFY2(keys.at(i) > keys.at(i - 1), qPrintable(QString::number(i)));
+    for (auto it = plot->curve(0)->data()->constBegin(); it != plot->curve(0)->data()->constEnd(); ++it)
+        QCOMPARE(it->value, 9000.0);
+    QVERIFY(plot->axisRect()->axis(QCPAxis::atLeft)->range().contains(9000));
+    // A new sample goes on from there.
+    world.feed(0, std::fmod(start + 10.2, 86400.0), 9100);
+    world.at(start + 10.2);
+    plot->refreshElement();
+    QCOMPARE(keysOf(plot->curve(0)).last(), std::fmod(start + 10.2, 86400.0));
+    QCOMPARE((plot->curve(0)->data()->constEnd() - 1)->value, 9100.0);
 }
 
 void TstDbvPlotTime::scaleModes_data()

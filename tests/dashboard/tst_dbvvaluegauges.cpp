@@ -73,6 +73,8 @@ private slots:
     void radialLabelsApart();
     void radialLabelsInside_data();
     void radialLabelsInside();
+    void radialDialFillsElement_data();
+    void radialDialFillsElement();
     void radialSettings();
     void screenshots();
 };
@@ -568,6 +570,60 @@ void TstDbvValueGauges::radialLabelsInside()
     }
     // Still a dial, in what the labels leave of a small gauge.
     QVERIFY2(axis->radius() >= 15, qPrintable(QString::number(axis->radius())));
+}
+
+void TstDbvValueGauges::radialDialFillsElement_data()
+{
+    QTest::addColumn<QRect>("cells");
+    // Cells of 40 x 20 pixels, single elements of 2 x 2 cells.
+    QTest::newRow("default span") << QRect(0, 0, 4, 8);
+    QTest::newRow("single element") << QRect(0, 0, 2, 2);
+    QTest::newRow("two single elements wide") << QRect(0, 0, 4, 2);
+    QTest::newRow("two single elements high") << QRect(0, 0, 2, 4);
+    QTest::newRow("four single elements") << QRect(0, 0, 4, 4);
+}
+
+// A gauge newly bound to a value that stays at 0 (a hoist at its lowest
+// point) shows it on a scale with room (not the empty range's -0.1 ... 0.1),
+// on a dial of its element's size whatever that size: the texts take at
+// most a third of its height and the scale's margins a fifth of its side;
+// the labels drawn stay inside the gauge.
+void TstDbvValueGauges::radialDialFillsElement()
+{
+    QFETCH(QRect, cells);
+    PlotWorld world(1);
+    auto *gauge = world.add<DbvValueGaugeRadial>(cells);
+    QVERIFY(gauge);
+    gauge->addParameter(world.parameters.at(0));
+    show(world, gauge, 0);
+    world.board.pass();
+    show(world, gauge, 0);
+    world.board.pass();
+    QVERIFY(saveScreenshot(&world.board, QStringLiteral("dashboard_radial_dial_") +
+                                             QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
+    DbvCircularAxis *axis = gauge->gaugeRect()->circularAxis();
+    QCOMPARE(axis->range().lower, 0.0);
+    QVERIFY2(axis->range().upper >= 1.0, qPrintable(QString::number(axis->range().upper)));
+    QCOMPARE(gauge->scaleMin(), axis->range().lower);
+    QCOMPARE(gauge->scaleMax(), axis->range().upper);
+    const QRect element = gauge->rect();
+    const double side = std::min(element.width(), element.height());
+    QVERIFY2(2 * axis->radius() >= 0.3 * side,
+             qPrintable(QStringLiteral("dial %1 px across in %2 x %3, gauge %4 x %5 value %6")
+                            .arg(2 * axis->radius())
+                            .arg(element.width())
+                            .arg(element.height())
+                            .arg(gauge->gaugeRect()->outerRect().width())
+                            .arg(gauge->gaugeRect()->outerRect().height())
+                            .arg(gauge->valueText()->outerRect().height())));
+    const QRectF drawing(gauge->gaugeRect()->outerRect());
+    for (const QRectF &box : axis->drawnLabelBoxes())
+        QVERIFY2(drawing.contains(box),
+                 qPrintable(QStringLiteral("label at (%1, %2)").arg(box.x()).arg(box.y())));
+    // The value moves on: the automatic scale follows it from 0.
+    show(world, gauge, 9000);
+    QCOMPARE(axis->range().lower, 0.0);
+    QCOMPARE(axis->range().upper, 9000.0);
 }
 
 void TstDbvValueGauges::radialSettings()

@@ -150,7 +150,7 @@ private slots:
     void dialogForm()
     {
         PageEditorDialog adding(false);
-        QCOMPARE(adding.windowTitle(), QStringLiteral("Dialog"));
+        QCOMPARE(adding.windowTitle(), QStringLiteral("New Page"));
         QVERIFY(adding.isSizeGripEnabled());
         QVERIFY(adding.findChild<QLineEdit *>("lineEdit")->isEnabled());
         QCOMPARE(sizesOf(adding), (Sizes{24, 24, 2, 2}));
@@ -158,6 +158,7 @@ private slots:
         QVERIFY(!adding.customSize());
         QVERIFY(!adding.findChild<QWidget *>("singleWidget")->isEnabled());
         PageEditorDialog editing(true);
+        QCOMPARE(editing.windowTitle(), QStringLiteral("Edit Page"));
         QVERIFY(!editing.findChild<QLineEdit *>("lineEdit")->isEnabled());
     }
 

@@ -4,6 +4,7 @@
 // test-leak-check: off
 #include <QtTest>
 
+#include "desktop/windowentry.h"
 #include "desktopworld.h"
 #include "motion/construct.h"
 #include "motion/items.h"
@@ -147,6 +148,95 @@ private slots:
         QCOMPARE(visualiser->numberOfViews(), 4);
         addBlock(visualiser);
         verifyViewsDrawn(world, visualiser, QStringLiteral("visualiser_layout_restored"));
+    }
+
+    // A window opened over part of the visualiser (the dashboard, whose
+    // board is a plot widget of its own) leaves the part it does not cover
+    // drawn: the views stay where they were, not the widget's grey.
+    void drawsWhileCoveredInPart_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("dashboard") << int(FloatingWindow::WidgetDashboard);
+        QTest::newRow("timer") << int(FloatingWindow::WidgetTimerView);
+    }
+    void drawsWhileCoveredInPart()
+    {
+        QFETCH(int, kind);
+        DesktopWorld world(AppProperties::Desktop);
+        world.skin->setGeometry(0, 0, 1200, 800);
+        world.skin->show();
+        QVERIFY(QTest::qWaitForWindowExposed(world.skin.data()));
+        world.init();
+        world.manager->openVisualiserMultiview();
+        FloatingWindow *multi = world.first(FloatingWindow::WidgetVisualiserMultiview);
+        QVERIFY(multi);
+        multi->setGeometry(QRect(20, 20, 800, 560));
+        auto *visualiser = qobject_cast<Visualiser *>(multi->content());
+        QVERIFY(visualiser);
+        addBlock(visualiser);
+        verifyViewsDrawn(world, visualiser, QStringLiteral("visualiser_uncovered"));
+        if (QTest::currentTestFailed())
+            return;
+        if (kind == FloatingWindow::WidgetDashboard)
+            world.manager->openDashboard();
+        else
+            world.manager->openTimerView();
+        FloatingWindow *front = world.first(FloatingWindow::WidgetType(kind));
+        QVERIFY(front);
+        QTRY_VERIFY_WITH_TIMEOUT(front->isVisible(), 10000);
+        front->setGeometry(QRect(700, 150, 450, 600));
+        verifyViewsDrawn(world, visualiser,
+                         QStringLiteral("visualiser_covered_by_") +
+                             QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    // The visualiser window opens at a size one can use and never becomes
+    // smaller than one usable view: not from its first build (a widget
+    // never resized is 100 x 30 px), not from a stored layout that holds a
+    // tiny size, not after maximising and restoring. Opened again while it
+    // is shown (View > Visualizer, the quick button, a show opened from the
+    // wizard) it stays where the layout put it.
+    void windowKeepsUsableSizeAndPlace()
+    {
+        DesktopWorld world(AppProperties::Desktop);
+        world.skin->setGeometry(0, 0, 1200, 800);
+        world.skin->show();
+        QVERIFY(QTest::qWaitForWindowExposed(world.skin.data()));
+        world.init();
+        world.manager->openVisualiser();
+        FloatingWindow *window = world.first(FloatingWindow::WidgetVisualiser);
+        QVERIFY(window);
+        auto *visualiser = qobject_cast<Visualiser *>(window->content());
+        QVERIFY(visualiser);
+        const QSize minimum = Visualiser::MinimumViewSize;
+        const auto usable = [&] {
+            return visualiser->width() >= minimum.width() && visualiser->height() >= minimum.height();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 10000);
+        QVERIFY2(usable(), qPrintable(QStringLiteral("%1 x %2").arg(window->width()).arg(window->height())));
+
+        WindowEntry tiny = window->currentEntry();
+        tiny.x = 40;
+        tiny.y = 30;
+        tiny.width = 115;
+        tiny.height = 45;
+        window->applyEntry(tiny);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            usable(), qPrintable(QStringLiteral("%1 x %2").arg(window->width()).arg(window->height())),
+            10000);
+        QCOMPARE(window->pos(), QPoint(40, 30));
+        window->showMaximized();
+        QTRY_VERIFY_WITH_TIMEOUT(window->isMaximized(), 10000);
+        window->showNormal();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isMaximized(), 10000);
+        QVERIFY2(usable(), qPrintable(QStringLiteral("%1 x %2").arg(window->width()).arg(window->height())));
+
+        const QRect placed(30, 20, 700, 500);
+        window->setGeometry(placed);
+        world.manager->openVisualiser();
+        QCOMPARE(window->geometry(), placed);
+        QVERIFY(window->isVisible());
+        QVERIFY(saveScreenshot(world.skin.data(), QStringLiteral("visualiser_window_kept")));
     }
 
 private:

@@ -10,6 +10,12 @@
 #include <QMessageBox>
 
 namespace {
+// A box or dialog without a title of its own carries the product's name.
+QString boxTitle(const QString &title)
+{
+    return title.isEmpty() ? QString::fromLatin1(QtPrompt::ProductTitle) : title;
+}
+
 QMessageBox::Icon boxIcon(Prompt::Icon icon)
 {
     switch (icon) {
@@ -39,7 +45,7 @@ QWidget *QtPrompt::parentWidget(QObject *parent)
 
 void QtPrompt::message(QObject *parent, Icon icon, const QString &title, const QString &text)
 {
-    QMessageBox box(boxIcon(icon), title, text, QMessageBox::Ok, parentWidget(parent));
+    QMessageBox box(boxIcon(icon), boxTitle(title), text, QMessageBox::Ok, parentWidget(parent));
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
@@ -47,7 +53,7 @@ void QtPrompt::message(QObject *parent, Icon icon, const QString &title, const Q
 Prompt::Button QtPrompt::question(QObject *parent, const QString &title, const QString &text, Buttons buttons,
                                   Button defaultButton)
 {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::StandardButtons(buttons),
+    QMessageBox box(QMessageBox::Question, boxTitle(title), text, QMessageBox::StandardButtons(buttons),
                     parentWidget(parent));
     box.setDefaultButton(QMessageBox::StandardButton(defaultButton));
     box.setWindowModality(Qt::ApplicationModal);
@@ -90,7 +96,7 @@ QString QtPrompt::text(QObject *parent, const QString &title, const QString &lab
                        const QString &initialText, bool *accepted)
 {
     QInputDialog dialog(parentWidget(parent));
-    dialog.setWindowTitle(title);
+    dialog.setWindowTitle(boxTitle(title));
     dialog.setLabelText(label);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextEchoMode(echo == Echo::Hidden ? QLineEdit::Password : QLineEdit::Normal);
@@ -106,7 +112,7 @@ QString QtPrompt::text(QObject *parent, const QString &title, const QString &lab
 QColor QtPrompt::color(QObject *parent, const QString &title, const QColor &initial)
 {
     QColorDialog dialog(initial, parentWidget(parent));
-    dialog.setWindowTitle(title);
+    dialog.setWindowTitle(boxTitle(title));
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     dialog.setWindowModality(Qt::ApplicationModal);
     if (dialog.exec() != QDialog::Accepted)
@@ -118,7 +124,7 @@ int QtPrompt::integer(QObject *parent, const QString &title, const QString &labe
                       int maximum, int step, bool *accepted)
 {
     QInputDialog dialog(parentWidget(parent));
-    dialog.setWindowTitle(title);
+    dialog.setWindowTitle(boxTitle(title));
     dialog.setLabelText(label);
     dialog.setInputMode(QInputDialog::IntInput);
     dialog.setIntRange(minimum, maximum);
@@ -135,7 +141,7 @@ QString QtPrompt::item(QObject *parent, const QString &title, const QString &lab
 {
     bool ok = false;
     const QString chosen =
-        QInputDialog::getItem(parentWidget(parent), title, label, items, current, false, &ok);
+        QInputDialog::getItem(parentWidget(parent), boxTitle(title), label, items, current, false, &ok);
     if (accepted)
         *accepted = ok;
     return ok ? chosen : QString();

@@ -19,11 +19,15 @@ class QWidget;
 // - openFileNames: Qt's dialog for one or more existing files.
 // - text: a line input with normal or password echo; returns the text
 //   whichever button closed it.
+// A box or dialog asked for without a title is titled ProductTitle.
 //
 // Thread: GUI thread only.
 class QtPrompt final : public Prompt
 {
 public:
+    // The title of every box and dialog that has none of its own.
+    static constexpr const char *ProductTitle = "TARVEL App";
+
     void message(QObject *parent, Icon icon, const QString &title, const QString &text) override;
     Button question(QObject *parent, const QString &title, const QString &text, Buttons buttons,
                     Button defaultButton) override;

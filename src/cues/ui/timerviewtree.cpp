@@ -49,17 +49,18 @@ void TimerViewTree::setCueList(CueListSource cueList)
     // Rows have no children: no room for branch marks.
     setRootIsDecorated(false);
     setColumnCount(3);
-    // 130 pixels each, or what a time and a signed countdown need in the
-    // present font (with the icon and the cell padding).
+    // What a time and a signed countdown need in the present font (with the
+    // icon and the cell padding); the cue's name takes the rest of the
+    // list's width, so a list half a timer window wide shows it whole.
     const QFontMetrics metrics(font());
     const int timeWidth = metrics.horizontalAdvance(QStringLiteral("00:00:00.000"));
     const int countdownWidth = metrics.horizontalAdvance(QStringLiteral("+00:00:00.000"));
     const int icon =
         iconSize().isValid() ? iconSize().width() : style()->pixelMetric(QStyle::PM_SmallIconSize);
     const int padding = 4 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 8;
-    setColumnWidth(0, qMax(130, icon + timeWidth + padding));
-    setColumnWidth(1, qMax(130, countdownWidth + padding));
-    setColumnWidth(2, 200);
+    setColumnWidth(0, icon + timeWidth + padding);
+    setColumnWidth(1, countdownWidth + padding);
+    header()->setStretchLastSection(true);
     m_cueList = std::move(cueList);
     reDoCueList();
 }

@@ -11,6 +11,13 @@ namespace {
 constexpr double kLabelWrap = 0.08726646259971647;
 // Pixels between a tick's outer end and its label.
 constexpr double kLabelPadding = 5.0;
+// The margins left and right take at most this share of the width each,
+// those above and below this share of the height, so the scale keeps at
+// least 1 - 2 x this of both.
+constexpr double kMarginShare = 0.3;
+// Labels shrunk to fit the margins stop at this size (points, or pixels
+// for a font sized in pixels); below it none are drawn.
+constexpr double kSmallestLabelSize = 6.0;
 
 } // namespace
 
@@ -21,6 +28,7 @@ DbvCircularAxis::DbvCircularAxis(DbvCanvas *board) : QCPLayoutElement(board)
     m_tickPen = m_basePen;
     m_subTickPen = m_basePen;
     m_tickLabelFont = board ? board->font() : QFont();
+    m_labelFont = m_tickLabelFont;
     m_tickLabelColor = axisColor;
     m_tickColor = axisColor;
     m_ticker.reset(new QCPAxisTicker);
@@ -29,7 +37,8 @@ DbvCircularAxis::DbvCircularAxis(DbvCanvas *board) : QCPLayoutElement(board)
     setAntialiased(true);
     if (mParentPlot)
         setLayer(QStringLiteral("axes"));
-    setMinimumMargins(QMargins(30, 30, 30, 30));
+    // The margins are the room the ticks and labels need (calculateAutoMargin).
+    setMinimumMargins(QMargins(0, 0, 0, 0));
     setMargins(QMargins(30, 30, 30, 30));
 }
 
@@ -124,6 +133,13 @@ void DbvCircularAxis::update(UpdatePhase phase)
     if (phase == upPreparation)
         setupTickVectors();
     if (phase == upLayout) {
+        // The margins for the rectangle the scale has now (the margin phase
+        // ran on the one it had before this pass).
+        fitLabels();
+        QMargins margins;
+        for (const QCP::MarginSide side : {QCP::msLeft, QCP::msRight, QCP::msTop, QCP::msBottom})
+            QCP::setMarginValue(margins, side, calculateAutoMargin(side));
+        setMargins(margins);
         m_center = QRectF(mRect).center();
         m_radius = std::max(1.0, 0.5 * std::min(std::abs(mRect.width()), std::abs(mRect.height())));
     }
@@ -131,14 +147,25 @@ void DbvCircularAxis::update(UpdatePhase phase)
 
 int DbvCircularAxis::calculateAutoMargin(QCP::MarginSide side)
 {
+    return std::min(marginRoom(side, m_labelFont), marginCap(side));
+}
+
+int DbvCircularAxis::marginCap(QCP::MarginSide side) const
+{
+    const int length = side == QCP::msLeft || side == QCP::msRight ? mOuterRect.width() : mOuterRect.height();
+    return std::max(0, int(kMarginShare * length));
+}
+
+int DbvCircularAxis::marginRoom(QCP::MarginSide side, const QFont &font) const
+{
     // A label's box touches the point kLabelPadding beyond its tick's outer
     // end and lies beyond it along the tick's direction, so no label
     // reaches further out of the circle than the tick, the padding and the
     // widest label (at the sides) or the tallest one (above and below).
     // The scale line is drawn about the whole pixel nearest the centre.
     double label = 0.0;
-    if (m_tickLabels && !m_tickVectorLabels.isEmpty()) {
-        const QFontMetricsF metrics(m_tickLabelFont);
+    if (m_labelsFit && m_tickLabels && !m_tickVectorLabels.isEmpty()) {
+        const QFontMetricsF metrics(font);
         for (const QString &text : qAsConst(m_tickVectorLabels)) {
             const QSizeF size = metrics.size(Qt::TextSingleLine, text);
             label =
@@ -147,8 +174,37 @@ int DbvCircularAxis::calculateAutoMargin(QCP::MarginSide side)
         label += kLabelPadding;
     }
     const int ticks = std::max({m_tickLengthOut, m_subTickLengthOut, 0});
-    const int room = int(std::ceil(ticks + label)) + 1;
-    return std::max(room, QCP::getMarginValue(mMinimumMargins, side));
+    return int(std::ceil(ticks + label)) + 1;
+}
+
+void DbvCircularAxis::fitLabels()
+{
+    m_labelFont = m_tickLabelFont;
+    m_labelsFit = true;
+    const auto fits = [this](const QFont &font) {
+        for (const QCP::MarginSide side : {QCP::msLeft, QCP::msRight, QCP::msTop, QCP::msBottom}) {
+            if (marginRoom(side, font) > marginCap(side))
+                return false;
+        }
+        return true;
+    };
+    if (fits(m_labelFont))
+        return;
+    // Smaller labels, down to the smallest that can still be read.
+    QFont font = m_tickLabelFont;
+    const bool points = font.pointSizeF() > 0;
+    for (double size = points ? font.pointSizeF() : font.pixelSize(); size > kSmallestLabelSize;) {
+        size = std::max(kSmallestLabelSize, size - 1);
+        if (points)
+            font.setPointSizeF(size);
+        else
+            font.setPixelSize(int(size));
+        if (fits(font)) {
+            m_labelFont = font;
+            return;
+        }
+    }
+    m_labelsFit = false;
 }
 
 void DbvCircularAxis::applyDefaultAntialiasingHint(QCPPainter *painter) const
@@ -161,7 +217,7 @@ QRectF DbvCircularAxis::labelBox(const QPointF &anchor, const QPointF &direction
     // Upright text, its box placed beyond the anchor along the tick's
     // direction: the box corner or edge middle nearest the centre touches
     // the point kLabelPadding pixels beyond the anchor.
-    const QFontMetricsF metrics(m_tickLabelFont);
+    const QFontMetricsF metrics(m_labelFont);
     const QSizeF size = metrics.size(Qt::TextSingleLine, text);
     const QPointF touch = anchor + kLabelPadding * direction;
     // (-1..1, -1..1) positions of the box's reference point, skewed with the
@@ -208,7 +264,7 @@ void DbvCircularAxis::draw(QCPPainter *painter)
     m_drawnLabelBoxes.clear();
     if (m_tickVectorCosSin.isEmpty())
         return;
-    painter->setFont(m_tickLabelFont);
+    painter->setFont(m_labelFont);
     painter->setPen(m_tickPen);
     const int count = m_tickVectorCosSin.size();
     for (int i = 0; i < count; ++i) {
@@ -216,7 +272,7 @@ void DbvCircularAxis::draw(QCPPainter *painter)
         painter->drawLine(m_center + (m_radius - m_tickLengthIn) * cs,
                           m_center + (m_radius + m_tickLengthOut) * cs);
     }
-    const int labelCount = std::min(count, int(m_tickVectorLabels.size()));
+    const int labelCount = m_labelsFit ? std::min(count, int(m_tickVectorLabels.size())) : 0;
     if (labelCount == 0)
         return;
     // The boxes of the labels; the last is left out when the scale closes

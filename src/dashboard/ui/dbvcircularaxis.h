@@ -81,8 +81,11 @@ public:
 
 protected:
     // The room beyond the scale line that its ticks and labels take on that
-    // side (at least the minimum margin), so that the labels stay inside
-    // the scale's outer rectangle whatever its shape.
+    // side, so that the labels stay inside the scale's outer rectangle
+    // whatever its shape; never more than 0.3 of the rectangle's width
+    // (left, right) or height (top, bottom), so the dial keeps at least 0.4
+    // of both. Labels that need more are drawn smaller, down to 6 points,
+    // or not at all.
     int calculateAutoMargin(QCP::MarginSide side) override;
     void applyDefaultAntialiasingHint(QCPPainter *painter) const override;
     void draw(QCPPainter *painter) override;
@@ -122,6 +125,19 @@ private:
     QVector<double> m_subTickVector;
     QVector<QPointF> m_subTickVectorCosSin;
     QSharedPointer<QCPAxisTicker> m_ticker;
+    // The largest margin that side may take (px).
+    int marginCap(QCP::MarginSide side) const;
+    // The room the ticks and, while they fit, the labels in `font` take
+    // beyond the scale line on that side (px).
+    int marginRoom(QCP::MarginSide side, const QFont &font) const;
+    // Chooses the labels' font for the outer rectangle, or none.
+    void fitLabels();
+
+    // The labels' font as drawn: tickLabelFont, or smaller while the
+    // rectangle leaves too little room for it.
+    QFont m_labelFont;
+    // False while not even the smallest labels fit in the margins.
+    bool m_labelsFit = true;
     QVector<QString> m_drawnLabels;
     QVector<QRectF> m_drawnLabelBoxes;
 };

@@ -4,7 +4,8 @@
 
 // A grid layout that skips its layout pass while its inner rectangle is
 // unchanged and nothing marked it dirty. Elements mark it after changing
-// what it holds.
+// what it holds. A rectangle smaller than the cells' minimum sizes is
+// shared among the cells in proportion to them, at least a pixel each.
 //
 // Thread: GUI thread only.
 class DbvLayoutGrid : public QCPLayoutGrid
@@ -28,6 +29,10 @@ protected:
     void updateLayout() override;
 
 private:
+    // The cells' rectangles from the inner rectangle, as QCPLayoutGrid lays
+    // them out, also while the rectangle is smaller than the cells' minima.
+    void placeElements();
+
     QRect m_lastRect{0, 0, 0, 0};
     bool m_dirty = false;
     int m_passes = 0;

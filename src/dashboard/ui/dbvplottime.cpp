@@ -383,8 +383,24 @@ void DbvPlotTime::updateDisplay()
         DbvGraph *graph = curve(i);
         if (!slot || slot->uuid().isNull() || !graph)
             continue;
-        const double t = slot->secondsOfDay();
+        double t = slot->secondsOfDay();
         QSharedPointer<QCPGraphDataContainer> data = graph->data();
+        if (m_board && m_board->isLive() && !data->isEmpty()) {
+            // No sample since the curve's last point (a value that stays,
+            // as a hoist at rest): the value holds, and the curve runs on
+            // to the board's time as a flat line.
+            const double last = (data->constEnd() - 1)->key;
+            const auto nearLast = [last](double seconds) {
+                if (seconds - last > kHalfDay)
+                    return seconds - kDay;
+                if (last - seconds > kHalfDay)
+                    return seconds + kDay;
+                return seconds;
+            };
+            const double now = m_board->timeOfDay();
+            if (nearLast(t) <= last && nearLast(now) > last)
+                t = now;
+        }
         if (!data->isEmpty() && (data->constEnd() - 1)->key > t + kHalfDay) {
             // The first point of a new UTC day: the points so far belong
             // to the day before and age out as such.

@@ -85,15 +85,21 @@ void DbvValueDisplay::updateOrientation()
     m_outerGrid->setDirty(true);
 }
 
-void DbvValueDisplay::updateTextSizes()
+double DbvValueDisplay::textHeight() const
 {
-    if (!m_headerVisible || !m_header)
-        return;
     double height = mRect.height();
     const DbvLayoutReactive *layout = m_board ? m_board->layout() : nullptr;
     // A single-element size not yet laid out (negative) bounds nothing.
     if (layout && layout->singleElementSize().height() >= 0)
         height = std::min(height, layout->singleElementSize().height());
+    return height;
+}
+
+void DbvValueDisplay::updateTextSizes()
+{
+    if (!m_headerVisible || !m_header)
+        return;
+    const double height = textHeight();
     const int width = mRect.width();
     const QSize header(width, int(std::lround(0.3 * height)));
     const QSize unit(width, int(std::lround(0.2 * height)));

@@ -35,13 +35,15 @@ public:
     void loadSettingsJson(const QJsonObject &json) override;
 
     void updateOrientation() override;
-    // Header 0.3 and unit 0.2 of the smaller of the inner height and the
-    // single-element height; the value takes the rest.
+    // Header 0.3 and unit 0.2 of textHeight(); the value takes the rest.
     void updateTextSizes() override;
     // The unit's point size never above the header's.
     void adjustFonts() override;
 
 protected:
+    // The height the texts' heights are shares of (px): the smaller of the
+    // inner height and the single-element height.
+    virtual double textHeight() const;
     // Stacks the header and unit (when shown), `middle` and the value (when
     // shown) in one column, all texts centred: the layout of the gauges.
     void stackInColumn(QCPLayoutElement *middle);

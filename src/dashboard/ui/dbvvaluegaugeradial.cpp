@@ -119,13 +119,19 @@ void DbvValueGaugeRadial::updateOrientation()
 void DbvValueGaugeRadial::updateTextSizes()
 {
     if (m_valueVisible && m_value) {
-        double height = mRect.height();
-        const DbvLayoutReactive *layout = m_board ? m_board->layout() : nullptr;
-        if (layout && layout->singleElementSize().height() >= 0)
-            height = std::min(height, layout->singleElementSize().height());
-        m_value->setMaximumSize(mRect.width(), int(std::lround(0.5 * height)));
+        // The text fits its font to the row it gets; the size of its
+        // current font must not take the dial's room.
+        m_value->setMinimumSize(1, 1);
+        m_value->setMaximumSize(mRect.width(), int(std::lround(0.5 * textHeight())));
     }
     DbvValueDisplay::updateTextSizes();
+}
+
+double DbvValueGaugeRadial::textHeight() const
+{
+    // Header, unit and value together take at most a third of the height:
+    // a gauge no taller than a single element keeps most of it for the dial.
+    return std::min(DbvValueDisplay::textHeight(), mRect.height() / 3.0);
 }
 
 void DbvValueGaugeRadial::adjustFonts()
@@ -193,9 +199,12 @@ void DbvValueGaugeRadial::updateDisplay()
             mode = 0;
     }
     if (mode == 0) {
-        axis->setRange(observed);
-        m_scaleMin = observed.lower;
-        m_scaleMax = observed.upper;
+        // Only zeros so far (a hoist at its lowest point, an empty hook):
+        // a unit scale from 0 shows the value instead of the empty range.
+        const QCPRange shown = observed.size() > 0 ? observed : QCPRange(0.0, 1.0);
+        axis->setRange(shown);
+        m_scaleMin = shown.lower;
+        m_scaleMax = shown.upper;
     } else if (mode == 2) {
         axis->setRange(QCPRange(m_scaleMin, m_scaleMax));
     }

@@ -54,6 +54,10 @@ public:
 
     DbvGaugeRect *gaugeRect() const { return m_gaugeRect; }
 
+protected:
+    // At most a third of the inner height: the dial keeps the rest.
+    double textHeight() const override;
+
 private:
     DbvGaugeRect *m_gaugeRect = nullptr;
     int m_scaleMode = 0;

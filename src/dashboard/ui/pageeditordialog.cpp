@@ -12,6 +12,7 @@ PageEditorDialog::PageEditorDialog(bool editing, QWidget *parent)
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowTitle(editing ? QStringLiteral("Edit Page") : QStringLiteral("New Page"));
     if (ui->backgroundPushButton->icon().isNull())
         ui->backgroundPushButton->setText(QStringLiteral("+"));
     ui->lineEdit->setEnabled(!editing);

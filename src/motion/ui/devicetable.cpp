@@ -5,6 +5,8 @@
 #include "motion/device.h"
 #include "motion/items.h"
 
+#include <QHeaderView>
+
 namespace {
 // Default widths (px) for a window a third of a screen wide: name, the three
 // whole numbers and a status of four state words stay in view side by side
@@ -12,10 +14,14 @@ namespace {
 // 370 px in the window's 10-point font); the limits, address and version
 // follow. Saved widths replace them.
 const StatusTableCells::Column kDeviceColumns[] = {
-    {"Name", 130, StatusTableCells::Left, true},      {"Position", 65, StatusTableCells::Centre, false},
-    {"Speed", 55, StatusTableCells::Centre, false},   {"Load", 55, StatusTableCells::Centre, false},
-    {"Status", 374, StatusTableCells::Left, false},   {"Upper", 80, StatusTableCells::Centre, false},
-    {"Lower", 80, StatusTableCells::Centre, false},   {"IP", 120, StatusTableCells::Left, false},
+    {"Name", 130, StatusTableCells::Left, true},
+    {"Position\n(mm)", 65, StatusTableCells::Centre, false},
+    {"Speed\n(mm/s)", 55, StatusTableCells::Centre, false},
+    {"Load\n(kg)", 55, StatusTableCells::Centre, false},
+    {"Status", 374, StatusTableCells::Left, false},
+    {"Upper", 80, StatusTableCells::Centre, false},
+    {"Lower", 80, StatusTableCells::Centre, false},
+    {"IP", 120, StatusTableCells::Left, false},
     {"Version", 100, StatusTableCells::Right, false},
 };
 constexpr int kDeviceColumnCount = int(sizeof(kDeviceColumns) / sizeof(kDeviceColumns[0]));
@@ -25,6 +31,13 @@ DeviceTable::DeviceTable(QWidget *parent)
     : DeviceStatusTable(QStringLiteral("device-table"), true, Keys::ToWindow, parent)
 {
     StatusTableCells::setColumns(this, kDeviceColumns, kDeviceColumnCount);
+    // A status longer than its column (four states and the construct that
+    // drives the device) wraps onto a second line of a taller row instead
+    // of being cut; rows of one line keep their height.
+    setWordWrap(true);
+    setTextElideMode(Qt::ElideNone);
+    verticalHeader()->setMinimumSectionSize(verticalHeader()->defaultSectionSize());
+    verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 }
 
 void DeviceTable::setItems(Items *newItems, bool dark, WindowConfig *windowConfig, bool compact)
@@ -120,7 +133,9 @@ void DeviceTable::setStatusInformation(Device *device)
     item(row, 2)->setData(Qt::DisplayRole, StatusTableCells::rounded(device->speed()));
     item(row, 3)->setData(Qt::DisplayRole, device->weight());
     QTableWidgetItem *status = item(row, 4);
-    status->setText(StatusTableCells::deviceStatusText(items, device));
+    const QString text = StatusTableCells::deviceStatusText(items, device);
+    status->setText(text);
+    status->setToolTip(text);
     StatusTableCells::setStatusColours(status, device->status(), darkTheme);
 }
 

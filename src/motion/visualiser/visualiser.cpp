@@ -71,6 +71,10 @@ void Visualiser::setup(int id, Qt3DCore::QEntity *scene)
     m_settings = new VisualiserSettings(id, m_presets, this);
     m_settings->setAllChanged(true);
     setWindowTitle(QStringLiteral("3D Visualiser"));
+    // A view smaller than this shows nothing one can work with; a window
+    // that holds the visualiser is never smaller than it.
+    setMinimumSize(MinimumViewSize);
+    resize(sizeHint());
 
     m_window3D = new Qt3DExtras::Qt3DWindow();
     m_window3D->setRootEntity(m_sceneRoot);

@@ -74,6 +74,8 @@ public:
 
     // The size the first views take their ratio from until the first resize.
     QSize sizeHint() const override { return QSize(640, 480); }
+    // The smallest size of the widget (px): one view still usable.
+    static constexpr QSize MinimumViewSize{320, 240};
 
 public slots:
     void loadSettings();
