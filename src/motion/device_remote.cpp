@@ -441,8 +441,10 @@ bool Device::applySettingsCommand(const QJsonObject &data)
     // its show server broadcasts as it stands: the server judged it.
     // The back end judges the command by its repaired result: a limit pair
     // that the repair would reset (or leave inverted, so that the next
-    // broadcast resets it) would be widened, so the settings that lead
-    // there keep their stored values; the rest of the command applies.
+    // broadcast resets it) would be widened, and a value the command names
+    // that the repair would replace is not what was set, so the settings
+    // that lead there keep their stored values; the rest of the command
+    // applies.
     SoftLimits::Judgement judgement;
     if (!m_clientMode) {
         QMap<int, double> limits;
@@ -452,12 +454,12 @@ bool Device::applySettingsCommand(const QJsonObject &data)
         }
         judgement = judgeLimits(limits);
     }
-    if (!judgement.refused.isEmpty()) {
+    if (judgement.isRefused()) {
         qCWarning(lcMotion).noquote()
             << DeviceRemotePrefix << m_name
-            << SoftLimits::refusedCommandText(QStringLiteral("device-set-settings"), judgement.what);
+            << SoftLimits::refusedCommandText(QStringLiteral("device-set-settings"), judgement);
         emit log(QStringLiteral("Device: ") + m_name, QStringLiteral("Settings"),
-                 SoftLimits::refusedLine(judgement.what));
+                 SoftLimits::refusedLine(judgement));
         for (int i = values.size() - 1; i >= 0; --i) {
             if (judgement.kept.contains(values.at(i).first))
                 values.remove(i);
@@ -467,9 +469,9 @@ bool Device::applySettingsCommand(const QJsonObject &data)
         setSetting(entry.first, entry.second, false);
     // Every front end, the sender's included, then shows the kept limits
     // again (the broadcast follows even when nothing else changed).
-    if (!judgement.refused.isEmpty())
+    if (judgement.isRefused())
         restartSettingsTimer(false);
-    return judgement.refused.isEmpty();
+    return !judgement.isRefused();
 }
 
 bool Device::applyParameterRead(const QJsonObject &data)
