@@ -328,8 +328,8 @@ private slots:
         QCOMPARE(sent("device-set-settings").size(), 1);
     }
 
-    // The title is set on binding only; the media output caption numbers
-    // the device by its place in its container.
+    // The title names the device, also after it was renamed; the media
+    // output caption numbers the device by its place in its container.
     void titleAndCaption()
     {
         DeviceSettings editor(nullptr);
@@ -339,9 +339,12 @@ private slots:
         type(editor.form()->deviceName, "Renamed");
         QTRY_COMPARE_WITH_TIMEOUT(m_back.at(2)->getSetting(Device::Name).toString(),
                                   QStringLiteral("Renamed"), 10000);
-        QCOMPARE(editor.windowTitle(), QStringLiteral("Modify device Hoist 3"));
+        QTRY_COMPARE_WITH_TIMEOUT(editor.windowTitle(), QStringLiteral("Modify device Renamed"), 10000);
+        // A rename on another station, through the back end.
+        m_back.at(2)->setSetting(Device::Name, QStringLiteral("Hoist One"), false);
+        QTRY_COMPARE_WITH_TIMEOUT(editor.windowTitle(), QStringLiteral("Modify device Hoist One"), 10000);
         editor.setDevice(m_mirror.at(2));
-        QCOMPARE(editor.windowTitle(), QStringLiteral("Modify device Renamed"));
+        QCOMPARE(editor.windowTitle(), QStringLiteral("Modify device Hoist One"));
 
         Device loose(nullptr, QStringLiteral("Loose"), true, nullptr, QStringLiteral("127.0.0.1"), 502,
                      QString());

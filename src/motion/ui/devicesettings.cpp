@@ -23,6 +23,9 @@ DeviceSettings::DeviceSettings(Library *library, QWidget *parent) : QWidget(pare
 {
     m_updating = true;
     ui->setupUi(this);
+    // The form's own size is below what its pages need (the APC rows and the
+    // Advanced Settings groups were squashed): the first size shows them.
+    resize(size().expandedTo(sizeHint()));
     for (const int unit : {int(Utils::UnitMillimetres), int(Utils::UnitCentidegrees)})
         ui->unitsComboBox->addItem(QIcon(), Utils::unitName(unit), Utils::unitName(unit));
     m_updating = false;
@@ -91,11 +94,18 @@ Device *DeviceSettings::device() const
     return m_device;
 }
 
+void DeviceSettings::refreshTitle()
+{
+    const QString title = QStringLiteral("Modify device ") + m_device->getSetting(Device::Name).toString();
+    if (windowTitle() != title)
+        setWindowTitle(title);
+}
+
 void DeviceSettings::setDevice(Device *device)
 {
     m_device = device;
     if (device)
-        setWindowTitle(QStringLiteral("Modify device ") + device->getSetting(Device::Name).toString());
+        refreshTitle();
     for (const QMetaObject::Connection &connection : qAsConst(m_deviceConnections))
         disconnect(connection);
     m_deviceConnections.clear();
@@ -141,6 +151,7 @@ void DeviceSettings::refreshValues()
     if (!m_device)
         return;
     refreshField(fieldOf(ui->deviceName));
+    refreshTitle();
 
     m_updating = true;
     // The first item whose data is the setting's text, exactly; else item 0.

@@ -47,7 +47,7 @@ public:
     ~DeviceSettings() override;
 
     // Binds the editor to a device (null unbinds): the window title becomes
-    // "Modify device " + its name, the connections made for the device shown
+    // "Modify device " + its name (and follows a rename), the connections made for the device shown
     // before are dropped, the fields are refreshed, the drive's APC and
     // diagnostic values are requested, and the editor is shown and raised.
     void setDevice(Device *device);
@@ -138,6 +138,8 @@ private:
     void commitField(QLineEdit *edit);
     void refreshUnitLabels(int unit);
     void refreshMediaCaption();
+    // "Modify device " + the device's name, also after a rename.
+    void refreshTitle();
     // The unit of a limit setting's value ("mm/s", "kg"); empty for others.
     QString limitUnit(int index) const;
     void deviceDestroyed();
