@@ -9,6 +9,7 @@
 #include "core/jsontextwriter.h"
 #include "core/measurementlog.h"
 #include "core/utils.h"
+#include "motion/motiongate.h"
 #include "platform/logcategories.h"
 
 #include <QDate>
@@ -675,9 +676,15 @@ Device::MotionCommand Device::parseMotionCommand(const QString &command, const Q
 void Device::runMotionCommand(const MotionCommand &c)
 {
     switch (c.kind) {
-    case MotionCommand::Move:
+    case MotionCommand::Move: {
         move(c.driverUuid, c.position, c.speed, c.accel, c.decel, 0, false, false);
+        // A move that went out (the gate open, its driver the device's)
+        // towards a target beyond a travel limit: the log says where it ends.
+        const QString notice = m_clientMode ? QString() : softLimitNotice(c.position);
+        if (!notice.isEmpty() && (!m_motionGate || m_motionGate->isOpen()) && driverUuid() == c.driverUuid)
+            emit log(deviceName(), QStringLiteral("Move"), QStringLiteral("Move: ") + notice);
         break;
+    }
     case MotionCommand::UniversalTime:
         setUniversalTimer(c.phase, c.amplitude, c.period, false);
         break;

@@ -24,6 +24,11 @@ ManualControl::ManualControl(int kind, QWidget *parent, bool darkTheme, WindowCo
     : QWidget(parent), m_items(items), m_kind(kind), ui(new Ui::ManualControl)
 {
     ui->setupUi(this);
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("noticeLabel"));
+    m_notice->setWordWrap(true);
+    m_notice->hide();
+    ui->gridLayout_6->addWidget(m_notice, ui->gridLayout_6->rowCount(), 0);
     setUpKind(darkTheme, windowConfig);
     m_guard = new HeldJogGuard(this);
     connect(m_guard, &HeldJogGuard::keyboardLeft, this, &ManualControl::keyboardLeft);
@@ -64,6 +69,17 @@ LinkTable *ManualControl::linkTable() const
 MotionPanel *ManualControl::motionPanel() const
 {
     return ui->motionTile;
+}
+
+QString ManualControl::notice() const
+{
+    return m_notice->isHidden() ? QString() : m_notice->text();
+}
+
+void ManualControl::showNotice(const QString &text)
+{
+    m_notice->setText(text);
+    m_notice->setHidden(text.isEmpty());
 }
 
 void ManualControl::setUpKind(bool darkTheme, WindowConfig *windowConfig)
@@ -171,7 +187,10 @@ bool ManualControl::useTypedValues() const
 void ManualControl::jogDispatch(int mode, double value)
 {
     const bool custom = useTypedValues();
-    ui->deviceTable->manualMove(mode, custom, ui->speedEdit, ui->accelEdit, ui->decelEdit, value);
+    // A target beyond a travel limit is taken (the limit holds); the line
+    // says where the move ends.
+    showNotice(ui->deviceTable->manualMove(mode, custom, ui->speedEdit, ui->accelEdit, ui->decelEdit, value)
+                   .join(QLatin1Char('\n')));
     ui->groupTable->manualMove(mode, custom, ui->speedEdit, ui->accelEdit, ui->decelEdit, value);
     ui->constructTable->manualMove(mode, custom, ui->speedEdit, ui->accelEdit, ui->decelEdit, value);
     ui->linkTable->manualMove(mode, custom, ui->speedEdit, ui->accelEdit, ui->decelEdit, value);

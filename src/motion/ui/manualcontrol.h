@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class Items;
+class QLabel;
 class QLineEdit;
 class WindowConfig;
 class ConstructTable;
@@ -35,6 +36,11 @@ class ManualControl;
 // Space stops everything, wherever the focus is inside the window (no
 // button, field or table of it takes the key: StopKeyFilter). Auto-repeated
 // events are ignored.
+//
+// Notices (a button or jog key pressed with nothing selected, a jog key
+// with several objects and no Alt) are shown in the window's notice line,
+// never in a box, so that nothing takes the stop key from the operator; the
+// next action that finds a selection clears the line.
 //
 // Held jogs: a jog runs from a press (jog key, "Up"/"Down", the align
 // button) to its release. A release that never reaches the window would
@@ -67,6 +73,10 @@ public:
     ConstructTable *constructTable() const;
     LinkTable *linkTable() const;
     MotionPanel *motionPanel() const;
+    // The notice line's text (empty when none is shown).
+    QString notice() const;
+    // Shows text in the notice line; an empty text hides the line.
+    void showNotice(const QString &text);
 
 signals:
     void openUuid(QUuid uuid);
@@ -164,4 +174,5 @@ private:
     HeldJogGuard *m_guard = nullptr;
     // Brings a Space taken by a child to keyPressEvent; child.
     StopKeyFilter *m_stopKey = nullptr;
+    QLabel *m_notice = nullptr; // child, under the tables
 };
