@@ -118,6 +118,9 @@ void AxisSettings::commitField(QLineEdit *edit, int setting)
     if (ok && std::isfinite(number) && setting >= Axis::MaxPosition &&
         SoftLimits::widens(limit, stored, number)) {
         const QString unit = pair == LimitPairs::Load ? QStringLiteral("kg") : m_unitTexts[qMin(pair, 2)];
+        // The box takes the focus: the field's second editingFinished then
+        // finds nothing to commit.
+        edit->setModified(false);
         if (Prompt::instance()->question(this, tr("Widen Limit"),
                                          SoftLimits::wideningQuestion(owner, limit, stored, number, unit),
                                          Prompt::Yes | Prompt::No, Prompt::No) != Prompt::Yes) {
