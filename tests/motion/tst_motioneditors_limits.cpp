@@ -493,6 +493,40 @@ private slots:
         QCOMPARE(prompt.calls.size(), 2);
     }
 
+    // The same in the axis panel (acceleration 0 ... 500, dead-man 600,
+    // e-stop 700): a max acceleration of 650, which the repair would cap by
+    // the dead-man deceleration, is refused naming it (and asks nothing,
+    // though it raises the limit); a dead-man deceleration of 400 is sent
+    // and the maximum acceleration it lowers is named.
+    void axisEditorSaysWhatTheRepairDoes()
+    {
+        ScriptedPrompt prompt;
+        AxisSettings panel;
+        panel.setAxis(frontAxis(), 0, m_front->items()->devices());
+        panel.show();
+        const auto field = [&panel](const char *name) { return panel.findChild<QLineEdit *>(name); };
+        type(field("maxAccel"), QStringLiteral("650"));
+        QCOMPARE(field("maxAccel")->text(), QStringLiteral("500"));
+        QCOMPARE(prompt.calls.size(), 1);
+        QCOMPARE(prompt.calls.at(0).kind, ScriptedPrompt::Kind::Message);
+        QCOMPARE(
+            prompt.calls.at(0).text,
+            QStringLiteral("Axis circuit: the repair would not keep the maximum acceleration 650 (it would "
+                           "become 600: the dead-man deceleration 600 caps the maximum acceleration). It is "
+                           "not sent; the maximum acceleration stays 500."));
+
+        type(field("deadmanDecel"), QStringLiteral("400"));
+        QCOMPARE(prompt.calls.size(), 2);
+        QCOMPARE(prompt.calls.at(1).icon, Prompt::Icon::Information);
+        QCOMPARE(
+            prompt.calls.at(1).text,
+            QStringLiteral("Axis circuit: the maximum acceleration becomes 400 (it was 500): the dead-man "
+                           "deceleration 400 caps the maximum acceleration."));
+        QTRY_COMPARE_WITH_TIMEOUT(backEndAxis(Axis::MaxAccel).toDouble(), 400.0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(field("maxAccel")->text(), QStringLiteral("400"), 30000);
+        QCOMPARE(prompt.calls.size(), 2);
+    }
+
     // Two stations edit different fields of one device (and of one axis)
     // within the same settings delay: station B edits 100 ms after A, so B
     // sends before the back end's answer to A reaches it. Each station sends
