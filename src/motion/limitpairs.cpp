@@ -439,11 +439,17 @@ SoftLimits::Judgement SoftLimits::judge(const SoftLimits &stored, const QMap<int
     // value can refuse another (a min acceleration set beside a max
     // acceleration that is kept).
     QStringList replacedClauses;
+    QStringList pairClauses;
     for (int round = 0; round <= FieldCount + 1 && !applied.isEmpty(); ++round) {
         const Verdict v = verdictOf(applied);
-        if (round == 0 && !v.pairs.isEmpty()) {
-            judgement.refused = v.pairs;
-            judgement.what = v.set.describeRefused(v.pairs);
+        QList<int> fresh;
+        for (const int pair : v.pairs) {
+            if (!judgement.refused.contains(pair))
+                fresh.append(pair);
+        }
+        if (!fresh.isEmpty()) {
+            judgement.refused += fresh;
+            pairClauses << v.set.describeRefused(fresh);
         }
         if (!v.pairs.isEmpty()) {
             const int before = applied.size();
@@ -479,6 +485,8 @@ SoftLimits::Judgement SoftLimits::judge(const SoftLimits &stored, const QMap<int
         if (!last.pairs.isEmpty() || !last.replaced.isEmpty())
             applied.clear();
     }
+    std::sort(judgement.refused.begin(), judgement.refused.end());
+    judgement.what = pairClauses.join(QStringLiteral(" and "));
     std::sort(judgement.replaced.begin(), judgement.replaced.end());
     judgement.replacedWhat = replacedClauses.join(QStringLiteral("; "));
     for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {

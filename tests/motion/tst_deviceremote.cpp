@@ -387,6 +387,14 @@ private slots:
             << "the manual speed 5000 (it would become 800: the manual speed stays within the speed limits "
                "(min 0, max 800))"
             << QJsonObject{{"manualspeed", 100}, {"maxspeed", 800}};
+        // Keeping the replaced max acceleration would leave the min
+        // acceleration above the stored one: that is kept too, and named.
+        QTest::newRow("min acceleration beside a max acceleration that is kept")
+            << QJsonObject() << QJsonObject{{"minaccel", 1500}, {"maxaccel", 2500}}
+            << "the acceleration limits (min 1500, max 1000): they would be inverted; the maximum "
+               "acceleration "
+               "2500 (it would become 2000: the dead-man deceleration 2000 caps the maximum acceleration)"
+            << QJsonObject{{"minaccel", 50}, {"maxaccel", 1000}};
         // A pair's reset replaces its decelerations; with the pair kept, a
         // deceleration beside it holds.
         QTest::newRow("refused pair beside a deceleration it would have reset")
