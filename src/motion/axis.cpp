@@ -312,6 +312,9 @@ void Axis::sendSettings(bool remote, const QList<int> &edited)
     }
 }
 
+// The fourteen limit settings are copied as one run (SoftLimits::read, write).
+static_assert(SoftLimits::keepsFieldOrder<Axis>(), "the limit settings must stay in SoftLimits::Field order");
+
 SoftLimits Axis::softLimits() const
 {
     return SoftLimits::read(SoftLimits::AxisRules, &m_settings[MaxPosition]);
@@ -480,7 +483,8 @@ void Axis::processMessageFromRemote(const QString &command, const QJsonObject &j
         // what its back end broadcasts as it stands. The back end judges the
         // command by its repaired result: the settings that would reset a
         // limit pair (or leave it inverted, so that the next broadcast
-        // resets it) keep their stored values; the rest applies.
+        // resets it), and the values it names that the repair would
+        // replace, keep their stored values; the rest applies.
         SoftLimits::Judgement judgement;
         if (!m_clientMode) {
             QMap<int, double> limits;
@@ -491,10 +495,10 @@ void Axis::processMessageFromRemote(const QString &command, const QJsonObject &j
             }
             judgement = judgeLimits(limits);
         }
-        if (!judgement.refused.isEmpty()) {
+        if (judgement.isRefused()) {
             qCWarning(lcMotion).noquote() << AxisPrefix << typeText() << Utils::uuidToText(m_uuid)
-                                          << SoftLimits::refusedCommandText(SetSettings, judgement.what);
-            emit log(logSource(), QStringLiteral("Settings"), SoftLimits::refusedLine(judgement.what));
+                                          << SoftLimits::refusedCommandText(SetSettings, judgement);
+            emit log(logSource(), QStringLiteral("Settings"), SoftLimits::refusedLine(judgement));
         }
         const QJsonValue active = json.value(jsonKey(Active));
         if (active.isBool())
@@ -507,7 +511,7 @@ void Axis::processMessageFromRemote(const QString &command, const QJsonObject &j
         // Every front end, the sender's included, then shows the kept
         // limits again (the broadcast follows even when nothing else
         // changed).
-        if (!judgement.refused.isEmpty())
+        if (judgement.isRefused())
             restartSettingsTimer(false);
         return;
     }

@@ -242,6 +242,13 @@ public:
     MotionGate *motionGate() const { return m_motionGate; }
 
     // --- Motion half --------------------------------------------------------
+    // What a move to `target` (unit) meets at the travel limits: empty when
+    // the target lies within them (settings 4 and 8) or the drive reports
+    // them bypassed; else "the target 20000 is beyond the up limit 16000;
+    // the move ends at 16000" (or the down limit). Reads the settings: the
+    // device's thread (the GUI thread of a mirror).
+    QString softLimitNotice(double target) const;
+
     // The operations the command handler calls. Each takes remote last;
     // "device-" commands call them with remote false.
     void move(const QUuid &driverUuid, double position, double speed, double accel, double decel,

@@ -218,6 +218,22 @@ void Device::endMotionLocked()
 
 // --- moves -------------------------------------------------------------------
 
+QString Device::softLimitNotice(double target) const
+{
+    // The drive's "LIMITS BYPASSED" state bit: the move goes to its target.
+    constexpr qint32 LimitsBypassedBit = 1 << 2;
+    if (m_stateWord & LimitsBypassedBit)
+        return QString();
+    const double up = m_numbers[MaxPosition];
+    const double down = m_numbers[MinPosition];
+    const bool above = target > up;
+    if (!above && !(target < down))
+        return QString();
+    const QString limit = deviceMotionNum(above ? up : down);
+    return QStringLiteral("the target %1 is beyond the %2 limit %3; the move ends at %3")
+        .arg(deviceMotionNum(target), above ? QStringLiteral("up") : QStringLiteral("down"), limit);
+}
+
 void Device::move(const QUuid &driverUuid, double position, double speed, double accel, double decel,
                   double delaySeconds, bool remote, bool preload)
 {

@@ -9,6 +9,7 @@
 #include "core/jsontextwriter.h"
 #include "core/measurementlog.h"
 #include "core/utils.h"
+#include "motion/motiongate.h"
 #include "platform/logcategories.h"
 
 #include <QDate>
@@ -441,8 +442,10 @@ bool Device::applySettingsCommand(const QJsonObject &data)
     // its show server broadcasts as it stands: the server judged it.
     // The back end judges the command by its repaired result: a limit pair
     // that the repair would reset (or leave inverted, so that the next
-    // broadcast resets it) would be widened, so the settings that lead
-    // there keep their stored values; the rest of the command applies.
+    // broadcast resets it) would be widened, and a value the command names
+    // that the repair would replace is not what was set, so the settings
+    // that lead there keep their stored values; the rest of the command
+    // applies.
     SoftLimits::Judgement judgement;
     if (!m_clientMode) {
         QMap<int, double> limits;
@@ -452,12 +455,12 @@ bool Device::applySettingsCommand(const QJsonObject &data)
         }
         judgement = judgeLimits(limits);
     }
-    if (!judgement.refused.isEmpty()) {
+    if (judgement.isRefused()) {
         qCWarning(lcMotion).noquote()
             << DeviceRemotePrefix << m_name
-            << SoftLimits::refusedCommandText(QStringLiteral("device-set-settings"), judgement.what);
+            << SoftLimits::refusedCommandText(QStringLiteral("device-set-settings"), judgement);
         emit log(QStringLiteral("Device: ") + m_name, QStringLiteral("Settings"),
-                 SoftLimits::refusedLine(judgement.what));
+                 SoftLimits::refusedLine(judgement));
         for (int i = values.size() - 1; i >= 0; --i) {
             if (judgement.kept.contains(values.at(i).first))
                 values.remove(i);
@@ -467,9 +470,9 @@ bool Device::applySettingsCommand(const QJsonObject &data)
         setSetting(entry.first, entry.second, false);
     // Every front end, the sender's included, then shows the kept limits
     // again (the broadcast follows even when nothing else changed).
-    if (!judgement.refused.isEmpty())
+    if (judgement.isRefused())
         restartSettingsTimer(false);
-    return judgement.refused.isEmpty();
+    return !judgement.isRefused();
 }
 
 bool Device::applyParameterRead(const QJsonObject &data)
@@ -673,9 +676,15 @@ Device::MotionCommand Device::parseMotionCommand(const QString &command, const Q
 void Device::runMotionCommand(const MotionCommand &c)
 {
     switch (c.kind) {
-    case MotionCommand::Move:
+    case MotionCommand::Move: {
         move(c.driverUuid, c.position, c.speed, c.accel, c.decel, 0, false, false);
+        // A move that went out (the gate open, its driver the device's)
+        // towards a target beyond a travel limit: the log says where it ends.
+        const QString notice = m_clientMode ? QString() : softLimitNotice(c.position);
+        if (!notice.isEmpty() && (!m_motionGate || m_motionGate->isOpen()) && driverUuid() == c.driverUuid)
+            emit log(deviceName(), QStringLiteral("Move"), QStringLiteral("Move: ") + notice);
         break;
+    }
     case MotionCommand::UniversalTime:
         setUniversalTimer(c.phase, c.amplitude, c.period, false);
         break;

@@ -241,6 +241,10 @@ void Device::sendSettingsCommand(bool remote, const QList<int> &edited)
         emit serverRemoteCommand(QStringLiteral("device-set-settings"), settings);
 }
 
+// The fourteen limit settings are copied as one run (SoftLimits::read, write).
+static_assert(SoftLimits::keepsFieldOrder<Device>(),
+              "the limit settings must stay in SoftLimits::Field order");
+
 SoftLimits Device::softLimits() const
 {
     return SoftLimits::read(SoftLimits::DriveRules, &m_numbers[MaxPosition]);

@@ -174,6 +174,19 @@ public:
         const int brace = line.indexOf(QLatin1Char('{'));
         return QJsonDocument::fromJson(line.mid(brace).toUtf8()).object();
     }
+    // The back end's internal log lines from `from` whose data holds `part`.
+    QStringList internalLines(const QString &from, const QString &part) const
+    {
+        QStringList lines;
+        m_worker->run([&] {
+            for (const Logger::InternalLogRecord &record :
+                 m_worker->backEnd()->logger()->newestInternalRecords(1000)) {
+                if (record.from == from && record.data.contains(part))
+                    lines << record.data;
+            }
+        });
+        return lines;
+    }
 
     quint16 port() const { return m_port; }
 

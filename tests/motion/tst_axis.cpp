@@ -505,9 +505,13 @@ private slots:
         front->setSetting(Axis::Active, true, true);
         front->setSetting(Axis::MaxSpeed, 400, true);
         front->setSetting(Axis::MinSpeed, 10, true);
-        front->setSetting(Axis::ManualSpeed, 900, true); // the back end clamps it to 400
+        const double manualSpeed = back->getSetting(Axis::ManualSpeed).toDouble();
+        // The back end does not clamp what was set: it keeps its manual speed.
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("refused for the manual speed 900")));
+        front->setSetting(Axis::ManualSpeed, 900, true);
         QTRY_COMPARE_WITH_TIMEOUT(back->getSetting(Axis::MaxSpeed).toDouble(), 400.0, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(front->getSetting(Axis::ManualSpeed).toDouble(), 400.0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(front->getSetting(Axis::ManualSpeed).toDouble(), manualSpeed, 5000);
         QVERIFY(back->isActive());
 
         Curve *curve = front->curve();

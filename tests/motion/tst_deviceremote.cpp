@@ -347,6 +347,60 @@ private slots:
             << QJsonObject{{"minaccel", 500}, {"maxaccel", 800}, {"deadmandecel", 800}};
         QTest::newRow("equal loads") << QJsonObject() << QJsonObject{{"minweight", 800}, {"maxweight", 800}}
                                      << "" << QJsonObject{{"minweight", 800}, {"maxweight", 800}};
+        // A value the command names that the repair would replace is not
+        // what was set (and may be wider than anything set): kept as stored.
+        QTest::newRow("acceleration pair below 0")
+            << QJsonObject{{"minaccel", 0}, {"maxaccel", 300}}
+            << QJsonObject{{"minaccel", -5}, {"maxaccel", -1}}
+            << "the maximum acceleration -1 (it would become 1000: a drive's maximum acceleration is above "
+               "0); "
+               "the minimum acceleration -5 (it would become 0: the minimum acceleration is never below 0)"
+            << QJsonObject{{"minaccel", 0}, {"maxaccel", 300}};
+        QTest::newRow("max acceleration 0")
+            << QJsonObject{{"minaccel", 0}, {"maxaccel", 300}} << QJsonObject{{"maxaccel", 0}}
+            << "the acceleration limits (min 0, max 0)" << QJsonObject{{"minaccel", 0}, {"maxaccel", 300}};
+        QTest::newRow("dead-man deceleration 0")
+            << QJsonObject{{"deadmandecel", 1500}} << QJsonObject{{"deadmandecel", 0}}
+            << "the dead-man deceleration 0 (it would become 2000: a drive's dead-man deceleration is above "
+               "0)"
+            << QJsonObject{{"deadmandecel", 1500}, {"maxaccel", 1000}};
+        QTest::newRow("e-stop deceleration below 0")
+            << QJsonObject{{"estopdecel", 1500}} << QJsonObject{{"estopdecel", -3}}
+            << "the e-stop deceleration -3 (it would become 2000: a drive's e-stop deceleration is above 0)"
+            << QJsonObject{{"estopdecel", 1500}, {"deadmandecel", 1500}};
+        QTest::newRow("error deceleration 0")
+            << QJsonObject{{"errordecel", 2500}} << QJsonObject{{"errordecel", 0}, {"name", "Renamed"}}
+            << "the error deceleration 0 (it would become 2000: a drive's error deceleration is above 0)"
+            << QJsonObject{{"errordecel", 2500}, {"name", "Renamed"}};
+        QTest::newRow("max acceleration above the dead-man deceleration")
+            << QJsonObject() << QJsonObject{{"maxaccel", 2500}}
+            << "the maximum acceleration 2500 (it would become 2000: the dead-man deceleration 2000 caps the "
+               "maximum acceleration)"
+            << QJsonObject{{"maxaccel", 1000}};
+        QTest::newRow("dead-man deceleration above the e-stop deceleration")
+            << QJsonObject{{"estopdecel", 1500}} << QJsonObject{{"deadmandecel", 1800}}
+            << "the dead-man deceleration 1800 (it would become 1500: the e-stop deceleration 1500 caps the "
+               "dead-man deceleration)"
+            << QJsonObject{{"deadmandecel", 1500}};
+        QTest::newRow("manual speed above the max speed, beside a max speed that holds")
+            << QJsonObject() << QJsonObject{{"manualspeed", 5000}, {"maxspeed", 800}}
+            << "the manual speed 5000 (it would become 800: the manual speed stays within the speed limits "
+               "(min 0, max 800))"
+            << QJsonObject{{"manualspeed", 100}, {"maxspeed", 800}};
+        // Keeping the replaced max acceleration would leave the min
+        // acceleration above the stored one: that is kept too, and named.
+        QTest::newRow("min acceleration beside a max acceleration that is kept")
+            << QJsonObject() << QJsonObject{{"minaccel", 1500}, {"maxaccel", 2500}}
+            << "the acceleration limits (min 1500, max 1000): they would be inverted; the maximum "
+               "acceleration "
+               "2500 (it would become 2000: the dead-man deceleration 2000 caps the maximum acceleration)"
+            << QJsonObject{{"minaccel", 50}, {"maxaccel", 1000}};
+        // A pair's reset replaces its decelerations; with the pair kept, a
+        // deceleration beside it holds.
+        QTest::newRow("refused pair beside a deceleration it would have reset")
+            << QJsonObject() << QJsonObject{{"minaccel", 1000}, {"deadmandecel", 800}}
+            << "the acceleration limits (min 1000, max 1000)"
+            << QJsonObject{{"minaccel", 50}, {"maxaccel", 800}, {"deadmandecel", 800}};
     }
     void setSettingsJudgedByTheirRepair()
     {
@@ -392,7 +446,8 @@ private slots:
     }
 
     // A library template's unset 0 ... 0 pair is the repair's to reset: an
-    // edit of another pair is judged without it and goes through. Loading
+    // edit of another pair is judged without it and goes through, but not a
+    // deceleration that the reset would replace. Loading
     // such values repairs them until the repair holds (a min acceleration
     // above the dead-man deceleration, which the first pass clamps the max
     // acceleration to, is reset at once, not by the next unrelated edit),
@@ -411,6 +466,20 @@ private slots:
         QVERIFY(server.wait(2000));
         QCOMPARE(made->getSetting(Device::MaxAccel).toDouble(), 1000.0);
         QCOMPARE(log.count(), 0);
+
+        std::unique_ptr<Device> unset(Device::fromJson(json, 0, nullptr, nullptr));
+        QSignalSpy unsetLog(unset.get(), qOverload<QString, QString, QString>(&Device::log));
+        QSignalSpy unsetServer(unset.get(), &Device::serverRemoteCommand);
+        const QString replaced = QStringLiteral("the dead-man deceleration 500 (it would become 2000: the "
+                                                "acceleration limits (min 0, max 0) are reset)");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused for ") +
+                                                              QRegularExpression::escape(replaced)));
+        unset->processMessageFromRemote(QStringLiteral("device-set-settings"), {{"deadmandecel", 500}});
+        QVERIFY(unsetServer.wait(2000));
+        QCOMPARE(unsetLog.count(), 1);
+        QVERIFY2(unsetLog.at(0).at(2).toString().contains(replaced),
+                 qPrintable(unsetLog.at(0).at(2).toString()));
+        QCOMPARE(unset->getSetting(Device::DeadmanDecel).toDouble(), 2000.0);
 
         json.insert("minaccel", 500.0);
         json.insert("maxaccel", 1000.0);

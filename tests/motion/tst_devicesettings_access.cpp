@@ -6,6 +6,7 @@
 #include "core/appproperties.h"
 #include "framework/loggedinclient.h"
 #include "framework/loopbackshowserver.h"
+#include "framework/scriptedprompt.h"
 #include "framework/testenv.h"
 #include "motion/device.h"
 #include "motion/items.h"
@@ -124,7 +125,10 @@ private slots:
         QVERIFY(before != 1500.0);
 
         // A programmer's edit is refused and marked; the back end keeps its
-        // value. Reset is the programmer's to send.
+        // value. Reset is the programmer's to send. (Both edits raise the max
+        // speed: the operator answers Yes.)
+        ScriptedPrompt prompt;
+        prompt.buttonAnswers << Prompt::Yes << Prompt::Yes;
         quint64 from = mark();
         type(ui->deviceMaxSpeed, "1500");
         QTRY_COMPARE_WITH_TIMEOUT(usersOf("device", "set settings", from),

@@ -136,6 +136,8 @@ private slots:
     // Drive" brings the drive's values into the fields.
     void sendAndGet()
     {
+        ScriptedPrompt prompt;
+        prompt.buttonAnswers << Prompt::Yes; // the raised max speed
         DeviceSettings editor(m_library.get());
         editor.setDevice(m_mirror[0]);
         Ui_DeviceSettings *ui = editor.form();
@@ -149,6 +151,7 @@ private slots:
         QCOMPARE(m_map1->parameter(Map1MaxAccel), 700);
         QCOMPARE(commands(), (QStringList{"device-set-settings", "device-send-settings-command"}));
         QCOMPARE(m_back[0]->getSetting(Device::MaxSpeed).toDouble(), 1500.0);
+        QCOMPARE(prompt.calls.size(), 1);
 
         m_map1->setParameter(Map1MaxPosition, 3333);
         m_map1->setParameter(Map1MaxSpeed, 1250);

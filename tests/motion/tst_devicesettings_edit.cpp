@@ -95,8 +95,9 @@ private slots:
     }
 
     // An edit confirmed by Return sends one settings command once the
-    // device's delay has passed; a text that is no number sends nothing
-    // and the field shows the device's value again.
+    // device's delay has passed (1500 raises the max speed: after the
+    // operator's Yes); a text that is no number sends nothing, asks
+    // nothing, and the field shows the device's value again.
     void editByKeys_data()
     {
         QTest::addColumn<QString>("text");
@@ -112,12 +113,17 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, sends);
         QFETCH(QString, shown);
+        ScriptedPrompt prompt;
+        prompt.buttonAnswers << Prompt::Yes;
         DeviceSettings editor(nullptr);
         editor.setDevice(m_mirror.at(0));
         QLineEdit *field = editor.form()->deviceMaxSpeed;
         QCOMPARE(field->text(), QStringLiteral("1000"));
         type(field, text);
         QCOMPARE(field->text(), shown);
+        QCOMPARE(prompt.calls.size(), sends ? 1 : 0);
+        if (sends)
+            QCOMPARE(prompt.calls.at(0).kind, ScriptedPrompt::Kind::Question);
         // Nothing goes out before the device's settings delay has run.
         QCOMPARE(sent("device-set-settings").size(), 0);
         if (sends) {
@@ -210,6 +216,8 @@ private slots:
     {
         backEndSet(0, Device::MaxPosition, 2500.4);
         m_pair->clearRecord();
+        ScriptedPrompt prompt;
+        prompt.buttonAnswers << Prompt::Yes; // the raised max speed
         DeviceSettings editor(nullptr);
         QSignalSpy sibling(&editor, &DeviceSettings::openSibling);
         editor.setDevice(m_mirror.at(0));
@@ -217,6 +225,7 @@ private slots:
 
         type(editor.form()->deviceMaxSpeed, "1500");
         type(editor.form()->deviceMaxAccel, "300");
+        QCOMPARE(prompt.calls.size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(sent("device-set-settings").size(), 1, 10000);
         const QJsonObject both = sent("device-set-settings").first();
         QCOMPARE(both.value("maxspeed").toDouble(), 1500.0);
@@ -319,8 +328,8 @@ private slots:
         QCOMPARE(sent("device-set-settings").size(), 1);
     }
 
-    // The title is set on binding only; the media output caption numbers
-    // the device by its place in its container.
+    // The title names the device, also after it was renamed; the media
+    // output caption numbers the device by its place in its container.
     void titleAndCaption()
     {
         DeviceSettings editor(nullptr);
@@ -330,9 +339,12 @@ private slots:
         type(editor.form()->deviceName, "Renamed");
         QTRY_COMPARE_WITH_TIMEOUT(m_back.at(2)->getSetting(Device::Name).toString(),
                                   QStringLiteral("Renamed"), 10000);
-        QCOMPARE(editor.windowTitle(), QStringLiteral("Modify device Hoist 3"));
+        QTRY_COMPARE_WITH_TIMEOUT(editor.windowTitle(), QStringLiteral("Modify device Renamed"), 10000);
+        // A rename on another station, through the back end.
+        m_back.at(2)->setSetting(Device::Name, QStringLiteral("Hoist One"), false);
+        QTRY_COMPARE_WITH_TIMEOUT(editor.windowTitle(), QStringLiteral("Modify device Hoist One"), 10000);
         editor.setDevice(m_mirror.at(2));
-        QCOMPARE(editor.windowTitle(), QStringLiteral("Modify device Renamed"));
+        QCOMPARE(editor.windowTitle(), QStringLiteral("Modify device Hoist One"));
 
         Device loose(nullptr, QStringLiteral("Loose"), true, nullptr, QStringLiteral("127.0.0.1"), 502,
                      QString());
@@ -363,6 +375,8 @@ private slots:
     // first too.
     void driveButtons()
     {
+        ScriptedPrompt prompt;
+        prompt.buttonAnswers << Prompt::Yes << Prompt::Yes; // the raised max speed, the lowered min accel
         DeviceSettings editor(nullptr);
         connect(&editor, &DeviceSettings::openSibling, this,
                 [&](const QUuid &, int offset) { editor.setDevice(m_mirror.at(offset > 0 ? 1 : 0)); });

@@ -252,26 +252,63 @@ private slots:
         QVERIFY(!ui->menuLineEdit->isEnabled());
     }
 
-    // The focus chain holds the form's order; Tab walks it over the
-    // widgets that can take the focus (the disabled port is passed over).
+    // The focus chain follows the form: the top row, the tab bar, then each
+    // page's fields top to bottom and left to right, the buttons last. Tab
+    // walks it over the widgets that can take the focus (the disabled port
+    // and the hidden pages are passed over): from Name to IP, not to a limit.
     void focusOrder()
     {
-        const QStringList order{
-            "menuLineEdit",       "parameterLineEdit", "valueLineEdit",      "readPushButton",
-            "writePushButton",    "deviceIP",          "devicePort",         "simulationCheckBox",
-            "deviceName",         "deviceMinPosition", "deviceMaxPosition",  "deviceManualSpeed",
-            "deviceManualAccel",  "deviceManualDecel", "apcRefreshButton",   "libraryReload",
-            "librarySelect",      "deviceMinAccel",    "deviceMinLoad",      "deviceMinSpeed",
-            "deviceEncoderScale", "deviceLoadTare",    "deviceLoadScale",    "unitsComboBox",
-            "deviceMaxSpeed",     "deviceMaxAccel",    "deviceMaxLoad",      "deviceDeadmanDecel",
-            "deviceEstopDecel",   "deviceErrorDecel",  "getFromDriveButton", "devicePreMove",
-            "DevicePostMove",     "deviceKp",          "deviceKi",           "deviceKd",
-            "deviceStatic",       "DeviceDynamic",     "parameterGroupBox",  "resetButton",
-            "pushButtonPrevious", "pushButtonNext",    "sendtoDriveButton",  "tabWidget"};
+        const QStringList order{"deviceName",
+                                "deviceIP",
+                                "devicePort",
+                                "simulationCheckBox",
+                                "tabWidget",
+                                "librarySelect",
+                                "libraryReload",
+                                "deviceMaxPosition",
+                                "deviceMinPosition",
+                                "deviceManualSpeed",
+                                "deviceManualAccel",
+                                "deviceManualDecel",
+                                "apcRefreshButton",
+                                "deviceMaxSpeed",
+                                "deviceMaxAccel",
+                                "deviceMaxLoad",
+                                "deviceMinSpeed",
+                                "deviceMinAccel",
+                                "deviceMinLoad",
+                                "deviceDeadmanDecel",
+                                "deviceEstopDecel",
+                                "deviceErrorDecel",
+                                "deviceEncoderScale",
+                                "deviceLoadScale",
+                                "deviceLoadTare",
+                                "unitsComboBox",
+                                "devicePreMove",
+                                "DevicePostMove",
+                                "getFromDriveButton",
+                                "artDMXSlot",
+                                "mediaOutputCheckBox",
+                                "refreshMachineDataButton",
+                                "deviceKp",
+                                "deviceKi",
+                                "deviceKd",
+                                "deviceStatic",
+                                "DeviceDynamic",
+                                "parameterGroupBox",
+                                "menuLineEdit",
+                                "parameterLineEdit",
+                                "valueLineEdit",
+                                "readPushButton",
+                                "writePushButton",
+                                "pushButtonPrevious",
+                                "pushButtonNext",
+                                "sendtoDriveButton",
+                                "resetButton"};
         DeviceSettings editor(nullptr);
         Ui_DeviceSettings *ui = editor.form();
         QStringList chain;
-        QWidget *widget = ui->menuLineEdit;
+        QWidget *widget = ui->deviceName;
         for (int guard = 0; guard < 1000 && chain.size() < order.size(); ++guard) {
             if (order.contains(widget->objectName()) && !chain.contains(widget->objectName()))
                 chain << widget->objectName();
@@ -279,20 +316,54 @@ private slots:
         }
         QCOMPARE(chain, order);
 
-        ui->parameterGroupBox->setChecked(true);
-        ui->tabWidget->setCurrentWidget(ui->tab);
+        ui->tabWidget->setCurrentWidget(ui->tabSettings);
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         editor.activateWindow();
-        ui->menuLineEdit->setFocus();
-        QTRY_COMPARE_WITH_TIMEOUT(editor.focusWidget(), ui->menuLineEdit, 10000);
+        ui->deviceName->setFocus();
+        QTRY_COMPARE_WITH_TIMEOUT(editor.focusWidget(), ui->deviceName, 10000);
         QStringList walked{editor.focusWidget()->objectName()};
         for (int i = 0; i < 7; ++i) {
             QTest::keyClick(editor.focusWidget(), Qt::Key_Tab);
             walked << editor.focusWidget()->objectName();
         }
-        QCOMPARE(walked, (QStringList{"menuLineEdit", "parameterLineEdit", "valueLineEdit", "readPushButton",
-                                      "writePushButton", "deviceIP", "simulationCheckBox", "deviceName"}));
+        QCOMPARE(walked,
+                 (QStringList{"deviceName", "deviceIP", "simulationCheckBox", "qt_tabwidget_tabbar",
+                              "librarySelect", "libraryReload", "deviceMaxPosition", "deviceMinPosition"}));
+    }
+
+    // The editor's first size shows every row of every page at its full
+    // height: the APC rows with their Refresh button and the Advanced
+    // Settings groups were squashed at the form's own 640 x 520. A window
+    // takes its content's first size and, holding it as a child, does not
+    // raise it to the content's minimum: neither does the holder here.
+    void firstSizeShowsEveryRow()
+    {
+        QWidget holder;
+        auto *editor = new DeviceSettings(nullptr, &holder);
+        Ui_DeviceSettings *ui = editor->form();
+        holder.resize(editor->size());
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        for (int i = 0; i < ui->tabWidget->count(); ++i) {
+            ui->tabWidget->setCurrentIndex(i);
+            QWidget *page = ui->tabWidget->widget(i);
+            QTRY_VERIFY_WITH_TIMEOUT(page->isVisible(), 10000);
+            editor->layout()->activate();
+            const QList<QWidget *> widgets = page->findChildren<QWidget *>();
+            for (QWidget *widget : widgets) {
+                if (!widget->isVisibleTo(page) || widget->minimumSizeHint().isEmpty())
+                    continue;
+                QVERIFY2(widget->height() >= widget->minimumSizeHint().height() &&
+                             widget->width() >= widget->minimumSizeHint().width(),
+                         qPrintable(QStringLiteral("%1 on %2: %3 x %4, needs %5 x %6")
+                                        .arg(widget->objectName(), page->objectName())
+                                        .arg(widget->width())
+                                        .arg(widget->height())
+                                        .arg(widget->minimumSizeHint().width())
+                                        .arg(widget->minimumSizeHint().height())));
+            }
+        }
     }
 
     // A grab of each page, as an operator would see it.

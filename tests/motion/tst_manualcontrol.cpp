@@ -473,6 +473,48 @@ private slots:
         QVERIFY(settled(mark, 1).contains("items-stop-all"));
     }
 
+    // A target beyond a travel limit is taken (the limit holds: the hoist
+    // stops there), and the window's notice line and the back end's log say
+    // where the move ends; a target within the limits says nothing. Hoist 1
+    // keeps the default limits -30000 ... 30000.
+    void moveBeyondATravelLimit_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("notice"); // empty: none
+        QTest::newRow("above the up limit")
+            << "40000"
+            << "the target 40000 is beyond the up limit 30000; the move ends at 30000";
+        QTest::newRow("below the down limit")
+            << "-30500"
+            << "the target -30500 is beyond the down limit -30000; the move ends at -30000";
+        QTest::newRow("within the limits") << "1000"
+                                           << "";
+    }
+    void moveBeyondATravelLimit()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, notice);
+        ScriptedPrompt prompt;
+        auto window = openWindow(ManualControl::Devices);
+        selectHoists(window.get(), false);
+        window->findChild<QLineEdit *>("positionEdit")->setText(target);
+        const QString logged =
+            QStringLiteral("Move: ") + (notice.isEmpty() ? QStringLiteral("the target ") : notice);
+        const int before = m_world->internalLines(QStringLiteral("Device: Hoist 1"), logged).size();
+        const quint64 mark = m_world->mark();
+        window->findChild<QPushButton *>("moveToPositionButton")->click();
+        QCOMPARE(window->notice(), notice.isEmpty() ? QString() : QStringLiteral("Hoist 1: ") + notice);
+        QCOMPARE(settled(mark, 1), QStringList{"device-move"});
+        if (!notice.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(
+                m_world->internalLines(QStringLiteral("Device: Hoist 1"), logged).size(), before + 1, 30000);
+        else
+            QCOMPARE(m_world->internalLines(QStringLiteral("Device: Hoist 1"), logged).size(), before);
+        QCOMPARE(prompt.calls.size(), 0);
+        window->findChild<QPushButton *>("stopButton")->click();
+        QVERIFY(settled(mark, 2).contains("items-stop-all"));
+    }
+
     // Typed numbers that do not read move nothing and say which field.
     void fieldNotANumber_data()
     {

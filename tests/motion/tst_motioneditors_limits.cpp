@@ -316,6 +316,10 @@ private slots:
                  qPrintable(prompt.calls.at(0).text));
         QVERIFY2(prompt.calls.at(0).text.contains(QStringLiteral("acceleration from 500 to 1000")),
                  qPrintable(prompt.calls.at(0).text));
+        // What ties a deceleration to the acceleration limits.
+        QVERIFY2(prompt.calls.at(0).text.contains(
+                     QStringLiteral("as the dead-man deceleration 300 caps the maximum acceleration")),
+                 qPrintable(prompt.calls.at(0).text));
         const QVariantList limits = backEndDeviceLimits14();
 
         type(ui->deviceName, QStringLiteral("Renamed"));
@@ -359,6 +363,168 @@ private slots:
         QCOMPARE(backEndAxisLimits14(), limits);
         QCOMPARE(backEndAxis(Axis::MaxAccel).toDouble(), 500.0);
         QCOMPARE(prompt.calls.size(), 1);
+    }
+
+    // An edit that widens a limit (raises a maximum, lowers a minimum) asks
+    // first, naming the object, the limit and both values, default No; No
+    // leaves the field and both ends at the stored value, Yes sends it. A
+    // narrowing edit asks nothing. Hoist 1 and the circuit axis: position
+    // 1000 ... 5000; the hoist's speed 0 ... 1000, load 50 ... 1000; the
+    // axis's speed -1000 ... 1000.
+    void editorsAskBeforeWideningALimit_data()
+    {
+        QTest::addColumn<bool>("axis"); // the axis panel, else the device editor
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("question"); // empty: none asked
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<double>("expected"); // on both ends afterwards
+        QTest::newRow("the typo of the max speed, No")
+            << false << "deviceMaxSpeed" << int(Device::MaxSpeed) << "100000"
+            << "Raise the maximum speed of Hoist 1 from 1000 to 100000 mm/s?" << int(Prompt::No) << 1000.0;
+        QTest::newRow("a raised max speed, Yes")
+            << false << "deviceMaxSpeed" << int(Device::MaxSpeed) << "1500"
+            << "Raise the maximum speed of Hoist 1 from 1000 to 1500 mm/s?" << int(Prompt::Yes) << 1500.0;
+        QTest::newRow("a lowered down limit, No")
+            << false << "deviceMinPosition" << int(Device::MinPosition) << "500"
+            << "Lower the minimum position of Hoist 1 from 1000 to 500 mm?" << int(Prompt::No) << 1000.0;
+        QTest::newRow("a raised max load, No")
+            << false << "deviceMaxLoad" << int(Device::MaxWeight) << "2000"
+            << "Raise the maximum load of Hoist 1 from 1000 to 2000 kg?" << int(Prompt::No) << 1000.0;
+        QTest::newRow("a lowered max speed asks nothing")
+            << false << "deviceMaxSpeed" << int(Device::MaxSpeed) << "800"
+            << "" << int(Prompt::NoButton) << 800.0;
+        QTest::newRow("an axis's raised max speed, No")
+            << true << "maxSpeed" << int(Axis::MaxSpeed) << "1200"
+            << "Raise the maximum speed of Axis circuit from 1000 to 1200 mm/s?" << int(Prompt::No) << 1000.0;
+        QTest::newRow("an axis's lowered down limit, Yes")
+            << true << "minPosition" << int(Axis::MinPosition) << "0"
+            << "Lower the minimum position of Axis circuit from 1000 to 0 mm?" << int(Prompt::Yes) << 0.0;
+        QTest::newRow("an axis's raised down limit asks nothing")
+            << true << "minPosition" << int(Axis::MinPosition) << "1200"
+            << "" << int(Prompt::NoButton) << 1200.0;
+    }
+    void editorsAskBeforeWideningALimit()
+    {
+        QFETCH(bool, axis);
+        QFETCH(QString, field);
+        QFETCH(int, setting);
+        QFETCH(QString, text);
+        QFETCH(QString, question);
+        QFETCH(int, answer);
+        QFETCH(double, expected);
+        ScriptedPrompt prompt;
+        if (!question.isEmpty())
+            prompt.buttonAnswers << Prompt::Button(answer);
+        DeviceSettings editor(nullptr);
+        AxisSettings panel;
+        QWidget *shown = &editor;
+        if (axis) {
+            panel.setAxis(frontAxis(), 0, m_front->items()->devices());
+            panel.show();
+            shown = &panel;
+        } else {
+            editor.setDevice(frontDevice());
+        }
+        auto *edit = shown->findChild<QLineEdit *>(field);
+        QVERIFY(edit);
+        const auto front = [&] {
+            return (axis ? frontAxis()->getSetting(setting) : frontDevice()->getSetting(setting)).toDouble();
+        };
+        const auto back = [&] { return (axis ? backEndAxis(setting) : backEndDevice(setting)).toDouble(); };
+        const double stored = front();
+        type(edit, text);
+        QCOMPARE(prompt.calls.size(), question.isEmpty() ? 0 : 1);
+        if (!question.isEmpty()) {
+            QCOMPARE(prompt.calls.at(0).kind, ScriptedPrompt::Kind::Question);
+            QCOMPARE(prompt.calls.at(0).text, question);
+            QCOMPARE(prompt.calls.at(0).defaultButton, Prompt::No);
+            QCOMPARE(prompt.calls.at(0).buttons, Prompt::Buttons(Prompt::Yes | Prompt::No));
+        }
+        if (expected == stored) {
+            // Nothing was sent: the field shows the stored value, and an
+            // edit sent after it leaves the limit as it was.
+            QCOMPARE(edit->text().toDouble(), stored);
+            QCOMPARE(front(), stored);
+            auto *name = shown->findChild<QLineEdit *>(axis ? QStringLiteral("manualSpeed")
+                                                            : QStringLiteral("deviceManualSpeed"));
+            type(name, QStringLiteral("90"));
+            const int manual = axis ? int(Axis::ManualSpeed) : int(Device::ManualSpeed);
+            QTRY_COMPARE_WITH_TIMEOUT((axis ? backEndAxis(manual) : backEndDevice(manual)).toDouble(), 90.0,
+                                      30000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(back(), expected, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(front(), expected, 30000);
+        QCOMPARE(edit->text().toDouble(), expected);
+        QCOMPARE(prompt.calls.size(), question.isEmpty() ? 0 : 1);
+    }
+
+    // What the repair does to an edit is said: a dead-man deceleration of 0
+    // (which the repair would replace by 2000) is refused naming it; one of
+    // 500 is sent, and the maximum acceleration it lowers 1000 -> 500 is
+    // named.
+    void deviceEditorSaysWhatTheRepairDoes()
+    {
+        ScriptedPrompt prompt;
+        DeviceSettings editor(nullptr);
+        editor.setDevice(frontDevice());
+        Ui_DeviceSettings *ui = editor.form();
+        type(ui->deviceDeadmanDecel, QStringLiteral("0"));
+        QCOMPARE(ui->deviceDeadmanDecel->text(), QStringLiteral("2000"));
+        QCOMPARE(prompt.calls.size(), 1);
+        QCOMPARE(prompt.calls.at(0).title, QStringLiteral("Limits Not Changed"));
+        QCOMPARE(
+            prompt.calls.at(0).text,
+            QStringLiteral("Hoist 1: the repair would not keep the dead-man deceleration 0 (it would become "
+                           "2000: a drive's dead-man deceleration is above 0). It is not sent; the dead-man "
+                           "deceleration stays 2000."));
+
+        type(ui->deviceDeadmanDecel, QStringLiteral("500"));
+        QCOMPARE(prompt.calls.size(), 2);
+        QCOMPARE(prompt.calls.at(1).kind, ScriptedPrompt::Kind::Message);
+        QCOMPARE(prompt.calls.at(1).icon, Prompt::Icon::Information);
+        QCOMPARE(prompt.calls.at(1).text,
+                 QStringLiteral("Hoist 1: the maximum acceleration becomes 500 (it was 1000): the dead-man "
+                                "deceleration 500 caps the maximum acceleration."));
+        QTRY_COMPARE_WITH_TIMEOUT(backEndDevice(Device::DeadmanDecel).toDouble(), 500.0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(backEndDevice(Device::MaxAccel).toDouble(), 500.0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(ui->deviceMaxAccel->text(), QStringLiteral("500"), 30000);
+        QCOMPARE(prompt.calls.size(), 2);
+    }
+
+    // The same in the axis panel (acceleration 0 ... 500, dead-man 600,
+    // e-stop 700): a max acceleration of 650, which the repair would cap by
+    // the dead-man deceleration, is refused naming it (and asks nothing,
+    // though it raises the limit); a dead-man deceleration of 400 is sent
+    // and the maximum acceleration it lowers is named.
+    void axisEditorSaysWhatTheRepairDoes()
+    {
+        ScriptedPrompt prompt;
+        AxisSettings panel;
+        panel.setAxis(frontAxis(), 0, m_front->items()->devices());
+        panel.show();
+        const auto field = [&panel](const char *name) { return panel.findChild<QLineEdit *>(name); };
+        type(field("maxAccel"), QStringLiteral("650"));
+        QCOMPARE(field("maxAccel")->text(), QStringLiteral("500"));
+        QCOMPARE(prompt.calls.size(), 1);
+        QCOMPARE(prompt.calls.at(0).kind, ScriptedPrompt::Kind::Message);
+        QCOMPARE(
+            prompt.calls.at(0).text,
+            QStringLiteral("Axis circuit: the repair would not keep the maximum acceleration 650 (it would "
+                           "become 600: the dead-man deceleration 600 caps the maximum acceleration). It is "
+                           "not sent; the maximum acceleration stays 500."));
+
+        type(field("deadmanDecel"), QStringLiteral("400"));
+        QCOMPARE(prompt.calls.size(), 2);
+        QCOMPARE(prompt.calls.at(1).icon, Prompt::Icon::Information);
+        QCOMPARE(
+            prompt.calls.at(1).text,
+            QStringLiteral("Axis circuit: the maximum acceleration becomes 400 (it was 500): the dead-man "
+                           "deceleration 400 caps the maximum acceleration."));
+        QTRY_COMPARE_WITH_TIMEOUT(backEndAxis(Axis::MaxAccel).toDouble(), 400.0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(field("maxAccel")->text(), QStringLiteral("400"), 30000);
+        QCOMPARE(prompt.calls.size(), 2);
     }
 
     // Two stations edit different fields of one device (and of one axis)

@@ -57,6 +57,9 @@ void AxisSettings::setUnits(int unitKind)
         speed = QStringLiteral("cdeg/s");
         accel = QStringLiteral("cdeg/s²");
     }
+    m_unitTexts[0] = position;
+    m_unitTexts[1] = speed;
+    m_unitTexts[2] = accel;
     for (QLabel *label : {ui->unitMaxPosition, ui->unitMinPosition})
         label->setText(position);
     for (QLabel *label : {ui->unitMaxSpeed, ui->unitMinSpeed, ui->unitManualSpeed})
@@ -91,19 +94,39 @@ void AxisSettings::commitField(QLineEdit *edit, int setting)
     const QString text = edit->text();
     bool ok = false;
     const double number = text.toDouble(&ok);
-    // An edit whose repaired result would invert a pair of limits, or widen
-    // one, is refused (decelerations included: the repair clamps the maximum
-    // acceleration to the dead-man deceleration).
+    // An edit whose repaired result would invert a pair of limits, or that
+    // the repair would not keep as typed, is refused (decelerations
+    // included: the repair caps the maximum acceleration by the dead-man
+    // deceleration).
+    const QString owner = QStringLiteral("Axis ") + m_axis->typeText();
     const SoftLimits::Judgement judgement =
         ok && std::isfinite(number) ? m_axis->judgeLimits({{setting, number}}) : SoftLimits::Judgement();
-    if (!judgement.refused.isEmpty()) {
+    const auto showStored = [&] {
         edit->setText(QString::number(m_axis->getSetting(setting).toDouble(), 'g', 6));
         edit->setModified(false);
+    };
+    if (judgement.isRefused()) {
+        showStored();
         Prompt::instance()->message(this, Prompt::Icon::Warning, tr("Limits Not Changed"),
-                                    SoftLimits::refusedEditText(QStringLiteral("Axis ") + m_axis->typeText(),
-                                                                judgement.what, m_axis->softLimits().pairs(),
-                                                                judgement.refused));
+                                    SoftLimits::refusedEditText(owner, judgement));
         return;
+    }
+    // One that widens a limit is sent only when the operator says so.
+    const int limit = setting - Axis::MaxPosition;
+    const int pair = SoftLimits::pairOf(limit);
+    const double stored = m_axis->getSetting(setting).toDouble();
+    if (ok && std::isfinite(number) && setting >= Axis::MaxPosition &&
+        SoftLimits::widens(limit, stored, number)) {
+        const QString unit = pair == LimitPairs::Load ? QStringLiteral("kg") : m_unitTexts[qMin(pair, 2)];
+        // The box takes the focus: the field's second editingFinished then
+        // finds nothing to commit.
+        edit->setModified(false);
+        if (Prompt::instance()->question(this, tr("Widen Limit"),
+                                         SoftLimits::wideningQuestion(owner, limit, stored, number, unit),
+                                         Prompt::Yes | Prompt::No, Prompt::No) != Prompt::Yes) {
+            showStored();
+            return;
+        }
     }
     m_axis->setSetting(setting, text, true); // the axis refuses a text that is no number
     if (!ok || !std::isfinite(number)) {
@@ -111,6 +134,10 @@ void AxisSettings::commitField(QLineEdit *edit, int setting)
         return;
     }
     edit->setModified(false);
+    // Sent: the values the repair narrows with it are named.
+    if (!judgement.narrowed.isEmpty())
+        Prompt::instance()->message(this, Prompt::Icon::Information, tr("Limits Narrowed"),
+                                    SoftLimits::narrowedEditText(owner, judgement));
 }
 
 void AxisSettings::refreshValues(Axis *)

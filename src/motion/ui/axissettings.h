@@ -27,9 +27,12 @@ class AxisSettings;
 // rounds is never written back rounded. A text that is no number (C locale,
 // empty included) is refused by the axis, and the field shows the axis'
 // value again at once. An edit whose repaired result would invert a pair of
-// limits or widen one (Axis::judgeLimits; a deceleration too) is not sent
-// either: the field shows the axis' value again and a message through the
-// prompt names the pair.
+// limits, or that the repair would not keep as typed (Axis::judgeLimits; a
+// deceleration too), is not sent either: the field shows the axis' value
+// again and a message through the prompt names the value and why. An edit
+// that widens a limit (raises a maximum or lowers a minimum) is sent only
+// after the prompt's question, default No; one that the repair narrows other
+// values with is sent and a message names them.
 //
 // Units: unit kind 0 shows mm, mm/s, mm/s²; 1 cdeg, cdeg/s, cdeg/s²; any
 // other kind leaves the unit labels empty.
@@ -90,5 +93,6 @@ private:
     QPointer<Axis> m_axis;
     QList<Device *> *m_devices = nullptr; // not owned
     bool m_updating = false;              // refreshValues refills the combo box
+    QString m_unitTexts[3];               // position, speed, acceleration unit (setUnits)
     QMetaObject::Connection m_settingsConnection;
 };

@@ -23,6 +23,9 @@ DeviceSettings::DeviceSettings(Library *library, QWidget *parent) : QWidget(pare
 {
     m_updating = true;
     ui->setupUi(this);
+    // The form's own size is below what its pages need (the APC rows and the
+    // Advanced Settings groups were squashed): the first size shows them.
+    resize(size().expandedTo(sizeHint()));
     for (const int unit : {int(Utils::UnitMillimetres), int(Utils::UnitCentidegrees)})
         ui->unitsComboBox->addItem(QIcon(), Utils::unitName(unit), Utils::unitName(unit));
     m_updating = false;
@@ -91,11 +94,18 @@ Device *DeviceSettings::device() const
     return m_device;
 }
 
+void DeviceSettings::refreshTitle()
+{
+    const QString title = QStringLiteral("Modify device ") + m_device->getSetting(Device::Name).toString();
+    if (windowTitle() != title)
+        setWindowTitle(title);
+}
+
 void DeviceSettings::setDevice(Device *device)
 {
     m_device = device;
     if (device)
-        setWindowTitle(QStringLiteral("Modify device ") + device->getSetting(Device::Name).toString());
+        refreshTitle();
     for (const QMetaObject::Connection &connection : qAsConst(m_deviceConnections))
         disconnect(connection);
     m_deviceConnections.clear();
@@ -141,6 +151,7 @@ void DeviceSettings::refreshValues()
     if (!m_device)
         return;
     refreshField(fieldOf(ui->deviceName));
+    refreshTitle();
 
     m_updating = true;
     // The first item whose data is the setting's text, exactly; else item 0.
@@ -210,6 +221,7 @@ void DeviceSettings::commitField(QLineEdit *edit)
         return;
     edit->setModified(false);
     const QString text = edit->text();
+    SoftLimits::Judgement judgement;
     if (field.decimals >= 0) {
         bool ok = false;
         const double number = text.toDouble(&ok);
@@ -219,15 +231,26 @@ void DeviceSettings::commitField(QLineEdit *edit)
             return;
         }
         // An edit whose repaired result would invert a pair of limits, or
-        // widen one, is refused (decelerations included: the repair clamps
-        // the maximum acceleration to the dead-man deceleration).
-        const SoftLimits::Judgement judgement = m_device->judgeLimits({{field.index, number}});
-        if (!judgement.refused.isEmpty()) {
+        // that the repair would not keep as typed, is refused (decelerations
+        // included: the repair caps the maximum acceleration by the dead-man
+        // deceleration).
+        const QString owner = m_device->getSetting(Device::Name).toString();
+        judgement = m_device->judgeLimits({{field.index, number}});
+        if (judgement.isRefused()) {
             refreshField(field);
-            Prompt::instance()->message(
-                this, Prompt::Icon::Warning, tr("Limits Not Changed"),
-                SoftLimits::refusedEditText(m_device->getSetting(Device::Name).toString(), judgement.what,
-                                            m_device->softLimits().pairs(), judgement.refused));
+            Prompt::instance()->message(this, Prompt::Icon::Warning, tr("Limits Not Changed"),
+                                        SoftLimits::refusedEditText(owner, judgement));
+            return;
+        }
+        // One that widens a limit is sent only when the operator says so.
+        const int limit = field.index - Device::MaxPosition;
+        const double stored = m_device->getSetting(field.index).toDouble();
+        if (field.index >= Device::MaxPosition && SoftLimits::widens(limit, stored, number) &&
+            Prompt::instance()->question(
+                this, tr("Widen Limit"),
+                SoftLimits::wideningQuestion(owner, limit, stored, number, limitUnit(field.index)),
+                Prompt::Yes | Prompt::No, Prompt::No) != Prompt::Yes) {
+            refreshField(field);
             return;
         }
     }
@@ -237,6 +260,28 @@ void DeviceSettings::commitField(QLineEdit *edit)
     // brought back to the device's value here.
     if (m_device && m_device->getSetting(field.index) == before)
         refreshField(field);
+    // Sent: the values the repair narrows with it are named.
+    if (m_device && !judgement.narrowed.isEmpty())
+        Prompt::instance()->message(
+            this, Prompt::Icon::Information, tr("Limits Narrowed"),
+            SoftLimits::narrowedEditText(m_device->getSetting(Device::Name).toString(), judgement));
+}
+
+QString DeviceSettings::limitUnit(int index) const
+{
+    const Utils::MotionUnit unit = Utils::unitFromName(m_device->getSetting(Device::Units).toString());
+    switch (SoftLimits::pairOf(index - Device::MaxPosition)) {
+    case LimitPairs::Position:
+        return Utils::positionUnitText(unit);
+    case LimitPairs::Speed:
+        return Utils::speedUnitText(unit);
+    case LimitPairs::Acceleration:
+        return Utils::accelUnitText(unit);
+    case LimitPairs::Load:
+        return QStringLiteral("kg");
+    default:
+        return QString();
+    }
 }
 
 void DeviceSettings::commitEdits()

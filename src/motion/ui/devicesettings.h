@@ -28,9 +28,13 @@ class Ui_DeviceSettings;
 // it since the editor last wrote it (QLineEdit::isModified); a numeric field
 // whose text is no number (C locale, empty included) commits nothing and
 // shows the device's value again. An edit whose repaired result would invert
-// a pair of limits or widen one (Device::judgeLimits; a deceleration too)
-// commits nothing either: the field shows the device's value again and a
-// message through the prompt names the pair.
+// a pair of limits, or that the repair would not keep as typed
+// (Device::judgeLimits; a deceleration too), commits nothing either: the
+// field shows the device's value again and a message through the prompt
+// names the value and why. An edit that widens a limit (raises a maximum or
+// lowers a minimum) is sent only after the prompt's question, default No;
+// one that the repair narrows other values with is sent and a message names
+// them.
 //
 // Thread: GUI thread only, on the front end's copy of the device.
 class DeviceSettings final : public QWidget
@@ -43,7 +47,7 @@ public:
     ~DeviceSettings() override;
 
     // Binds the editor to a device (null unbinds): the window title becomes
-    // "Modify device " + its name, the connections made for the device shown
+    // "Modify device " + its name (and follows a rename), the connections made for the device shown
     // before are dropped, the fields are refreshed, the drive's APC and
     // diagnostic values are requested, and the editor is shown and raised.
     void setDevice(Device *device);
@@ -134,6 +138,10 @@ private:
     void commitField(QLineEdit *edit);
     void refreshUnitLabels(int unit);
     void refreshMediaCaption();
+    // "Modify device " + the device's name, also after a rename.
+    void refreshTitle();
+    // The unit of a limit setting's value ("mm/s", "kg"); empty for others.
+    QString limitUnit(int index) const;
     void deviceDestroyed();
     // The integer parts of the parameter page's fields; false (after the
     // message) when one is no number or out of the 32-bit range.

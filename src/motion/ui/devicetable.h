@@ -4,6 +4,7 @@
 #include "motion/device.h"
 
 #include <QPointer>
+#include <QStringList>
 
 class Device;
 
@@ -32,9 +33,10 @@ public:
     void setCurrentDevice(Device *device);
     Device *current() const { return currentDevice; }
 
-    // Manual-control operations.
-    void manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
-                    QLineEdit *decelEdit, double value);
+    // Manual-control operations. A manual move returns the notices of the
+    // devices it sent beyond a travel limit (ManualMoveRules::moveDevice).
+    QStringList manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
+                           QLineEdit *decelEdit, double value);
     using DeviceStatusTable::bypassSoftLimitsSelected;
     using DeviceStatusTable::disableSimulationSelected;
     using DeviceStatusTable::enableSimulationSelected;

@@ -14,14 +14,19 @@ QList<Device *> DeviceTable::selectedDevices(bool distinct) const
     return selectedObjects<Device>([this](int row) { return deviceAtRow(row); }, distinct);
 }
 
-void DeviceTable::manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
-                             QLineEdit *decelEdit, double value)
+QStringList DeviceTable::manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
+                                    QLineEdit *decelEdit, double value)
 {
+    QStringList notices;
     if (!ManualMoveRules::validate(this, speedEdit, accelEdit, decelEdit))
-        return;
-    for (Device *device : selectedDevices(false))
-        ManualMoveRules::moveDevice(this, device, mode, useTypedValues, speedEdit, accelEdit, decelEdit,
-                                    value);
+        return notices;
+    for (Device *device : selectedDevices(false)) {
+        const QString notice = ManualMoveRules::moveDevice(this, device, mode, useTypedValues, speedEdit,
+                                                           accelEdit, decelEdit, value);
+        if (!notice.isEmpty() && !notices.contains(notice))
+            notices << notice;
+    }
+    return notices;
 }
 
 QList<Device *> DeviceTable::selectedCellDevices() const

@@ -183,7 +183,10 @@ bool ManualControl::useTypedValues() const
 void ManualControl::jogDispatch(int mode, double value)
 {
     const bool custom = useTypedValues();
-    ui->deviceTable->manualMove(mode, custom, ui->speedEdit, ui->accelEdit, ui->decelEdit, value);
+    // A target beyond a travel limit is taken (the limit holds); the line
+    // says where the move ends.
+    showNotice(ui->deviceTable->manualMove(mode, custom, ui->speedEdit, ui->accelEdit, ui->decelEdit, value)
+                   .join(QLatin1Char('\n')));
     ui->groupTable->manualMove(mode, custom, ui->speedEdit, ui->accelEdit, ui->decelEdit, value);
     ui->constructTable->manualMove(mode, custom, ui->speedEdit, ui->accelEdit, ui->decelEdit, value);
     ui->linkTable->manualMove(mode, custom, ui->speedEdit, ui->accelEdit, ui->decelEdit, value);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class Items;
+class QLabel;
 class QLineEdit;
 class WindowConfig;
 class ConstructTable;

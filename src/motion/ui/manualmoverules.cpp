@@ -169,20 +169,23 @@ bool ManualMoveRules::jogHolds(int mode, double target, double position)
     return mode == JogUp ? target >= position : position >= target;
 }
 
-void ManualMoveRules::moveDevice(QObject *parent, Device *device, int mode, bool useTypedValues,
-                                 QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit,
-                                 double value)
+QString ManualMoveRules::moveDevice(QObject *parent, Device *device, int mode, bool useTypedValues,
+                                    QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit,
+                                    double value)
 {
     double speed = 0;
     double accel = 0;
     double decel = 0;
     if (!device ||
         !values(parent, speedEdit, accelEdit, decelEdit, useTypedValues, device, speed, accel, decel))
-        return;
+        return QString();
     double goal = 0;
-    if (target(mode, device->position(), device->getSetting(4).toDouble(), device->getSetting(8).toDouble(),
-               value, goal))
-        device->move(QUuid(), goal, speed, accel, decel, 0, true, false);
+    if (!target(mode, device->position(), device->getSetting(4).toDouble(), device->getSetting(8).toDouble(),
+                value, goal))
+        return QString();
+    device->move(QUuid(), goal, speed, accel, decel, 0, true, false);
+    const QString notice = mode == JogUp || mode == JogDown ? QString() : device->softLimitNotice(goal);
+    return notice.isEmpty() ? notice : device->getSetting(0).toString() + QStringLiteral(": ") + notice;
 }
 
 void ManualMoveRules::moveDeviceTo(QObject *parent, Device *device, double goal, bool useTypedValues,

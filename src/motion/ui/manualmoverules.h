@@ -66,9 +66,12 @@ public:
 
     // One device's manual move (remote): its manual values, the target of
     // the mode (or the given fixed target when it is finite) and, when the
-    // condition holds, Device::move with a null driver.
-    static void moveDevice(QObject *parent, Device *device, int mode, bool useTypedValues,
-                           QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit, double value);
+    // condition holds, Device::move with a null driver. Returns the notice of
+    // a step or move sent towards a target beyond a travel limit ("Hoist 3:
+    // the target 20000 is beyond the up limit 16000; the move ends at
+    // 16000", Device::softLimitNotice), else empty; a jog targets the limit.
+    static QString moveDevice(QObject *parent, Device *device, int mode, bool useTypedValues,
+                              QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit, double value);
     static void moveDeviceTo(QObject *parent, Device *device, double target, bool useTypedValues,
                              QLineEdit *speedEdit, QLineEdit *accelEdit, QLineEdit *decelEdit);
     // The stop on a jog release for the device tables: every device of the
