@@ -3,6 +3,7 @@
 #include "devicetable.h"
 
 #include "manualmoverules.h"
+#include "statustablecells.h"
 
 #include "motion/device.h"
 #include "motion/items.h"
@@ -19,9 +20,20 @@ void DeviceTable::manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit
 {
     if (!ManualMoveRules::validate(this, speedEdit, accelEdit, decelEdit))
         return;
-    for (Device *device : selectedDevices(false))
+    for (Device *device : selectedDevices(false)) {
+        // A device that a construct drives takes no move of anybody else
+        // until it is stopped or given back: the back end would drop it.
+        if (!device->driverUuid().isNull()) {
+            QString driver = StatusTableCells::driverName(items, device);
+            if (driver.isEmpty())
+                driver = QStringLiteral("another driver");
+            emit notice(device->getSetting(Device::Name).toString() + QStringLiteral(" is controlled by ") +
+                        driver + QStringLiteral(": the move is refused until it is stopped"));
+            continue;
+        }
         ManualMoveRules::moveDevice(this, device, mode, useTypedValues, speedEdit, accelEdit, decelEdit,
                                     value);
+    }
 }
 
 QList<Device *> DeviceTable::selectedCellDevices() const

@@ -19,11 +19,21 @@
 #include <QLabel>
 #include <QTabBar>
 
+#include <initializer_list>
+
 ManualControl::ManualControl(int kind, QWidget *parent, bool darkTheme, WindowConfig *windowConfig,
                              Items *items)
     : QWidget(parent), m_items(items), m_kind(kind), ui(new Ui::ManualControl)
 {
     ui->setupUi(this);
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("noticeLabel"));
+    m_notice->setWordWrap(true);
+    m_notice->hide();
+    ui->gridLayout_6->addWidget(m_notice, ui->gridLayout_6->rowCount(), 0);
+    for (StatusTable *table : std::initializer_list<StatusTable *>{ui->deviceTable, ui->groupTable,
+                                                                   ui->constructTable, ui->linkTable})
+        connect(table, &StatusTable::notice, this, &ManualControl::showNotice);
     setUpKind(darkTheme, windowConfig);
     m_guard = new HeldJogGuard(this);
     connect(m_guard, &HeldJogGuard::keyboardLeft, this, &ManualControl::keyboardLeft);
@@ -168,8 +178,27 @@ bool ManualControl::useTypedValues() const
     return ui->groupBoxCustomParameters->isChecked();
 }
 
+QString ManualControl::notice() const
+{
+    return m_notice->text();
+}
+
+void ManualControl::showNotice(const QString &text)
+{
+    // The refusals of one operation, one per line, each once.
+    QStringList lines;
+    if (!m_notice->text().isEmpty())
+        lines = m_notice->text().split(QLatin1Char('\n'));
+    if (!lines.contains(text))
+        lines << text;
+    m_notice->setText(lines.join(QLatin1Char('\n')));
+    m_notice->show();
+}
+
 void ManualControl::jogDispatch(int mode, double value)
 {
+    m_notice->clear();
+    m_notice->hide();
     const bool custom = useTypedValues();
     ui->deviceTable->manualMove(mode, custom, ui->speedEdit, ui->accelEdit, ui->decelEdit, value);
     ui->groupTable->manualMove(mode, custom, ui->speedEdit, ui->accelEdit, ui->decelEdit, value);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class Items;
+class QLabel;
 class QLineEdit;
 class WindowConfig;
 class ConstructTable;
@@ -67,6 +68,9 @@ public:
     ConstructTable *constructTable() const;
     LinkTable *linkTable() const;
     MotionPanel *motionPanel() const;
+    // The window's notice line: why the last operation on the selection did
+    // not go out; empty (and hidden) while there is nothing to say.
+    QString notice() const;
 
 signals:
     void openUuid(QUuid uuid);
@@ -151,6 +155,7 @@ private:
     // held jog ends, and the group key is forgotten since its release will
     // not reach the window either.
     void keyboardLeft();
+    void showNotice(const QString &text);
 
     QPointer<Items> m_items; // not owned; may go before the window
     int m_kind = Devices;
@@ -164,4 +169,5 @@ private:
     HeldJogGuard *m_guard = nullptr;
     // Brings a Space taken by a child to keyPressEvent; child.
     StopKeyFilter *m_stopKey = nullptr;
+    QLabel *m_notice = nullptr; // child
 };
