@@ -205,7 +205,8 @@ private slots:
             return;
         }
         QCOMPARE(interrupted.count(), 1);
-        QCOMPARE(interrupted.first().at(1).toString(), why.arg(device->getSetting(Device::Name).toString()));
+        QCOMPARE(interrupted.first().at(1).toString(),
+                 why.replace(QLatin1String("%1"), device->getSetting(Device::Name).toString()));
         // Once: a later stop of the same device finds nothing running.
         device->stop(QUuid(), false);
         QCOMPARE(interrupted.count(), 1);
