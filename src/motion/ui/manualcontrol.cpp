@@ -34,6 +34,8 @@ ManualControl::ManualControl(int kind, QWidget *parent, bool darkTheme, WindowCo
     for (StatusTable *table : std::initializer_list<StatusTable *>{ui->deviceTable, ui->groupTable,
                                                                    ui->constructTable, ui->linkTable})
         connect(table, &StatusTable::notice, this, &ManualControl::showNotice);
+    if (m_items)
+        connect(m_items, &Items::motionRefused, this, &ManualControl::showNotice);
     setUpKind(darkTheme, windowConfig);
     m_guard = new HeldJogGuard(this);
     connect(m_guard, &HeldJogGuard::keyboardLeft, this, &ManualControl::keyboardLeft);
