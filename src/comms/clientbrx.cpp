@@ -4,6 +4,7 @@
 #include "comms/clientsession.h"
 #include "core/appproperties.h"
 #include "core/utils.h"
+#include "motion/items.h"
 #include "platform/logcategories.h"
 #include "show/access.h"
 #include "show/showdata.h"
@@ -349,6 +350,19 @@ void ClientBRX::processDatagram(const QByteArray &datagram)
     const QJsonValue accessError = message.value(QStringLiteral("access-error"));
     if (accessError.isDouble() && (int(accessError.toDouble()) & ShowProtocol::AccessRefused))
         access->showNoClearanceMessage();
+    // The motion the server refused (its engine not running yet): the
+    // windows that move machinery say so. Texts from the network: strings
+    // only, a few, each of bounded length.
+    const QJsonValue refused = message.value(QStringLiteral("motion-refused"));
+    if (refused.isArray()) {
+        constexpr int MaxRefusals = 8;
+        constexpr int MaxRefusalLength = 200;
+        const QJsonArray texts = refused.toArray();
+        for (int i = 0; i < texts.size() && i < MaxRefusals; ++i) {
+            if (texts.at(i).isString())
+                m_show->items()->reportMotionRefused(texts.at(i).toString().left(MaxRefusalLength));
+        }
+    }
     const QJsonValue serverName = message.value(QStringLiteral("server-name"));
     if (serverName.isString())
         access->setServerName(serverName.toString());

@@ -218,6 +218,10 @@ signals:
     void cueStatusChanged(Cue *cue);
     void cueError(Cue *cue);
     void cueNotCompleted(Cue *cue);
+    // A stop that was not the cue's own acted on a device or construct-axis
+    // target while the cue ran: the cue stopped its targets, is interrupted,
+    // and why names the stop ("stop all", "Hoist 1 stopped").
+    void cueInterrupted(Cue *cue, QString why);
     void clientRemoteCommand(QString command, QJsonObject dataObject);
     void serverRemoteCommand(QString command, QJsonObject dataObject);
 
@@ -229,6 +233,9 @@ public slots:
     void checkCueDone();
     // A watched device, axis or IO device reported an error.
     void errorInCue();
+    // A watched device or axis was stopped (its stopped signal): acts only
+    // while the run is on; then stop and cueInterrupted.
+    void targetStopped(const QString &why);
 
 public:
     // --- Run (cue_run.cpp) ---------------------------------------------------
@@ -266,6 +273,9 @@ private:
     // The streaming step of a timeline point for one construct-axis target;
     // false when the point failed (stopped, cueError emitted).
     bool streamStep(Axis *axis, qint64 now);
+    // Gives back the direct drives of the construct-axis targets: all, or
+    // (all clear) those whose axis still has the target's position.
+    void releaseDrives(bool all);
 
     ShowSettings *m_settings; // not owned
     int m_status = Released;

@@ -113,6 +113,8 @@ void Cue::execute(qint64 now)
                 continue;
             m_watches << connect(device, &Device::onTarget, this, &Cue::checkCueDone);
             m_watches << connect(device, &Device::error, this, &Cue::errorInCue);
+            m_watches << connect(device, &Device::stopped, this,
+                                 [this](Device *, const QString &why) { targetStopped(why); });
             device->move(QUuid(), position, speed, accel, decel, delay, false, false);
             if (universal)
                 device->setUniversalTimer(phase / 100.0, amplitude, period, false);
@@ -127,6 +129,8 @@ void Cue::execute(qint64 now)
             }
             m_watches << connect(axis, &Axis::onTarget, this, &Cue::checkCueDone);
             m_watches << connect(axis, &Axis::error, this, &Cue::errorInCue);
+            m_watches << connect(axis, &Axis::stopped, this,
+                                 [this](Axis *, const QString &why) { targetStopped(why); });
             axis->move(position, speed, accel, decel, delay, false, false);
             if (universal)
                 axis->setUniversalTimer(phase / 100.0, amplitude, period, false);
@@ -228,6 +232,7 @@ void Cue::checkCueDone()
         return;
     m_running = false;
     disconnectWatches();
+    releaseDrives(false);
     if (takenOver) {
         emit cueNotCompleted(this);
         setInterrupted();
@@ -241,6 +246,27 @@ void Cue::errorInCue()
 {
     stop();
     emit cueError(this);
+}
+
+void Cue::targetStopped(const QString &why)
+{
+    if (!m_running)
+        return;
+    stop();
+    emit cueInterrupted(this, why);
+}
+
+void Cue::releaseDrives(bool all)
+{
+    // A construct axis drives its direct drive from its first move on; the
+    // device stays taken (a jog of it refused) until it is given back.
+    for (const Target *target : qAsConst(m_targets)) {
+        if (!target->isConstruct())
+            continue;
+        Axis *axis = target->axisObject();
+        if (axis && (all || axis->targetPosition() == target->parameter(Target::Position)))
+            axis->releaseDirectDrive();
+    }
 }
 
 void Cue::pause()
@@ -257,6 +283,8 @@ void Cue::stop()
 
 void Cue::stopTargets()
 {
+    // The cue's own stops below interrupt nothing of it.
+    m_running = false;
     for (const Target *target : qAsConst(m_targets)) {
         if (target->isDevice()) {
             if (Device *device = target->device())
@@ -266,8 +294,8 @@ void Cue::stopTargets()
                 axis->stop(false);
         }
     }
-    m_running = false;
     disconnectWatches();
+    releaseDrives(true);
 }
 
 void Cue::disconnectWatches()

@@ -95,13 +95,16 @@ public slots:
     void positionChanged(Device *device);
     void cueError(Cue *myCue);
     void cueIsNotCompleted(Cue *myCue);
+    // A stop that was not this playback's interrupted a cue it runs: the
+    // play ends as a STOP ends it, and the history says why.
+    void cueInterrupted(Cue *myCue, const QString &why);
     void cueIsDone(Cue *myCue);
     void refreshPlaybackData();
 
 private:
     struct CueWatch
     {
-        QMetaObject::Connection done, error, notCompleted;
+        QMetaObject::Connection done, error, notCompleted, interrupted;
         Cue *cue = nullptr;
     };
     struct CueEntry

@@ -65,6 +65,7 @@ void Playback::startCue(Cue *cue)
     watch.done = connect(cue, &Cue::cueIsDone, this, &Playback::cueIsDone);
     watch.error = connect(cue, &Cue::cueError, this, &Playback::cueError);
     watch.notCompleted = connect(cue, &Cue::cueNotCompleted, this, &Playback::cueIsNotCompleted);
+    watch.interrupted = connect(cue, &Cue::cueInterrupted, this, &Playback::cueInterrupted);
     m_running << watch;
     cue->trigger(0);
 }
@@ -78,6 +79,7 @@ void Playback::stopWatchingCue(Cue *cue)
         disconnect(watch.done);
         disconnect(watch.error);
         disconnect(watch.notCompleted);
+        disconnect(watch.interrupted);
     }
 }
 
@@ -88,6 +90,7 @@ void Playback::clearRunningCues()
         disconnect(watch.done);
         disconnect(watch.error);
         disconnect(watch.notCompleted);
+        disconnect(watch.interrupted);
     }
 }
 
@@ -183,6 +186,15 @@ void Playback::cueError(Cue *myCue)
     if (!myCue->errorReason().isEmpty())
         text += QStringLiteral("---") + myCue->errorReason() + QStringLiteral(": play it again in a moment");
     addHistory(kPlaybackRunAutomatic, text);
+    stop(false);
+    checkFinished();
+}
+
+void Playback::cueInterrupted(Cue *myCue, const QString &why)
+{
+    stopWatchingCue(myCue);
+    addHistory(kPlaybackRunAutomatic, myCue->name() + QStringLiteral(" interrupted: ") + why);
+    // Shown stopped, so that the next PLAY starts the trigger cue again.
     stop(false);
     checkFinished();
 }

@@ -223,8 +223,13 @@ public:
     // are refused with a message, remote or not.
     void move(double position, double speed, double accel, double decel, double delay, bool remote,
               bool preload = false);
-    void stop(bool remote);
+    // why: what the stop is, as the cues it interrupts report it ("stop
+    // all"); empty: "<construct> stopped".
+    void stop(bool remote, const QString &why = QString());
     void controlledStop(double decel, bool remote);
+    // Gives the direct drive back when this axis drives it (a cue that is
+    // done with the axis); nothing otherwise. Back end.
+    void releaseDirectDrive();
     void reference(double position, bool remote);
     // A period of 0 ms or less is refused with a message.
     void setUniversalTimer(double phase, double amplitude, double period, bool remote);
@@ -258,6 +263,11 @@ signals:
     void positionRereferenced();
     void onTarget(Axis *me);
     void error(Axis *me);
+    // A stop acted on the axis or on its direct drive; why names it ("stop
+    // all", "Box Load stopped", "Hoist 1 stopped"). Emitted on the thread
+    // of the stop, before the receivers of onTarget and error are
+    // disconnected.
+    void stopped(Axis *me, QString why);
     // Declared for the construct's relay to its parent's axis; not raised.
     void moveCommandUpstream(Axis::AxisType type, double position, double speed, double accel, double decel,
                              double delay);
@@ -291,6 +301,7 @@ private:
     {
         QStringList logs;
         bool releaseWaiters = false; // disconnect the receivers of onTarget and error
+        QString stopped;             // not empty: emit stopped with it first
         bool refreshStatus = false;  // motionUpdated with record (axis thread only)
         MotionControl::Current record;
         bool checkTarget = false;
@@ -328,6 +339,11 @@ private:
     void sendSettings(bool remote, const QList<int> &edited = QList<int>());
     void resetStatus();
     QString logSource() const;
+    // "<construct name> stopped": what a stop of this axis is when its
+    // caller does not say.
+    QString stopText() const;
+    // Relays a stop of the direct drive as this axis's stopped.
+    void deviceStopped(Device *device, const QString &why);
     // Asks the motion gate (see setMotionGate); any thread, no lock held.
     bool admitted(const QString &operation);
     // The device of the items' list with that uuid, or null.

@@ -14,6 +14,7 @@
 
 #include "core/showsettings.h"
 #include "core/utils.h"
+#include "motion/construct.h"
 #include "motion/device.h"
 #include "motion/motiongate.h"
 #include "platform/logcategories.h"
@@ -348,7 +349,13 @@ void Axis::move(double position, double speed, double accel, double decel, doubl
     emitMotionEvents(events);
 }
 
-void Axis::stop(bool remote)
+QString Axis::stopText() const
+{
+    const auto *construct = qobject_cast<const Construct *>(parent());
+    return (construct ? construct->getSetting(0).toString() : typeText()) + QStringLiteral(" stopped");
+}
+
+void Axis::stop(bool remote, const QString &why)
 {
     if (!entersLocally(true, true, QStringLiteral("construct-axis-stop"), QJsonObject(), remote))
         return;
@@ -357,6 +364,8 @@ void Axis::stop(bool remote)
         if (m_simulator)
             m_simulator->quickStop();
     });
+    // Before the direct drive's stop, whose own report names the device.
+    emit stopped(this, why.isEmpty() ? stopText() : why);
     events.logs << QStringLiteral("Send Quick Stop Command");
     if (device) {
         device->stop(m_uuid, false);
@@ -384,10 +393,23 @@ void Axis::controlledStop(double decel, bool remote)
         if (m_simulator)
             m_simulator->controlledStop(decel);
     });
+    emit stopped(this, stopText());
     if (device)
         device->controlledStop(decel, false);
     events.releaseWaiters = true;
     emitMotionEvents(events);
+}
+
+void Axis::releaseDirectDrive()
+{
+    if (Device *device = directDrive())
+        device->releaseDriver(m_uuid);
+}
+
+void Axis::deviceStopped(Device *device, const QString &why)
+{
+    if (device && device == directDrive())
+        emit stopped(this, why);
 }
 
 void Axis::reference(double position, bool remote)
@@ -605,6 +627,7 @@ void Axis::setDirectDrive(Device *device, bool remote)
     if (device) {
         connect(device, &Device::settingsChanged, this, &Axis::deviceSettingsChanged);
         connect(device, &Device::statusUpdate, this, &Axis::deviceStatusUpdate);
+        connect(device, &Device::stopped, this, &Axis::deviceStopped);
         deviceStatusUpdate(device);
         deviceSettingsChanged(device);
     } else if (m_simulator) {

@@ -175,8 +175,8 @@ public:
     void setCollisionState(int state);
     void bypassCollision(bool active, bool remote);
     // Quick-stops every active axis (local); with recursive set also the
-    // children.
-    void stop(bool recursive);
+    // children. why: as Axis::stop.
+    void stop(bool recursive, const QString &why = QString());
     // Stops the simulator of every axis (show cleared).
     void stopSimulation();
 

@@ -437,17 +437,17 @@ void Construct::bypassCollision(bool active, bool remote)
         setCollisionState(CollisionBypassed);
 }
 
-void Construct::stop(bool recursive)
+void Construct::stop(bool recursive, const QString &why)
 {
     for (Axis *axis : qAsConst(m_axes)) {
         if (axis->isActive())
-            axis->stop(false);
+            axis->stop(false, why);
     }
     if (!recursive)
         return;
     const QList<Construct *> children = treeChildren();
     for (Construct *child : children)
-        child->stop(true);
+        child->stop(true, why);
 }
 
 void Construct::stopSimulation()

@@ -253,7 +253,9 @@ public:
     // "device-" commands call them with remote false.
     void move(const QUuid &driverUuid, double position, double speed, double accel, double decel,
               double delaySeconds, bool remote, bool preload = false);
-    void stop(const QUuid &requester, bool remote, bool quiet = false);
+    // why: what the stop is, as the cues it interrupts report it ("stop
+    // all"); empty: "<name> stopped".
+    void stop(const QUuid &requester, bool remote, bool quiet = false, const QString &why = QString());
     void controlledStop(double decel, bool remote);
     void reference(double position, bool remote);
     void reset(bool remote);
@@ -267,6 +269,9 @@ public:
 
     // Any thread.
     QUuid driverUuid() const;
+    // Clears the driver when it is driver (a driver that is done with the
+    // device gives it back); emits driverUuidChanged then. Back end.
+    void releaseDriver(const QUuid &driver);
     // Stores the driver and emits driverUuidChanged when it differs.
     void setDriverUuid(const QUuid &uuid);
     // Whether the device belongs to this station's zones; true until the
@@ -427,6 +432,11 @@ signals:
     void onTarget(Device *me);
     // The device went to Error, Warning or Offline.
     void error(Device *me);
+    // A stop acted on the device (quick or controlled, by the operator or
+    // its driver); why names it ("stop all", "Hoist 1 stopped"). Emitted
+    // on the thread of the stop, before the receivers of onTarget and
+    // error are disconnected.
+    void stopped(Device *me, QString why);
     void clientRemoteCommand(QString command, QJsonObject dataObject);
     void serverRemoteCommand(QString command, QJsonObject dataObject);
     void log(QString from, QString to, QString data);
@@ -457,6 +467,7 @@ private:
         QStringList logs; // data of lines from the device to "KX-NET"
         bool driverChanged = false;
         bool releaseWaiters = false; // disconnect the receivers of onTarget and error
+        QString stopped;             // not empty: emit stopped with it first
     };
     // Motion steps; the caller holds m_motionMutex.
     void triggerMoveLocked(MotionEvents &events);

@@ -144,6 +144,17 @@ QUuid Device::driverUuid() const
     return m_driverUuid;
 }
 
+void Device::releaseDriver(const QUuid &driver)
+{
+    {
+        PriorityMutexLocker locker(&m_motionMutex);
+        if (driver.isNull() || driver != m_driverUuid)
+            return;
+        m_driverUuid = QUuid();
+    }
+    emit driverUuidChanged(this);
+}
+
 void Device::setDriverUuid(const QUuid &uuid)
 {
     {
@@ -202,6 +213,8 @@ void Device::emitMotionEvents(const MotionEvents &events)
         emit log(deviceName(), DeviceMotionKxNet, line);
     if (events.driverChanged)
         emit driverUuidChanged(this);
+    if (!events.stopped.isEmpty())
+        emit stopped(this, events.stopped);
     if (events.releaseWaiters) {
         // A cue that waits for this device stops waiting.
         disconnect(this, &Device::onTarget, nullptr, nullptr);
@@ -500,7 +513,7 @@ void Device::quickStopLocked(bool quiet, MotionEvents &events)
     events.releaseWaiters = true;
 }
 
-void Device::stop(const QUuid &requester, bool remote, bool quiet)
+void Device::stop(const QUuid &requester, bool remote, bool quiet, const QString &why)
 {
     if (remote || m_clientMode) {
         emit clientRemoteCommand(QStringLiteral("device-stop"),
@@ -521,6 +534,7 @@ void Device::stop(const QUuid &requester, bool remote, bool quiet)
             m_driverUuid = QUuid();
             events.driverChanged = true;
         }
+        events.stopped = why.isEmpty() ? m_name + QStringLiteral(" stopped") : why;
     }
     emitMotionEvents(events);
 }
@@ -557,6 +571,7 @@ void Device::controlledStop(double decel, bool remote)
             }
             events.releaseWaiters = true;
         }
+        events.stopped = m_name + QStringLiteral(" stopped");
     }
     emitMotionEvents(events);
 }

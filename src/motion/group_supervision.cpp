@@ -162,8 +162,9 @@ void Group::stopMembers(const QString &cause)
 {
     // The stops come first; the line records them.
     const QList<Device *> members = m_members;
+    const QString why = QStringLiteral("Supervision Stop of ") + m_name + QStringLiteral(": ") + cause;
     for (Device *member : members)
-        member->stop(QUuid(), false, false);
+        member->stop(QUuid(), false, false, why);
     emit log(QStringLiteral("Group: ") + m_name, GroupSupervisionKxNet,
              QStringLiteral("Supervision Stop: ") + cause);
 }

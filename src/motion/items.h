@@ -186,6 +186,10 @@ public:
     // operator's stop always acts), and every construct. Remote: only
     // "items-stop-all" to the back end.
     void stopAll(bool remote);
+    // Front end: the back end refused the motion of a command this station
+    // sent (its reply's refusal text); emits motionRefused for the windows
+    // that move machinery.
+    void reportMotionRefused(const QString &text) { emit motionRefused(text); }
 
     // A new member named (and for devices and IO devices addressed) after
     // the last one of its list. Remote: only the "-add" request, null.
@@ -232,6 +236,8 @@ public:
     static bool isDefaultScenery(const QJsonObject &scenicObject);
 
 signals:
+    // See reportMotionRefused.
+    void motionRefused(QString text);
     void deviceAdded(Device *item);
     void ioAdded(IO *io);
     void constructAdded(Construct *construct);

@@ -218,15 +218,17 @@ void Items::stopAll(bool remote)
         emit clientRemoteCommand(QStringLiteral("items-stop-all"), QJsonObject());
         return;
     }
+    // The cues these stops interrupt report them as this.
+    const QString why = QStringLiteral("stop all");
     const QList<Device *> devices = m_devices;
     for (Device *device : devices) {
         if (device)
-            device->stop(QUuid(), false);
+            device->stop(QUuid(), false, false, why);
     }
     const QList<Construct *> constructs = m_constructs;
     for (Construct *construct : constructs) {
         if (construct)
-            construct->stop(false);
+            construct->stop(false, why);
     }
 }
 

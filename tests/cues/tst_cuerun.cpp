@@ -158,6 +158,101 @@ private slots:
         QVERIFY(!run.cue->isRunning());
     }
 
+    // A stop that is not the cue's own (the operator's stop of a target,
+    // stop all, a controlled stop) interrupts the running cue and names the
+    // stop; the cue's own stop and pause report nothing of the kind.
+    void stopOfATarget_data()
+    {
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("why"); // empty: no cueInterrupted
+        QTest::newRow("device stop") << "device" << int(Cue::Interrupted) << "%1 stopped";
+        QTest::newRow("controlled stop") << "controlled" << int(Cue::Interrupted) << "%1 stopped";
+        QTest::newRow("stop all") << "all" << int(Cue::Interrupted) << "stop all";
+        QTest::newRow("the cue's stop") << "cue" << int(Cue::Interrupted) << "";
+        QTest::newRow("the cue's pause") << "pause" << int(Cue::Holding) << "";
+    }
+    void stopOfATarget()
+    {
+        QFETCH(QString, stop);
+        QFETCH(int, status);
+        QFETCH(QString, why);
+        Run run;
+        Device *device = run.world.otherDevice;
+        reportDrive(run.world.device, 0);
+        reportDrive(device, 0);
+        run.target(run.world.device, 400);
+        run.target(device, 400);
+        QSignalSpy interrupted(run.cue, &Cue::cueInterrupted);
+        QSignalSpy error(run.cue, &Cue::cueError);
+        run.cue->trigger(0);
+        QVERIFY(run.cue->isRunning());
+        if (stop == QLatin1String("device"))
+            device->stop(QUuid(), false);
+        else if (stop == QLatin1String("controlled"))
+            device->controlledStop(300, false);
+        else if (stop == QLatin1String("all"))
+            run.world.items.stopAll(false);
+        else if (stop == QLatin1String("cue"))
+            run.cue->stop();
+        else
+            run.cue->pause();
+        QCOMPARE(run.cue->status(), status);
+        QVERIFY(!run.cue->isRunning());
+        QCOMPARE(error.count(), 0);
+        if (why.isEmpty()) {
+            QCOMPARE(interrupted.count(), 0);
+            return;
+        }
+        QCOMPARE(interrupted.count(), 1);
+        QCOMPARE(interrupted.first().at(1).toString(),
+                 why.replace(QLatin1String("%1"), device->getSetting(Device::Name).toString()));
+        // Once: a later stop of the same device finds nothing running.
+        device->stop(QUuid(), false);
+        QCOMPARE(interrupted.count(), 1);
+    }
+
+    // A construct axis that drives a device directly takes the device for
+    // the run; a cue that ends (done, or stopped) gives it back. A stop of
+    // that device interrupts the cue through the axis.
+    void directDriveGivenBack_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<int>("status");
+        QTest::newRow("done") << "arrives" << int(Cue::Completed);
+        QTest::newRow("stopped") << "stop" << int(Cue::Interrupted);
+        QTest::newRow("its device stopped") << "device stop" << int(Cue::Interrupted);
+    }
+    void directDriveGivenBack()
+    {
+        QFETCH(QString, end);
+        QFETCH(int, status);
+        Run run;
+        Device *device = run.world.device;
+        Construct *construct = run.world.construct;
+        construct->setStatusLevel(Utils::StatusOK);
+        Axis *axis = construct->getAxis(Axis::Z);
+        QVERIFY(axis);
+        axis->setSetting(Axis::Active, true, false);
+        axis->setDirectDrive(device, false);
+        reportDrive(device, 0);
+        run.cue->setAxisTargetValue(construct, Axis::Z, Target::Position, 400, false);
+        const double wanted = run.cue->targetAt(0)->parameter(Target::Position);
+        QSignalSpy interrupted(run.cue, &Cue::cueInterrupted);
+        run.cue->trigger(0);
+        QCOMPARE(run.cue->status(), int(Cue::Triggered));
+        QCOMPARE(device->driverUuid(), construct->uuid());
+        if (end == QLatin1String("arrives"))
+            reportDrive(device, int(wanted));
+        else if (end == QLatin1String("stop"))
+            run.cue->stop();
+        else
+            device->stop(QUuid(), false);
+        QTRY_COMPARE(run.cue->status(), status);
+        QVERIFY(device->driverUuid().isNull());
+        QCOMPARE(interrupted.count(), end == QLatin1String("device stop") ? 1 : 0);
+    }
+
     // Timeline points: a store of one point interrupts; passed segments
     // complete without a command; segments follow time, not list order.
     void timelinePointBounds_data()

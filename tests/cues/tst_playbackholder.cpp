@@ -66,10 +66,11 @@ class PlaybackHolderTest : public QObject
             lampWords << desk.lamps;
             return desk.lamps;
         }
-        // Loads playback `number` with a move cue and waits for the mirror.
-        Cue *load(int number)
+        // Loads playback `number` with a move cue of a device and waits for
+        // the mirror.
+        Cue *load(int number, int device = 0)
         {
-            Cue *cue = world.show.loadMove(number, world.show.device(0), 500.0);
+            Cue *cue = world.show.loadMove(number, world.show.device(device), 500.0);
             [&] { QTRY_VERIFY_WITH_TIMEOUT(world.mirrorPlayback(number)->masterCue(), kPlaybackWait); }();
             return cue;
         }
@@ -296,7 +297,9 @@ private slots:
         QVERIFY(w.setAreaWidth(244)); // panel 0 shown only
         w.load(1);
         w.load(2);
-        w.load(3);
+        // Another device: the pause of 3 stops its devices, which would
+        // interrupt a cue of 2 on the same one.
+        w.load(3, 1);
         w.world.mirrorPlayback(2)->play(true);
         w.world.mirrorPlayback(3)->play(true);
         QTRY_COMPARE_WITH_TIMEOUT(w.world.mirrorPlayback(3)->status(), int(Utils::PlaybackPlaying),

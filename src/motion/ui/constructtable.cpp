@@ -149,6 +149,13 @@ void ConstructTable::setConstructInformation(Construct *construct)
             if (const Device *device = link->motionDevice())
                 names << device->getSetting(0).toString();
         }
+        // The devices its axes drive directly follow, each once.
+        for (const Axis *axis : construct->axes()) {
+            const Device *device = axis->directDrive();
+            const QString name = device ? device->getSetting(0).toString() : QString();
+            if (device && !names.contains(name))
+                names << name;
+        }
         item(row, kConstructDevicesColumn)->setText(names.join(QStringLiteral(", ")));
         setRowHidden(row, !construct->isInZone());
     }

@@ -33,7 +33,10 @@ public:
     void updateAxisColumns();
     void setAxisColumnVisible(int column, bool visible);
 
-    // Manual-control operations.
+    // Manual-control operations. A selected cell whose move would not go
+    // out (not an axis cell, an inactive axis, the construct in Error,
+    // Warning or Offline, its direct drive controlled by another driver, no
+    // room within the limits) sends nothing and says why (notice).
     void manualMove(int mode, bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
                     QLineEdit *decelEdit, double value);
     void controlledStopAll(bool useTypedValues, QLineEdit *speedEdit, QLineEdit *accelEdit,
@@ -62,5 +65,11 @@ protected:
     void openRow(int row) override;
 
 private:
+    // "<construct> <AXIS>", e.g. "Box Load Z".
+    static QString axisName(const Construct *construct, const Axis *axis);
+    // What to select to move a construct whose non-axis cell is selected.
+    static QString axisCellHint(const Construct *construct);
+    // Why a move of the axis would not go out; empty when it would.
+    QString moveRefusal(const Construct *construct, const Axis *axis) const;
     QList<Construct *> selectedConstructs() const;
 };

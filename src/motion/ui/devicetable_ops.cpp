@@ -3,6 +3,7 @@
 #include "devicetable.h"
 
 #include "manualmoverules.h"
+#include "statustablecells.h"
 
 #include "motion/device.h"
 #include "motion/items.h"
@@ -21,10 +22,20 @@ QStringList DeviceTable::manualMove(int mode, bool useTypedValues, QLineEdit *sp
     if (!ManualMoveRules::validate(this, speedEdit, accelEdit, decelEdit))
         return notices;
     for (Device *device : selectedDevices(false)) {
-        const QString notice = ManualMoveRules::moveDevice(this, device, mode, useTypedValues, speedEdit,
-                                                           accelEdit, decelEdit, value);
-        if (!notice.isEmpty() && !notices.contains(notice))
-            notices << notice;
+        // A device that a construct drives takes no move of anybody else
+        // until it is stopped or given back: the back end would drop it.
+        if (!device->driverUuid().isNull()) {
+            QString driver = StatusTableCells::driverName(items, device);
+            if (driver.isEmpty())
+                driver = QStringLiteral("another driver");
+            emit notice(device->getSetting(Device::Name).toString() + QStringLiteral(" is controlled by ") +
+                        driver + QStringLiteral(": the move is refused until it is stopped"));
+            continue;
+        }
+        const QString text = ManualMoveRules::moveDevice(this, device, mode, useTypedValues, speedEdit,
+                                                         accelEdit, decelEdit, value);
+        if (!text.isEmpty() && !notices.contains(text))
+            notices << text;
     }
     return notices;
 }

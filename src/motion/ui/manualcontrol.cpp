@@ -20,12 +20,19 @@
 #include <QLabel>
 #include <QTabBar>
 
+#include <initializer_list>
+
 ManualControl::ManualControl(int kind, QWidget *parent, bool darkTheme, WindowConfig *windowConfig,
                              Items *items)
     : QWidget(parent), m_items(items), m_kind(kind), ui(new Ui::ManualControl)
 {
     ui->setupUi(this);
     m_notice = new NoticeLine(this, ui->gridLayout_6);
+    for (StatusTable *table : std::initializer_list<StatusTable *>{ui->deviceTable, ui->groupTable,
+                                                                   ui->constructTable, ui->linkTable})
+        connect(table, &StatusTable::notice, this, &ManualControl::addNotice);
+    if (m_items)
+        connect(m_items, &Items::motionRefused, this, &ManualControl::addNotice);
     setUpKind(darkTheme, windowConfig);
     m_guard = new HeldJogGuard(this);
     connect(m_guard, &HeldJogGuard::keyboardLeft, this, &ManualControl::keyboardLeft);
@@ -180,13 +187,25 @@ bool ManualControl::useTypedValues() const
     return ui->groupBoxCustomParameters->isChecked();
 }
 
+void ManualControl::addNotice(const QString &text)
+{
+    QStringList lines;
+    if (!m_notice->notice().isEmpty())
+        lines = m_notice->notice().split(QLatin1Char('\n'));
+    if (!text.isEmpty() && !lines.contains(text))
+        lines << text;
+    m_notice->showNotice(lines.join(QLatin1Char('\n')));
+}
+
 void ManualControl::jogDispatch(int mode, double value)
 {
+    m_notice->showNotice(QString());
     const bool custom = useTypedValues();
     // A target beyond a travel limit is taken (the limit holds); the line
     // says where the move ends.
-    showNotice(ui->deviceTable->manualMove(mode, custom, ui->speedEdit, ui->accelEdit, ui->decelEdit, value)
-                   .join(QLatin1Char('\n')));
+    for (const QString &notice :
+         ui->deviceTable->manualMove(mode, custom, ui->speedEdit, ui->accelEdit, ui->decelEdit, value))
+        addNotice(notice);
     ui->groupTable->manualMove(mode, custom, ui->speedEdit, ui->accelEdit, ui->decelEdit, value);
     ui->constructTable->manualMove(mode, custom, ui->speedEdit, ui->accelEdit, ui->decelEdit, value);
     ui->linkTable->manualMove(mode, custom, ui->speedEdit, ui->accelEdit, ui->decelEdit, value);

@@ -162,6 +162,7 @@ private:
     // held jog ends, and the group key is forgotten since its release will
     // not reach the window either.
     void keyboardLeft();
+    void showNotice(const QString &text);
 
     QPointer<Items> m_items; // not owned; may go before the window
     int m_kind = Devices;
@@ -175,5 +176,9 @@ private:
     HeldJogGuard *m_guard = nullptr;
     // Brings a Space taken by a child to keyPressEvent; child.
     StopKeyFilter *m_stopKey = nullptr;
+    // Adds a line to the notice line, each text once: the refusals of one
+    // operation.
+    void addNotice(const QString &text);
+
     NoticeLine *m_notice = nullptr; // child, the first row
 };

@@ -49,6 +49,9 @@ public:
 
 signals:
     void openUuid(QUuid uuid);
+    // Why an operation on the selection did not go out (the window shows
+    // it in itself).
+    void notice(QString text);
 
 public slots:
     void sectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex);

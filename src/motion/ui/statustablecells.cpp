@@ -140,16 +140,22 @@ QString StatusTableCells::groupNumber(double value)
     return QString::number(value, 'g', 6);
 }
 
+QString StatusTableCells::driverName(const Items *items, const Device *device)
+{
+    const QUuid driver = device ? device->driverUuid() : QUuid();
+    if (driver.isNull() || !items)
+        return QString();
+    const Construct *construct = items->findConstruct(driver);
+    return construct ? construct->getSetting(0).toString() : QString();
+}
+
 QString StatusTableCells::deviceStatusText(const Items *items, const Device *device)
 {
     const QString text = device->info();
-    const QUuid driver = device->driverUuid();
-    if (driver.isNull() || !items)
+    const QString driver = driverName(items, device);
+    if (driver.isEmpty())
         return text;
-    const Construct *construct = items->findConstruct(driver);
-    if (!construct)
-        return text;
-    return text + QStringLiteral(" - Controlled by ") + construct->getSetting(0).toString();
+    return text + QStringLiteral(" - Controlled by ") + driver;
 }
 
 QColor StatusTableCells::scaleColour(double percent, double threshold)

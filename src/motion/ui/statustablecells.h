@@ -73,6 +73,9 @@ public:
     // a construct of the items drives it. A driver that names no construct
     // (another kind of driver, or a removed construct) leaves the text alone.
     static QString deviceStatusText(const Items *items, const Device *device);
+    // The name of the construct of the items that drives the device; empty
+    // when none does (or the driver names no construct).
+    static QString driverName(const Items *items, const Device *device);
     // Warning colour of a fraction of its limit: transparent white at 0,
     // yellow at the threshold, opaque red at 1 and beyond; the sign is
     // ignored. A ratio that is not finite (a limit of 0): opaque red when
