@@ -162,7 +162,6 @@ private:
     // held jog ends, and the group key is forgotten since its release will
     // not reach the window either.
     void keyboardLeft();
-    void showNotice(const QString &text);
 
     QPointer<Items> m_items; // not owned; may go before the window
     int m_kind = Devices;
