@@ -307,7 +307,7 @@ env_names=LANG
 [ -z "${TARVEL_BUILD_TARGETS:-}" ] || env_names+=,TARVEL_BUILD_TARGETS
 # in_root <command text>: the command in the clone, in the user's login shell.
 in_root() {
-  enter "$merged" env -i TERM=dumb LANG=C.UTF-8 ${TARVEL_JOBS:+TARVEL_JOBS="$TARVEL_JOBS"} \
+  enter "$merged" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb LANG=C.UTF-8 ${TARVEL_JOBS:+TARVEL_JOBS="$TARVEL_JOBS"} \
     ${TARVEL_BUILD_TARGETS:+TARVEL_BUILD_TARGETS="$TARVEL_BUILD_TARGETS"} \
     runuser -l "$run_as" -w "$env_names" -c "cd ~/$clone && $1"
 }
