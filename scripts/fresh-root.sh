@@ -44,7 +44,9 @@
 #
 # TARVEL_JOBS is passed on (as are TARVEL_BUILD_TARGETS and ctest arguments
 # after "--", for the test.sh step). The logs of each step and the desktop
-# screenshots of both starts are kept in DIR/logs.
+# screenshots of both starts are kept in DIR/logs/USER (root's in
+# DIR/logs/root); the root's making in DIR/logs. The times of the steps are
+# repeated at the end.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 arguments=("$@")
@@ -233,7 +235,8 @@ HOSTS
     grep -E "^packages " "$logs/packages.log" | sed 's/^/fresh-root: /' >&2
   fi
   mv "$making" "$base"
-  say "root made in $(elapsed "$t0" "$(stamp)") s"
+  root_made="root made in $(elapsed "$t0" "$(stamp)") s"
+  say "$root_made"
 fi
 
 # The layer this run works on, over the root as made.
@@ -255,6 +258,15 @@ CONF
 fi
 
 t0=$(stamp)
+steps="$logs/${user:-root}"
+rm -rf "$steps"
+mkdir -p "$steps"
+summary=()
+[ -z "${root_made:-}" ] || summary+=("$root_made")
+report() { # report <line>: says it now and again at the end
+  say "$1"
+  summary+=("$1")
+}
 if [ -n "$user" ]; then
   # An ordinary user with sudo rights, as a new machine's first user is.
   if ! enter "$merged" bash -c '
@@ -268,14 +280,14 @@ if [ -n "$user" ]; then
     id "$user" >/dev/null 2>&1 || useradd -m -G sudo -s /bin/bash "$user"
     echo "$user ALL=(ALL:ALL) NOPASSWD: ALL" >"/etc/sudoers.d/90-$user"
     chmod 440 "/etc/sudoers.d/90-$user"
-  ' user "$user" >"$logs/user.log" 2>&1; then
-    cat "$logs/user.log" >&2
-    say "could not make the user $user in the root (log: $logs/user.log)"
+  ' user "$user" >"$steps/user.log" 2>&1; then
+    cat "$steps/user.log" >&2
+    say "could not make the user $user in the root (log: $steps/user.log)"
     exit 1
   fi
   home="/home/$user"
   owner="$(awk -F: -v u="$user" '$1 == u { print $3 ":" $4 }' "$merged/etc/passwd")"
-  say "the user $user ($owner) with passwordless sudo, groups: $(awk -F: -v u="$user" '$4 ~ ("(^|,)" u "(,|$)") { printf "%s ", $1 }' "$merged/etc/group")"
+  report "the user $user ($owner) with passwordless sudo, groups: $(awk -F: -v u="$user" '$4 ~ ("(^|,)" u "(,|$)") { printf "%s ", $1 }' "$merged/etc/group")"
 else
   home=/root
   owner=0:0
@@ -298,8 +310,8 @@ else
   say "no shared/tools beside the checkout ($shared): the clone has no shared/ beside it"
 fi
 chown -R "$owner" "$dest" "$merged$home/shared" 2>/dev/null || chown -R "$owner" "$dest"
-say "clone of $(git -C "$repo" rev-parse --short HEAD) ($(git -C "$repo" rev-parse --abbrev-ref HEAD)) in $home/$clone$left_out; set up in $(elapsed "$t0" "$(stamp)") s"
-say "the root is entered through a private mount namespace and pivot_root (own process and host name namespaces), as ${user:-root} in a login shell (runuser -l)"
+report "clone of $(git -C "$repo" rev-parse --short HEAD) ($(git -C "$repo" rev-parse --abbrev-ref HEAD)) in $home/$clone$left_out; set up in $(elapsed "$t0" "$(stamp)") s"
+report "the root is entered through a private mount namespace and pivot_root (own process and host name namespaces), as ${user:-root} in a login shell (runuser -l)"
 
 run_as="${user:-root}"
 env_names=LANG
@@ -318,7 +330,7 @@ in_root() {
 # login window and to the screenshot of the opened layout; fails when
 # there was no screenshot or the local broker ended by itself.
 start_desktop() {
-  local log="$logs/$1.log" t0 pid status=0 up=""
+  local log="$steps/$1.log" t0 pid status=0 up=""
   t0=$(stamp)
   setsid bash -c "$(declare -f enter in_root); $(declare -p merged clone env_names run_as ccache_dir); in_root 'exec scripts/run.sh'" \
     >"$log" 2>&1 </dev/null &
@@ -338,7 +350,7 @@ start_desktop() {
   seconds=$(elapsed "$t0" "$(stamp)")
   kill -INT -- "-$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  cp "$dest/build/run-desktop.png" "$logs/$1.png" 2>/dev/null || true
+  cp "$dest/build/run-desktop.png" "$steps/$1.png" 2>/dev/null || true
   if [ "$status" -ne 0 ]; then
     tail -30 "$log" >&2
     say "$1: no desktop screenshot after $seconds s (log: $log)"
@@ -346,7 +358,7 @@ start_desktop() {
   fi
   local ended
   ended=$(grep -c "ended by itself" "$log" || true)
-  echo "desktop up after ${up:-?} s, layout screenshot after $seconds s ($logs/$1.png)"
+  echo "desktop up after ${up:-?} s, layout screenshot after $seconds s ($steps/$1.png)"
   if [ "$ended" -gt 0 ]; then
     grep -m3 "ended by itself" "$log" | sed 's/^/    /'
     echo "    the local broker ended by itself $ended times (log: $log)"
@@ -358,21 +370,21 @@ failed=0
 if [ "$skip_run" = 0 ]; then
   say "scripts/run.sh as ${user:-root} (install, build, desktop)"
   if first=$(start_desktop run-first); then
-    say "first run.sh: $first"
+    report "first run.sh: $first"
   else
-    say "first run.sh failed: $first"
+    report "first run.sh failed: $first"
     failed=1
   fi
   if [ -f "$dest/build/build.ninja" ]; then
     if second=$(start_desktop run-second); then
-      say "second start: $second"
+      report "second start: $second"
     else
-      say "second start failed: $second"
+      report "second start failed: $second"
       failed=1
     fi
     up=$(sed -n 's/^desktop up after \([0-9.]*\) s.*/\1/p' <<<"$second")
     if [ -n "$up" ] && awk -v s="$up" 'BEGIN { exit !(s > 5) }'; then
-      say "second start: the desktop took more than 5 s"
+      report "second start: the desktop took more than 5 s"
       failed=1
     fi
   fi
@@ -382,12 +394,18 @@ if [ "$skip_tests" = 0 ]; then
   t0=$(stamp)
   quoted=""
   [ ${#test_args[@]} -eq 0 ] || quoted="$(printf ' %q' "${test_args[@]}")"
-  if in_root "scripts/test.sh$quoted" >"$logs/test.log" 2>&1 </dev/null; then
-    say "scripts/test.sh passed in $(elapsed "$t0" "$(stamp)") s: $(grep -E "tests passed" "$logs/test.log" | tail -1)"
+  if in_root "scripts/test.sh$quoted" >"$steps/test.log" 2>&1 </dev/null; then
+    report "scripts/test.sh passed in $(elapsed "$t0" "$(stamp)") s: $(grep -E "tests passed" "$steps/test.log" | tail -1)"
   else
-    tail -40 "$logs/test.log" >&2
-    say "scripts/test.sh failed after $(elapsed "$t0" "$(stamp)") s: $(grep -E "tests passed" "$logs/test.log" | tail -1) (log: $logs/test.log)"
+    tail -40 "$steps/test.log" >&2
+    report "scripts/test.sh failed after $(elapsed "$t0" "$(stamp)") s: $(grep -E "tests passed" "$steps/test.log" | tail -1) (log: $steps/test.log)"
     failed=1
   fi
+  # A failing test is run once more (scripts/test.sh); those that passed
+  # only then are named too.
+  retried="$(sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .*\*\*\*(Failed|Timeout|Exception).*/\1/p' "$steps/test.log" | sort -u | tr '\n' ' ')"
+  [ -z "$retried" ] || report "tests that failed a first try: $retried"
 fi
+say "summary (logs in $steps):"
+for line in "${summary[@]}"; do echo "  $line" >&2; done
 exit "$failed"
