@@ -20,7 +20,8 @@
 #                       a package list's line ("apt NAME VERSION" with tabs,
 #                       "NAME VERSION", "NAME:ARCH", dpkg -l's "ii NAME ...");
 #                       '#' starts a comment, lines of other package systems
-#                       are left out; default: Debian's minimal root
+#                       are left out; default: Debian's required packages (read
+#                       only when the root is made)
 #     --mirror URL      the Debian mirror (default: the one this machine's
 #                       apt sources name)
 #     --user NAME       run both commands as NAME, an ordinary user made with
@@ -62,7 +63,7 @@ skip_run=0
 skip_tests=0
 clone=tarvel
 usage() {
-  sed -n '12,35p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '12,36p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 while [ $# -gt 0 ]; do
@@ -332,6 +333,7 @@ in_root() {
 start_desktop() {
   local log="$steps/$1.log" t0 pid status=0 up=""
   t0=$(stamp)
+  : >"$log"
   setsid bash -c "$(declare -f enter in_root); $(declare -p merged clone env_names run_as ccache_dir); in_root 'exec scripts/run.sh'" \
     >"$log" 2>&1 </dev/null &
   pid=$!
