@@ -13,7 +13,9 @@
 #     --root DIR        the root's folder (default /var/tmp/tarvel-fresh-root):
 #                       DIR/base is the root as made, made once and then
 #                       used again (delete DIR for a new one); every run
-#                       works on a fresh layer over it (DIR/layer)
+#                       works on a fresh layer over it, one per user
+#                       (DIR/layer/USER), so that a user's run and root's
+#                       may go on at the same time
 #     --keep-layer      go on with the last run's layer (its installed
 #                       packages and homes) instead of a fresh one
 #     --packages FILE   the packages of a new machine, one a line: a name, or
@@ -63,7 +65,7 @@ skip_run=0
 skip_tests=0
 clone=tarvel
 usage() {
-  sed -n '12,36p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '12,38p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 while [ $# -gt 0 ]; do
@@ -128,8 +130,8 @@ elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", b - a }'; }
 say() { echo "fresh-root: $*" >&2; }
 
 base="$target/base"
-layer="$target/layer"
-merged="$target/merged"
+layer="$target/layer/${user:-root}"
+merged="$target/merged/${user:-root}"
 logs="$target/logs"
 mkdir -p "$target" "$logs"
 
@@ -176,7 +178,10 @@ package_names() {
 
 # The root as made: minimal Debian 12, the new machine's packages, the
 # files a Debian 12 installation writes (host name "debian", localhost on
-# 127.0.0.1 and ::1). Made in a folder of its own and renamed when done.
+# 127.0.0.1 and ::1). Made in a folder of its own and renamed when done;
+# by one run, while any other waits.
+exec 7>"$target/base.lock"
+flock 7
 if [ ! -d "$base/etc" ]; then
   if [ -z "$mirror" ]; then
     mirror="$(cat /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null |
@@ -240,7 +245,16 @@ HOSTS
   say "$root_made"
 fi
 
-# The layer this run works on, over the root as made.
+flock -u 7
+
+# The layer this run works on, over the root as made; one run at a time
+# on it.
+mkdir -p "$target/layer"
+exec 8>"$layer.lock"
+if ! flock -n 8; then
+  say "another run works on the layer $layer; nothing was changed"
+  exit 1
+fi
 if [ "$keep_layer" = 0 ] || [ ! -d "$layer/upper" ]; then
   rm -rf "$layer"
 fi
