@@ -220,7 +220,7 @@ HOSTS
     package_names "$packages_file" >"$making/tmp/new-machine-packages"
     # Names the mirror does not have (packages of other sources) are left
     # out and listed.
-    if ! enter "$making" bash -c '
+    if ! ccache_dir="" enter "$making" bash -c '
       set -e
       export DEBIAN_FRONTEND=noninteractive
       apt-get update -qq
