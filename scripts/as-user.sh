@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2154
 # Sourced by scripts/run.sh and scripts/test.sh, with $root set to the
 # checkout, before they write anything: who builds and runs, and whether
 # the build folder is theirs to write.
