@@ -25,6 +25,11 @@
 # the login: the visualiser, the playbacks and the device manual control
 # (the operator's layout at a logout replaces it).
 #
+# Run with sudo, it installs the missing packages as root and then builds
+# and runs as the user who called sudo. A build folder holding files of
+# another user (as a run as root leaves) is refused with the command that
+# gives it back.
+#
 # One run.sh at a time per profile: a second one while the first runs is
 # refused before it installs, builds or copies anything. A demo copy the
 # operator changed is kept beside it under a name of its own.
@@ -64,6 +69,12 @@ fi
 
 build="${TARVEL_BUILD_DIR:-$root/build}"
 profile="$build/run-profile"
+# Under sudo only the packages are installed as root; the rest runs as the
+# user who called sudo. The build folder and the profile must be the user's.
+# shellcheck source=scripts/as-user.sh
+source scripts/as-user.sh
+run_as_sudo_user run.sh "$@"
+require_own_folder run.sh "$build"
 # One run.sh per profile: a second one while the first runs would build
 # over its program and copy the demo over its show. The lock is held by
 # this script and what it starts (the program, the virtual display) until

@@ -17,6 +17,11 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
+# Under sudo only the packages are installed as root; the rest runs as the
+# user who called sudo.
+# shellcheck source=scripts/as-user.sh
+source scripts/as-user.sh
+run_as_sudo_user test.sh "$@"
 
 preset=ci
 default_build="$root/build"
@@ -35,9 +40,11 @@ while [ $# -gt 0 ]; do
   shift
 done
 
+build="${TARVEL_BUILD_DIR:-$default_build}"
+require_own_folder test.sh "$build"
+if [ "$sanitize" = 1 ]; then require_own_folder test.sh "$root/build"; fi
 # shellcheck source=scripts/common.sh
 source scripts/common.sh
-build="${TARVEL_BUILD_DIR:-$default_build}"
 if [ "$sanitize" = 1 ]; then
   sanitizer_environment
 fi

@@ -13,6 +13,8 @@
 
 #include <csignal>
 
+#include <unistd.h>
+
 namespace {
 // Stand-ins on PATH and in the build folder: every package is installed
 // (dpkg-query), apt-get and cmake only record their calls, the program
@@ -48,6 +50,40 @@ fi
 )SH";
 const char *const kFirstDesktop = R"SH(#!/usr/bin/env bash
 case "${1:-}" in --last-backup | --forget-simulated-positions) exec "$STANDIN_TOOL" "$@" ;; esac
+)SH";
+// Who the scripts take themselves for: id answers with $STANDIN_UID and
+// $STANDIN_NAME where they are set; the user database knows "tester", whose
+// uid is $STANDIN_TESTER_UID; runuser records its call and runs the command
+// as the caller, who is then taken for the real one.
+const char *const kId = R"SH(#!/usr/bin/env bash
+case "$*" in
+-u) echo "${STANDIN_UID:-$(PATH=/usr/bin:/bin id -u)}" ;;
+-un | -nu) echo "${STANDIN_NAME:-$(PATH=/usr/bin:/bin id -un)}" ;;
+*) PATH=/usr/bin:/bin exec id "$@" ;;
+esac
+)SH";
+const char *const kGetent = R"SH(#!/usr/bin/env bash
+if [ "$1" = passwd ] && [ "$2" = tester ]; then
+  echo "tester:x:$STANDIN_TESTER_UID:$STANDIN_TESTER_UID:Tester:/home/tester:/bin/bash"
+  exit 0
+fi
+exit 2
+)SH";
+const char *const kRunuser = R"SH(#!/usr/bin/env bash
+echo "runuser $*" >>"$STANDIN_LOG"
+while [ $# -gt 0 ] && [ "$1" != -- ]; do shift; done
+shift
+unset STANDIN_UID STANDIN_NAME
+exec "$@"
+)SH";
+// Package checks and builds that record who they ran as.
+const char *const kWhoRecorder = R"SH(#!/usr/bin/env bash
+echo "$(basename "$0") as uid=$(id -u) sudo_user=${SUDO_USER-unset} home=$HOME user=${USER-}" >>"$STANDIN_LOG"
+if [ "$(basename "$0")" = dpkg-query ]; then
+  for arg in "$@"; do
+    case "$arg" in -*) ;; *) echo "$arg install ok installed" ;; esac
+  done
+fi
 )SH";
 
 bool writeScript(const QString &path, const char *text)
@@ -142,6 +178,33 @@ class RunScriptTest : public QObject
         if (run.exitCode() != 0)
             qInfo().noquote() << errors;
         return run.exitCode();
+    }
+
+    // Runs scripts/<script> to its end with more variables; its exit code, or -1.
+    int runWith(const QString &script, const QStringList &arguments, const QMap<QString, QString> &variables,
+                QByteArray *err) const
+    {
+        QProcess run;
+        QProcessEnvironment environment = this->environment();
+        for (auto it = variables.begin(); it != variables.end(); ++it)
+            environment.insert(it.key(), it.value());
+        run.setProcessEnvironment(environment);
+        run.start(QStringLiteral("bash"),
+                  QStringList{TestEnv::sourceDir() + "/scripts/" + script} + arguments);
+        if (!run.waitForFinished(120000) || run.exitStatus() != QProcess::NormalExit)
+            return -1;
+        *err = run.readAllStandardError();
+        return run.exitCode();
+    }
+
+    void writeWhoStandIns() const
+    {
+        QVERIFY(writeScript(m_bin + "/id", kId));
+        QVERIFY(writeScript(m_bin + "/getent", kGetent));
+        QVERIFY(writeScript(m_bin + "/runuser", kRunuser));
+        QVERIFY(writeScript(m_bin + "/dpkg-query", kWhoRecorder));
+        QVERIFY(writeScript(m_bin + "/cmake", kWhoRecorder));
+        QVERIFY(writeScript(m_bin + "/ctest", kWhoRecorder));
     }
 
     QStringList keptCopies() const
@@ -359,6 +422,113 @@ private slots:
             contents.insert(fileData(profile() + "/" + name));
         QCOMPARE(contents, (QSet<QByteArray>{first, second, third}));
         QCOMPARE(fileData(copy), fileData(shipped()));
+    }
+
+    // Under sudo (root, SUDO_USER set) in the user's checkout only the
+    // package check runs as root; the script then runs again as the user,
+    // so nothing it builds or writes is root's. In root's own checkout it
+    // goes on as root; in a third user's it refuses before anything.
+    void underSudo_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("usersCheckout");
+        QTest::newRow("run.sh, the user's checkout") << "run.sh" << true;
+        QTest::newRow("test.sh, the user's checkout") << "test.sh" << true;
+        QTest::newRow("run.sh, not the user's checkout") << "run.sh" << false;
+        QTest::newRow("test.sh, not the user's checkout") << "test.sh" << false;
+    }
+
+    void underSudo()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, usersCheckout);
+        writeWhoStandIns();
+        const uint owner = QFileInfo(TestEnv::sourceDir()).ownerId();
+        const uint testerUid = usersCheckout ? owner : owner + 4242;
+        const QString realUid = QString::number(::geteuid());
+        QByteArray err;
+        const int status = runWith(script, {},
+                                   {{"STANDIN_UID", "0"},
+                                    {"STANDIN_NAME", "root"},
+                                    {"STANDIN_TESTER_UID", QString::number(testerUid)},
+                                    {"SUDO_USER", "tester"},
+                                    {"SUDO_UID", QString::number(testerUid)},
+                                    {"SUDO_GID", QString::number(testerUid)},
+                                    {"SUDO_COMMAND", "/bin/bash scripts/" + script},
+                                    {"HOME", "/root"},
+                                    {"USER", "root"}},
+                                   &err);
+        const QList<QByteArray> calls = fileData(log()).split('\n');
+        const QByteArray runuser =
+            "runuser -u tester -- bash " + TestEnv::sourceDir().toUtf8() + "/scripts/" + script.toUtf8();
+        if (!usersCheckout && owner != 0) {
+            QCOMPARE(status, 1);
+            QVERIFY2(err.contains("run under sudo by tester, but the checkout"), err.constData());
+            QVERIFY2(err.contains("nothing was changed"), err.constData());
+            QVERIFY2(!QFileInfo::exists(log()), fileData(log()).constData());
+            return;
+        }
+        QCOMPARE(status, 0);
+        if (!usersCheckout) {
+            // Root's own checkout: as root, as before.
+            QVERIFY2(!fileData(log()).contains("runuser"), fileData(log()).constData());
+            QVERIFY2(fileData(log()).contains("cmake as uid=0 sudo_user=tester"),
+                     fileData(log()).constData());
+            return;
+        }
+        const int switched = calls.indexOf(runuser);
+        QVERIFY2(switched > 0, fileData(log()).constData());
+        QVERIFY2(err.contains(script.toUtf8() +
+                              ": under sudo: packages checked as root; building and running as tester"),
+                 err.constData());
+        // Before the switch only the package check, as root.
+        for (int i = 0; i < switched; ++i)
+            QVERIFY2(calls.at(i).startsWith("dpkg-query as uid=0 sudo_user=tester"), calls.at(i).constData());
+        // After it every build step as the user, with the user's home and
+        // no trace of sudo.
+        int builds = 0;
+        for (int i = switched + 1; i < calls.size(); ++i) {
+            if (!calls.at(i).startsWith("cmake"))
+                continue;
+            ++builds;
+            QCOMPARE(calls.at(i).mid(calls.at(i).indexOf(" as ")),
+                     " as uid=" + realUid.toUtf8() + " sudo_user=unset home=/home/tester user=tester");
+        }
+        QVERIFY2(builds >= 2, fileData(log()).constData());
+        if (script == "run.sh")
+            QVERIFY2(fileData(log()).contains("program"), fileData(log()).constData());
+    }
+
+    // A build folder holding files of another user (a run as root leaves
+    // them) is refused before anything is checked, built or written, with
+    // the command that gives the folder back.
+    void buildOfAnotherUser_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("run.sh") << "run.sh";
+        QTest::newRow("test.sh") << "test.sh";
+    }
+
+    void buildOfAnotherUser()
+    {
+        QFETCH(QString, script);
+        writeWhoStandIns();
+        QCOMPARE(runScript({}), 0);
+        QVERIFY(QFileInfo::exists(profile() + "/config/Ostrik/Tar-Vel.conf"));
+        QVERIFY(QFile::remove(log()));
+        const QMap<QString, QByteArray> before = tree(m_build);
+        const uint other = QFileInfo(m_build).ownerId() + 4242;
+        QByteArray err;
+        QCOMPARE(
+            runWith(script, {}, {{"STANDIN_UID", QString::number(other)}, {"STANDIN_NAME", "tester"}}, &err),
+            1);
+        QVERIFY2(err.contains(script.toUtf8() + ": the build folder " + m_build.toUtf8() +
+                              " holds files tester cannot replace"),
+                 err.constData());
+        QVERIFY2(err.contains("nothing was changed"), err.constData());
+        QVERIFY2(err.contains("Give the folder back to tester: sudo chown -R tester: "), err.constData());
+        QVERIFY2(!QFileInfo::exists(log()), fileData(log()).constData());
+        QCOMPARE(tree(m_build), before);
     }
 };
 
