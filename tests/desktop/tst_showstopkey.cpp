@@ -298,7 +298,13 @@ private slots:
         QVERIFY(stoppedForGood());
         QVERIFY(!box->view()->isVisible());
         QCOMPARE(box->currentIndex(), boxIndex);
-        QCOMPARE(history->toPlainText().trimmed(), historyText.trimmed());
+        // The history gains the reason of the stop and no press of the
+        // playback's own buttons (newest first).
+        const QString now = history->toPlainText().trimmed();
+        QVERIFY2(now.endsWith(historyText.trimmed()), qPrintable(now));
+        const QString added = now.left(now.size() - historyText.trimmed().size());
+        QVERIFY2(added.contains(QLatin1String("Fly Out interrupted: stop all")), qPrintable(added));
+        QVERIFY2(!added.contains(QLatin1String("Pressed")), qPrintable(added));
         QCOMPARE(QApplication::focusWidget(), target);
 
         // Ready for the next row: the playback stopped.
