@@ -52,14 +52,20 @@ private:
 
 // The lines of captured stderr output, less the warning ALSA's JACK plugin
 // writes itself, past ALSA's handler, when the program's name is too long
-// for a JACK client name (this test's is).
+// for a JACK client name (this test's is), and the refusal that JACK's
+// metadata store (Berkeley DB, past JACK's handler) writes when its folder
+// /dev/shm/jack_db-<uid> belongs to another user: root of a user namespace
+// (an ordinary user's test run) has uid 0 and meets the folder a run as
+// the machine's root left.
 QStringList linesOf(const QByteArray &written)
 {
     QStringList lines = QString::fromLocal8Bit(written).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     lines.erase(std::remove_if(lines.begin(), lines.end(),
                                [](const QString &line) {
                                    return line.startsWith(QLatin1String("snd_pcm_jack_open: WARNING: JACK "
-                                                                        "client name"));
+                                                                        "client name")) ||
+                                          (line.startsWith(QLatin1String("/dev/shm/jack_db-")) &&
+                                           line.endsWith(QLatin1String(": Permission denied")));
                                }),
                 lines.end());
     return lines;
@@ -111,7 +117,7 @@ private slots:
 
         QVERIFY(opened < 0);
         QVERIFY(!client);
-        QCOMPARE(linesOf(written), QStringList());
+        QVERIFY2(linesOf(written).isEmpty(), written.constData());
         QVERIFY(afterAlsa >= 1);
         QVERIFY2(SoundLibraryMessages::count() > afterAlsa, "JACK's messages are counted");
         const QString first = SoundLibraryMessages::first();
@@ -134,7 +140,7 @@ private slots:
         const QByteArray written = capture.take();
 
         QCOMPARE(portAudio->initialisations(), 2);
-        QCOMPARE(linesOf(written), QStringList());
+        QVERIFY2(linesOf(written).isEmpty(), written.constData());
         QCOMPARE(reportLines.size(), 1);
         QVERIFY2(reportLines.first().contains(QStringLiteral("the first: ALSA lib ")),
                  qPrintable(reportLines.first()));
