@@ -2,6 +2,7 @@
 
 #include "core/utils.h"
 #include "cues/cue.h"
+#include "cues/cuestore.h"
 #include "cues/timecue.h"
 #include "cues/timeline.h"
 #include "motion/motiongate.h"
@@ -51,13 +52,20 @@ TimerEngine::TimerEngine(int clientMode, TimeCue *timeCue, TimeLine *timeLine, Q
     connect(&m_organiseTimer, &QTimer::timeout, this, &TimerEngine::organiseCues);
     if (m_mode != 0)
         return;
+    // A store loaded or released is organised as a whole: its cues may
+    // already have the status it gives them (a playback holding the store
+    // loads them) and then signal no change of their own.
     if (m_timeCue) {
         connect(m_timeCue, &TimeCue::cueCreated, this, &TimerEngine::cueAdded);
         connect(m_timeCue, &TimeCue::cueRemoved, this, &TimerEngine::cueRemoved);
+        connect(m_timeCue, &TimeCue::storeStatusUpdate, this,
+                [this](TimeCue::TimeCueStore *store) { storeStatusChanged(store); });
     }
     if (m_timeLine) {
         connect(m_timeLine, &TimeLine::cueCreated, this, &TimerEngine::cueAdded);
         connect(m_timeLine, &TimeLine::cueRemoved, this, &TimerEngine::cueRemoved);
+        connect(m_timeLine, &TimeLine::storeStatusUpdate, this,
+                [this](TimeLine::TimeLineStore *store) { storeStatusChanged(store); });
     }
     // Direct: timerChanged may be emitted on the engine thread.
     connect(
@@ -453,6 +461,15 @@ void TimerEngine::cueStatusChanged(Cue *cue)
     if (!m_pending.contains(cue))
         m_pending.append(cue);
     m_organiseTimer.start();
+}
+
+void TimerEngine::storeStatusChanged(const CueStore *store)
+{
+    if (!store)
+        return;
+    const QList<Cue *> cues = store->tree();
+    for (Cue *cue : cues)
+        cueStatusChanged(cue);
 }
 
 void TimerEngine::cueError(Cue *cue)

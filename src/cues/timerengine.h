@@ -16,6 +16,7 @@
 #include <vector>
 
 class Cue;
+struct CueStore;
 class MotionGate;
 class TimeCue;
 class TimeLine;
@@ -128,6 +129,8 @@ private:
     bool beginPlay(const QString &command, bool timeCuesOnly, bool remote);
     void failCheckpoint();
     void setStatus(int status);
+    // Every cue of a store whose state changed, as if each had changed.
+    void storeStatusChanged(const CueStore *store);
     void echo(const QString &command, const QJsonObject &data = QJsonObject());
     void publishSchedule();
     bool rebuildList(QList<Cue *> &list, const QJsonValue &value);

@@ -2,6 +2,7 @@
 
 #include "core/utils.h"
 #include "cues/cue.h"
+#include "cues/playback.h"
 #include "cues/target.h"
 #include "cues/timecue.h"
 #include "cues/timeline.h"
@@ -12,6 +13,7 @@
 #include "motion/device.h"
 #include "motion/engine.h"
 
+#include <memory>
 #include <thread>
 
 // The show timer: the clock step and which time cues it fires, the play,
@@ -419,6 +421,62 @@ private slots:
         }
         QVERIFY2(std::fabs(axis->positionWithoutOffset() - last) < 1.0,
                  qPrintable(QString::number(axis->positionWithoutOffset())));
+    }
+
+    // Loading a store puts its cues on the timer's list also when they are
+    // loaded already, so that their status does not change: the time cues
+    // of a store a playback holds (the playback loads them), timeline points
+    // loaded before their store. Releasing the store takes them off again.
+    // Organised by the engine's own 50 ms timer.
+    void storeLoadListsCuesAlreadyLoaded_data()
+    {
+        QTest::addColumn<bool>("timeline");
+        QTest::newRow("time cues held by a playback") << false;
+        QTest::newRow("timeline points") << true;
+    }
+    void storeLoadListsCuesAlreadyLoaded()
+    {
+        QFETCH(bool, timeline);
+        Show show;
+        std::unique_ptr<Playback> playback;
+        TimeLine::TimeLineStore *lineStore = nullptr;
+        QList<Cue *> cues;
+        if (timeline) {
+            show.lines.addNewStore(false);
+            lineStore = show.lines.stores().last();
+            for (int ms : {4000, 0}) {
+                Cue *point = show.lines.addCue(lineStore, false);
+                point->setTime(TimerEngine::timeToText(ms, false), false);
+                point->setLoaded();
+                cues << point;
+            }
+        } else {
+            cues << show.cueAt(4000) << show.cueAt(0);
+            playback = std::make_unique<Playback>(nullptr, &show.times, 1, &show.world.settings, nullptr);
+            playback->setStore(show.store, false);
+        }
+        for (const Cue *cue : qAsConst(cues))
+            QCOMPARE(cue->status(), int(Cue::Loaded));
+        QCoreApplication::processEvents();
+        show.timer.organiseCues();
+        QVERIFY(show.timer.toTriggerCues().isEmpty()); // a released store's cues are not the timer's
+
+        QSignalSpy listed(&show.timer, &TimerEngine::toTriggerCueListChanged);
+        if (timeline)
+            show.lines.loadStore(lineStore, false);
+        else
+            show.times.loadStore(show.store, false);
+        QTRY_COMPARE_WITH_TIMEOUT(show.timer.toTriggerCues().size(), 2, 10000);
+        QCOMPARE(show.timer.toTriggerCues().first(), cues.last()); // earliest first
+        QCOMPARE(show.timer.toTriggerCues().last(), cues.first());
+        QVERIFY(!listed.isEmpty());
+
+        if (timeline)
+            show.lines.releaseStore(lineStore, false);
+        else
+            show.times.releaseStore(show.store, false);
+        QTRY_VERIFY_WITH_TIMEOUT(show.timer.toTriggerCues().isEmpty(), 10000);
+        QVERIFY(show.timer.triggeredCues().isEmpty());
     }
 
     // A removed cue leaves the lists and a pending organisation.

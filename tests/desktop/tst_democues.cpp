@@ -104,6 +104,22 @@ class DemoCuesTest : public QObject
         QTRY_COMPARE_WITH_TIMEOUT(backPlayback(id)->status(), 0, kMirrorWaitMs);
     }
 
+    // "Load List" of the Timer Cues page with the row "Scene Change" selected.
+    void pressLoadList()
+    {
+        ShowData *mirror = m_pair->mirror();
+        TimeCueStoreWidget page(mirror->timeCue(), mirror->items());
+        page.show();
+        auto *table = page.findChild<QTableWidget *>(QStringLiteral("storeWidget"));
+        QVERIFY(table);
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("Scene Change"));
+        table->selectRow(0);
+        auto *load = page.findChild<QPushButton *>(QStringLiteral("loadButton"));
+        QVERIFY(load);
+        QTest::mouseClick(load, Qt::LeftButton);
+    }
+
     // A playback's run is over once it is stopped again on the back end.
     bool stopped(int id) const { return backPlayback(id)->status() == 2; }
 
@@ -140,6 +156,19 @@ private slots:
             QVERIFY(at(piece, 0));
     }
 
+    // Step 7 straight after the open: the store's cues are loaded already
+    // (playback 3 holds the store), and "Load List" still lists all three
+    // on the Timer. The store stays loaded; the timer does not play.
+    void theTimerListsTheStoreAsOpened()
+    {
+        for (const Cue *cue : backPlayback(3)->store()->cues)
+            QCOMPARE(cue->status(), int(Cue::Loaded));
+        pressLoadList();
+        QTRY_COMPARE_WITH_TIMEOUT(m_pair->mirror()->timerEngine()->toTriggerCues().size(), 3, kMirrorWaitMs);
+        QCOMPARE(back()->timerEngine()->toTriggerCues().size(), 3);
+        QVERIFY(!back()->timerEngine()->isPlaying());
+    }
+
     // Step 3: one ▶ on playback 1 plays the act: the truss and the border
     // fly out by 9 m, then the loads go up (the drum a second later) and
     // come down again; the playback stops with the act's first cue as its
@@ -173,7 +202,7 @@ private slots:
         QCOMPARE(loadsUp->targetAt(1)->parameter(Target::Delay), 1.0);
     }
 
-    // Step 4: ▶ on playback 2 ("Reset") takes everything back to 0.
+    // Step 3, its end: ▶ on playback 2 ("Reset") takes everything back to 0.
     void playbackTwoResets()
     {
         QCOMPARE(backPlayback(2)->masterCue()->name(), QStringLiteral("Reset"));
@@ -185,7 +214,7 @@ private slots:
             QVERIFY(at(piece, 0));
     }
 
-    // Step 5: playback 3 holds the time cue store "Scene Change"; each ▶
+    // Step 6: playback 3 holds the time cue store "Scene Change"; each ▶
     // plays its next cue, once the one before has arrived.
     void playbackThreeStepsThroughTheStore()
     {
@@ -209,7 +238,7 @@ private slots:
         QCOMPARE(backPlayback(3)->currentCue()->name(), QStringLiteral("Box Up"));
     }
 
-    // Step 6: after a reset, the store loaded into the show timer ("Load
+    // Step 7: after a reset, the store loaded into the show timer ("Load
     // List" on the Timer Cues page) and the Timer's play button: the timer
     // plays Box Up at 0 s, Drum Up at 4 s and Box Down at 10 s.
     void theShowTimerPlaysTheStoreAtItsTimes()
@@ -220,16 +249,7 @@ private slots:
         QCOMPARE(m_done, QStringList{"Reset"});
 
         ShowData *mirror = m_pair->mirror();
-        TimeCueStoreWidget page(mirror->timeCue(), mirror->items());
-        page.show();
-        auto *table = page.findChild<QTableWidget *>(QStringLiteral("storeWidget"));
-        QVERIFY(table);
-        QCOMPARE(table->rowCount(), 1);
-        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("Scene Change"));
-        table->selectRow(0);
-        auto *load = page.findChild<QPushButton *>(QStringLiteral("loadButton"));
-        QVERIFY(load);
-        QTest::mouseClick(load, Qt::LeftButton);
+        pressLoadList();
         QTRY_COMPARE_WITH_TIMEOUT(mirror->timerEngine()->toTriggerCues().size(), 3, kMirrorWaitMs);
 
         TimerView timer(mirror->timerEngine());
