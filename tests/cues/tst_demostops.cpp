@@ -9,6 +9,7 @@
 #include "cues/playback.h"
 #include "cues/ui/playbackholder.h"
 #include "cues/ui/playbackwidget.h"
+#include "framework/commandlog.h"
 #include "framework/fakedrive.h"
 #include "framework/loggedinclient.h"
 #include "framework/loopbackshowserver.h"
@@ -142,42 +143,17 @@ class DemoStopsTest : public QObject
     {
         return panel(number)->findChild<QPushButton *>(QStringLiteral("playButton"));
     }
-
-    quint64 mark() const
-    {
-        quint64 number = 0;
-        m_worker->run([&] {
-            const auto records = m_worker->backEnd()->logger()->newestCommandRecords(1);
-            number = records.isEmpty() ? 0 : records.last().number + 1;
-        });
-        return number;
-    }
+    quint64 mark() const { return CommandLog::nextMark(*m_worker); }
     // The rigger's commands logged since the mark.
     QStringList commandsSince(quint64 mark) const
     {
-        QStringList names;
-        m_worker->run([&] {
-            for (const Logger::CommandLogRecord &record :
-                 m_worker->backEnd()->logger()->newestCommandRecords(2000)) {
-                if (record.number < mark || !record.user.startsWith(QLatin1String(Rigger)))
-                    continue;
-                QString command = record.command;
-                command.replace(QLatin1Char(' '), QLatin1Char('-'));
-                if (!record.group.isEmpty() && !command.startsWith(record.group + QLatin1Char('-')))
-                    command = record.group + QLatin1Char('-') + command;
-                names << command;
-            }
-        });
-        return names;
+        return CommandLog::since(*m_worker, mark, QLatin1String(Rigger));
     }
     // The commands since the mark once at least n are there, and a little
     // after for any extra one.
     QStringList settled(quint64 mark, int n) const
     {
-        if (!QTest::qWaitFor([&] { return commandsSince(mark).size() >= n; }, kWait))
-            qWarning("fewer than %d commands logged", n);
-        QTest::qWait(700);
-        return commandsSince(mark);
+        return CommandLog::settled(*m_worker, mark, QLatin1String(Rigger), n);
     }
     void clearDrives()
     {

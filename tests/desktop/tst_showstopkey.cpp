@@ -15,6 +15,7 @@
 #include "cues/ui/playbackwidget.h"
 #include "cues/ui/timerview.h"
 #include "desktop/showstopkey.h"
+#include "framework/commandlog.h"
 #include "framework/fakedrive.h"
 #include "framework/loggedinclient.h"
 #include "framework/loopbackshowserver.h"
@@ -118,42 +119,17 @@ class ShowStopKeyTest : public QObject
     Device *drive() const { return items()->devices()->value(0); }
     Playback *playback() const { return m_front->mirror->pbHolder()->playbacks().at(0); }
 
-    quint64 mark() const
-    {
-        quint64 number = 0;
-        m_worker->run([&] {
-            const auto records = m_worker->backEnd()->logger()->newestCommandRecords(1);
-            number = records.isEmpty() ? 0 : records.last().number + 1;
-        });
-        return number;
-    }
-    // The user's commands logged since the mark, a refused one as
-    // "BLOCKED <name>".
+    quint64 mark() const { return CommandLog::nextMark(*m_worker); }
+    // The user's commands logged since the mark.
     QStringList commandsSince(quint64 mark) const
     {
-        QStringList names;
-        m_worker->run([&] {
-            for (const Logger::CommandLogRecord &record :
-                 m_worker->backEnd()->logger()->newestCommandRecords(2000)) {
-                if (record.number < mark || !record.user.startsWith(QLatin1String(User)))
-                    continue;
-                QString command = record.command;
-                command.replace(QLatin1Char(' '), QLatin1Char('-'));
-                if (!record.group.isEmpty() && !command.startsWith(record.group + QLatin1Char('-')))
-                    command = record.group + QLatin1Char('-') + command;
-                names << (record.user.contains(QLatin1String("BLOCKED")) ? QStringLiteral("BLOCKED ")
-                                                                         : QString()) +
-                             command;
-            }
-        });
-        return names;
+        return CommandLog::since(*m_worker, mark, QLatin1String(User));
     }
+    // The commands since the mark once at least n are there, and a little
+    // after for any extra one.
     QStringList settled(quint64 mark, int n) const
     {
-        if (!QTest::qWaitFor([&] { return commandsSince(mark).size() >= n; }, 30000))
-            qWarning("fewer than %d commands logged", n);
-        QTest::qWait(700);
-        return commandsSince(mark);
+        return CommandLog::settled(*m_worker, mark, QLatin1String(User), n);
     }
     bool stoppedForGood() const
     {

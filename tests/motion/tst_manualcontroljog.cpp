@@ -7,6 +7,7 @@
 #include "core/appproperties.h"
 #include "core/systemconfig.h"
 #include "core/utils.h"
+#include "framework/commandlog.h"
 #include "framework/fakedrive.h"
 #include "framework/loggedinclient.h"
 #include "framework/loopbackshowserver.h"
@@ -143,45 +144,17 @@ class ManualControlJogTest : public QObject
         }
     }
 
-    // The number of the newest command record so far (0 when none).
-    quint64 mark() const
-    {
-        quint64 number = 0;
-        m_worker->run([&] {
-            const auto records = m_worker->backEnd()->logger()->newestCommandRecords(1);
-            number = records.isEmpty() ? 0 : records.last().number + 1;
-        });
-        return number;
-    }
-    // The names of the rigger's commands logged since the mark, a refused
-    // one as "BLOCKED <name>".
+    quint64 mark() const { return CommandLog::nextMark(*m_worker); }
+    // The rigger's commands logged since the mark.
     QStringList riggerCommandsSince(quint64 mark) const
     {
-        QStringList names;
-        m_worker->run([&] {
-            for (const Logger::CommandLogRecord &record :
-                 m_worker->backEnd()->logger()->newestCommandRecords(2000)) {
-                if (record.number < mark || !record.user.startsWith(QLatin1String(Rigger)))
-                    continue;
-                QString command = record.command;
-                command.replace(QLatin1Char(' '), QLatin1Char('-'));
-                if (!record.group.isEmpty() && !command.startsWith(record.group + QLatin1Char('-')))
-                    command = record.group + QLatin1Char('-') + command;
-                names << (record.user.contains(QLatin1String("BLOCKED")) ? QStringLiteral("BLOCKED ")
-                                                                         : QString()) +
-                             command;
-            }
-        });
-        return names;
+        return CommandLog::since(*m_worker, mark, QLatin1String(Rigger));
     }
     // The rigger's commands since the mark once at least n are there, and a
     // little after for any extra one.
     QStringList settled(quint64 mark, int n) const
     {
-        if (!QTest::qWaitFor([&] { return riggerCommandsSince(mark).size() >= n; }, 30000))
-            qWarning("fewer than %d commands logged", n);
-        QTest::qWait(500);
-        return riggerCommandsSince(mark);
+        return CommandLog::settled(*m_worker, mark, QLatin1String(Rigger), n, 500);
     }
     // The rigger's USB user key text, from the back end's user list.
     QString riggerKey() const

@@ -5,6 +5,7 @@
 #include "app/appdata.h"
 #include "comms/clientbrx.h"
 #include "core/appproperties.h"
+#include "framework/commandlog.h"
 #include "framework/fakedrive.h"
 #include "framework/loggedinclient.h"
 #include "framework/loopbackshowserver.h"
@@ -105,45 +106,17 @@ class ManualControlStopKeyTest : public QObject
 
     Items *items() const { return m_front->items(); }
     Device *drive() const { return items()->devices()->value(0); }
-
-    quint64 mark() const
-    {
-        quint64 number = 0;
-        m_worker->run([&] {
-            const auto records = m_worker->backEnd()->logger()->newestCommandRecords(1);
-            number = records.isEmpty() ? 0 : records.last().number + 1;
-        });
-        return number;
-    }
-    // The rigger's commands logged since the mark, a refused one as
-    // "BLOCKED <name>".
+    quint64 mark() const { return CommandLog::nextMark(*m_worker); }
+    // The rigger's commands logged since the mark.
     QStringList commandsSince(quint64 mark) const
     {
-        QStringList names;
-        m_worker->run([&] {
-            for (const Logger::CommandLogRecord &record :
-                 m_worker->backEnd()->logger()->newestCommandRecords(2000)) {
-                if (record.number < mark || !record.user.startsWith(QLatin1String(Rigger)))
-                    continue;
-                QString command = record.command;
-                command.replace(QLatin1Char(' '), QLatin1Char('-'));
-                if (!record.group.isEmpty() && !command.startsWith(record.group + QLatin1Char('-')))
-                    command = record.group + QLatin1Char('-') + command;
-                names << (record.user.contains(QLatin1String("BLOCKED")) ? QStringLiteral("BLOCKED ")
-                                                                         : QString()) +
-                             command;
-            }
-        });
-        return names;
+        return CommandLog::since(*m_worker, mark, QLatin1String(Rigger));
     }
     // The commands since the mark once at least n are there, and a little
     // after for any extra one.
     QStringList settled(quint64 mark, int n) const
     {
-        if (!QTest::qWaitFor([&] { return commandsSince(mark).size() >= n; }, 30000))
-            qWarning("fewer than %d commands logged", n);
-        QTest::qWait(700);
-        return commandsSince(mark);
+        return CommandLog::settled(*m_worker, mark, QLatin1String(Rigger), n);
     }
     // Since the drive cleared its record: a quick stop, and no move.
     bool stoppedForGood() const
