@@ -154,8 +154,15 @@ void DashboardPlotLiveTest::producerFeedsBoard()
     const double newest = std::fmod(manager->lastSample(uuids.at(0)).time, 86400);
 
     // The curves: points of the last history window (+ 1 s), each a value
-    // the producer gave that parameter.
-    QTRY_COMPARE_WITH_TIMEOUT((plot->curve(0)->data()->constEnd() - 1)->key, newest, kWait);
+    // the producer gave that parameter, the newest sample at its own time;
+    // after it the newest value holds up to the board's time.
+    const auto hasPointAt = [](const DbvGraph *curve, double key) {
+        for (auto it = curve->data()->constBegin(); it != curve->data()->constEnd(); ++it)
+            if (qAbs(it->key - key) < 1e-6)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(hasPointAt(plot->curve(0), newest), kWait);
     QCOMPARE(plot->curveCount(), kParameters);
     for (int i = 0; i < kParameters; ++i) {
         const DbvGraph *curve = plot->curve(i);
@@ -163,9 +170,13 @@ void DashboardPlotLiveTest::producerFeedsBoard()
         QSet<float> given;
         for (int k = 0; k < producer.samples(); ++k)
             given << float(producedValue(i, k));
+        const float held = float(manager->lastSample(uuids.at(i)).value.toDouble());
         for (auto it = curve->data()->constBegin(); it != curve->data()->constEnd(); ++it) {
-            QVERIFY2(it->key >= newest - 6 - 0.2 && it->key <= newest, qPrintable(QString::number(it->key)));
+            QVERIFY2(it->key >= newest - 6 - 0.2, qPrintable(QString::number(it->key)));
             QVERIFY2(given.contains(float(it->value)), qPrintable(QString("%1: %2").arg(i).arg(it->value)));
+            if (it->key > newest + 1e-6)
+                QVERIFY2(float(it->value) == held,
+                         qPrintable(QString("%1: %2 at %3").arg(i).arg(it->value).arg(it->key)));
         }
     }
     // The gauges: the newest value.

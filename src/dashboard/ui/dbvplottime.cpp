@@ -385,10 +385,12 @@ void DbvPlotTime::updateDisplay()
             continue;
         double t = slot->secondsOfDay();
         QSharedPointer<QCPGraphDataContainer> data = graph->data();
+        // The time of the sample the curve last took (seconds of the day).
+        const char *const sampleKey = "tarvelSampleTime";
+        const QVariant taken = graph->property(sampleKey);
+        const bool newSample = !taken.isValid() || taken.toDouble() != t;
+        graph->setProperty(sampleKey, t);
         if (m_board && m_board->isLive() && !data->isEmpty()) {
-            // No sample since the curve's last point (a value that stays,
-            // as a hoist at rest): the value holds, and the curve runs on
-            // to the board's time as a flat line.
             const double last = (data->constEnd() - 1)->key;
             const auto nearLast = [last](double seconds) {
                 if (seconds - last > kHalfDay)
@@ -397,9 +399,22 @@ void DbvPlotTime::updateDisplay()
                     return seconds + kDay;
                 return seconds;
             };
-            const double now = m_board->timeOfDay();
-            if (nearLast(t) <= last && nearLast(now) > last)
-                t = now;
+            if (newSample) {
+                // The points that held the value up to the board's time
+                // were provisional: the sample says what it was from its
+                // own time on.
+                if (nearLast(t) <= last) {
+                    t = nearLast(t);
+                    data->removeAfter(t);
+                }
+            } else {
+                // No sample since (a value that stays, as a hoist at rest):
+                // the value holds, and the curve runs on to the board's time
+                // as a flat line.
+                const double now = m_board->timeOfDay();
+                if (nearLast(now) > last)
+                    t = now;
+            }
         }
         if (!data->isEmpty() && (data->constEnd() - 1)->key > t + kHalfDay) {
             // The first point of a new UTC day: the points so far belong
