@@ -10,6 +10,7 @@
 #include "core/ui/qtprompt.h"
 #include "desktop/floatingwindow.h"
 #include "desktop/windowmanager.h"
+#include "framework/commandlog.h"
 #include "framework/fakedesk.h"
 #include "framework/fakedrive.h"
 #include "framework/loggedinclient.h"
@@ -125,42 +126,16 @@ class JoystickJogTest : public QObject
         }
     }
 
-    quint64 mark() const
-    {
-        quint64 number = 0;
-        m_worker->run([&] {
-            const auto records = m_worker->backEnd()->logger()->newestCommandRecords(1);
-            number = records.isEmpty() ? 0 : records.last().number + 1;
-        });
-        return number;
-    }
+    quint64 mark() const { return CommandLog::nextMark(*m_worker); }
     // The commands of a user logged since the mark, a refused one as
     // "BLOCKED <name>".
     QStringList commandsSince(quint64 mark, const QString &user) const
     {
-        QStringList names;
-        m_worker->run([&] {
-            for (const Logger::CommandLogRecord &record :
-                 m_worker->backEnd()->logger()->newestCommandRecords(2000)) {
-                if (record.number < mark || !record.user.startsWith(user))
-                    continue;
-                QString command = record.command;
-                command.replace(QLatin1Char(' '), QLatin1Char('-'));
-                if (!record.group.isEmpty() && !command.startsWith(record.group + QLatin1Char('-')))
-                    command = record.group + QLatin1Char('-') + command;
-                names << (record.user.contains(QLatin1String("BLOCKED")) ? QStringLiteral("BLOCKED ")
-                                                                         : QString()) +
-                             command;
-            }
-        });
-        return names;
+        return CommandLog::since(*m_worker, mark, user);
     }
     QStringList settled(quint64 mark, const QString &user, int n) const
     {
-        if (!QTest::qWaitFor([&] { return commandsSince(mark, user).size() >= n; }, 30000))
-            qWarning("fewer than %d commands logged", n);
-        QTest::qWait(500);
-        return commandsSince(mark, user);
+        return CommandLog::settled(*m_worker, mark, user, n, 500);
     }
     void logInAs(const QString &user)
     {

@@ -8,6 +8,7 @@
 #include "core/appproperties.h"
 #include "core/utils.h"
 #include "framework/backendshow.h"
+#include "framework/commandlog.h"
 #include "framework/loggedinclient.h"
 #include "framework/loopbackshowserver.h"
 #include "framework/screenshot.h"
@@ -45,32 +46,9 @@ class ScenicGroupEditorsAccessTest : public QObject
     // refused ones as "BLOCKED <command>".
     QStringList commandsSince(quint64 mark, const QString &user) const
     {
-        QStringList commands;
-        m_worker->run([&] {
-            for (const Logger::CommandLogRecord &record :
-                 m_worker->backEnd()->logger()->newestCommandRecords(2000)) {
-                if (record.number < mark || !record.user.startsWith(user))
-                    continue;
-                QString command = record.command;
-                command.replace(QLatin1Char(' '), QLatin1Char('-'));
-                if (!record.group.isEmpty() && !command.startsWith(record.group + QLatin1Char('-')))
-                    command = record.group + QLatin1Char('-') + command;
-                commands << (record.user.contains(QLatin1String("***BLOCKED***")) ? QStringLiteral("BLOCKED ")
-                                                                                  : QString()) +
-                                command;
-            }
-        });
-        return commands;
+        return CommandLog::since(*m_worker, mark, user);
     }
-    quint64 nextMark() const
-    {
-        quint64 mark = 0;
-        m_worker->run([&] {
-            const auto records = m_worker->backEnd()->logger()->newestCommandRecords(1);
-            mark = records.isEmpty() ? 0 : records.last().number + 1;
-        });
-        return mark;
-    }
+    quint64 nextMark() const { return CommandLog::nextMark(*m_worker); }
     template <typename T> T backValue(const std::function<T(Items *)> &read) const
     {
         T value{};
