@@ -352,7 +352,8 @@ void Axis::move(double position, double speed, double accel, double decel, doubl
 QString Axis::stopText() const
 {
     const auto *construct = qobject_cast<const Construct *>(parent());
-    return (construct ? construct->getSetting(0).toString() : typeText()) + QStringLiteral(" stopped");
+    return (construct ? construct->getSetting(Construct::Name).toString() : typeText()) +
+           QStringLiteral(" stopped");
 }
 
 void Axis::stop(bool remote, const QString &why)

@@ -34,6 +34,17 @@ public:
     QPen segmentPen(int index) const { return m_pens.value(index); }
     QBrush segmentBrush(int index) const { return m_brushes.value(index); }
 
+    // Records the time (seconds of the day) of the sample the curve takes
+    // now; true when it differs from the one taken before, i.e. a new
+    // sample, not the held value of the last.
+    bool takeSampleTime(double seconds)
+    {
+        const bool newSample = !m_sampleTaken || m_sampleTime != seconds;
+        m_sampleTaken = true;
+        m_sampleTime = seconds;
+        return newSample;
+    }
+
     bool fillToBottom() const { return m_fillToBottom; }
     void setFillToBottom(bool toBottom) { m_fillToBottom = toBottom; }
 
@@ -64,4 +75,6 @@ private:
     QList<QPen> m_pens;
     QList<QBrush> m_brushes;
     bool m_fillToBottom = false;
+    bool m_sampleTaken = false;
+    double m_sampleTime = 0;
 };

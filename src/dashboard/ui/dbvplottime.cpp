@@ -385,11 +385,7 @@ void DbvPlotTime::updateDisplay()
             continue;
         double t = slot->secondsOfDay();
         QSharedPointer<QCPGraphDataContainer> data = graph->data();
-        // The time of the sample the curve last took (seconds of the day).
-        const char *const sampleKey = "tarvelSampleTime";
-        const QVariant taken = graph->property(sampleKey);
-        const bool newSample = !taken.isValid() || taken.toDouble() != t;
-        graph->setProperty(sampleKey, t);
+        const bool newSample = graph->takeSampleTime(t);
         if (m_board && m_board->isLive() && !data->isEmpty()) {
             const double last = (data->constEnd() - 1)->key;
             const auto nearLast = [last](double seconds) {
